@@ -1,0 +1,201 @@
+#!/bin/bash
+# Load test of ghostd beside nginx on this machine, both over HTTPS with the same certificate,
+# keep-alive, 64 connections (wrk):
+#   GET /ghost/<file> (gzip bytes) and the ghost list: ghostd vs nginx serving the same bytes
+#   statically; durable uploads (POST, wrk Lua) vs the database's raw batched-insert loop;
+#   resident memory of ghostd holding 100,000 stored ghosts while serving the load.
+# Everything binds 127.0.0.1; every load runs a fixed time; only the processes started here are
+# stopped, by pid.
+#   bench/ghostd_load.sh [BUILD_DIR]    (default build/release; needs ghostd and ghostd_bench_tool)
+#   env: DURATION (10s), CONNECTIONS (64), WRK_THREADS (4), GHOSTS (100000), LEVELS (50),
+#        GHOSTD_PORT (18443), NGINX_PORT (18444), KEEP=1 keeps the temporary folder,
+#        BENCH_PG_URL=postgresql://... also measures uploads on PostgreSQL (e.g. the URL that
+#        scripts/pg-test-cluster.sh start prints; the bench uses its own schema there and drops it)
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+BUILD="${1:-$ROOT/build/release}"
+DURATION="${DURATION:-10s}"
+CONNECTIONS="${CONNECTIONS:-64}"
+WRK_THREADS="${WRK_THREADS:-4}"
+GHOSTS="${GHOSTS:-100000}"
+LEVELS="${LEVELS:-50}"
+GHOSTD_PORT="${GHOSTD_PORT:-18443}"
+NGINX_PORT="${NGINX_PORT:-18444}"
+
+GHOSTD="$(find "$BUILD" -type f -name ghostd -perm -u+x -print -quit)"
+TOOL="$(find "$BUILD" -type f -name ghostd_bench_tool -perm -u+x -print -quit)"
+[ -x "$GHOSTD" ] || { echo "no ghostd under $BUILD (build the ghostd target)" >&2; exit 1; }
+[ -x "$TOOL" ] || { echo "no ghostd_bench_tool under $BUILD (build it)" >&2; exit 1; }
+command -v wrk >/dev/null || { echo "wrk is missing (Debian package wrk)" >&2; exit 1; }
+NGINX="$(command -v nginx || echo /usr/sbin/nginx)"
+[ -x "$NGINX" ] || { echo "nginx is missing (Debian package nginx-light)" >&2; exit 1; }
+
+TMP="$(mktemp -d /tmp/ghostd-load.XXXXXX)"
+GHOSTD_PID=""
+NGINX_PID=""
+PG_PID=""
+PG_SCHEMA="ghostd_load_$$"
+cleanup() {
+    [ -n "$GHOSTD_PID" ] && kill "$GHOSTD_PID" 2>/dev/null && wait "$GHOSTD_PID" 2>/dev/null || true
+    [ -n "$PG_PID" ] && kill "$PG_PID" 2>/dev/null && wait "$PG_PID" 2>/dev/null || true
+    [ -n "${BENCH_PG_URL:-}" ] && psql -q "$BENCH_PG_URL" -c "DROP SCHEMA IF EXISTS $PG_SCHEMA CASCADE" \
+        >/dev/null 2>&1 || true
+    [ -n "$NGINX_PID" ] && kill -QUIT "$NGINX_PID" 2>/dev/null && wait "$NGINX_PID" 2>/dev/null || true
+    if [ "${KEEP:-0}" = 1 ]; then echo "kept $TMP"; else rm -rf "$TMP"; fi
+}
+trap cleanup EXIT
+
+mkdir -p "$TMP/data" "$TMP/www/ghost" "$TMP/nginx"
+DB="$TMP/data/ghosts.sqlite3"
+
+echo "== seeding $GHOSTS ghosts over $LEVELS levels"
+"$TOOL" seed "sqlite:$DB" "$GHOSTS" "$LEVELS"
+
+echo "== starting ghostd on 127.0.0.1:$GHOSTD_PORT"
+"$GHOSTD" --listen "127.0.0.1:$GHOSTD_PORT" --data-dir "$TMP/data" --db "$DB" --uploads-per-minute 0 \
+    --access-log off >"$TMP/ghostd.log" 2>&1 &
+GHOSTD_PID=$!
+CA="$TMP/data/ca.pem"
+G="https://127.0.0.1:$GHOSTD_PORT"
+for _ in $(seq 1 300); do
+    [ -f "$CA" ] && curl -fsS --cacert "$CA" "$G/healthz" >/dev/null 2>&1 && break
+    kill -0 "$GHOSTD_PID" 2>/dev/null || { cat "$TMP/ghostd.log" >&2; exit 1; }
+    sleep 0.1
+done
+curl -fsS --cacert "$CA" "$G/healthz" >/dev/null
+
+# The same bytes for nginx: the list as ghostd serves it, a ghost file plain and as stored (gzip).
+curl -fsS --cacert "$CA" "$G/ghost-api/get_ghosts/" -o "$TMP/www/list.json"
+FILE="$(grep -o '"filename":"[0-9]*\.json"' "$TMP/www/list.json" | cut -d'"' -f4 | sed -n 1p)"
+[ -n "$FILE" ] || { echo "the list names no ghost file" >&2; exit 1; }
+curl -fsS --cacert "$CA" -H 'Accept-Encoding: gzip' "$G/ghost/$FILE" -o "$TMP/www/ghost/$FILE.gz"
+curl -fsS --cacert "$CA" "$G/ghost/$FILE" -o "$TMP/www/ghost/$FILE"
+gzip -t <"$TMP/www/ghost/$FILE.gz" || { echo "ghostd did not answer gzip bytes" >&2; exit 1; }
+echo "list $(stat -c %s "$TMP/www/list.json") B; ghost $FILE $(stat -c %s "$TMP/www/ghost/$FILE") B," \
+    "gzip $(stat -c %s "$TMP/www/ghost/$FILE.gz") B"
+
+# nginx workers run as an unprivileged user: they need to read the static copies.
+chmod 755 "$TMP" "$TMP/www" "$TMP/www/ghost"
+chmod 644 "$TMP/www/list.json" "$TMP/www/ghost/"*
+cat >"$TMP/nginx/nginx.conf" <<CONF
+worker_processes auto;
+daemon off;
+pid $TMP/nginx/nginx.pid;
+error_log $TMP/nginx/error.log warn;
+events { worker_connections 4096; }
+http {
+    access_log off;
+    client_body_temp_path $TMP/nginx/body;
+    proxy_temp_path $TMP/nginx/proxy;
+    fastcgi_temp_path $TMP/nginx/fastcgi;
+    uwsgi_temp_path $TMP/nginx/uwsgi;
+    scgi_temp_path $TMP/nginx/scgi;
+    default_type application/json;
+    sendfile on;
+    tcp_nodelay on;
+    keepalive_requests 1000000;
+    keepalive_timeout 60s;
+    open_file_cache max=1000;
+    server {
+        listen 127.0.0.1:$NGINX_PORT ssl;
+        ssl_certificate $TMP/data/server.pem;
+        ssl_certificate_key $TMP/data/server-key.pem;
+        ssl_session_cache shared:SSL:1m;
+        root $TMP/www;
+        location = /ghost-api/get_ghosts/ { rewrite ^ /list.json break; }
+        location /ghost/ { gzip_static on; }
+    }
+}
+CONF
+echo "== starting nginx on 127.0.0.1:$NGINX_PORT"
+"$NGINX" -c "$TMP/nginx/nginx.conf" -e "$TMP/nginx/error.log" >"$TMP/nginx/stdout.log" 2>&1 &
+NGINX_PID=$!
+N="https://127.0.0.1:$NGINX_PORT"
+for _ in $(seq 1 100); do
+    curl -fsS --cacert "$CA" "$N/ghost-api/get_ghosts/" >/dev/null 2>&1 && break
+    kill -0 "$NGINX_PID" 2>/dev/null || { cat "$TMP/nginx/error.log" >&2; exit 1; }
+    sleep 0.1
+done
+cmp <(curl -fsS --cacert "$CA" -H 'Accept-Encoding: gzip' "$N/ghost/$FILE") "$TMP/www/ghost/$FILE.gz" ||
+    { echo "nginx does not serve the same gzip bytes" >&2; exit 1; }
+
+# wrk output -> "<requests/s> <p99 ms> <non-2xx>"
+summarise() {
+    awk '
+        /Requests\/sec:/ { rps = $2 }
+        /^ +99%/ { v = $2; if (v ~ /us$/) { sub(/us$/, "", v); v /= 1000 } else if (v ~ /ms$/) { sub(/ms$/, "", v) }
+                   else if (v ~ /s$/) { sub(/s$/, "", v); v *= 1000 }; p99 = v }
+        /Non-2xx/ { bad = $NF }
+        END { printf "%s %s %s\n", rps, p99, (bad == "" ? 0 : bad) }'
+}
+run_wrk() {  # label url [wrk options...]
+    local label="$1" url="$2"
+    shift 2
+    wrk -t"$WRK_THREADS" -c"$CONNECTIONS" -d"$DURATION" --latency "$@" "$url" >"$TMP/wrk-$label.txt" 2>&1
+    summarise <"$TMP/wrk-$label.txt"
+}
+memory() {
+    awk '/^VmRSS|^VmHWM/ { printf "%s %s kB  ", $1, $2 } END { print "" }' "/proc/$GHOSTD_PID/status"
+}
+
+declare -A RPS P99 BAD
+bench_pair() {  # name path [wrk options...]
+    local name="$1" path="$2"
+    shift 2
+    read -r RPS[$name-ghostd] P99[$name-ghostd] BAD[$name-ghostd] < <(run_wrk "$name-ghostd" "$G$path" "$@")
+    read -r RPS[$name-nginx] P99[$name-nginx] BAD[$name-nginx] < <(run_wrk "$name-nginx" "$N$path" "$@")
+    printf "%-14s ghostd %9.0f req/s p99 %7.2f ms (non-2xx %s) | nginx %9.0f req/s p99 %7.2f ms | ratio %.2f\n" \
+        "$name" "${RPS[$name-ghostd]}" "${P99[$name-ghostd]}" "${BAD[$name-ghostd]}" "${RPS[$name-nginx]}" \
+        "${P99[$name-nginx]}" "$(echo "${RPS[$name-ghostd]} / ${RPS[$name-nginx]}" | bc -l)"
+}
+
+echo "== GET load, $CONNECTIONS connections, $DURATION each (targets: >= 0.8x nginx, p99 <= 20 ms)"
+echo "ghostd memory before load: $(memory)"
+bench_pair ghost-gzip "/ghost/$FILE" -H 'Accept-Encoding: gzip'
+bench_pair ghost-plain "/ghost/$FILE"
+bench_pair list "/ghost-api/get_ghosts/"
+echo "ghostd memory after GET load: $(memory)"
+
+echo "== durable uploads, $CONNECTIONS connections, $DURATION (targets: >= 0.5x raw inserts, p99 <= 50 ms)"
+"$TOOL" upload-body "$TMP/upload.json"
+cat >"$TMP/upload.lua" <<'LUA'
+local f = assert(io.open(os.getenv("GHOSTD_UPLOAD_BODY"), "rb"))
+wrk.method = "POST"
+wrk.body = f:read("*a")
+f:close()
+wrk.headers["Content-Type"] = "application/json"
+LUA
+BEFORE="$(curl -fsS --cacert "$CA" "$G/metrics" | awk '/^ghostd_stored_ghosts /{print $2}')"
+read -r UP_RPS UP_P99 UP_BAD < <(GHOSTD_UPLOAD_BODY="$TMP/upload.json" run_wrk upload "$G/ghostupload" -s "$TMP/upload.lua")
+AFTER="$(curl -fsS --cacert "$CA" "$G/metrics" | awk '/^ghostd_stored_ghosts /{print $2}')"
+echo "ghostd memory after uploads: $(memory)"
+RAW="$("$TOOL" raw-insert "sqlite:$TMP/raw.sqlite3" "${DURATION%s}" "$CONNECTIONS")"
+RAW_RPS="$(echo "$RAW" | awk '{print $3}')"
+printf "uploads        ghostd %9.0f req/s p99 %7.2f ms (non-2xx %s; stored %s -> %s) | %s | ratio %.2f\n" \
+    "$UP_RPS" "$UP_P99" "$UP_BAD" "$BEFORE" "$AFTER" "$RAW" "$(echo "$UP_RPS / $RAW_RPS" | bc -l)"
+
+[ -n "${BENCH_PG_URL:-}" ] || exit 0
+echo "== durable uploads on PostgreSQL, $CONNECTIONS connections, $DURATION"
+psql -q "$BENCH_PG_URL" -c "CREATE SCHEMA $PG_SCHEMA" >/dev/null
+case "$BENCH_PG_URL" in *\?*) SEP="&" ;; *) SEP="?" ;; esac
+PG_URL="$BENCH_PG_URL${SEP}options=-csearch_path%3D$PG_SCHEMA"
+PG_PORT=$((GHOSTD_PORT + 2))
+mkdir -p "$TMP/pgdata"
+cp "$TMP/data/"*.pem "$TMP/pgdata/"
+"$GHOSTD" --listen "127.0.0.1:$PG_PORT" --data-dir "$TMP/pgdata" --db "$PG_URL" --uploads-per-minute 0 \
+    --access-log off >"$TMP/ghostd-pg.log" 2>&1 &
+PG_PID=$!
+P="https://127.0.0.1:$PG_PORT"
+for _ in $(seq 1 100); do
+    curl -fsS --cacert "$CA" "$P/healthz" >/dev/null 2>&1 && break
+    kill -0 "$PG_PID" 2>/dev/null || { cat "$TMP/ghostd-pg.log" >&2; exit 1; }
+    sleep 0.1
+done
+read -r PG_RPS PG_P99 PG_BAD < <(GHOSTD_UPLOAD_BODY="$TMP/upload.json" run_wrk upload-pg "$P/ghostupload" -s "$TMP/upload.lua")
+PG_MEM="$(awk '/^VmRSS|^VmHWM/ { printf "%s %s kB  ", $1, $2 }' "/proc/$PG_PID/status")"
+RAW_PG="$("$TOOL" raw-insert "$PG_URL" "${DURATION%s}" "$CONNECTIONS")"
+RAW_PG_RPS="$(echo "$RAW_PG" | awk '{print $3}')"
+printf "uploads (pg)   ghostd %9.0f req/s p99 %7.2f ms (non-2xx %s) | %s | ratio %.2f\n" \
+    "$PG_RPS" "$PG_P99" "$PG_BAD" "$RAW_PG" "$(echo "$PG_RPS / $RAW_PG_RPS" | bc -l)"
+echo "ghostd (pg) memory: $PG_MEM"

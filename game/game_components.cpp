@@ -1,0 +1,22 @@
+#include "game/game_components.h"
+
+#include "game/input/input_manager.h"
+#include "game/level/audio_manager.h"
+#include "game/level/level_settings.h"
+#include "game/level/star_manager.h"
+#include "game/level/time_manager.h"
+#include "platform/core/reflect.h"
+#include "platform/ui/button.h"
+
+namespace echo::game {
+
+void RegisterGameComponents() {
+    RegisterUiComponents();
+    RegisterComponent<TimeManager>();
+    RegisterComponent<LevelSettings>();
+    RegisterComponent<StarManager>();
+    RegisterComponent<InputManager>();
+    RegisterComponent<AudioManager>();
+}
+
+}  // namespace echo::game

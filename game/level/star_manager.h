@@ -1,0 +1,33 @@
+#pragma once
+// The run's star count and its display. Each run starts with one star, the time star, which the
+// level timer takes away once the target time is passed; collected stars add to it.
+
+#include <cstdint>
+
+#include "platform/core/component.h"
+#include "platform/core/ref.h"
+#include "platform/core/reflect.h"
+#include "platform/ui/text_label.h"
+
+namespace echo::game {
+
+class StarManager : public Component {
+    ECHO_COMPONENT(StarManager)
+
+    /// Stars of this run: 1 (the time star) plus the stars picked up.
+    int32_t collectedStars = 1;
+    /// Optional text that shows the count; set in the scene.
+    Ref<TextLabel> starText;
+
+    /// Redraws the star display from collectedStars.
+    void StarGUI();
+    /// Number of redraws so far (read by tests and the HUD).
+    int StarGuiRefreshes() const { return refreshes_; }
+
+    void OnStart() override;
+
+private:
+    int refreshes_ = 0;
+};
+
+}  // namespace echo::game

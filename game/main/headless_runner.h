@@ -1,0 +1,20 @@
+#pragma once
+// The headless run: the real frame loop on a simulated clock, with the null audio device, the
+// preferences store in the data folder and an optional scripted input.
+
+#include "game/main/runner_options.h"
+
+namespace echo::game {
+
+/// Exit codes of echorun.
+enum RunnerExit : int {
+    kExitOk = 0,          ///< the run ended normally
+    kExitSaveFailed = 1,  ///< the run ended but the preferences could not be saved
+    kExitBadUsage = 2,    ///< bad option, bad scene or bad input file
+};
+
+/// Runs options (headless) to the end; logs to stderr and returns the exit code. A bad scene or
+/// input file logs one line "echorun: ..." saying why and returns kExitBadUsage.
+int RunHeadless(const RunnerOptions& options);
+
+}  // namespace echo::game

@@ -1,0 +1,126 @@
+#include "game/main/runner_options.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace echo::game {
+
+namespace {
+
+bool ParseInt(std::string_view text, int64_t& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseDouble(std::string_view text, double& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
+}
+
+}  // namespace
+
+Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args) {
+    RunnerOptions options;
+    for (size_t k = 0; k < args.size(); ++k) {
+        std::string_view arg = args[k];
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (arg == "--headless") {
+            options.headless = true;
+            continue;
+        }
+        if (arg.substr(0, 2) != "--")
+            return Error{"unexpected argument \"" + std::string(arg) + "\""};
+
+        // "--name value" or "--name=value".
+        std::string_view name = arg;
+        std::optional<std::string_view> inlineValue;
+        if (size_t eq = arg.find('='); eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            inlineValue = arg.substr(eq + 1);
+        }
+        static const std::string_view kValued[] = {"--scene",    "--frames", "--seconds",
+                                                   "--frame-dt", "--input",  "--data-dir",
+                                                   "--scene-dir"};
+        bool known = false;
+        for (std::string_view valued : kValued)
+            known = known || name == valued;
+        if (!known)
+            return Error{"unknown option " + std::string(name)};
+        std::string_view value;
+        if (inlineValue) {
+            value = *inlineValue;
+        } else {
+            if (k + 1 >= args.size())
+                return Error{"option " + std::string(name) + " needs a value"};
+            value = args[++k];
+        }
+        if (value.empty())
+            return Error{"option " + std::string(name) + " needs a value"};
+
+        const std::string quoted = "\"" + std::string(value) + "\"";
+        if (name == "--scene") {
+            options.scene = value;
+        } else if (name == "--frames") {
+            int64_t frames = 0;
+            if (!ParseInt(value, frames) || frames < 1)
+                return Error{"--frames needs a whole number of at least 1, not " + quoted};
+            options.frames = frames;
+        } else if (name == "--seconds") {
+            double seconds = 0;
+            if (!ParseDouble(value, seconds) || seconds <= 0)
+                return Error{"--seconds needs a number of seconds above 0, not " + quoted};
+            options.seconds = seconds;
+        } else if (name == "--frame-dt") {
+            double dt = 0;
+            if (!ParseDouble(value, dt) || dt <= 0 || dt > kMaxFrameDt)
+                return Error{"--frame-dt needs seconds above 0 and at most 0.333, not " + quoted};
+            options.frameDt = dt;
+        } else if (name == "--input") {
+            options.inputFile = value;
+        } else if (name == "--data-dir") {
+            options.dataDir = value;
+        } else if (name == "--scene-dir") {
+            options.sceneDirs.emplace_back(value);
+        }
+    }
+    if (options.help)
+        return options;
+    if (options.frames && options.seconds)
+        return Error{"--frames and --seconds exclude each other"};
+    if (!options.headless)
+        return Error{"only the headless runner is available in this build; add --headless"};
+    if (options.scene.empty())
+        return Error{"--scene NAME is required"};
+    return options;
+}
+
+std::string RunnerUsage() {
+    return R"(usage: echorun --headless --scene NAME [options]
+
+Runs the game's frame loop with no window and no sound card: a simulated clock steps fixed
+frames, the wall clock starts at 2024-01-01 00:00 local time and moves by the frame time at
+each frame, so every run with the same options and input is the same.
+
+  --headless          run without window or sound (required for now)
+  --scene NAME        the scene to load: NAME.json in the scene folders
+  --frames N          run exactly N frames
+  --seconds S         run until S seconds of game time have passed
+                      (default: 10 s, or longer when the input script lasts longer)
+  --frame-dt D        seconds per frame, above 0 and at most 0.333 (default 0.016)
+  --input FILE        play a scripted input (see platform/input/SCRIPT_FORMAT.md)
+  --data-dir DIR      persistent data folder: preferences, ghost records
+                      (default $XDG_DATA_HOME/echorun or ~/.local/share/echorun)
+  --scene-dir DIR     look for scene files in DIR first (repeatable); then in the
+                      resources' levels/ and scenes/ folders
+  --help, -h          show this text
+
+Logs go to stderr. Preferences are saved at the end of the run.
+Exit codes: 0 normal end, 1 the preferences could not be saved,
+            2 bad option, bad scene or bad input file (one line on stderr says why).
+)";
+}
+
+}  // namespace echo::game

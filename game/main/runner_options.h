@@ -1,0 +1,48 @@
+#pragma once
+// The echorun command line: what the headless runner is asked to do.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/result.h"
+
+namespace echo::game {
+
+/// Parsed command-line options of echorun.
+struct RunnerOptions {
+    /// --help / -h: print the usage and end.
+    bool help = false;
+    /// --headless: no window, no sound card, simulated clock.
+    bool headless = false;
+    /// --scene NAME: the scene loaded first.
+    std::string scene;
+    /// --frames N: run exactly N frames.
+    std::optional<int64_t> frames;
+    /// --seconds S: run until S seconds of game time have passed.
+    std::optional<double> seconds;
+    /// --frame-dt D: seconds per frame (and per wall-clock step).
+    double frameDt = 0.016;
+    /// --input FILE: the scripted input to play.
+    std::string inputFile;
+    /// --data-dir DIR: the persistent data folder (preferences, ghost records).
+    std::string dataDir;
+    /// --scene-dir DIR (repeatable): folders searched for scene files before the built-in ones.
+    std::vector<std::string> sceneDirs;
+};
+
+/// Game time a run lasts when neither --frames nor --seconds is given.
+inline constexpr double kDefaultRunSeconds = 10.0;
+/// The longest frame the frame loop takes without capping it.
+inline constexpr double kMaxFrameDt = 0.333;
+
+/// Parses the arguments after the program name; an Error with a one-line reason for an unknown
+/// option, a missing or malformed value, conflicting options, or a missing --scene.
+Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args);
+
+/// The text printed by --help.
+std::string RunnerUsage();
+
+}  // namespace echo::game

@@ -1,0 +1,23 @@
+#include "game/menu/preference_keys.h"
+
+#include "platform/storage/preferences_store.h"
+
+namespace echo::game {
+
+std::string ReadTextOrStoreDefault(std::string_view key, std::string_view defaultValue) {
+    PreferencesStore& store = PreferencesStore::Current();
+    std::string text = store.GetString(key);
+    if (!text.empty())
+        return text;
+    store.SetString(key, defaultValue);
+    (void)store.Save();
+    return std::string(defaultValue);
+}
+
+void StoreTextAndSave(std::string_view key, std::string_view value) {
+    PreferencesStore& store = PreferencesStore::Current();
+    store.SetString(key, value);
+    (void)store.Save();
+}
+
+}  // namespace echo::game

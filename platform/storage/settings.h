@@ -1,0 +1,74 @@
+#pragma once
+// Process-wide settings: each has a built-in default in code and can be overridden by the
+// settings file ($XDG_CONFIG_HOME/echorun/settings.json) and then by an environment variable
+// named "ECHORUN_" + the setting's name (ECHORUN_urlWebApiBase=https://ghosts.example.org).
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/core/result.h"
+
+namespace echo {
+
+/// The override layers behind every Setting; one per process.
+class SettingsStore {
+public:
+    /// The process-wide store.
+    static SettingsStore& Current();
+
+    /// Reads overrides from a JSON object file; a missing file is fine (no overrides), a bad one
+    /// is an error and keeps the earlier overrides.
+    Result<void> LoadFile(const std::string& path);
+    /// Reads overrides from JSON object text (keys are setting names; values text, number or bool).
+    Result<void> LoadText(std::string_view jsonText, std::string_view origin);
+    /// The default settings file: $XDG_CONFIG_HOME/echorun/settings.json or ~/.config/echorun/settings.json.
+    static std::string DefaultFilePath();
+
+    /// The effective override text for a name: a value set in code, else the environment, else the file.
+    std::optional<std::string> Override(std::string_view name) const;
+    /// Sets a value in code (tests, command-line options); wins over every other layer.
+    void Set(std::string_view name, std::string value);
+    /// Forgets every override set in code and read from files (the environment stays).
+    void Clear();
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string, std::less<>> file_;
+    std::map<std::string, std::string, std::less<>> code_;
+};
+
+/// Parses a setting text into a value; false when the text doesn't fit the type.
+bool ParseSettingText(std::string_view text, std::string& out);
+bool ParseSettingText(std::string_view text, bool& out);
+bool ParseSettingText(std::string_view text, int& out);
+bool ParseSettingText(std::string_view text, double& out);
+
+/// One named setting with its built-in default; read it where it is used, every time.
+template <class T>
+class Setting {
+public:
+    /// name must outlive the setting (a string literal).
+    constexpr Setting(const char* name, T defaultValue) : name_(name), default_(std::move(defaultValue)) {}
+
+    /// The effective value: override if one parses, else the built-in default.
+    T Get() const {
+        if (auto text = SettingsStore::Current().Override(name_)) {
+            T value{};
+            if (ParseSettingText(*text, value)) return value;
+        }
+        return default_;
+    }
+    /// The setting's name, as used in the settings file and the environment.
+    const char* Name() const { return name_; }
+    /// The built-in default.
+    const T& Default() const { return default_; }
+
+private:
+    const char* name_;
+    T default_;
+};
+
+}  // namespace echo

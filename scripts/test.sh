@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine, builds everything and runs every test:
+#   1. the dev build (warnings as errors) and all its tests, ghostd's on SQLite and on a throwaway
+#      PostgreSQL 15 cluster;
+#   2. the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer;
+#   3. the upload validator's fuzz target for a bounded time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+
+jobs=$(nproc)
+export ALSOFT_DRIVERS=null SDL_VIDEODRIVER=offscreen
+
+cleanup() { [ -x scripts/pg-test-cluster.sh ] && scripts/pg-test-cluster.sh stop >/dev/null 2>&1 || true; }
+trap cleanup EXIT
+if [ -x scripts/pg-test-cluster.sh ]; then
+    ECHO_TEST_PG_URL=$(scripts/pg-test-cluster.sh start | tail -n 1)
+    export ECHO_TEST_PG_URL
+    echo "test: PostgreSQL at $ECHO_TEST_PG_URL"
+fi
+
+echo "== dev build and all tests"
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j "$jobs"
+ctest --preset dev -j "$jobs" --timeout 300
+
+echo "== unit tests under ASan + UBSan"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --preset asan -j "$jobs" --timeout 300
+
+if [ -x scripts/fuzz-validator.sh ]; then
+    echo "== upload validator fuzzing (bounded)"
+    FUZZ_SECONDS=${FUZZ_SECONDS:-60} scripts/fuzz-validator.sh
+fi
+echo "== all tests passed"

@@ -1,0 +1,58 @@
+#include "server/http/ghost_import.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/core/log.h"
+
+namespace ghostd {
+
+echo::Result<ImportReport> ImportRecordFiles(GhostStore& store, const std::string& dir,
+                                             const std::string& version,
+                                             const UploadLimits& limits) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<fs::path> files;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_regular_file(ec) && it->path().extension() == ".json")
+            files.push_back(it->path());
+    }
+    if (ec)
+        return echo::Error{"import: cannot list " + dir + ": " + ec.message()};
+    std::sort(files.begin(), files.end());
+    ImportReport report;
+    for (const fs::path& path : files) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (!in) {
+            echo::LogWarning("import: cannot read " + path.string());
+            ++report.rejected;
+            continue;
+        }
+        UploadVerdict verdict = ValidateRecordFile(text.str(), version, limits);
+        if (!verdict.ok) {
+            echo::LogWarning("import: " + path.filename().string() +
+                             " skipped: " + verdict.rejection.message);
+            ++report.rejected;
+            continue;
+        }
+        verdict.ghost.clientIp.clear();
+        echo::Result<GhostMeta> stored = store.Insert(std::move(verdict.ghost));
+        if (!stored.ok()) {
+            echo::LogError("import: " + path.filename().string() +
+                           " not stored: " + stored.error().message);
+            ++report.rejected;
+            continue;
+        }
+        ++report.imported;
+    }
+    echo::LogInfo("import: " + std::to_string(report.imported) + " ghosts stored, " +
+                  std::to_string(report.rejected) + " files skipped from " + dir);
+    return report;
+}
+
+}  // namespace ghostd

@@ -1,0 +1,439 @@
+#include "server/http/ghost_service.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+
+#include "game/ghost/ghost_messages.h"
+#include "platform/core/log.h"
+#include "platform/json/record.h"
+#include "platform/json/writer.h"
+
+namespace ghostd {
+
+// The ghost list as sent, for one snapshot version of the store's list.
+struct GhostService::ListBodies {
+    uint64_t version = 0;
+    std::shared_ptr<const std::string> plain;
+    std::shared_ptr<const std::string> gzip;  // null when compression failed
+};
+
+namespace {
+
+constexpr std::string_view kListPath = "/ghost-api/get_ghosts/";
+constexpr std::string_view kFilePrefix = "/ghost/";
+constexpr std::string_view kUploadPath = "/ghostupload";
+constexpr std::string_view kRandomPrefix = "/ghosts/";
+
+HttpResponse JsonAnswer(int status, std::string body) {
+    HttpResponse response;
+    response.status = status;
+    response.SetBody(std::move(body));
+    return response;
+}
+
+HttpResponse JsonError(int status, std::string_view message) {
+    echo::json::Writer w;
+    w.Char('{');
+    w.Key("error", true);
+    w.String(message);
+    w.Char('}');
+    return JsonAnswer(status, w.Take());
+}
+
+HttpResponse MethodNotAllowed(std::string_view allow) {
+    HttpResponse response = JsonError(405, "method not allowed");
+    response.headers.emplace_back("Allow", std::string(allow));
+    return response;
+}
+
+std::string_view PathOf(std::string_view target) {
+    const size_t end = target.find_first_of("?#");
+    return end == std::string_view::npos ? target : target.substr(0, end);
+}
+
+std::string_view Trim(std::string_view s) {
+    const size_t b = s.find_first_not_of(" \t");
+    if (b == std::string_view::npos)
+        return {};
+    const size_t e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// "<digits>.json" with 1..19 digits, and the id it names; the file route serves nothing else.
+std::optional<int64_t> FileId(std::string_view name) {
+    constexpr std::string_view kSuffix = ".json";
+    if (name.size() <= kSuffix.size() || name.substr(name.size() - kSuffix.size()) != kSuffix)
+        return std::nullopt;
+    const std::string_view digits = name.substr(0, name.size() - kSuffix.size());
+    if (digits.empty() || digits.size() > 19)
+        return std::nullopt;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    }
+    int64_t id = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+    if (ec != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return id;
+}
+
+Route RouteOf(std::string_view path) {
+    if (path == kListPath || path == kListPath.substr(0, kListPath.size() - 1))
+        return Route::GhostList;
+    if (path.starts_with(kFilePrefix))
+        return Route::GhostFile;
+    if (path == kUploadPath)
+        return Route::Upload;
+    if (path.starts_with(kRandomPrefix))
+        return Route::RandomGhost;
+    if (path == "/healthz")
+        return Route::Health;
+    if (path == "/metrics")
+        return Route::Metrics;
+    return Route::Other;
+}
+
+std::string UploadAnswer(const std::string& ip, std::string_view res, const std::string& map,
+                         const std::string& nick, std::string_view error) {
+    echo::game::ResultGhostUpload answer;
+    answer.ip = ip;
+    answer.res = std::string(res);
+    answer.map = map;
+    answer.nick = nick;
+    answer.error = std::string(error);
+    return echo::json::ToJson(answer);
+}
+
+// Methods from clients go to the log only as a known word, so a log line never carries their text.
+std::string_view MethodWord(std::string_view method) {
+    for (std::string_view known : {"GET", "POST", "HEAD", "PUT", "DELETE", "OPTIONS", "PATCH"}) {
+        if (method == known)
+            return known;
+    }
+    return method.empty() ? "-" : "OTHER";
+}
+
+}  // namespace
+
+bool AcceptsGzip(std::string_view header) {
+    while (!header.empty()) {
+        const size_t comma = header.find(',');
+        std::string_view item = header.substr(0, comma);
+        header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
+        const size_t semi = item.find(';');
+        const std::string_view coding = Trim(item.substr(0, semi));
+        if (!EqualsIgnoreCase(coding, "gzip") && !EqualsIgnoreCase(coding, "x-gzip") &&
+            coding != "*")
+            continue;
+        bool refused = false;
+        if (semi != std::string_view::npos) {
+            std::string_view params = item.substr(semi + 1);
+            while (!params.empty()) {
+                const size_t next = params.find(';');
+                std::string_view param = Trim(params.substr(0, next));
+                params =
+                    next == std::string_view::npos ? std::string_view() : params.substr(next + 1);
+                if (param.size() >= 2 && (param[0] == 'q' || param[0] == 'Q') && param[1] == '=') {
+                    std::string_view q = Trim(param.substr(2));
+                    refused =
+                        q.find_first_not_of("0.") == std::string_view::npos;  // q=0, q=0.0, ...
+                }
+            }
+        }
+        if (!refused)
+            return true;
+    }
+    return false;
+}
+
+GhostService::GhostService(GhostStore& store, ServiceOptions options, MonotonicClock clock)
+    : store_(store), options_(options), limiter_(options.uploadsPerMinute, std::move(clock)) {}
+
+GhostService::~GhostService() = default;
+
+HttpResponse GhostService::Handle(const HttpRequest& request) {
+    const auto start = std::chrono::steady_clock::now();
+    ghostd::Route route = RouteOf(PathOf(request.target));
+    HttpResponse response;
+    if (request.rejectStatus != 0) {
+        if (route == Route::Upload) {
+            // Uploads are answered in the upload answer's shape, refused ones too.
+            metrics_.RecordRejection(request.rejectStatus == 413 ? "body_too_large"
+                                                                 : "bad_request");
+            const std::string ip = options_.echoClientIp ? request.clientIp : std::string();
+            response = JsonAnswer(request.rejectStatus,
+                                  UploadAnswer(ip, "rejected", "", "", request.rejectReason));
+        } else {
+            response = JsonError(request.rejectStatus, request.rejectReason);
+        }
+    } else {
+        response = Dispatch(request, route);
+    }
+    Finish(request, route, start, response);
+    return response;
+}
+
+void GhostService::HandleAsync(HttpRequest request, HttpReply reply) {
+    if (request.rejectStatus != 0 || request.method != "POST" ||
+        RouteOf(PathOf(request.target)) != Route::Upload) {
+        return reply(Handle(request));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    NewGhost ghost;
+    if (std::optional<HttpResponse> refused = CheckUpload(request, ghost)) {
+        Finish(request, Route::Upload, start, *refused);
+        return reply(std::move(*refused));
+    }
+    // What the answer needs outlives the request body, which is dropped here.
+    request.body.clear();
+    request.body.shrink_to_fit();
+    NewGhost summary;
+    summary.mapid = ghost.mapid;
+    summary.nick = ghost.nick;
+    store_.InsertAsync(std::move(ghost),
+                       [this, request = std::move(request), summary = std::move(summary), start,
+                        reply = std::move(reply)](echo::Result<GhostMeta> stored) {
+                           HttpResponse response = UploadStored(request, summary, stored);
+                           Finish(request, Route::Upload, start, response);
+                           reply(std::move(response));
+                       });
+}
+
+void GhostService::Finish(const HttpRequest& request, ghostd::Route route,
+                          std::chrono::steady_clock::time_point start,
+                          const HttpResponse& response) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    metrics_.RecordRequest(route, response.status, seconds);
+    if (options_.accessLog) {
+        char line[160];
+        const std::string_view method = MethodWord(request.method);
+        const std::string_view name = RouteName(route);
+        std::snprintf(line, sizeof line, "access %.*s %.*s %d %zu B %.2f ms",
+                      static_cast<int>(method.size()), method.data(), static_cast<int>(name.size()),
+                      name.data(), response.status, response.BodySize(), seconds * 1000.0);
+        echo::LogInfo(line);
+    }
+}
+
+HttpResponse GhostService::Dispatch(const HttpRequest& request, ghostd::Route& route) {
+    const std::string_view path = PathOf(request.target);
+    const bool get = request.method == "GET";
+    switch (route) {
+        case Route::GhostList:
+            return get ? ServeList(request) : MethodNotAllowed("GET");
+        case Route::GhostFile:
+            return get ? ServeFile(request, path.substr(kFilePrefix.size()))
+                       : MethodNotAllowed("GET");
+        case Route::Upload:
+            return request.method == "POST" ? ServeUpload(request) : MethodNotAllowed("POST");
+        case Route::RandomGhost:
+            return get ? ServeRandom(path.substr(kRandomPrefix.size())) : MethodNotAllowed("GET");
+        case Route::Health:
+            return get ? Health() : MethodNotAllowed("GET");
+        case Route::Metrics:
+            return get ? MetricsPage() : MethodNotAllowed("GET");
+        case Route::Other:
+        case Route::Count:
+            break;
+    }
+    route = Route::Other;
+    return JsonError(404, "not found");
+}
+
+std::shared_ptr<const GhostService::ListBodies> GhostService::CurrentList() {
+    std::shared_ptr<const ListSnapshot> snapshot = store_.List();
+    {
+        std::lock_guard lock(listMutex_);
+        if (list_ && snapshot && list_->version == snapshot->version)
+            return list_;
+    }
+    echo::game::ResultGetGhosts result;
+    result.res = "ok";
+    if (snapshot) {
+        result.ghosts.reserve(snapshot->ghosts.size());
+        for (const GhostMeta& meta : snapshot->ghosts) {
+            echo::game::GhostDoc doc;
+            doc._id = std::to_string(meta.id);
+            doc.id = std::to_string(meta.id);
+            doc.ip = "";  // addresses are kept for abuse handling only, never served
+            doc.dt = echo::game::FormatGhostDate(std::chrono::system_clock::time_point(
+                std::chrono::milliseconds(meta.uploadedAtMs)));
+            doc.nick = meta.nick;
+            doc.mapname = meta.mapname;
+            doc.mapid = meta.mapid;
+            doc.type = meta.type;
+            doc.time = std::to_string(meta.time);
+            doc.len = std::to_string(meta.len);
+            doc.version = meta.version;
+            doc.filename = meta.filename;
+            result.ghosts.push_back(std::move(doc));
+        }
+        result.nicks = snapshot->nicks;
+    }
+    auto bodies = std::make_shared<ListBodies>();
+    bodies->version = snapshot ? snapshot->version : 0;
+    bodies->plain = std::make_shared<const std::string>(echo::json::ToJson(result));
+    if (auto packed = GzipCompress(*bodies->plain); packed.ok()) {
+        bodies->gzip = std::make_shared<const std::string>(std::move(packed.value()));
+    }
+    std::lock_guard lock(listMutex_);
+    // Two threads may build the same version at once; keep whichever is newest.
+    if (!list_ || list_->version <= bodies->version)
+        list_ = bodies;
+    return list_;
+}
+
+HttpResponse GhostService::ServeList(const HttpRequest& request) {
+    std::shared_ptr<const ListBodies> list = CurrentList();
+    HttpResponse response;
+    response.varyAcceptEncoding = true;
+    if (list->gzip && AcceptsGzip(request.acceptEncoding)) {
+        response.contentEncoding = "gzip";
+        response.body = list->gzip;
+    } else {
+        response.body = list->plain;
+    }
+    return response;
+}
+
+HttpResponse GhostService::ServeFile(const HttpRequest& request, std::string_view name) {
+    // The name is checked against the one shape the service makes; it never becomes a path.
+    std::optional<int64_t> id = FileId(name);
+    if (!id)
+        return JsonError(404, "no such ghost file");
+    echo::Result<std::optional<ghostd::GhostFile>> file = store_.File(*id);
+    if (!file.ok()) {
+        echo::LogError("ghostd: reading ghost " + std::to_string(*id) +
+                       " failed: " + file.error().message);
+        return JsonError(503, "ghost store unavailable");
+    }
+    if (!file.value() || !file.value()->gzip)
+        return JsonError(404, "no such ghost file");
+    HttpResponse response;
+    response.varyAcceptEncoding = true;
+    if (AcceptsGzip(request.acceptEncoding)) {
+        response.contentEncoding = "gzip";
+        response.body = file.value()->gzip;
+        return response;
+    }
+    echo::Result<std::string> text = GzipDecompress(*file.value()->gzip);
+    if (!text.ok()) {
+        echo::LogError("ghostd: ghost " + std::to_string(*id) +
+                       " is damaged: " + text.error().message);
+        return JsonError(500, "stored ghost is damaged");
+    }
+    response.SetBody(std::move(text.value()));
+    return response;
+}
+
+std::optional<HttpResponse> GhostService::CheckUpload(const HttpRequest& request, NewGhost& ghost) {
+    const std::string ip = options_.echoClientIp ? request.clientIp : std::string();
+    auto refuse = [&](int status, const std::string& reason, const std::string& message) {
+        metrics_.RecordRejection(reason);
+        return JsonAnswer(status, UploadAnswer(ip, "rejected", "", "", message));
+    };
+    if (request.hasContentType) {
+        const std::string_view type = request.contentType;
+        const std::string_view media = Trim(type.substr(0, type.find(';')));
+        if (!EqualsIgnoreCase(media, "application/json")) {
+            return refuse(415, "bad_content_type", "Content-Type must be application/json");
+        }
+    }
+    if (!limiter_.Allow(request.clientIp)) {
+        const int64_t waitMs = limiter_.RetryAfterMs(request.clientIp);
+        HttpResponse response = refuse(429, "rate_limited", "too many uploads; try again later");
+        response.headers.emplace_back("Retry-After",
+                                      std::to_string(std::max<int64_t>(1, (waitMs + 999) / 1000)));
+        return response;
+    }
+    UploadVerdict verdict = ValidateUpload(request.body, options_.upload);
+    if (!verdict.ok)
+        return refuse(verdict.rejection.status, verdict.rejection.reason,
+                      verdict.rejection.message);
+    ghost = std::move(verdict.ghost);
+    ghost.clientIp = request.clientIp;
+    return std::nullopt;
+}
+
+HttpResponse GhostService::UploadStored(const HttpRequest& request, const NewGhost& ghost,
+                                        const echo::Result<GhostMeta>& stored) {
+    const std::string ip = options_.echoClientIp ? request.clientIp : std::string();
+    if (!stored.ok()) {
+        echo::LogError("ghostd: storing an upload failed: " + stored.error().message);
+        metrics_.RecordRejection("store_failed");
+        return JsonAnswer(503, UploadAnswer(ip, "error", ghost.mapid, ghost.nick,
+                                            "the ghost could not be stored"));
+    }
+    return JsonAnswer(200, UploadAnswer(ip, "ok", ghost.mapid, ghost.nick, ""));
+}
+
+HttpResponse GhostService::ServeUpload(const HttpRequest& request) {
+    NewGhost ghost;
+    if (std::optional<HttpResponse> refused = CheckUpload(request, ghost))
+        return std::move(*refused);
+    NewGhost summary;
+    summary.mapid = ghost.mapid;
+    summary.nick = ghost.nick;
+    echo::Result<GhostMeta> stored = store_.Insert(std::move(ghost));
+    return UploadStored(request, summary, stored);
+}
+
+HttpResponse GhostService::ServeRandom(std::string_view mapid) {
+    if (!IsSafeName(mapid, options_.upload.maxIdChars))
+        return JsonError(404, "no ghosts for this level");
+    echo::Result<std::optional<ghostd::GhostFile>> file = store_.Random(std::string(mapid));
+    if (!file.ok()) {
+        echo::LogError("ghostd: random ghost failed: " + file.error().message);
+        return JsonError(503, "ghost store unavailable");
+    }
+    if (!file.value() || !file.value()->gzip) {
+        return JsonError(404, "no ghosts for level " + std::string(mapid));
+    }
+    const GhostMeta& meta = file.value()->meta;
+    echo::Result<std::string> text = GzipDecompress(*file.value()->gzip);
+    if (!text.ok()) {
+        echo::LogError("ghostd: ghost " + std::to_string(meta.id) +
+                       " is damaged: " + text.error().message);
+        return JsonError(500, "stored ghost is damaged");
+    }
+    echo::game::GetGhostPayload payload;
+    payload.id = meta.id;
+    payload.nick = meta.nick;
+    payload.mapname = meta.mapname;
+    payload.mapid = meta.mapid;
+    payload.type = meta.type;
+    payload.time = meta.time;
+    payload.len = meta.len;
+    payload.distance = meta.distance;
+    payload.version = meta.version;
+    payload.ghost = std::move(text.value());
+    return JsonAnswer(200, echo::json::ToJson(payload));
+}
+
+HttpResponse GhostService::Health() {
+    return JsonAnswer(200, "{\"status\":\"ok\",\"ghosts\":" + std::to_string(store_.Count()) + "}");
+}
+
+HttpResponse GhostService::MetricsPage() {
+    HttpResponse response;
+    response.contentType = "text/plain; version=0.0.4; charset=utf-8";
+    response.SetBody(metrics_.Render(store_.Count(), openConnections_ ? openConnections_() : 0));
+    return response;
+}
+
+}  // namespace ghostd

@@ -1,0 +1,76 @@
+#pragma once
+// The routes of ghostd over a GhostStore: the ghost list, ghost files, uploads, random ghosts, and
+// the health and metrics pages. Transport-free: it maps an HttpRequest to an HttpResponse.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "server/http/http_types.h"
+#include "server/http/metrics.h"
+#include "server/http/rate_limiter.h"
+#include "server/store/ghost_store.h"
+#include "server/validate/upload_validator.h"
+
+namespace ghostd {
+
+/// What the routes allow and report.
+struct ServiceOptions {
+    UploadLimits upload;
+    int uploadsPerMinute = 30;  // per client address; 0 turns the limit off
+    bool echoClientIp = true;   // an upload's answer tells the caller its own address
+    bool accessLog = true;      // one log line per request
+};
+
+/// Answers requests; thread-safe (any number of transport threads call Handle at once).
+class GhostService {
+public:
+    /// store must outlive the service; clock drives the upload rate limit.
+    GhostService(GhostStore& store, ServiceOptions options, MonotonicClock clock = SteadyNowMs);
+    ~GhostService();
+
+    /// Answers one request (also the transport's own refusals, see HttpRequest::rejectStatus); an
+    /// upload waits here for its commit.
+    HttpResponse Handle(const HttpRequest& request);
+    /// Like Handle, but an upload hands its answer to reply after the commit, from the store's
+    /// thread, so the calling event loop never waits for the database.
+    void HandleAsync(HttpRequest request, HttpReply reply);
+    /// The service's counters.
+    Metrics& metrics() { return metrics_; }
+    /// Tells the metrics page how many connections are open (the transport knows).
+    void SetOpenConnections(std::function<int()> count) { openConnections_ = std::move(count); }
+
+private:
+    struct ListBodies;
+    HttpResponse Dispatch(const HttpRequest& request, Route& route);
+    HttpResponse ServeList(const HttpRequest& request);
+    HttpResponse ServeFile(const HttpRequest& request, std::string_view name);
+    HttpResponse ServeUpload(const HttpRequest& request);
+    // Checks an upload; an answer when it is refused, else the ghost to store in ghost.
+    std::optional<HttpResponse> CheckUpload(const HttpRequest& request, NewGhost& ghost);
+    HttpResponse UploadStored(const HttpRequest& request, const NewGhost& ghost,
+                              const echo::Result<GhostMeta>& stored);
+    void Finish(const HttpRequest& request, Route route,
+                std::chrono::steady_clock::time_point start, const HttpResponse& response);
+    HttpResponse ServeRandom(std::string_view mapid);
+    HttpResponse Health();
+    HttpResponse MetricsPage();
+    std::shared_ptr<const ListBodies> CurrentList();
+
+    GhostStore& store_;
+    ServiceOptions options_;
+    RateLimiter limiter_;
+    Metrics metrics_;
+    std::function<int()> openConnections_;
+    std::mutex listMutex_;
+    std::shared_ptr<const ListBodies> list_;
+};
+
+/// True when an Accept-Encoding header value admits gzip (a "gzip", "x-gzip" or "*" entry whose
+/// q is not 0).
+bool AcceptsGzip(std::string_view acceptEncoding);
+
+}  // namespace ghostd

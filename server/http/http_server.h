@@ -1,0 +1,66 @@
+#pragma once
+// The HTTPS/1.1 transport of ghostd: one event loop per thread, each with its own listening socket
+// on the same port (SO_REUSEPORT lets the kernel spread connections), keep-alive, Nagle off, read
+// and idle time-outs, a connection cap and a request body limit. Requests are handed to one
+// thread-safe handler; the transport never interprets paths.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/core/result.h"
+#include "server/http/http_types.h"
+
+namespace ghostd {
+
+/// How the transport listens and what it tolerates.
+struct HttpServerOptions {
+    std::string host = "127.0.0.1";
+    uint16_t port = 4001;  // 0 picks a free port (see HttpServer::Port)
+    int threads = 0;       // event loops; 0 uses the number of hardware threads
+    std::string certFile;  // PEM certificate chain (server certificate first)
+    std::string keyFile;   // PEM private key
+    double readTimeoutSeconds =
+        10;  // a started request (and the TLS handshake) must arrive within this
+    double idleTimeoutSeconds =
+        30;                      // a kept-alive connection with no new request is closed after this
+    int maxConnections = 10000;  // connections beyond this are closed at once
+    size_t bodyLimitBytes = 1 << 20;  // larger request bodies are answered 413
+    size_t headerLimitBytes = 16 << 10;
+    double shutdownGraceSeconds = 10;  // Stop() waits this long for in-flight requests
+};
+
+/// Answers one request, now or later through reply (e.g. after a database commit, from another
+/// thread); called on any event-loop thread, so it must be thread-safe and must not block.
+using HttpHandler = std::function<void(HttpRequest, HttpReply)>;
+
+/// An HTTPS server; Start() binds and runs the event loops, Stop() ends them gracefully.
+class HttpServer {
+public:
+    HttpServer(HttpServerOptions options, HttpHandler handler);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    /// Loads the certificate, binds every listening socket and starts the event-loop threads.
+    echo::Result<void> Start();
+    /// The bound port (useful after binding port 0); 0 before Start().
+    uint16_t Port() const;
+    /// Stops accepting, closes idle connections, lets in-flight requests finish (their answers say
+    /// Connection: close), then joins the threads. Safe to call twice and from any thread but a
+    /// loop's.
+    void Stop();
+    /// True once Stop() has begun.
+    bool Stopping() const;
+    /// Number of open connections right now.
+    int OpenConnections() const;
+
+    /// The transport's internals, defined beside the implementation.
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ghostd

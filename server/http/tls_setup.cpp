@@ -1,0 +1,196 @@
+#include "server/http/tls_setup.h"
+
+#include <fcntl.h>
+#include <openssl/bn.h>
+#include <openssl/ec.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rand.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "platform/core/log.h"
+
+namespace ghostd {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PkeyFree {
+    void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
+};
+struct X509Free {
+    void operator()(X509* p) const { X509_free(p); }
+};
+struct BioFree {
+    void operator()(BIO* p) const { BIO_free(p); }
+};
+using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
+using X509Ptr = std::unique_ptr<X509, X509Free>;
+using BioPtr = std::unique_ptr<BIO, BioFree>;
+
+PkeyPtr NewKey() {
+    return PkeyPtr(EVP_EC_gen("P-256"));
+}
+
+bool AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
+    X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+    if (!ext)
+        return false;
+    const bool ok = X509_add_ext(cert, ext, -1) == 1;
+    X509_EXTENSION_free(ext);
+    return ok;
+}
+
+bool RandomSerial(X509* cert) {
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+        return false;
+    bytes[0] &= 0x7f;  // serials are positive
+    BIGNUM* bn = BN_bin2bn(bytes, sizeof bytes, nullptr);
+    if (!bn)
+        return false;
+    const bool ok = BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(cert)) != nullptr;
+    BN_free(bn);
+    return ok;
+}
+
+// issuer null makes a self-signed certificate authority.
+X509Ptr MakeCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey,
+                 bool isCa, long days) {
+    X509Ptr cert(X509_new());
+    if (!cert)
+        return nullptr;
+    X509* c = cert.get();
+    if (X509_set_version(c, 2) != 1 || !RandomSerial(c))
+        return nullptr;
+    X509_gmtime_adj(X509_getm_notBefore(c), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(c), days * 24 * 3600);
+    X509_set_pubkey(c, key);
+    X509_NAME* name = X509_get_subject_name(c);
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("ghostd local"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+    X509* signer = issuer ? issuer : c;
+    X509_set_issuer_name(c, X509_get_subject_name(signer));
+    bool ok = true;
+    if (isCa) {
+        ok = ok && AddExtension(c, signer, NID_basic_constraints, "critical,CA:TRUE,pathlen:0");
+        ok = ok && AddExtension(c, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
+        // The CA can only vouch for this machine, so its key is worth nothing for any other name.
+        ok = ok && AddExtension(c, signer, NID_name_constraints,
+                                "critical,permitted;DNS:localhost,permitted;IP:127.0.0.1/255.255.255.255");
+        ok = ok && AddExtension(c, signer, NID_subject_key_identifier, "hash");
+    } else {
+        ok = ok && AddExtension(c, signer, NID_basic_constraints, "critical,CA:FALSE");
+        ok = ok &&
+             AddExtension(c, signer, NID_key_usage, "critical,digitalSignature,keyEncipherment");
+        ok = ok && AddExtension(c, signer, NID_ext_key_usage, "serverAuth");
+        ok = ok && AddExtension(c, signer, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
+        ok = ok && AddExtension(c, signer, NID_subject_key_identifier, "hash");
+        ok = ok && AddExtension(c, signer, NID_authority_key_identifier, "keyid:always");
+    }
+    if (!ok)
+        return nullptr;
+    if (X509_sign(c, issuerKey ? issuerKey : key, EVP_sha256()) == 0)
+        return nullptr;
+    return cert;
+}
+
+// Writes through a temporary file opened with the final mode, then renames, so a crash never
+// leaves a half-written key or a key readable by others.
+echo::Result<void> WritePem(const fs::path& path, const std::string& pem, mode_t mode) {
+    const fs::path tmp = path.string() + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0)
+        return echo::Error{"tls: cannot write " + tmp.string()};
+    ::fchmod(fd, mode);
+    size_t done = 0;
+    while (done < pem.size()) {
+        ssize_t n = ::write(fd, pem.data() + done, pem.size() - done);
+        if (n <= 0) {
+            ::close(fd);
+            return echo::Error{"tls: cannot write " + tmp.string()};
+        }
+        done += static_cast<size_t>(n);
+    }
+    ::fsync(fd);
+    ::close(fd);
+    std::error_code ec;
+    fs::rename(tmp, path, ec);
+    if (ec)
+        return echo::Error{"tls: cannot rename " + tmp.string() + ": " + ec.message()};
+    return echo::Ok();
+}
+
+std::string BioText(BIO* bio) {
+    char* data = nullptr;
+    long size = BIO_get_mem_data(bio, &data);
+    return std::string(data, static_cast<size_t>(size));
+}
+
+std::string CertPem(X509* cert) {
+    BioPtr bio(BIO_new(BIO_s_mem()));
+    PEM_write_bio_X509(bio.get(), cert);
+    return BioText(bio.get());
+}
+
+std::string KeyPem(EVP_PKEY* key) {
+    BioPtr bio(BIO_new(BIO_s_mem()));
+    PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr);
+    return BioText(bio.get());
+}
+
+}  // namespace
+
+echo::Result<TlsFiles> EnsureLocalTls(const std::string& dataDir) {
+    const fs::path dir(dataDir);
+    TlsFiles files{(dir / "server.pem").string(), (dir / "server-key.pem").string(),
+                   (dir / "ca.pem").string(), false};
+    std::error_code ec;
+    if (fs::exists(files.certFile, ec) && fs::exists(files.keyFile, ec) &&
+        fs::exists(files.caFile, ec)) {
+        return files;
+    }
+    fs::create_directories(dir, ec);
+    if (ec)
+        return echo::Error{"tls: cannot create " + dataDir + ": " + ec.message()};
+
+    PkeyPtr caKey = NewKey();
+    PkeyPtr serverKey = NewKey();
+    if (!caKey || !serverKey)
+        return echo::Error{"tls: key generation failed"};
+    X509Ptr ca = MakeCert(caKey.get(), "ghostd local CA", nullptr, nullptr, true, 3650);
+    if (!ca)
+        return echo::Error{"tls: CA certificate creation failed"};
+    X509Ptr server = MakeCert(serverKey.get(), "localhost", ca.get(), caKey.get(), false, 825);
+    if (!server)
+        return echo::Error{"tls: server certificate creation failed"};
+
+    const std::string caPem = CertPem(ca.get());
+    for (auto [path, text, mode] :
+         {std::tuple{dir / "ca-key.pem", KeyPem(caKey.get()), mode_t{0600}},
+          std::tuple{dir / "server-key.pem", KeyPem(serverKey.get()), mode_t{0600}},
+          std::tuple{dir / "ca.pem", caPem, mode_t{0644}},
+          std::tuple{dir / "server.pem", CertPem(server.get()) + caPem, mode_t{0644}}}) {
+        auto written = WritePem(path, text, mode);
+        if (!written)
+            return written.error();
+    }
+    files.generated = true;
+    echo::LogInfo("ghostd: generated a local certificate authority; clients trust it through " +
+                  files.caFile);
+    return files;
+}
+
+}  // namespace ghostd

@@ -1,0 +1,97 @@
+#pragma once
+// The ghost store: every accepted upload kept durably (SQLite file or PostgreSQL), the cached ghost
+// list, stored ghost files through a byte-capped cache, and uniformly random ghosts per level.
+// Durability: SQLite runs in WAL mode with synchronous=FULL, so every commit fsyncs the WAL and an
+// Insert that returned survives kill -9 and power loss; PostgreSQL commits with the server's
+// synchronous_commit (on by default). Concurrent inserts share one commit (one writer thread).
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/result.h"
+
+namespace ghostd {
+
+/// One validated upload, as the HTTP layer hands it over.
+struct NewGhost {
+    std::string mapid, mapname, nick, flag, type;  // type is "success" or "fail"
+    int32_t time = 0, len = 0, distance = 0;
+    std::string version;
+    std::string ghostText;  // the `ghost` text exactly as uploaded (the store gzips it once)
+    std::string clientIp;   // kept for rate limiting/abuse only, never served
+};
+
+/// What the list and the random-ghost answer need of one stored ghost.
+struct GhostMeta {
+    int64_t id = 0;
+    std::string mapid, mapname, nick, flag, type;
+    int32_t time = 0, len = 0, distance = 0;
+    std::string version;
+    int64_t uploadedAtMs = 0;  // unix epoch milliseconds (UTC)
+    std::string filename;      // "<id>.json"; the store fills it from the id, never from a request
+};
+
+/// A stored ghost text with its metadata.
+struct GhostFile {
+    GhostMeta meta;
+    std::shared_ptr<const std::string> gzip;  // gzip bytes of the ghost text, as stored
+};
+
+/// The cached selection served as the ghost list.
+struct ListSnapshot {
+    uint64_t version = 0;            // changes whenever the selection changes
+    std::vector<GhostMeta> ghosts;   // per level: newest successes (perMap), then fails where fewer; newest first; capped
+    std::vector<std::string> nicks;  // distinct recent uploader nicks, newest first
+};
+
+/// How to open a store; defaults suit the embedded single-machine service.
+struct StoreOptions {
+    std::string sqlitePath;            // used when postgresUrl is empty
+    std::string postgresUrl;           // "postgresql://..." selects PostgreSQL
+    int perMap = 20, totalCap = 500, nickCount = 50;
+    size_t fileCacheBytes = 64 << 20;  // in-memory LRU of gzip blobs
+    double refreshSeconds = 1.0;       // how often to look for ghosts other instances or processes added; 0 = never
+    uint64_t randomSeed = 0;           // seed of the random-ghost pick; 0 seeds from the system
+    size_t maxBatch = 256;             // most uploads one commit carries
+};
+
+/// The durable ghost store; every method is thread-safe.
+class GhostStore {
+public:
+    /// Opens (creating or migrating the schema) the database chosen by the options.
+    static echo::Result<std::unique_ptr<GhostStore>> Open(const StoreOptions& options);
+    virtual ~GhostStore();
+
+    /// Called once with the outcome of InsertAsync, on the store's writer thread after the commit.
+    using InsertDone = std::function<void(echo::Result<GhostMeta>)>;
+
+    /// Stores one upload durably; returns after the commit (concurrent calls may share one commit).
+    virtual echo::Result<GhostMeta> Insert(NewGhost ghost) = 0;
+    /// Like Insert without blocking the caller: done runs after the commit (or with the error). The
+    /// caller compresses here; done must be quick (hand the answer to the caller's own thread).
+    virtual void InsertAsync(NewGhost ghost, InsertDone done) = 0;
+    /// The cached list; rebuilt after inserts and when other instances added ghosts. Cheap.
+    virtual std::shared_ptr<const ListSnapshot> List() = 0;
+    /// A stored ghost by its id (from "<id>.json"); nullopt when absent.
+    virtual echo::Result<std::optional<GhostFile>> File(int64_t id) = 0;
+    /// A uniformly random ghost of the level: over its successes, or over all its ghosts when none succeeded.
+    virtual echo::Result<std::optional<GhostFile>> Random(const std::string& mapid) = 0;
+    /// Number of stored ghosts known to this instance.
+    virtual int64_t Count() = 0;
+    /// Looks now for ghosts other instances or processes added (also done every refreshSeconds).
+    virtual echo::Result<void> Refresh() = 0;
+    /// Flushes and closes the database cleanly; further calls fail.
+    virtual void Close() = 0;
+};
+
+/// The gzip (RFC 1952) bytes of text, compressed once (zlib level 5).
+echo::Result<std::string> GzipCompress(const std::string& text);
+/// The text inside gzip bytes; an error when they are not valid gzip.
+echo::Result<std::string> GzipDecompress(const std::string& gzip);
+
+}  // namespace ghostd

@@ -1,0 +1,277 @@
+// SQLite backend. The database runs in WAL mode with synchronous=FULL: every commit fsyncs the
+// WAL before returning, so an acknowledged upload survives a killed process and a power loss.
+// Group commit in the store turns that one fsync per commit into one fsync per batch.
+
+#include <sqlite3.h>
+
+#include <string>
+
+#include "platform/core/log.h"
+#include "server/store/ghost_database.h"
+
+namespace ghostd {
+namespace {
+
+constexpr const char* kCreateV1[] = {
+    "CREATE TABLE ghosts ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " mapid TEXT NOT NULL, mapname TEXT NOT NULL, nick TEXT NOT NULL, flag TEXT NOT NULL,"
+    " type TEXT NOT NULL, time INTEGER NOT NULL, len INTEGER NOT NULL, distance INTEGER NOT NULL,"
+    " version TEXT NOT NULL, uploaded_at_ms INTEGER NOT NULL, client_ip TEXT NOT NULL,"
+    " ghost_gz BLOB NOT NULL)",
+};
+
+constexpr const char* kMetaColumns =
+    "id, mapid, mapname, nick, flag, type, time, len, distance, version, uploaded_at_ms";
+
+class Statement {
+public:
+    Statement() = default;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { sqlite3_finalize(stmt_); }
+    sqlite3_stmt*& Raw() { return stmt_; }
+    sqlite3_stmt* get() const { return stmt_; }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+std::string ColumnText(sqlite3_stmt* stmt, int column) {
+    const void* data = sqlite3_column_blob(stmt, column);
+    int size = sqlite3_column_bytes(stmt, column);
+    return data ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
+}
+
+GhostMeta ReadMeta(sqlite3_stmt* stmt) {
+    GhostMeta meta;
+    meta.id = sqlite3_column_int64(stmt, 0);
+    meta.mapid = ColumnText(stmt, 1);
+    meta.mapname = ColumnText(stmt, 2);
+    meta.nick = ColumnText(stmt, 3);
+    meta.flag = ColumnText(stmt, 4);
+    meta.type = ColumnText(stmt, 5);
+    meta.time = sqlite3_column_int(stmt, 6);
+    meta.len = sqlite3_column_int(stmt, 7);
+    meta.distance = sqlite3_column_int(stmt, 8);
+    meta.version = ColumnText(stmt, 9);
+    meta.uploadedAtMs = sqlite3_column_int64(stmt, 10);
+    meta.filename = GhostFileName(meta.id);
+    return meta;
+}
+
+class SqliteDatabase final : public GhostDatabase {
+public:
+    // close_v2 defers the close until the member statements are finalised right after this body.
+    ~SqliteDatabase() override {
+        if (db_) sqlite3_close_v2(db_);
+    }
+
+    echo::Result<void> Open(const std::string& path, bool migrate) {
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+            return Fail("open " + path);
+        }
+        sqlite3_busy_timeout(db_, 10000);
+        if (auto r = Exec("PRAGMA journal_mode=WAL"); !r) return r;
+        if (auto r = Exec("PRAGMA synchronous=FULL"); !r) return r;
+        if (auto r = Exec("PRAGMA foreign_keys=ON"); !r) return r;
+        if (migrate) {
+            if (auto r = Migrate(); !r) return r;
+        }
+        if (auto r = Prepare(scan_, std::string("SELECT ") + kMetaColumns +
+                                         " FROM ghosts WHERE id > ?1 ORDER BY id DESC");
+            !r) return r;
+        if (auto r = Prepare(byId_, std::string("SELECT ") + kMetaColumns +
+                                        ", ghost_gz FROM ghosts WHERE id = ?1");
+            !r) return r;
+        if (auto r = Prepare(metaById_, std::string("SELECT ") + kMetaColumns +
+                                            " FROM ghosts WHERE id = ?1");
+            !r) return r;
+        if (auto r = Prepare(maxId_, "SELECT coalesce(max(id), 0) FROM ghosts"); !r) return r;
+        if (auto r = Prepare(insert_,
+                             "INSERT INTO ghosts (mapid, mapname, nick, flag, type, time, len, distance,"
+                             " version, uploaded_at_ms, client_ip, ghost_gz)"
+                             " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+            !r) return r;
+        return echo::Ok();
+    }
+
+    echo::Result<void> InsertBatch(const std::vector<GhostRow*>& rows) override {
+        if (auto r = Exec("BEGIN IMMEDIATE"); !r) return r;
+        for (GhostRow* row : rows) {
+            sqlite3_stmt* s = insert_.get();
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+            const GhostMeta& m = row->meta;
+            BindText(s, 1, m.mapid);
+            BindText(s, 2, m.mapname);
+            BindText(s, 3, m.nick);
+            BindText(s, 4, m.flag);
+            BindText(s, 5, m.type);
+            sqlite3_bind_int(s, 6, m.time);
+            sqlite3_bind_int(s, 7, m.len);
+            sqlite3_bind_int(s, 8, m.distance);
+            BindText(s, 9, m.version);
+            sqlite3_bind_int64(s, 10, m.uploadedAtMs);
+            BindText(s, 11, row->clientIp);
+            sqlite3_bind_blob64(s, 12, row->gzip.data(), row->gzip.size(), SQLITE_STATIC);
+            int rc = sqlite3_step(s);
+            sqlite3_reset(s);
+            if (rc != SQLITE_DONE) {
+                auto error = Fail("insert ghost");
+                (void)Exec("ROLLBACK");
+                return error;
+            }
+            row->meta.id = sqlite3_last_insert_rowid(db_);
+            row->meta.filename = GhostFileName(row->meta.id);
+        }
+        if (auto r = Exec("COMMIT"); !r) {
+            (void)Exec("ROLLBACK");
+            return r;
+        }
+        return echo::Ok();
+    }
+
+    echo::Result<void> ScanMeta(int64_t afterId, const MetaVisitor& visit) override {
+        sqlite3_stmt* s = scan_.get();
+        sqlite3_reset(s);
+        sqlite3_bind_int64(s, 1, afterId);
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) visit(ReadMeta(s));
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) return Fail("scan ghosts");
+        return echo::Ok();
+    }
+
+    echo::Result<void> LoadMeta(const std::vector<int64_t>& ids, const MetaVisitor& visit) override {
+        sqlite3_stmt* s = metaById_.get();
+        for (int64_t id : ids) {
+            sqlite3_reset(s);
+            sqlite3_bind_int64(s, 1, id);
+            int rc = sqlite3_step(s);
+            if (rc == SQLITE_ROW) visit(ReadMeta(s));
+            sqlite3_reset(s);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Fail("load ghost metadata");
+        }
+        return echo::Ok();
+    }
+
+    echo::Result<std::optional<GhostFile>> LoadFile(int64_t id) override {
+        sqlite3_stmt* s = byId_.get();
+        sqlite3_reset(s);
+        sqlite3_bind_int64(s, 1, id);
+        int rc = sqlite3_step(s);
+        if (rc == SQLITE_DONE) {
+            sqlite3_reset(s);
+            return std::optional<GhostFile>();
+        }
+        if (rc != SQLITE_ROW) {
+            auto error = Fail("load ghost");
+            sqlite3_reset(s);
+            return error.error();
+        }
+        GhostFile file;
+        file.meta = ReadMeta(s);
+        file.gzip = std::make_shared<const std::string>(ColumnText(s, 11));
+        sqlite3_reset(s);
+        return std::optional<GhostFile>(std::move(file));
+    }
+
+    echo::Result<int64_t> MaxId() override {
+        sqlite3_stmt* s = maxId_.get();
+        sqlite3_reset(s);
+        int rc = sqlite3_step(s);
+        int64_t id = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+        sqlite3_reset(s);
+        if (rc != SQLITE_ROW) return Fail("read max id").error();
+        return id;
+    }
+
+private:
+    echo::Result<void> Fail(const std::string& what) {
+        std::string message = "sqlite: " + what + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+        return echo::Error{message};
+    }
+
+    echo::Result<void> Exec(const char* sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+            std::string message = std::string("sqlite: ") + sql + ": " + (error ? error : "?");
+            sqlite3_free(error);
+            return echo::Error{message};
+        }
+        return echo::Ok();
+    }
+
+    echo::Result<void> Prepare(Statement& statement, const std::string& sql) {
+        if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement.Raw(),
+                               nullptr) != SQLITE_OK) {
+            return Fail("prepare");
+        }
+        return echo::Ok();
+    }
+
+    static void BindText(sqlite3_stmt* s, int index, const std::string& text) {
+        sqlite3_bind_text64(s, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
+    }
+
+    echo::Result<int> ReadVersion() {
+        Statement s;
+        if (auto r = Prepare(s, "SELECT version FROM schema_version"); !r) return r.error();
+        int rc = sqlite3_step(s.get());
+        if (rc == SQLITE_ROW) return sqlite3_column_int(s.get(), 0);
+        if (rc == SQLITE_DONE) return 0;
+        return Fail("read schema version").error();
+    }
+
+    echo::Result<void> Migrate() {
+        if (auto r = Exec("BEGIN IMMEDIATE"); !r) return r;
+        auto result = MigrateInTransaction();
+        if (!result) {
+            (void)Exec("ROLLBACK");
+            return result;
+        }
+        return Exec("COMMIT");
+    }
+
+    echo::Result<void> MigrateInTransaction() {
+        if (auto r = Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"); !r)
+            return r;
+        auto version = ReadVersion();
+        if (!version) return version.error();
+        if (*version > kSchemaVersion) {
+            return echo::Error{"sqlite: database schema version " + std::to_string(*version) +
+                               " is newer than this ghostd understands (" +
+                               std::to_string(kSchemaVersion) + ")"};
+        }
+        if (*version < 1) {
+            for (const char* sql : kCreateV1) {
+                if (auto r = Exec(sql); !r) return r;
+            }
+            echo::LogInfo("ghost store: created schema version 1");
+        }
+        if (*version == kSchemaVersion) return echo::Ok();
+        if (auto r = Exec("DELETE FROM schema_version"); !r) return r;
+        Statement s;
+        if (auto r = Prepare(s, "INSERT INTO schema_version (version) VALUES (?1)"); !r) return r;
+        sqlite3_bind_int(s.get(), 1, kSchemaVersion);
+        if (sqlite3_step(s.get()) != SQLITE_DONE) return Fail("write schema version");
+        return echo::Ok();
+    }
+
+    sqlite3* db_ = nullptr;
+    Statement insert_, scan_, byId_, metaById_, maxId_;
+};
+
+}  // namespace
+
+echo::Result<std::unique_ptr<GhostDatabase>> OpenSqliteDatabase(const std::string& path, bool migrate) {
+    auto db = std::make_unique<SqliteDatabase>();
+    if (auto r = db->Open(path, migrate); !r) return r.error();
+    return std::unique_ptr<GhostDatabase>(std::move(db));
+}
+
+std::string GhostFileName(int64_t id) { return std::to_string(id) + ".json"; }
+
+}  // namespace ghostd

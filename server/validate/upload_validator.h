@@ -1,0 +1,50 @@
+#pragma once
+// The upload check: a pure function from the request body of POST /ghostupload to either the ghost
+// to store or the 4xx answer that refuses it. Nothing here touches the network, the store or a
+// clock, so it is tested (and fuzzed) on its own.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "server/store/ghost_store.h"
+
+namespace ghostd {
+
+/// Bounds an upload must respect; the defaults suit the game.
+struct UploadLimits {
+    size_t maxBodyBytes = 1 << 20;  // larger bodies are refused with 413
+    size_t maxNickChars = 32;       // code points
+    size_t maxIdChars = 64;         // mapid, mapname and flag
+    size_t maxVersionChars = 32;
+    int32_t maxSamples = 200000;  // `len` and the number of `moves` (0.1 s apart: over five hours)
+};
+
+/// Why an upload was refused: the HTTP status, a stable reason code (a metrics label) and a message
+/// for the caller that names the field at fault.
+struct UploadRejection {
+    int status = 400;
+    std::string reason;
+    std::string message;
+};
+
+/// The outcome of the check: a ghost ready for the store, or the rejection.
+struct UploadVerdict {
+    bool ok = false;
+    NewGhost ghost;             // when ok; clientIp is left empty for the caller to fill
+    UploadRejection rejection;  // when !ok
+};
+
+/// Checks one upload body (an UploadPayload as JSON text) and its embedded ghost record.
+UploadVerdict ValidateUpload(std::string_view body, const UploadLimits& limits = {});
+
+/// Checks a ghost record file (as the game writes it) for seeding the store: the record's own
+/// fields stand in for the upload's, with the given version, and pass through ValidateUpload.
+UploadVerdict ValidateRecordFile(std::string_view recordText, std::string_view version,
+                                 const UploadLimits& limits = {});
+
+/// True for a level id or flag name the service accepts: 1..maxChars of [A-Za-z0-9_-].
+bool IsSafeName(std::string_view text, size_t maxChars);
+
+}  // namespace ghostd

@@ -1,0 +1,135 @@
+#include "tests/server/http_test_client.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+namespace ghostd::test {
+namespace {
+
+size_t WriteBody(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
+    auto* headers = static_cast<std::map<std::string, std::string>*>(user);
+    std::string line(data, size * count);
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos) {
+        std::string name = line.substr(0, colon);
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        std::string value = line.substr(colon + 1);
+        value.erase(0, value.find_first_not_of(" \t"));
+        while (!value.empty() &&
+               (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+            value.pop_back();
+        (*headers)[name] = value;
+    } else if (line.rfind("HTTP/", 0) == 0) {
+        headers->clear();  // a new status line (after 100 Continue) starts a new header block
+    }
+    return size * count;
+}
+
+}  // namespace
+
+TestClient::TestClient(std::string baseUrl, std::string caFile)
+    : baseUrl_(std::move(baseUrl)), caFile_(std::move(caFile)), curl_(curl_easy_init()) {}
+
+TestClient::~TestClient() {
+    curl_easy_cleanup(curl_);
+}
+
+TestResponse TestClient::Get(const std::string& path, const std::vector<std::string>& headers) {
+    return Send("GET", path, nullptr, headers);
+}
+
+TestResponse TestClient::Post(const std::string& path, const std::string& body,
+                              std::vector<std::string> headers) {
+    const bool hasType = std::any_of(headers.begin(), headers.end(), [](const std::string& h) {
+        return h.rfind("Content-Type:", 0) == 0;
+    });
+    if (!hasType)
+        headers.push_back("Content-Type: application/json");
+    return Send("POST", path, &body, headers);
+}
+
+TestResponse TestClient::Send(const std::string& method, const std::string& path,
+                              const std::string* body, const std::vector<std::string>& headers) {
+    TestResponse response;
+    CURL* c = curl_;
+    curl_easy_reset(c);
+    const std::string url = baseUrl_ + path;
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(c, CURLOPT_CAINFO, caFile_.c_str());
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, WriteHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &response.headers);
+    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (body) {
+        curl_easy_setopt(c, CURLOPT_POST, 1L);
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+    } else if (method == "GET") {
+        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    }
+    curl_slist* list = nullptr;
+    for (const std::string& h : headers)
+        list = curl_slist_append(list, h.c_str());
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
+    char error[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+    const CURLcode rc = curl_easy_perform(c);
+    curl_slist_free_all(list);
+    if (rc != CURLE_OK) {
+        response.error = error[0] ? error : curl_easy_strerror(rc);
+        response.status = 0;
+        return response;
+    }
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+    curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &response.newConnections);
+    return response;
+}
+
+std::string RawTlsExchange(int port, const std::string& caFile, const std::string& bytes) {
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()),
+                                                          SSL_CTX_free);
+    if (!ctx || SSL_CTX_load_verify_locations(ctx.get(), caFile.c_str(), nullptr) != 1)
+        return "";
+    SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
+    BIO* bio = BIO_new_ssl_connect(ctx.get());
+    if (!bio)
+        return "";
+    std::unique_ptr<BIO, decltype(&BIO_free_all)> guard(bio, BIO_free_all);
+    const std::string host = "127.0.0.1:" + std::to_string(port);
+    BIO_set_conn_hostname(bio, host.c_str());
+    SSL* ssl = nullptr;
+    BIO_get_ssl(bio, &ssl);
+    SSL_set_tlsext_host_name(ssl, "localhost");
+    SSL_set1_host(ssl, "localhost");
+    if (BIO_do_connect(bio) <= 0 || BIO_do_handshake(bio) <= 0)
+        return "";
+    if (!bytes.empty() && BIO_write(bio, bytes.data(), static_cast<int>(bytes.size())) <= 0)
+        return "";
+    std::string out;
+    char buffer[4096];
+    for (;;) {
+        const int n = BIO_read(bio, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    return out;
+}
+
+}  // namespace ghostd::test

@@ -1,0 +1,242 @@
+// The upload check on its own: what it accepts, exactly what it hands to the store, and a table of
+// refusals with their status and reason code.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "game/ghost/ghost_messages.h"
+#include "platform/json/record.h"
+#include "platform/json/value.h"
+#include "server/validate/upload_validator.h"
+
+namespace ghostd {
+namespace {
+
+using echo::game::GhostData;
+using echo::game::UploadPayload;
+
+GhostData Record(int samples = 2) {
+    GhostData r;
+    r.nick = "Ann";
+    r.mapname = r.mapid = "Level1";
+    r.flag = "goFlag";
+    r.len = samples;
+    r.distance = 1234;
+    r.type = "success";
+    for (int i = 0; i < samples; ++i)
+        r.moves.push_back({i, 2 * i, 3 * i, 707, 707});
+    return r;
+}
+
+std::string Body(const GhostData& record, const std::string& text,
+                 const std::string& version = "0.1.0") {
+    return echo::json::ToJson(UploadPayload::From(record, version, text));
+}
+
+TEST(UploadValidator, AcceptsTheGameUploadAndKeepsTheGhostTextExactly) {
+    const GhostData record = Record();
+    // Spacing and an unknown key inside the record are the uploader's and stay as sent.
+    const std::string text =
+        " {\"unknown\":{\"k\":[1,2]}," + echo::json::ToJson(record).substr(1) + "\n";
+    UploadVerdict v = ValidateUpload(Body(record, text));
+    ASSERT_TRUE(v.ok) << v.rejection.message;
+    EXPECT_EQ(v.ghost.ghostText, text);
+    EXPECT_EQ(v.ghost.nick, "Ann");
+    EXPECT_EQ(v.ghost.mapid, "Level1");
+    EXPECT_EQ(v.ghost.mapname, "Level1");
+    EXPECT_EQ(v.ghost.flag, "goFlag");
+    EXPECT_EQ(v.ghost.type, "success");
+    EXPECT_EQ(v.ghost.len, 2);
+    EXPECT_EQ(v.ghost.distance, 1234);
+    EXPECT_EQ(v.ghost.version, "0.1.0");
+    EXPECT_TRUE(v.ghost.clientIp.empty());
+}
+
+TEST(UploadValidator, AcceptsUnknownTopLevelKeysAndAnyKeyOrder) {
+    const GhostData record = Record();
+    const std::string text = echo::json::ToJson(record);
+    echo::json::Value body = echo::json::Value::Object();
+    body.Set("extra", echo::json::Value::Array());
+    body.Set("ghost", text);
+    body.Set("version", "1");
+    body.Set("distance", 1234);
+    body.Set("len", 2);
+    body.Set("time", 0);
+    body.Set("type", "success");
+    body.Set("mapid", "Level1");
+    body.Set("mapname", "Level1");
+    body.Set("flag", "goFlag");
+    body.Set("nick", "Ann");
+    UploadVerdict v = ValidateUpload(echo::json::Write(body));
+    ASSERT_TRUE(v.ok) << v.rejection.message;
+    EXPECT_EQ(v.ghost.ghostText, text);
+}
+
+struct Case {
+    const char* name;
+    std::function<std::string()> body;
+    int status;
+    const char* reason;
+};
+
+std::string Payload(const std::function<void(UploadPayload&)>& change) {
+    const GhostData record = Record();
+    UploadPayload p = UploadPayload::From(record, "0.1.0", echo::json::ToJson(record));
+    change(p);
+    return echo::json::ToJson(p);
+}
+
+std::string WithRecord(const std::function<void(GhostData&)>& change) {
+    GhostData r = Record();
+    change(r);
+    return Body(Record(), echo::json::ToJson(r));
+}
+
+TEST(UploadValidator, RefusesEachBadUploadWithItsStatusAndReason) {
+    const std::vector<Case> cases = {
+        {"empty", [] { return std::string(); }, 400, "empty_body"},
+        {"blank", [] { return std::string(" \r\n\t"); }, 400, "empty_body"},
+        {"not json", [] { return std::string("ghost=1"); }, 400, "bad_json"},
+        {"trailing text", [] { return Payload([](auto&) {}) + "x"; }, 400, "bad_json"},
+        {"bad utf-8", [] { return Payload([](auto& p) { p.nick = "A"; }).replace(9, 1, "\xff"); },
+         400, "bad_json"},
+        {"duplicate key", [] { return "{\"nick\":\"a\"," + Payload([](auto&) {}).substr(1); }, 400,
+         "bad_json"},
+        {"array", [] { return std::string("[]"); }, 400, "not_object"},
+        {"text", [] { return std::string("\"x\""); }, 400, "not_object"},
+        {"missing version",
+         [] {
+             std::string b = Payload([](auto&) {});
+             const size_t at = b.find(",\"version\"");
+             return b.erase(at, b.find(",\"ghost\"") - at);
+         },
+         422, "missing_field"},
+        {"time as text",
+         [] {
+             std::string b = Payload([](auto&) {});
+             return b.replace(b.find("\"time\":0"), 8, "\"time\":\"0\"");
+         },
+         422, "wrong_type"},
+        {"len as float",
+         [] {
+             std::string b = Payload([](auto&) {});
+             return b.replace(b.find("\"len\":2"), 7, "\"len\":2.0");
+         },
+         422, "wrong_type"},
+        {"len too big for 32 bits",
+         [] {
+             std::string b = Payload([](auto&) {});
+             return b.replace(b.find("\"len\":2"), 7, "\"len\":2147483648");
+         },
+         422, "out_of_range"},
+        {"ghost as object",
+         [] {
+             std::string b = Payload([](auto& p) { p.ghost = "G"; });
+             return b.replace(b.find("\"G\""), 3, "{}");
+         },
+         422, "wrong_type"},
+        {"negative time", [] { return Payload([](auto& p) { p.time = -5; }); }, 422,
+         "out_of_range"},
+        {"empty nick", [] { return Payload([](auto& p) { p.nick = ""; }); }, 422, "bad_nick"},
+        {"blank nick", [] { return Payload([](auto& p) { p.nick = "   "; }); }, 422, "bad_nick"},
+        {"33 characters", [] { return Payload([](auto& p) { p.nick = std::string(33, 'x'); }); },
+         422, "bad_nick"},
+        {"newline in nick", [] { return Payload([](auto& p) { p.nick = "a\nb"; }); }, 422,
+         "bad_nick"},
+        {"C1 control in nick", [] { return Payload([](auto& p) { p.nick = "a\xc2\x85"; }); }, 422,
+         "bad_nick"},
+        {"empty mapid", [] { return Payload([](auto& p) { p.mapid = p.mapname = ""; }); }, 422,
+         "bad_mapid"},
+        {"mapid with dots", [] { return Payload([](auto& p) { p.mapid = p.mapname = ".."; }); },
+         422, "bad_mapid"},
+        {"mapid with slash", [] { return Payload([](auto& p) { p.mapid = p.mapname = "a/b"; }); },
+         422, "bad_mapid"},
+        {"mapid with quote", [] { return Payload([](auto& p) { p.mapid = p.mapname = "a'--"; }); },
+         422, "bad_mapid"},
+        {"mapid of 65",
+         [] { return Payload([](auto& p) { p.mapid = p.mapname = std::string(65, 'L'); }); }, 422,
+         "bad_mapid"},
+        {"mapname differs", [] { return Payload([](auto& p) { p.mapname = "Level2"; }); }, 422,
+         "bad_mapname"},
+        {"flag with space", [] { return Payload([](auto& p) { p.flag = "go Flag"; }); }, 422,
+         "bad_flag"},
+        {"type dash", [] { return Payload([](auto& p) { p.type = "-"; }); }, 422, "bad_type"},
+        {"len 0", [] { return Payload([](auto& p) { p.len = 0; }); }, 422, "bad_len"},
+        {"len over the limit", [] { return Payload([](auto& p) { p.len = 200001; }); }, 422,
+         "bad_len"},
+        {"version with space", [] { return Payload([](auto& p) { p.version = "1 0"; }); }, 422,
+         "bad_version"},
+        {"version of 33", [] { return Payload([](auto& p) { p.version = std::string(33, '1'); }); },
+         422, "bad_version"},
+        {"ghost empty", [] { return Payload([](auto& p) { p.ghost = ""; }); }, 422, "bad_ghost"},
+        {"ghost not json", [] { return Payload([](auto& p) { p.ghost = "{\"nick\":\"Ann\""; }); },
+         422, "bad_ghost"},
+        {"ghost wrong type", [] { return Payload([](auto& p) { p.ghost = "{\"len\":\"2\"}"; }); },
+         422, "bad_ghost"},
+        {"ghost sample not int",
+         [] {
+             return Payload(
+                 [](auto& p) { p.ghost.replace(p.ghost.find("\"x\":1"), 5, "\"x\":1.5"); });
+         },
+         422, "bad_ghost"},
+        {"ghost nick", [] { return WithRecord([](auto& r) { r.nick = "Eve"; }); }, 422,
+         "ghost_mismatch"},
+        {"ghost flag", [] { return WithRecord([](auto& r) { r.flag = "trFlag"; }); }, 422,
+         "ghost_mismatch"},
+        {"ghost type", [] { return WithRecord([](auto& r) { r.type = "fail"; }); }, 422,
+         "ghost_mismatch"},
+        {"ghost distance", [] { return WithRecord([](auto& r) { r.distance = 1; }); }, 422,
+         "ghost_mismatch"},
+        {"ghost len", [] { return WithRecord([](auto& r) { r.len = 3; }); }, 422, "ghost_mismatch"},
+        {"ghost without keys", [] { return Payload([](auto& p) { p.ghost = "{}"; }); }, 422,
+         "ghost_mismatch"},
+        {"moves short of len", [] { return WithRecord([](auto& r) { r.moves.pop_back(); }); }, 422,
+         "bad_moves"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string body = c.body();
+        UploadVerdict v = ValidateUpload(body);
+        ASSERT_FALSE(v.ok) << body;
+        EXPECT_EQ(v.rejection.status, c.status);
+        EXPECT_EQ(v.rejection.reason, c.reason) << v.rejection.message;
+        EXPECT_FALSE(v.rejection.message.empty());
+    }
+}
+
+TEST(UploadValidator, NicksCountCharactersNotBytes) {
+    GhostData r = Record();
+    r.nick.clear();
+    for (int i = 0; i < 32; ++i)
+        r.nick += "\xe2\x98\x83";  // 32 snowmen: 32 characters, 96 bytes
+    EXPECT_TRUE(ValidateUpload(Body(r, echo::json::ToJson(r))).ok);
+    r.nick += "x";
+    EXPECT_EQ(ValidateUpload(Body(r, echo::json::ToJson(r))).rejection.reason, "bad_nick");
+}
+
+TEST(UploadValidator, RefusesBodiesOverTheLimit) {
+    UploadLimits limits;
+    limits.maxBodyBytes = 100;
+    UploadVerdict v = ValidateUpload(std::string(101, ' '), limits);
+    EXPECT_EQ(v.rejection.status, 413);
+    EXPECT_EQ(v.rejection.reason, "body_too_large");
+}
+
+TEST(UploadValidator, RecordFilesPassTheSameCheckWithTheirOwnLevel) {
+    GhostData r = Record(3);
+    r.mapid = r.mapname = "DevCourse";
+    const std::string text = echo::json::ToJson(r);
+    UploadVerdict v = ValidateRecordFile(text, "import");
+    ASSERT_TRUE(v.ok) << v.rejection.message;
+    EXPECT_EQ(v.ghost.mapid, "DevCourse");
+    EXPECT_EQ(v.ghost.ghostText, text);
+    EXPECT_EQ(v.ghost.version, "import");
+
+    r.type = "-";  // a run still being recorded
+    EXPECT_EQ(ValidateRecordFile(echo::json::ToJson(r), "import").rejection.reason, "bad_type");
+    EXPECT_EQ(ValidateRecordFile("not json", "import").rejection.reason, "bad_ghost");
+}
+
+}  // namespace
+}  // namespace ghostd
