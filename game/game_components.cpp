@@ -5,6 +5,7 @@
 #include "game/level/level_settings.h"
 #include "game/level/star_manager.h"
 #include "game/level/time_manager.h"
+#include "platform/audio/audio_source.h"
 #include "platform/core/reflect.h"
 #include "platform/ui/button.h"
 
@@ -12,6 +13,8 @@ namespace echo::game {
 
 void RegisterGameComponents() {
     RegisterUiComponents();
+    // Audio sources and the sound-clip loader: the audio folder names its clips in scenes.
+    RegisterAudioComponents();
     RegisterComponent<TimeManager>();
     RegisterComponent<LevelSettings>();
     RegisterComponent<StarManager>();

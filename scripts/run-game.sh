@@ -22,4 +22,4 @@ if [ -x "$bin/server/ghostd" ]; then
     export ECHORUN_ca_file="$ghostd_data/ca.pem"
 fi
 
-"$bin/game/echorun" "$@"
+"$bin/game/main/echorun" "$@"

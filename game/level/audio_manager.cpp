@@ -1,7 +1,9 @@
 #include "game/level/audio_manager.h"
 
 #include "game/menu/preference_keys.h"
-#include "platform/audio/audio_device.h"
+#include "platform/audio/audio_source.h"
+#include "platform/core/object.h"
+#include "platform/core/world.h"
 
 namespace echo::game {
 
@@ -29,20 +31,25 @@ void AudioManager::gameMusic(std::string_view value) {
 void AudioManager::OnCreate() {
     // The newest scene's player takes over, without looking at the previous one.
     i = Ref<AudioManager>(this);
-    std::shared_ptr<AudioDevice> device = CurrentAudioDevice();
     for (Sound& sound : listSounds) {
-        sound.soundSource = std::make_shared<AudioChannel>(device);
-        sound.soundSource->SetClip(sound.soundClip);
-        sound.soundSource->SetVolume(sound.soundVolume);
-        sound.soundSource->SetPitch(sound.soundPitch);
-        sound.soundSource->SetLoop(sound.soundLoop);
+        AudioSource* source = GetObject().AddComponent<AudioSource>();
+        source->SetClip(sound.soundClip);
+        source->SetVolume(sound.soundVolume);
+        source->SetPitch(sound.soundPitch);
+        source->SetLoop(sound.soundLoop);
+        sound.soundSource = Ref<AudioSource>(source);
     }
 }
 
 void AudioManager::OnDestroy() {
-    // The channels stop with their scene.
-    for (Sound& sound : listSounds)
-        sound.soundSource.reset();
+    // With the scene the sources go anyway; a player removed on its own takes its sources along.
+    for (Sound& sound : listSounds) {
+        if (AudioSource* source = sound.soundSource.Get()) {
+            source->Stop();
+            GetWorld().Destroy(source);
+        }
+        sound.soundSource.Reset();
+    }
 }
 
 Sound* AudioManager::FindSound(std::string_view name) {

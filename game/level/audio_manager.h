@@ -1,7 +1,7 @@
 #pragma once
-// The scene's sound player: named sounds, each on its own channel, played by name through the
-// process-wide AudioManager::i. The stored switches "SoundFx" and "GameMusic" silence effects
-// and music; they are read from the preferences store at every play.
+// The scene's sound player: named sounds, each on its own audio source on the player's object,
+// played by name through the process-wide AudioManager::i. The stored switches "SoundFx" and
+// "GameMusic" silence effects and music; they are read from the preferences store at every play.
 
 #include <string>
 #include <string_view>

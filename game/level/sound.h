@@ -1,12 +1,12 @@
 #pragma once
 // One named sound of a scene's sound player, edited in the scene.
 
-#include <memory>
 #include <string>
 
-#include "game/level/audio_clip_field.h"
-#include "platform/audio/audio_channel.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_source.h"
 #include "platform/core/reflect.h"
+#include "platform/core/ref.h"
 #include "platform/json/value.h"
 
 namespace echo::game {
@@ -22,8 +22,9 @@ struct Sound {
     float soundPitch = 1.0f;
     /// The sound repeats until stopped.
     bool soundLoop = false;
-    /// The channel made for this sound when the sound player is created; not set in scenes.
-    std::shared_ptr<AudioChannel> soundSource;
+    /// The audio source added to the sound player's object for this sound when the player is
+    /// created; not set in scenes.
+    Ref<AudioSource> soundSource;
 };
 
 ECHO_STRUCT(Sound, ECHO_FIELD(soundName), ECHO_FIELD(soundClip), ECHO_FIELD(soundVolume),

@@ -9,6 +9,7 @@
 #include "game/game_components.h"
 #include "platform/audio/audio_clip_library.h"
 #include "platform/audio/audio_device.h"
+#include "platform/audio/audio_frame_service.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -90,12 +91,15 @@ int RunHeadless(const RunnerOptions& options) {
 
     std::shared_ptr<AudioDevice> audio = OpenAudioDevice(/*headless=*/true);
     SetCurrentAudioDevice(audio);
+    // Made before the world, so it outlives the world that ticks it.
+    AudioFrameService audioService(audio);
     if (AudioClipLibrary::Current().Folder().empty())
         AudioClipLibrary::Current().SetFolder(folders.StreamingAssetsPath() + "/sounds");
 
     // Fixed frames from a fixed instant: the same options and input give the same run.
     ManualClock clock(options.frameDt);
     World world(&clock);
+    world.AddFrameService(&audioService);
     for (const std::string& dir : options.sceneDirs)
         world.AddSceneDirectory(dir);
     world.AddSceneDirectory(folders.ResourcesPath() + "/levels");
@@ -127,10 +131,8 @@ int RunHeadless(const RunnerOptions& options) {
             seconds = std::max(seconds, script->EndTime() + options.frameDt);
         frames = static_cast<int64_t>(std::ceil(seconds / options.frameDt - 1e-9));
     }
-    for (int64_t k = 0; k < frames; ++k) {
+    for (int64_t k = 0; k < frames; ++k)
         world.Frame();
-        audio->Update(world.FrameTime());
-    }
     char gameTime[32];
     std::snprintf(gameTime, sizeof gameTime, "%.3f", world.GameTime());
     LogInfo("echorun: ran " + std::to_string(frames) + " frames, " + gameTime + " s of game time");

@@ -91,7 +91,7 @@ Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args)
     if (options.frames && options.seconds)
         return Error{"--frames and --seconds exclude each other"};
     if (!options.headless)
-        return Error{"only the headless runner is available in this build; add --headless"};
+        return Error{"the windowed game is not in this build yet; run with --headless"};
     if (options.scene.empty())
         return Error{"--scene NAME is required"};
     return options;

@@ -138,7 +138,34 @@ void World::Frame() {
     ProcessDestroys();
     CompactLists();
     frameTail_ = false;
+    TickServices();
     inFrame_ = false;
+}
+
+void World::AddFrameService(FrameService* service) {
+    if (service && std::find(services_.begin(), services_.end(), service) == services_.end())
+        services_.push_back(service);
+}
+
+void World::RemoveFrameService(FrameService* service) {
+    // Nulled rather than erased, so a tick in progress keeps its place in the list.
+    auto it = std::find(services_.begin(), services_.end(), service);
+    if (it != services_.end()) *it = nullptr;
+}
+
+void World::TickServices() {
+    for (std::size_t i = 0; i < services_.size(); ++i) {
+        FrameService* service = services_[i];
+        if (!service) continue;
+        try {
+            service->Tick(*this, frameTime_);
+        } catch (const std::exception& e) {
+            LogPluginFailure("frame service", e.what());
+        } catch (...) {
+            LogPluginFailure("frame service", "unknown exception");
+        }
+    }
+    std::erase(services_, nullptr);
 }
 
 void World::SendTriggerEnter(Object& target, Object& other) {

@@ -70,7 +70,10 @@ Object* CloneHierarchy(const Object& templ, Scene& scene, Object* parent) {
     world.BeginCreationBatch();
     CopyMap map;
     Object* root = CopyTree(templ, scene, parent, map);
-    for (Component* copy : map.copies) copy->Type().RemapRefs(*copy, map);
+    for (Component* copy : map.copies) {
+        const TypeInfo& type = copy->Type();
+        if (type.HasRefs()) type.RemapRefs(*copy, map);
+    }
     world.EndCreationBatch();
     return root;
 }

@@ -6,10 +6,9 @@
 #include <cassert>
 #include <exception>
 #include <filesystem>
-#include <unordered_map>
 
 #include "platform/core/log.h"
-#include "platform/core/type_info.h"
+#include "platform/core/template_copy.h"
 
 #if __has_include("platform/core/scene_file.h")
 #include "platform/core/scene_file.h"
@@ -276,91 +275,21 @@ void World::DiscardCreationBatch(Scene& scene) {
     UnloadNow(scene, false);
 }
 
-Object* World::CloneTree(const Object& src, Scene& scene, Object* parent,
-                         std::vector<std::pair<const Component*, Component*>>& comps,
-                         std::vector<std::pair<const Object*, Object*>>& objects) {
-    Object* copy = scene.CreateObject(src.name_, parent);
-    objects.emplace_back(&src, copy);
-    copy->tag_ = src.tag_;
-    copy->layer_ = src.layer_;
-    copy->activeSelf_ = src.activeSelf_;
-    copy->activeInHierarchy_ = (parent ? parent->activeInHierarchy_ : !scene.inert_) && src.activeSelf_;
-    copy->life_->SetRunning(copy->activeInHierarchy_);
-    copy->transform_.SetLocalPosition(src.transform_.LocalPosition());
-    copy->transform_.SetLocalRotation(src.transform_.LocalRotation());
-    copy->transform_.SetLocalScale(src.transform_.LocalScale());
-    for (const auto& c : src.components_) {
-        if (c->IsDestroyed()) continue;
-        const TypeInfo& type = c->Type();
-        if (!type.create) {
-            LogError("Instantiate: component " + type.name + " on \"" + src.Path() +
-                     "\" cannot be copied (it has no reflection or is abstract)");
-            continue;
-        }
-        std::unique_ptr<Component> made = type.create();
-        type.CopyFields(*made, *c);
-        made->SetEnabled(c->Enabled());
-        comps.emplace_back(c.get(), copy->AddComponent(std::move(made)));
-    }
-    for (const Object* child : src.children_) {
-        if (!child->destroyed_) CloneTree(*child, scene, copy, comps, objects);
-    }
-    return copy;
-}
-
-namespace {
-
-class CopyRemapper final : public RefRemapper {
-public:
-    std::unordered_map<const Object*, Object*> objects;
-    std::unordered_map<const Component*, Component*> components;
-    Object* MapObject(Object* original) const override {
-        auto it = objects.find(original);
-        return it == objects.end() ? original : it->second;
-    }
-    Component* MapComponent(Component* original) const override {
-        auto it = components.find(original);
-        return it == components.end() ? original : it->second;
-    }
-};
-
-}  // namespace
-
 Object* World::Instantiate(const Object& templ, Object* parent) {
     if (templ.destroyed_) return nullptr;
     if (parent && parent->destroyed_) parent = nullptr;
     Scene& scene = parent ? *parent->scene_ : EnsureActiveScene();
-    std::vector<std::pair<const Component*, Component*>> comps;
-    std::vector<std::pair<const Object*, Object*>> objects;
-    BeginCreationBatch();
-    Object* copy = CloneTree(templ, scene, parent, comps, objects);
-    CopyRemapper remapper;
-    for (const auto& [from, to] : objects) remapper.objects.emplace(from, to);
-    for (const auto& [from, to] : comps) remapper.components.emplace(from, to);
-    for (const auto& [from, to] : comps) {
-        const TypeInfo& type = to->Type();
-        if (type.HasRefs()) type.RemapRefs(*to, remapper);
-    }
-    EndCreationBatch();
-    return copy;
+    return CloneHierarchy(templ, scene, parent);
 }
 
 Object* World::Instantiate(const Object& templ, const glm::vec3& position, const glm::quat& rotation, Object* parent) {
     if (templ.destroyed_) return nullptr;
     if (parent && parent->destroyed_) parent = nullptr;
     Scene& scene = parent ? *parent->scene_ : EnsureActiveScene();
-    std::vector<std::pair<const Component*, Component*>> comps;
-    std::vector<std::pair<const Object*, Object*>> objects;
+    // The outer batch holds the copies' hooks back until they stand at their place.
     BeginCreationBatch();
-    Object* copy = CloneTree(templ, scene, parent, comps, objects);
+    Object* copy = CloneHierarchy(templ, scene, parent);
     copy->transform_.SetWorldPositionAndRotation(position, rotation);
-    CopyRemapper remapper;
-    for (const auto& [from, to] : objects) remapper.objects.emplace(from, to);
-    for (const auto& [from, to] : comps) remapper.components.emplace(from, to);
-    for (const auto& [from, to] : comps) {
-        const TypeInfo& type = to->Type();
-        if (type.HasRefs()) type.RemapRefs(*to, remapper);
-    }
     EndCreationBatch();
     return copy;
 }

@@ -51,6 +51,16 @@ public:
     virtual void Render(World& world) = 0;
 };
 
+/// An engine service advanced once per frame by the frame loop (the audio device, later the HTTP
+/// client's polling); registered with World::AddFrameService.
+class FrameService {
+public:
+    virtual ~FrameService() = default;
+    /// Called once per frame as the frame's last step, with the frame time in seconds (after the cap
+    /// and time scale).
+    virtual void Tick(World& world, double frameSeconds) = 0;
+};
+
 /// Builds a scene in code (used instead of a scene file for a registered name).
 using SceneBuilder = std::function<void(Scene&)>;
 
@@ -59,7 +69,8 @@ using SceneBuilder = std::function<void(Scene&)>;
 /// Frame order: poll input → fixed physics steps (0.02 s from an accumulator; per step OnPhysicsStep,
 /// Simulate, DispatchTriggers) → due delayed/repeated calls → OnFrame → routines waiting a frame,
 /// seconds or a condition → OnLateFrame → render → end-of-frame routines → deferred destroys →
-/// requested scene loads. Frame time is the clock's frame delta capped at 0.333 s. Pending OnStart
+/// requested scene loads → frame services (in the order added). Frame time is the clock's frame
+/// delta capped at 0.333 s. Pending OnStart
 /// calls run before the physics steps, before each step and before OnFrame. Exceptions thrown by
 /// hooks are logged as errors and never leave Frame().
 class World {
@@ -110,6 +121,12 @@ public:
     void SetRenderer(Renderer* renderer) { renderer_ = renderer; }
     /// The renderer, or nullptr.
     Renderer* GetRenderer() const { return renderer_; }
+
+    /// Adds service (not owned; it must outlive the world or be removed) to be ticked at the end of
+    /// every frame; adding one twice ticks it once.
+    void AddFrameService(FrameService* service);
+    /// Removes service; unknown services are ignored. Safe from inside a tick.
+    void RemoveFrameService(FrameService* service);
 
     /// Delayed and repeated calls in game time.
     Scheduler& GetScheduler() { return scheduler_; }
@@ -168,7 +185,8 @@ public:
     /// Copies templ and its subtree (names, tags, layers, active flags, transforms, components with their
     /// reflected fields; references into the copied subtree are remapped to the copies) as the last child
     /// of parent (nullptr: a root of parent's scene or of the active scene). The copy keeps templ's local
-    /// placement. Hooks run for the copies after the whole copy exists.
+    /// placement. Hooks run for the copies after the whole copy exists. Scene-file templates are
+    /// copied the same way (CloneHierarchy).
     Object* Instantiate(const Object& templ, Object* parent = nullptr);
     /// Like Instantiate, then places the copy at world position and rotation.
     Object* Instantiate(const Object& templ, const glm::vec3& position, const glm::quat& rotation,
@@ -232,6 +250,7 @@ private:
     void DispatchPhysicsStep();
     void DispatchFrame();
     void DispatchLateFrame();
+    void TickServices();
     void ProcessDestroys();
     void ProcessLoadRequests();
     void DestroyObjectsNow(const std::vector<Object*>& roots);
@@ -242,8 +261,6 @@ private:
     Scene& PersistentScene();
     void MoveSubtree(Object& root, Scene& target);
     void UnloadNow(Scene& scene, bool runHooks);
-    Object* CloneTree(const Object& src, Scene& scene, Object* parent, std::vector<std::pair<const Component*, Component*>>& comps,
-                      std::vector<std::pair<const Object*, Object*>>& objects);
     Result<void> BuildScene(std::string_view name, Scene& scene);
     template <class Fn>
     void SafeCall(Component& c, const char* hook, Fn&& fn);
@@ -253,6 +270,7 @@ private:
     InputPoller* input_ = nullptr;
     PhysicsHooks* physics_ = nullptr;
     Renderer* renderer_ = nullptr;
+    std::vector<FrameService*> services_;
     Scheduler scheduler_;
     RoutineRunner routines_;
 

@@ -143,6 +143,7 @@ public:
     /// Reads a text into out (replacing its content).
     ECHO_JSON_HOT bool ReadString(std::string& out) {
         out.clear();
+        SkipWs();
         return ScanString(&out, nullptr);
     }
     /// Reads an object key and the ':' after it; key stays valid until the next key is read.

@@ -14,6 +14,15 @@ bool IsFolder(const std::string& path) {
     return fs::is_directory(path, ec);
 }
 
+// An empty path goes back to the built-in choice.
+void SetOrReset(std::optional<std::string>& slot, std::string path) {
+    if (path.empty()) {
+        slot.reset();
+    } else {
+        slot = std::move(path);
+    }
+}
+
 }  // namespace
 
 AppFolders& AppFolders::Current() {
@@ -21,14 +30,15 @@ AppFolders& AppFolders::Current() {
     return folders;
 }
 
+std::string XdgBaseFolder(const char* variable, const char* underHome) {
+    if (const char* xdg = std::getenv(variable); xdg && *xdg) return xdg;
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/" + underHome;
+    return "";
+}
+
 std::string AppFolders::DefaultPersistentDataPath() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) {
-        return std::string(xdg) + "/echorun";
-    }
-    if (const char* home = std::getenv("HOME"); home && *home) {
-        return std::string(home) + "/.local/share/echorun";
-    }
-    return "./echorun-data";
+    const std::string base = XdgBaseFolder("XDG_DATA_HOME", ".local/share");
+    return base.empty() ? "./echorun-data" : base + "/echorun";
 }
 
 std::string AppFolders::ExecutableDir() {
@@ -51,11 +61,7 @@ Result<std::string> AppFolders::EnsurePersistentDataPath() const {
 
 void AppFolders::SetPersistentDataPath(std::string path) {
     std::lock_guard lock(mutex_);
-    if (path.empty()) {
-        persistent_.reset();
-    } else {
-        persistent_ = std::move(path);
-    }
+    SetOrReset(persistent_, std::move(path));
 }
 
 std::string AppFolders::ResourcesPath() const {
@@ -74,11 +80,7 @@ std::string AppFolders::ResourcesPath() const {
 
 void AppFolders::SetResourcesPath(std::string path) {
     std::lock_guard lock(mutex_);
-    if (path.empty()) {
-        resources_.reset();
-    } else {
-        resources_ = std::move(path);
-    }
+    SetOrReset(resources_, std::move(path));
 }
 
 std::string AppFolders::StreamingAssetsPath() const {
@@ -96,11 +98,7 @@ std::string AppFolders::StreamingAssetsPath() const {
 
 void AppFolders::SetStreamingAssetsPath(std::string path) {
     std::lock_guard lock(mutex_);
-    if (path.empty()) {
-        streaming_.reset();
-    } else {
-        streaming_ = std::move(path);
-    }
+    SetOrReset(streaming_, std::move(path));
 }
 
 Result<void> CreateFolders(const std::string& path) {

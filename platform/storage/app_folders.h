@@ -51,6 +51,10 @@ private:
     std::optional<std::string> streaming_;
 };
 
+/// An XDG base folder: $variable when set and not empty, else $HOME/underHome ("" when HOME is
+/// unset or empty). XdgBaseFolder("XDG_CONFIG_HOME", ".config").
+std::string XdgBaseFolder(const char* variable, const char* underHome);
+
 /// Creates path and its missing parents (mode 0755); an error naming the path when it fails.
 Result<void> CreateFolders(const std::string& path);
 

@@ -7,6 +7,7 @@
 
 #include "platform/core/log.h"
 #include "platform/json/value.h"
+#include "platform/storage/app_folders.h"
 
 namespace echo {
 
@@ -16,11 +17,8 @@ SettingsStore& SettingsStore::Current() {
 }
 
 std::string SettingsStore::DefaultFilePath() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
-        return std::string(xdg) + "/echorun/settings.json";
-    }
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : ".") + "/.config/echorun/settings.json";
+    const std::string base = XdgBaseFolder("XDG_CONFIG_HOME", ".config");
+    return (base.empty() ? std::string("./.config") : base) + "/echorun/settings.json";
 }
 
 Result<void> SettingsStore::LoadFile(const std::string& path) {
@@ -74,6 +72,16 @@ void SettingsStore::Clear() {
     std::lock_guard lock(mutex_);
     code_.clear();
     file_.clear();
+    warned_.clear();
+}
+
+void SettingsStore::WarnUnparsable(std::string_view name, std::string_view text) const {
+    {
+        std::lock_guard lock(mutex_);
+        if (!warned_.emplace(name).second) return;
+    }
+    LogWarning("settings: \"" + std::string(name) + "\" override \"" + std::string(text) +
+               "\" is not a valid value; using the built-in default");
 }
 
 bool ParseSettingText(std::string_view text, std::string& out) {

@@ -1,11 +1,13 @@
 #pragma once
 // Process-wide settings: each has a built-in default in code and can be overridden by the
-// settings file ($XDG_CONFIG_HOME/echorun/settings.json) and then by an environment variable
-// named "ECHORUN_" + the setting's name (ECHORUN_urlWebApiBase=https://ghosts.example.org).
+// settings file ($XDG_CONFIG_HOME/echorun/settings.json), then by an environment variable named
+// "ECHORUN_" + the setting's name (ECHORUN_urlWebApiBase=https://ghosts.example.org), then by a
+// value set in code (tests, command-line options).
 
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -31,11 +33,16 @@ public:
     std::optional<std::string> Override(std::string_view name) const;
     /// Sets a value in code (tests, command-line options); wins over every other layer.
     void Set(std::string_view name, std::string value);
-    /// Forgets every override set in code and read from files (the environment stays).
+    /// Forgets every override set in code and read from files (the environment stays), and which
+    /// settings were already warned about.
     void Clear();
+    /// Logs one warning per setting name that its override text does not fit its type and the
+    /// built-in default is used; later calls for the same name stay quiet.
+    void WarnUnparsable(std::string_view name, std::string_view text) const;
 
 private:
     mutable std::mutex mutex_;
+    mutable std::set<std::string, std::less<>> warned_;
     std::map<std::string, std::string, std::less<>> file_;
     std::map<std::string, std::string, std::less<>> code_;
 };
@@ -53,11 +60,14 @@ public:
     /// name must outlive the setting (a string literal).
     constexpr Setting(const char* name, T defaultValue) : name_(name), default_(std::move(defaultValue)) {}
 
-    /// The effective value: override if one parses, else the built-in default.
+    /// The effective value: override if one parses, else the built-in default (with one warning
+    /// per setting name in the log).
     T Get() const {
-        if (auto text = SettingsStore::Current().Override(name_)) {
+        SettingsStore& store = SettingsStore::Current();
+        if (auto text = store.Override(name_)) {
             T value{};
             if (ParseSettingText(*text, value)) return value;
+            store.WarnUnparsable(name_, *text);
         }
         return default_;
     }
@@ -70,5 +80,8 @@ private:
     const char* name_;
     T default_;
 };
+
+/// The CA file the HTTP client trusts in addition to the system store; empty: the system store only.
+inline const Setting<std::string> kCaFileSetting{"ca_file", std::string()};
 
 }  // namespace echo

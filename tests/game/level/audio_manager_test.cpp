@@ -11,6 +11,7 @@
 #include "platform/core/scene_file.h"
 #include "platform/core/world.h"
 #include "tests/game/game_test_support.h"
+#include "tests/platform/audio/null_device_probe.h"
 
 namespace echo::game {
 namespace {
@@ -42,9 +43,7 @@ protected:
 
     /// The device's view of the entry at index of listSounds.
     const NullAudioDevice::SourceState& Source(size_t index) {
-        const auto* state = device->State(player->listSounds[index].soundSource->Id());
-        EXPECT_NE(state, nullptr);
-        return *state;
+        return echo::test::StateOf(*device, player->listSounds[index].soundSource->Channel());
     }
     bool Playing(size_t index) { return Source(index).playing; }
 
@@ -59,6 +58,9 @@ TEST_F(SoundPlayer, CreationMakesOneChannelPerSoundAndBecomesCurrent) {
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(AudioManager::i.Get(), player);
     EXPECT_EQ(device->SourceCount(), 4u);
+    // Each sound's source is an audio source on the player's own object.
+    EXPECT_EQ(player->GetObject().GetComponents<AudioSource>().size(), 4u);
+    EXPECT_EQ(&player->listSounds[1].soundSource->GetObject(), &player->GetObject());
     EXPECT_FLOAT_EQ(Source(0).volume, 0.5f);
     EXPECT_FLOAT_EQ(Source(0).pitch, 0.9f);
     EXPECT_EQ(Source(0).clip->Name(), "test-collect");
@@ -73,6 +75,14 @@ TEST_F(SoundPlayer, CreationMakesOneChannelPerSoundAndBecomesCurrent) {
     world.UnloadScene(second);
     EXPECT_FALSE(AudioManager::i);         // reads as null, never dangles
     EXPECT_EQ(device->SourceCount(), 4u);  // the unloaded scene's channels are gone
+}
+
+TEST_F(SoundPlayer, APlayerRemovedOnItsOwnTakesItsSourcesAlong) {
+    player->GameMusic("gamemusic");
+    world.Destroy(player);
+    world.Frame();
+    EXPECT_EQ(device->SourceCount(), 0u);
+    EXPECT_TRUE(world.FindObject("Audio")->GetComponents<AudioSource>().empty());
 }
 
 TEST_F(SoundPlayer, FirstEffectOnAFreshStoreStoresTrueAndPlays) {

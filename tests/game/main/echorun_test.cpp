@@ -139,6 +139,7 @@ TEST_F(Echorun, BadSceneBadInputAndBadOptionsEndWithExitCodeTwo) {
         {{"--headless", "--scene", "TimerFixture", "--frames", "many"}, "echorun: --frames"},
         {{"--headless", "--bogus"}, "echorun: unknown option --bogus"},
         {{"--scene", "TimerFixture"}, "--headless"},
+        {{"--scene", "TimerFixture"}, "echorun: the windowed game is not in this build yet"},
     };
     for (const Case& c : cases) {
         RunResult run = Run(c.args);

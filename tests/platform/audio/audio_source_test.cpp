@@ -3,19 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio/audio_clip_library.h"
+#include "platform/audio/audio_frame_service.h"
 #include "platform/audio/null_audio_device.h"
 #include "platform/core/asset_resolver.h"
 #include "platform/core/clock.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/scene_file.h"
 #include "platform/core/world.h"
+#include "tests/platform/audio/null_device_probe.h"
 
 namespace echo {
 namespace {
 
-AudioClipPtr ClipOf(const char* name, double seconds) {
-    return AudioClip::FromSamples(name, std::vector<int16_t>(static_cast<size_t>(seconds * 100), 0), 1, 100);
-}
+using test::SilentClip;
 
 class AudioSourceTest : public ::testing::Test {
 protected:
@@ -31,14 +31,12 @@ protected:
     }
 
     const NullAudioDevice::SourceState& StateOf(AudioSource& source) {
-        const auto* state = device->State(source.Channel().Id());
-        EXPECT_NE(state, nullptr);
-        return *state;
+        return test::StateOf(*device, source.Channel());
     }
 
     std::shared_ptr<NullAudioDevice> device = std::make_shared<NullAudioDevice>();
-    AudioClipPtr dead = ClipOf("dead", 1.0);
-    AudioClipPtr music = ClipOf("gamemusic", 3.0);
+    AudioClipPtr dead = SilentClip("dead", 1.0);
+    AudioClipPtr music = SilentClip("gamemusic", 3.0);
     AssetResolver assets;
     ManualClock clock{0.016};
     World world{&clock};
@@ -141,6 +139,22 @@ TEST_F(AudioSourceTest, AnUnknownClipFailsTheSceneWithItsName) {
     ASSERT_FALSE(loaded.ok());
     EXPECT_NE(loaded.error().message.find("no_such_clip"), std::string::npos) << loaded.error().message;
     EXPECT_NE(loaded.error().message.find("clip"), std::string::npos);
+}
+
+TEST_F(AudioSourceTest, TheFrameLoopAdvancesTheDeviceOnceAFrame) {
+    AudioFrameService service(device);
+    world.AddFrameService(&service);
+    auto* source = world.CreateObject("Music")->AddComponent<AudioSource>();
+    source->SetClip(music);
+    source->Play();
+    for (int k = 0; k < 10; ++k) world.Frame();
+    EXPECT_NEAR(StateOf(*source).position, 10 * 0.016, 1e-9);
+    // A one-second clip played past its end stops on its own.
+    source->SetClip(dead);
+    source->Play();
+    for (int k = 0; k < 63; ++k) world.Frame();
+    EXPECT_FALSE(source->IsPlaying());
+    world.RemoveFrameService(&service);
 }
 
 TEST_F(AudioSourceTest, IsRegisteredByName) {

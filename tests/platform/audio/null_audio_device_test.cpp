@@ -6,25 +6,21 @@
 
 #include "platform/audio/audio_channel.h"
 #include "platform/core/log.h"
+#include "tests/platform/audio/null_device_probe.h"
 
 namespace echo {
 namespace {
 
-// A clip of `seconds` at 100 frames per second.
-AudioClipPtr ClipOf(const char* name, double seconds) {
-    return AudioClip::FromSamples(name, std::vector<int16_t>(static_cast<size_t>(seconds * 100), 0), 1, 100);
-}
+using test::SilentClip;
 
 class NullDeviceTest : public ::testing::Test {
 protected:
     std::shared_ptr<NullAudioDevice> device = std::make_shared<NullAudioDevice>();
-    AudioClipPtr dead = ClipOf("dead", 1.0);
-    AudioClipPtr collect = ClipOf("collect", 0.5);
+    AudioClipPtr dead = SilentClip("dead", 1.0);
+    AudioClipPtr collect = SilentClip("collect", 0.5);
 
     const NullAudioDevice::SourceState& StateOf(const AudioChannel& channel) {
-        const auto* state = device->State(channel.Id());
-        EXPECT_NE(state, nullptr);
-        return *state;
+        return test::StateOf(*device, channel);
     }
 };
 
@@ -147,7 +143,7 @@ TEST_F(NullDeviceTest, OneShotsOverlapEachOtherAndTheChannel) {
 
 TEST_F(NullDeviceTest, AFullVoicePoolCutsTheOldestOneShot) {
     AudioChannel channel(device);
-    AudioClipPtr last = ClipOf("last", 0.5);
+    AudioClipPtr last = SilentClip("last", 0.5);
     for (int i = 0; i < kOneShotVoices; ++i) channel.PlayOneShot(collect);
     channel.PlayOneShot(last);
     EXPECT_EQ(device->OneShots().size(), static_cast<size_t>(kOneShotVoices));

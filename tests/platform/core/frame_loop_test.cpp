@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,31 @@ TEST_F(FrameLoop, PhasesRunInOrder) {
                                 "next.OnCreate", "next.OnActivate"}));
     ASSERT_NE(world.ActiveScene(), nullptr);
     EXPECT_EQ(world.ActiveScene()->Name(), "Next");
+}
+
+struct FakeService : FrameService {
+    std::string name;
+    explicit FakeService(std::string n) : name(std::move(n)) {}
+    void Tick(World&, double dt) override { HookLog().push_back(name + " " + std::to_string(dt)); }
+};
+
+TEST_F(FrameLoop, FrameServicesTickLastInTheOrderAddedWithTheFrameTime) {
+    FakeService audio("audio"), net("net");
+    world.SetRenderer(&renderer);
+    world.AddFrameService(&audio);
+    world.AddFrameService(&net);
+    world.AddFrameService(&audio);  // a second add changes nothing
+    world.RegisterSceneBuilder("Next", [](Scene& s) { AddRecorder(*s.CreateObject("N"), "next"); });
+    world.RequestLoadScene("Next");
+    clock.SetFrameSeconds(0.5);  // capped like every frame time
+    world.Frame();
+    EXPECT_EQ(HookLog(), (Lines{"render", "next.OnCreate", "next.OnActivate", "audio 0.333000", "net 0.333000"}));
+    HookLog().clear();
+    world.RemoveFrameService(&audio);
+    world.Frame();
+    ASSERT_FALSE(HookLog().empty());
+    EXPECT_EQ(HookLog().back(), "net 0.333000");
+    EXPECT_EQ(std::count(HookLog().begin(), HookLog().end(), "audio 0.333000"), 0);
 }
 
 TEST_F(FrameLoop, FixedStepsFromAccumulatorWithFrameCap) {
