@@ -22,4 +22,11 @@ if [ -x "$bin/server/ghostd" ]; then
     export ECHORUN_ca_file="$ghostd_data/ca.pem"
 fi
 
+# The windowed game is not in this build yet: with no arguments the script runs the headless game
+# on the timer scene with a scripted key press, so the whole chain (set-up, build, ghostd, game) runs.
+if [ $# -eq 0 ]; then
+    echo "run-game: the windowed game is not in this build yet; running the headless game"
+    set -- --headless --scene TimerFixture --scene-dir tests/fixtures/scenes \
+        --input tests/runs/first_input.input
+fi
 "$bin/game/main/echorun" "$@"

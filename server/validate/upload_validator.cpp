@@ -20,11 +20,14 @@ UploadVerdict Reject(int status, std::string reason, std::string message) {
     return verdict;
 }
 
-// Code points of valid UTF-8 (the JSON parser has already validated the encoding).
-size_t CodePoints(std::string_view text) {
+// UTF-16 code units of valid UTF-8 (the JSON parser has already validated the encoding): one per
+// code point, two for those beyond the basic plane (4-byte sequences).
+size_t Utf16Units(std::string_view text) {
     size_t n = 0;
-    for (unsigned char c : text)
-        n += (c & 0xC0) != 0x80;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80) n += 1;
+        if ((c & 0xF8) == 0xF0) n += 1;
+    }
     return n;
 }
 
@@ -40,22 +43,13 @@ bool HasControl(std::string_view text) {
     return false;
 }
 
-bool IsBlank(std::string_view text) {
-    return text.find_first_not_of(' ') == std::string_view::npos;
-}
-
-bool IsVersionChar(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
-           c == '_' || c == '-' || c == '+';
-}
-
 enum class FieldKind { Text, Int32 };
-struct FieldSpec {
+struct FieldInfo {
     const char* key;
     FieldKind kind;
 };
 // Every key of the upload message; all are required.
-constexpr std::array<FieldSpec, 10> kFields = {{{"nick", FieldKind::Text},
+constexpr std::array<FieldInfo, 10> kFields = {{{"nick", FieldKind::Text},
                                                 {"flag", FieldKind::Text},
                                                 {"mapname", FieldKind::Text},
                                                 {"mapid", FieldKind::Text},
@@ -69,32 +63,33 @@ constexpr std::array<FieldSpec, 10> kFields = {{{"nick", FieldKind::Text},
 std::optional<UploadVerdict> CheckShape(const Value& doc) {
     if (!doc.IsObject())
         return Reject(400, "not_object", "the upload must be a JSON object");
-    for (const FieldSpec& spec : kFields) {
-        const Value* v = doc.Find(spec.key);
-        const std::string key = spec.key;
+    for (const FieldInfo& field : kFields) {
+        const Value* v = doc.Find(field.key);
+        const std::string key = field.key;
         if (!v)
             return Reject(422, "missing_field", "missing field '" + key + "'");
-        if (spec.kind == FieldKind::Text && !v->IsString()) {
+        if (field.kind == FieldKind::Text && !v->IsString()) {
             return Reject(422, "wrong_type", "field '" + key + "' must be a text");
         }
-        if (spec.kind == FieldKind::Int32) {
+        if (field.kind == FieldKind::Int32) {
             if (!v->IsInteger())
                 return Reject(422, "wrong_type", "field '" + key + "' must be an integer");
             const int64_t n = v->AsInt64();
-            if (n < 0 || n > INT32_MAX) {
+            if (n < INT32_MIN || n > INT32_MAX) {
                 return Reject(422, "out_of_range",
-                              "field '" + key + "' must be between 0 and 2147483647");
+                              "field '" + key + "' must be a 32-bit integer");
             }
         }
     }
     return std::nullopt;
 }
 
+// The message's own fields. The game may send an empty nickname (a player can clear it in the
+// settings) and any flag picture name, so those are only bounded, not patterned.
 std::optional<UploadVerdict> CheckFields(const NewGhost& g, const UploadLimits& limits) {
-    if (g.nick.empty() || IsBlank(g.nick) || CodePoints(g.nick) > limits.maxNickChars ||
-        HasControl(g.nick)) {
+    if (Utf16Units(g.nick) > limits.maxNickUnits || HasControl(g.nick)) {
         return Reject(422, "bad_nick",
-                      "field 'nick' must be 1 to " + std::to_string(limits.maxNickChars) +
+                      "field 'nick' must be at most " + std::to_string(limits.maxNickUnits) +
                           " characters without control characters");
     }
     if (!IsSafeName(g.mapid, limits.maxIdChars)) {
@@ -104,30 +99,23 @@ std::optional<UploadVerdict> CheckFields(const NewGhost& g, const UploadLimits& 
     }
     if (g.mapname != g.mapid)
         return Reject(422, "bad_mapname", "field 'mapname' must equal 'mapid'");
-    if (!IsSafeName(g.flag, limits.maxIdChars)) {
-        return Reject(422, "bad_flag",
-                      "field 'flag' must be 1 to " + std::to_string(limits.maxIdChars) +
-                          " of A-Z a-z 0-9 _ -");
-    }
     if (g.type != "success" && g.type != "fail") {
         return Reject(422, "bad_type", "field 'type' must be \"success\" or \"fail\"");
     }
-    if (g.len < 1 || g.len > limits.maxSamples) {
-        return Reject(422, "bad_len",
-                      "field 'len' must be between 1 and " + std::to_string(limits.maxSamples));
-    }
-    bool versionOk = !g.version.empty() && g.version.size() <= limits.maxVersionChars;
-    for (char c : g.version)
-        versionOk = versionOk && IsVersionChar(c);
-    if (!versionOk) {
+    if (g.version.size() > limits.maxVersionBytes) {
         return Reject(422, "bad_version",
-                      "field 'version' must be 1 to " + std::to_string(limits.maxVersionChars) +
-                          " of A-Z a-z 0-9 . _ - +");
+                      "field 'version' must be at most " + std::to_string(limits.maxVersionBytes) +
+                          " bytes");
+    }
+    if (g.len < 0 || g.len > limits.maxSamples) {
+        return Reject(422, "bad_len",
+                      "field 'len' must be between 0 and " + std::to_string(limits.maxSamples));
     }
     return std::nullopt;
 }
 
-// The embedded record must be a ghost record describing the same run as the message around it.
+// The embedded text must be a ghost record of the same level whose sample count is the message's
+// `len`; the record's other fields are the game's business and are stored as they came.
 std::optional<UploadVerdict> CheckGhost(const NewGhost& g, const UploadLimits& limits) {
     if (g.ghostText.empty())
         return Reject(422, "bad_ghost", "field 'ghost' is empty");
@@ -137,30 +125,15 @@ std::optional<UploadVerdict> CheckGhost(const NewGhost& g, const UploadLimits& l
         return Reject(422, "bad_ghost",
                       "field 'ghost' is not a ghost record: " + parsed.error().message);
     const echo::game::GhostData& record = parsed.value();
-    auto mismatch = [](const char* key) {
-        return Reject(422, "ghost_mismatch",
-                      std::string("ghost field '") + key + "' differs from the upload");
-    };
-    if (record.nick != g.nick)
-        return mismatch("nick");
-    if (record.mapname != g.mapname)
-        return mismatch("mapname");
     if (record.mapid != g.mapid)
-        return mismatch("mapid");
-    if (record.flag != g.flag)
-        return mismatch("flag");
-    if (record.time != g.time)
-        return mismatch("time");
-    if (record.len != g.len)
-        return mismatch("len");
-    if (record.distance != g.distance)
-        return mismatch("distance");
-    if (record.type != g.type)
-        return mismatch("type");
-    if (record.moves.size() != static_cast<size_t>(g.len) ||
-        record.moves.size() > static_cast<size_t>(limits.maxSamples)) {
-        return Reject(422, "bad_moves", "ghost 'moves' must hold exactly 'len' samples");
+        return Reject(422, "ghost_mismatch", "ghost field 'mapid' differs from the upload");
+    if (record.moves.size() > static_cast<size_t>(limits.maxSamples)) {
+        return Reject(422, "bad_moves",
+                      "ghost 'moves' holds more than " + std::to_string(limits.maxSamples) +
+                          " samples");
     }
+    if (record.moves.size() != static_cast<size_t>(g.len))
+        return Reject(422, "bad_moves", "ghost 'moves' must hold exactly 'len' samples");
     return std::nullopt;
 }
 

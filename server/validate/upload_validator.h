@@ -15,10 +15,10 @@ namespace ghostd {
 /// Bounds an upload must respect; the defaults suit the game.
 struct UploadLimits {
     size_t maxBodyBytes = 1 << 20;  // larger bodies are refused with 413
-    size_t maxNickChars = 32;       // code points
-    size_t maxIdChars = 64;         // mapid, mapname and flag
-    size_t maxVersionChars = 32;
-    int32_t maxSamples = 200000;  // `len` and the number of `moves` (0.1 s apart: over five hours)
+    size_t maxNickUnits = 16;       // UTF-16 code units, as the game's nickname field counts them
+    size_t maxIdChars = 64;         // mapid (and so mapname)
+    size_t maxVersionBytes = 32;
+    int32_t maxSamples = 36000;     // `len` and the number of `moves`: one hour at 0.1 s a sample
 };
 
 /// Why an upload was refused: the HTTP status, a stable reason code (a metrics label) and a message
@@ -44,7 +44,7 @@ UploadVerdict ValidateUpload(std::string_view body, const UploadLimits& limits =
 UploadVerdict ValidateRecordFile(std::string_view recordText, std::string_view version,
                                  const UploadLimits& limits = {});
 
-/// True for a level id or flag name the service accepts: 1..maxChars of [A-Za-z0-9_-].
+/// True for a level id the service accepts: 1..maxChars of [A-Za-z0-9_-].
 bool IsSafeName(std::string_view text, size_t maxChars);
 
 }  // namespace ghostd

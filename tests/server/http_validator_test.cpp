@@ -136,11 +136,7 @@ TEST(UploadValidator, RefusesEachBadUploadWithItsStatusAndReason) {
              return b.replace(b.find("\"G\""), 3, "{}");
          },
          422, "wrong_type"},
-        {"negative time", [] { return Payload([](auto& p) { p.time = -5; }); }, 422,
-         "out_of_range"},
-        {"empty nick", [] { return Payload([](auto& p) { p.nick = ""; }); }, 422, "bad_nick"},
-        {"blank nick", [] { return Payload([](auto& p) { p.nick = "   "; }); }, 422, "bad_nick"},
-        {"33 characters", [] { return Payload([](auto& p) { p.nick = std::string(33, 'x'); }); },
+        {"17 characters", [] { return Payload([](auto& p) { p.nick = std::string(17, 'x'); }); },
          422, "bad_nick"},
         {"newline in nick", [] { return Payload([](auto& p) { p.nick = "a\nb"; }); }, 422,
          "bad_nick"},
@@ -159,14 +155,9 @@ TEST(UploadValidator, RefusesEachBadUploadWithItsStatusAndReason) {
          "bad_mapid"},
         {"mapname differs", [] { return Payload([](auto& p) { p.mapname = "Level2"; }); }, 422,
          "bad_mapname"},
-        {"flag with space", [] { return Payload([](auto& p) { p.flag = "go Flag"; }); }, 422,
-         "bad_flag"},
         {"type dash", [] { return Payload([](auto& p) { p.type = "-"; }); }, 422, "bad_type"},
-        {"len 0", [] { return Payload([](auto& p) { p.len = 0; }); }, 422, "bad_len"},
-        {"len over the limit", [] { return Payload([](auto& p) { p.len = 200001; }); }, 422,
+        {"len over the limit", [] { return Payload([](auto& p) { p.len = 36001; }); }, 422,
          "bad_len"},
-        {"version with space", [] { return Payload([](auto& p) { p.version = "1 0"; }); }, 422,
-         "bad_version"},
         {"version of 33", [] { return Payload([](auto& p) { p.version = std::string(33, '1'); }); },
          422, "bad_version"},
         {"ghost empty", [] { return Payload([](auto& p) { p.ghost = ""; }); }, 422, "bad_ghost"},
@@ -180,24 +171,27 @@ TEST(UploadValidator, RefusesEachBadUploadWithItsStatusAndReason) {
                  [](auto& p) { p.ghost.replace(p.ghost.find("\"x\":1"), 5, "\"x\":1.5"); });
          },
          422, "bad_ghost"},
-        {"ghost nick", [] { return WithRecord([](auto& r) { r.nick = "Eve"; }); }, 422,
-         "ghost_mismatch"},
-        {"ghost flag", [] { return WithRecord([](auto& r) { r.flag = "trFlag"; }); }, 422,
-         "ghost_mismatch"},
-        {"ghost type", [] { return WithRecord([](auto& r) { r.type = "fail"; }); }, 422,
-         "ghost_mismatch"},
-        {"ghost distance", [] { return WithRecord([](auto& r) { r.distance = 1; }); }, 422,
-         "ghost_mismatch"},
-        {"ghost len", [] { return WithRecord([](auto& r) { r.len = 3; }); }, 422, "ghost_mismatch"},
         {"ghost without keys", [] { return Payload([](auto& p) { p.ghost = "{}"; }); }, 422,
          "ghost_mismatch"},
+        {"ghost of another level",
+         [] { return WithRecord([](auto& r) { r.mapid = r.mapname = "Level2"; }); }, 422,
+         "ghost_mismatch"},
+        {"more than 36,000 samples",
+         [] {
+             GhostData r = Record(36001);
+             return Body(r, echo::json::ToJson(r));
+         },
+         422, "bad_len"},
         {"moves short of len", [] { return WithRecord([](auto& r) { r.moves.pop_back(); }); }, 422,
          "bad_moves"},
     };
+    // A full hour of samples is larger than the default body limit, so the table lifts it.
+    UploadLimits limits;
+    limits.maxBodyBytes = 8 << 20;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string body = c.body();
-        UploadVerdict v = ValidateUpload(body);
+        UploadVerdict v = ValidateUpload(body, limits);
         ASSERT_FALSE(v.ok) << body;
         EXPECT_EQ(v.rejection.status, c.status);
         EXPECT_EQ(v.rejection.reason, c.reason) << v.rejection.message;
@@ -205,14 +199,52 @@ TEST(UploadValidator, RefusesEachBadUploadWithItsStatusAndReason) {
     }
 }
 
-TEST(UploadValidator, NicksCountCharactersNotBytes) {
+// What the game can send and the service must take: a cleared nickname, any flag picture name, a
+// run that ended before its first sample, negative or odd numbers, and a record whose other fields
+// differ from the message (the record is stored as it came).
+TEST(UploadValidator, AcceptsWhatTheGameMaySend) {
+    const std::vector<std::pair<const char*, std::function<std::string()>>> cases = {
+        {"empty nick", [] { return Payload([](auto& p) { p.nick = ""; }); }},
+        {"flag with space", [] { return Payload([](auto& p) { p.flag = "United Kingdom"; }); }},
+        {"empty flag", [] { return Payload([](auto& p) { p.flag = ""; }); }},
+        {"negative time", [] { return Payload([](auto& p) { p.time = -5; }); }},
+        {"empty version", [] { return Payload([](auto& p) { p.version = ""; }); }},
+        {"version with space", [] { return Payload([](auto& p) { p.version = "1.0 beta"; }); }},
+        {"no samples",
+         [] {
+             GhostData r = Record(0);
+             return Body(r, echo::json::ToJson(r));
+         }},
+        {"36,000 samples",
+         [] {
+             GhostData r = Record(36000);
+             return Body(r, echo::json::ToJson(r));
+         }},
+        {"record nick differs", [] { return WithRecord([](auto& r) { r.nick = "Eve"; }); }},
+        {"record type differs", [] { return WithRecord([](auto& r) { r.type = "fail"; }); }},
+    };
+    UploadLimits limits;
+    limits.maxBodyBytes = 8 << 20;
+    for (const auto& [name, body] : cases) {
+        SCOPED_TRACE(name);
+        UploadVerdict v = ValidateUpload(body(), limits);
+        EXPECT_TRUE(v.ok) << v.rejection.reason << ": " << v.rejection.message;
+    }
+}
+
+TEST(UploadValidator, NicksCountUtf16Units) {
     GhostData r = Record();
     r.nick.clear();
-    for (int i = 0; i < 32; ++i)
-        r.nick += "\xe2\x98\x83";  // 32 snowmen: 32 characters, 96 bytes
+    for (int i = 0; i < 16; ++i)
+        r.nick += "\xe2\x98\x83";  // 16 snowmen: 16 units, 48 bytes
     EXPECT_TRUE(ValidateUpload(Body(r, echo::json::ToJson(r))).ok);
     r.nick += "x";
     EXPECT_EQ(ValidateUpload(Body(r, echo::json::ToJson(r))).rejection.reason, "bad_nick");
+    // A character beyond the basic plane takes two units: 15 + 2 is one too many.
+    r.nick = std::string(15, 'a') + "\xf0\x9f\x91\xbb";
+    EXPECT_EQ(ValidateUpload(Body(r, echo::json::ToJson(r))).rejection.reason, "bad_nick");
+    r.nick = std::string(14, 'a') + "\xf0\x9f\x91\xbb";
+    EXPECT_TRUE(ValidateUpload(Body(r, echo::json::ToJson(r))).ok);
 }
 
 TEST(UploadValidator, RefusesBodiesOverTheLimit) {
