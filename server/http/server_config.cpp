@@ -8,7 +8,7 @@ namespace {
 
 using Setter = std::function<echo::Result<void>(ServerConfig&, const std::string&)>;
 
-struct OptionSpec {
+struct OptionInfo {
     const char* flag;   // "--listen"
     const char* env;    // "GHOSTD_LISTEN", or nullptr
     const char* value;  // "HOST:PORT", or nullptr for a switch
@@ -71,8 +71,8 @@ echo::Result<void> SetBool(bool& field, const std::string& text) {
     return echo::Ok();
 }
 
-const std::vector<OptionSpec>& Options() {
-    static const std::vector<OptionSpec> options = {
+const std::vector<OptionInfo>& Options() {
+    static const std::vector<OptionInfo> options = {
         {"--listen", "GHOSTD_LISTEN", "HOST:PORT",
          "address to listen on (default 127.0.0.1:4001; port 0 picks one)", SetListen},
         {"--data-dir", "GHOSTD_DATA_DIR", "DIR",
@@ -164,12 +164,12 @@ std::optional<std::string> ProcessEnv(const std::string& name) {
 echo::Result<ServerConfig> ParseServerConfig(const std::vector<std::string>& args,
                                              const EnvLookup& env) {
     ServerConfig config;
-    for (const OptionSpec& spec : Options()) {
-        if (!spec.env)
+    for (const OptionInfo& option : Options()) {
+        if (!option.env)
             continue;
-        if (auto value = env(spec.env)) {
-            if (auto set = spec.set(config, *value); !set.ok()) {
-                return echo::Error{std::string(spec.env) + ": " + set.error().message};
+        if (auto value = env(option.env)) {
+            if (auto set = option.set(config, *value); !set.ok()) {
+                return echo::Error{std::string(option.env) + ": " + set.error().message};
             }
         }
     }
@@ -182,10 +182,10 @@ echo::Result<ServerConfig> ParseServerConfig(const std::vector<std::string>& arg
         }
         if (arg == "-h")
             arg = "--help";
-        const OptionSpec* found = nullptr;
-        for (const OptionSpec& spec : Options()) {
-            if (arg == spec.flag)
-                found = &spec;
+        const OptionInfo* found = nullptr;
+        for (const OptionInfo& option : Options()) {
+            if (arg == option.flag)
+                found = &option;
         }
         if (!found)
             return echo::Error{"unknown option '" + args[i] + "' (see --help)"};
@@ -221,15 +221,15 @@ std::string ServerHelpText() {
         "Routes: GET /ghost-api/get_ghosts/, GET /ghost/<id>.json, POST /ghostupload,\n"
         "        GET /ghosts/<mapid>, GET /healthz, GET /metrics (Prometheus text)\n\n"
         "Options (each also read from the environment variable shown; options win):\n";
-    for (const OptionSpec& spec : Options()) {
-        std::string left = std::string("  ") + spec.flag;
-        if (spec.value)
-            left += std::string(" ") + spec.value;
+    for (const OptionInfo& option : Options()) {
+        std::string left = std::string("  ") + option.flag;
+        if (option.value)
+            left += std::string(" ") + option.value;
         if (left.size() < 30)
             left.resize(30, ' ');
-        text += left + " " + spec.help;
-        if (spec.env)
-            text += std::string(" [") + spec.env + "]";
+        text += left + " " + option.help;
+        if (option.env)
+            text += std::string(" [") + option.env + "]";
         text += "\n";
     }
     text +=

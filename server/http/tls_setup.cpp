@@ -88,8 +88,9 @@ X509Ptr MakeCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* 
         ok = ok && AddExtension(c, signer, NID_basic_constraints, "critical,CA:TRUE,pathlen:0");
         ok = ok && AddExtension(c, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
         // The CA can only vouch for this machine, so its key is worth nothing for any other name.
-        ok = ok && AddExtension(c, signer, NID_name_constraints,
-                                "critical,permitted;DNS:localhost,permitted;IP:127.0.0.1/255.255.255.255");
+        ok = ok && AddExtension(
+                       c, signer, NID_name_constraints,
+                       "critical,permitted;DNS:localhost,permitted;IP:127.0.0.1/255.255.255.255");
         ok = ok && AddExtension(c, signer, NID_subject_key_identifier, "hash");
     } else {
         ok = ok && AddExtension(c, signer, NID_basic_constraints, "critical,CA:FALSE");

@@ -39,12 +39,20 @@ public:
     /// True when the connection is down, so the outcome of a failed InsertBatch is unknown (it may
     /// have committed) and writing the rows again could store them twice.
     virtual bool Broken() const { return false; }
+    /// Copies committed log pages into the database file without holding up the writer (SQLite's
+    /// WAL); true when pages remain for a later try. Nothing to do elsewhere.
+    virtual echo::Result<bool> Checkpoint() { return false; }
+    /// Housekeeping of the writer between batches, after the callers were answered: on SQLite it
+    /// finishes a checkpoint once the WAL is long, so that the next commit starts it afresh; best
+    /// right after a Checkpoint() pass elsewhere ended (checkpointJustRan), when little is left.
+    virtual void AfterCommit(bool checkpointJustRan) { (void)checkpointJustRan; }
 };
 
 /// The schema version this build writes and understands.
 inline constexpr int kSchemaVersion = 1;
 
-/// Opens a SQLite connection; the writer (migrate = true) creates or migrates the schema.
+/// Opens a SQLite connection; the writer (migrate = true) creates or migrates the schema and
+/// leaves checkpoints to a Checkpoint() caller on another connection.
 echo::Result<std::unique_ptr<GhostDatabase>> OpenSqliteDatabase(const std::string& path, bool migrate);
 /// Opens a PostgreSQL connection; migrate = true creates or migrates the schema.
 echo::Result<std::unique_ptr<GhostDatabase>> OpenPostgresDatabase(const std::string& url, bool migrate);

@@ -104,6 +104,14 @@ public:
             pthread_setname_np(pthread_self(), "ghostd-writer");
             WriterLoop();
         });
+        if (!postgres_) {
+            auto checkpointer = OpenConnection(false);
+            if (!checkpointer) return checkpointer.error();
+            checkpointThread_ = std::thread([this, db = std::shared_ptr<GhostDatabase>(std::move(*checkpointer))] {
+                pthread_setname_np(pthread_self(), "ghostd-ckpt");
+                CheckpointLoop(*db);
+            });
+        }
         // Also on SQLite: another process (ghostd --import) may add ghosts to a served file.
         if (options_.refreshSeconds > 0) {
             refreshThread_ = std::thread([this] {
@@ -209,9 +217,13 @@ public:
         }
         refreshWake_.notify_all();
         if (refreshThread_.joinable()) refreshThread_.join();
-        closed_ = true;
-        std::lock_guard lock(readersMutex_);
-        readers_.clear();
+        if (checkpointThread_.joinable()) checkpointThread_.join();  // ends with a last checkpoint
+        {
+            std::lock_guard lock(readersMutex_);
+            closed_ = true;
+            readers_.clear();
+        }
+        readerFree_.notify_all();  // callers waiting for a reader hear that the store closed
         writer_.reset();
         echo::LogInfo("ghost store: closed after writing " + std::to_string(writtenRows_) + " uploads in " +
                       std::to_string(commits_) + " commits");
@@ -285,6 +297,7 @@ private:
         std::vector<std::string> errors(batch.size());
         auto result = writer_->InsertBatch(rows);
         ++commits_;
+        committed_.store(commits_);
         if (result) {
             std::fill(written.begin(), written.end(), true);
         } else if (batch.size() == 1 || writer_->Broken()) {
@@ -318,6 +331,7 @@ private:
                 batch[i]->done(echo::Error{"ghost store: upload not stored: " + errors[i]});
             }
         }
+        writer_->AfterCommit(checkpointPassDone_.exchange(false));
     }
 
     void RebuildList() {
@@ -357,6 +371,29 @@ private:
         }
         if (any) RebuildList();
         return echo::Ok();
+    }
+
+    // Copies the WAL into the database file every 100 ms while uploads come in; a checkpoint
+    // that could not finish (a reader still uses old pages) is retried sooner.
+    void CheckpointLoop(GhostDatabase& db) {
+        uint64_t checkpointed = 0;
+        bool remaining = false;
+        std::unique_lock lock(refreshMutex_);
+        for (;;) {
+            auto wait = remaining ? std::chrono::milliseconds(20) : std::chrono::milliseconds(100);
+            bool stop = refreshWake_.wait_for(lock, wait, [&] { return stopRefresh_; });
+            uint64_t commits = committed_.load();
+            if (commits != checkpointed || remaining || stop) {
+                lock.unlock();
+                auto result = db.Checkpoint();
+                if (!result) echo::LogWarning("ghost store: " + result.error().message);
+                remaining = result.ok() && *result;
+                if (result.ok()) checkpointPassDone_ = true;
+                checkpointed = commits;
+                lock.lock();
+            }
+            if (stop) return;
+        }
     }
 
     void RefreshLoop() {
@@ -412,6 +449,9 @@ private:
     std::condition_variable refreshWake_;
     bool stopRefresh_ = false;
     std::thread refreshThread_;
+    std::thread checkpointThread_;
+    std::atomic<uint64_t> committed_{0};
+    std::atomic<bool> checkpointPassDone_{false};  // a checkpoint pass ended since the writer last looked
 };
 
 }  // namespace

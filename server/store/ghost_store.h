@@ -73,7 +73,8 @@ public:
     /// Stores one upload durably; returns after the commit (concurrent calls may share one commit).
     virtual echo::Result<GhostMeta> Insert(NewGhost ghost) = 0;
     /// Like Insert without blocking the caller: done runs after the commit (or with the error). The
-    /// caller compresses here; done must be quick (hand the answer to the caller's own thread).
+    /// caller compresses here; done must be quick and must not throw (hand the answer to the
+    /// caller's own thread).
     virtual void InsertAsync(NewGhost ghost, InsertDone done) = 0;
     /// The cached list; rebuilt after inserts and when other instances added ghosts. Cheap.
     virtual std::shared_ptr<const ListSnapshot> List() = 0;

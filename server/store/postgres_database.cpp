@@ -22,6 +22,8 @@ constexpr const char* kCreateV1[] = {
     " type TEXT NOT NULL, time INTEGER NOT NULL, len INTEGER NOT NULL, distance INTEGER NOT NULL,"
     " version TEXT NOT NULL, uploaded_at_ms BIGINT NOT NULL, client_ip TEXT NOT NULL,"
     " ghost_gz BYTEA NOT NULL)",
+    // The bytes are gzip already: keep TOAST from trying to compress them again.
+    "ALTER TABLE ghosts ALTER COLUMN ghost_gz SET STORAGE EXTERNAL",
 };
 
 constexpr const char* kMetaColumns =

@@ -1,6 +1,7 @@
 // SQLite backend. The database runs in WAL mode with synchronous=FULL: every commit fsyncs the
 // WAL before returning, so an acknowledged upload survives a killed process and a power loss.
-// Group commit in the store turns that one fsync per commit into one fsync per batch.
+// (synchronous=NORMAL would skip that fsync and survive kill -9 but not a power loss.) Group
+// commit in the store turns that one fsync per commit into one fsync per batch.
 
 #include <sqlite3.h>
 
@@ -78,6 +79,10 @@ public:
         if (auto r = Exec("PRAGMA foreign_keys=ON"); !r) return r;
         if (migrate) {
             if (auto r = Migrate(); !r) return r;
+            // Commits only append to the WAL; the store's checkpoint thread copies pages into the
+            // database file beside them, so no upload waits for a checkpoint.
+            if (auto r = Exec("PRAGMA wal_autocheckpoint=0"); !r) return r;
+            sqlite3_wal_hook(db_, &SqliteDatabase::OnWalCommit, this);
         }
         if (auto r = Prepare(scan_, std::string("SELECT ") + kMetaColumns +
                                          " FROM ghosts WHERE id > ?1 ORDER BY id DESC");
@@ -188,6 +193,23 @@ public:
         return id;
     }
 
+    void AfterCommit(bool checkpointJustRan) override {
+        // Copying what the checkpoint thread left, while no commit runs, lets the next commit
+        // rewind the WAL instead of growing it. Right after that thread's pass little is left to
+        // copy; at any other moment it can be most of the log, so that only happens when the log
+        // is twice too long (the thread stalls).
+        if (walPages_ < kWalRewindPages) return;
+        if (!checkpointJustRan && walPages_ < 2 * kWalRewindPages) return;
+        if (auto r = Checkpoint(); r.ok() && !*r) walPages_ = 0;
+    }
+
+    echo::Result<bool> Checkpoint() override {
+        int logPages = 0, copiedPages = 0;
+        int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copiedPages);
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY) return Fail("checkpoint").error();
+        return rc == SQLITE_BUSY || copiedPages < logPages;
+    }
+
 private:
     echo::Result<void> Fail(const std::string& what) {
         std::string message = "sqlite: " + what + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
@@ -260,7 +282,18 @@ private:
         return echo::Ok();
     }
 
+    static int OnWalCommit(void* self, sqlite3*, const char*, int pages) {
+        static_cast<SqliteDatabase*>(self)->walPages_ = pages;
+        return SQLITE_OK;
+    }
+
+    // About 16 MB of 4 KB pages. A rewind costs the writer one checkpoint (40-90 ms here under
+    // load, growing with the log); 4 MB made them cheaper but so frequent that throughput fell
+    // by a quarter, 128 MB made each one stall uploads for 400 ms.
+    static constexpr int kWalRewindPages = 4096;
+
     sqlite3* db_ = nullptr;
+    int walPages_ = 0;
     Statement insert_, scan_, byId_, metaById_, maxId_;
 };
 

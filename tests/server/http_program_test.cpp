@@ -1,101 +1,31 @@
 // The ghostd program itself: its help, its first start (local CA, verified HTTPS), the access log,
 // SIGTERM with a clean store, and seeding from record files.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "game/ghost/ghost_messages.h"
 #include "platform/json/record.h"
+#include "server/http/tls_setup.h"
+#include "tests/server/ghostd_program.h"
 #include "tests/server/http_test_client.h"
 #include "tests/server/http_test_server.h"
-
-extern char** environ;
 
 namespace ghostd::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A running ghostd with its stdout on a pipe and its stderr in a file.
-struct Program {
-    pid_t pid = -1;
-    int out = -1;
-    std::string errFile;
-
-    Program(const std::vector<std::string>& args, const std::string& errPath) : errFile(errPath) {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        std::vector<std::string> all = {GHOSTD_PROGRAM};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid, GHOSTD_PROGRAM, &actions, nullptr, argv.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        out = fds[0];
-    }
-    ~Program() {
-        if (pid > 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-        if (out >= 0)
-            ::close(out);
-    }
-
-    // The next stdout line, or "" at the end of the stream.
-    std::string Line() {
-        std::string line;
-        char c;
-        while (::read(out, &c, 1) == 1) {
-            if (c == '\n')
-                return line;
-            line += c;
-        }
-        return line;
-    }
-    // All remaining stdout.
-    std::string Rest() {
-        std::string text;
-        char buffer[512];
-        ssize_t n;
-        while ((n = ::read(out, buffer, sizeof buffer)) > 0)
-            text.append(buffer, static_cast<size_t>(n));
-        return text;
-    }
-    // Waits for the exit and returns the exit status (-1 when killed by a signal).
-    int Wait() {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string Err() const {
-        std::ifstream in(errFile);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+// The ghostd built beside this test.
+struct Program : GhostdProgram {
+    Program(const std::vector<std::string>& args, const std::string& errPath)
+        : GhostdProgram(GHOSTD_PROGRAM, args, errPath) {}
 };
 
 class GhostdProgramTest : public testing::TestWithParam<Backend> {
@@ -215,6 +145,27 @@ TEST_P(GhostdProgramTest, ImportSeedsGhostsFromRecordFilesThroughTheUploadCheck)
     std::sort(maps.begin(), maps.end());
     EXPECT_EQ(maps, (std::vector<std::string>{"DevCourse", "Level1"}));
     store->Close();
+}
+
+TEST_P(GhostdProgramTest, UsesAGivenCertificateInsteadOfMakingOne) {
+    auto tls = EnsureLocalTls((dir_ / "own-tls").string());
+    ASSERT_TRUE(tls.ok());
+    std::vector<std::string> args = {"--data-dir", (dir_ / "data").string(),
+                                     "--listen",   "127.0.0.1:0",
+                                     "--tls-cert", tls->certFile,
+                                     "--tls-key",  tls->keyFile,
+                                     "--threads",  "1"};
+    for (auto& a : DbArgs())
+        args.push_back(a);
+    Program own(args, (dir_ / "stderr.txt").string());
+    const std::string line = own.Line();
+    const std::string prefix = "ghostd: listening on https://127.0.0.1:";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line << own.Err();
+    EXPECT_FALSE(fs::exists(dir_ / "data" / "ca.pem"));
+    TestClient client("https://localhost:" + line.substr(prefix.size()), tls->caFile);
+    EXPECT_EQ(client.Get("/healthz").status, 200);
+    ASSERT_EQ(::kill(own.pid, SIGINT), 0);
+    EXPECT_EQ(own.Wait(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GhostdProgramTest,

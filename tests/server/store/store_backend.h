@@ -63,7 +63,7 @@ public:
     }
 
     /// The text the upload-stream child takes to open this database.
-    std::string Spec() const { return backend_ == Backend::Sqlite ? "sqlite:" + Options().sqlitePath : Url(); }
+    std::string ChildTarget() const { return backend_ == Backend::Sqlite ? "sqlite:" + Options().sqlitePath : Url(); }
 
 private:
     // Every connection of this test sees only its own schema.

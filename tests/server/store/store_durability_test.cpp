@@ -26,7 +26,7 @@ struct Acknowledged {
 
 // Runs the child until it has acknowledged at least `wanted` uploads, kills it with SIGKILL and
 // returns every acknowledgement it wrote, including those that raced with the kill.
-std::vector<Acknowledged> RunAndKill(const std::string& spec, int threads, long firstSerial, size_t wanted) {
+std::vector<Acknowledged> RunAndKill(const std::string& target, int threads, long firstSerial, size_t wanted) {
     int fds[2];
     if (pipe(fds) != 0) return {};
     posix_spawn_file_actions_t actions;
@@ -35,7 +35,7 @@ std::vector<Acknowledged> RunAndKill(const std::string& spec, int threads, long 
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
     std::string threadText = std::to_string(threads), firstText = std::to_string(firstSerial);
-    char* argv[] = {const_cast<char*>(UPLOAD_STREAM_CHILD), const_cast<char*>(spec.c_str()),
+    char* argv[] = {const_cast<char*>(UPLOAD_STREAM_CHILD), const_cast<char*>(target.c_str()),
                     threadText.data(), firstText.data(), nullptr};
     pid_t pid = 0;
     int spawned = posix_spawn(&pid, UPLOAD_STREAM_CHILD, &actions, nullptr, argv, environ);
@@ -86,9 +86,10 @@ TEST_P(DurabilityTest, AcknowledgedUploadsSurviveKill9) {
         ASSERT_TRUE(store.ok());
     }
     std::vector<Acknowledged> all;
-    const size_t moments[] = {1, 20, 120};  // kill soon after start, early, and well into the stream
+    // Kill soon after start, early, and well into the stream (with checkpoints running beside it).
+    const size_t moments[] = {1, 20, 120, 600};
     for (size_t run = 0; run < std::size(moments); ++run) {
-        auto acks = RunAndKill(db.Spec(), 6, static_cast<long>(run + 1) * 100000000L, moments[run]);
+        auto acks = RunAndKill(db.ChildTarget(), 6, static_cast<long>(run + 1) * 100000000L, moments[run]);
         ASSERT_GE(acks.size(), moments[run]);
         all.insert(all.end(), acks.begin(), acks.end());
 

@@ -20,10 +20,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     echo::SetLogToStderr(false);
-    std::string spec = argv[1];
+    std::string target = argv[1];
     ghostd::StoreOptions options;
-    if (spec.rfind("sqlite:", 0) == 0) options.sqlitePath = spec.substr(7);
-    else options.postgresUrl = spec;
+    if (target.rfind("sqlite:", 0) == 0) options.sqlitePath = target.substr(7);
+    else options.postgresUrl = target;
     options.refreshSeconds = 0;
     auto store = ghostd::GhostStore::Open(options);
     if (!store) {
