@@ -36,10 +36,14 @@ struct Instance {
     std::string caFile;
 
     Instance(const fs::path& dataDir, const std::string& db, const fs::path& errFile) {
-        const std::vector<std::string> args = {
-            "--data-dir",   dataDir.string(), "--db",       db,       "--listen", "127.0.0.1:0",
-            "--threads",    "2",              "--per-map",  "10000",  "--list-cap", "100000",
-            "--uploads-per-minute", "0"};
+        // Lists large enough to hold every upload, and no upload limit for one busy address.
+        const std::vector<std::string> args = {"--data-dir", dataDir.string(),
+                                               "--db", db,
+                                               "--listen", "127.0.0.1:0",
+                                               "--threads", "2",
+                                               "--per-map", "10000",
+                                               "--list-cap", "100000",
+                                               "--uploads-per-minute", "0"};
         program = std::make_unique<GhostdProgram>(GHOSTD_PROGRAM, args, errFile.string());
         port = program->ListenPort();
         caFile = (dataDir / "ca.pem").string();
