@@ -58,11 +58,19 @@ echo "== starting ghostd on 127.0.0.1:$GHOSTD_PORT"
 GHOSTD_PID=$!
 CA="$TMP/data/ca.pem"
 G="https://127.0.0.1:$GHOSTD_PORT"
-for _ in $(seq 1 300); do
-    [ -f "$CA" ] && curl -fsS --cacert "$CA" "$G/healthz" >/dev/null 2>&1 && break
-    kill -0 "$GHOSTD_PID" 2>/dev/null || { cat "$TMP/ghostd.log" >&2; exit 1; }
-    sleep 0.1
-done
+
+# Polls url every 0.1 s, at most tries times, until it answers over HTTPS with $CA (once that
+# exists); shows log and stops the bench when the server process ends first.
+wait_ready() {  # url pid log tries
+    local _
+    for _ in $(seq 1 "$4"); do
+        [ -f "$CA" ] && curl -fsS --cacert "$CA" "$1" >/dev/null 2>&1 && return 0
+        kill -0 "$2" 2>/dev/null || { cat "$3" >&2; exit 1; }
+        sleep 0.1
+    done
+}
+
+wait_ready "$G/healthz" "$GHOSTD_PID" "$TMP/ghostd.log" 300
 curl -fsS --cacert "$CA" "$G/healthz" >/dev/null
 
 # The same bytes for nginx: the list as ghostd serves it, a ghost file plain and as stored (gzip).
@@ -112,11 +120,7 @@ echo "== starting nginx on 127.0.0.1:$NGINX_PORT"
 "$NGINX" -c "$TMP/nginx/nginx.conf" -e "$TMP/nginx/error.log" >"$TMP/nginx/stdout.log" 2>&1 &
 NGINX_PID=$!
 N="https://127.0.0.1:$NGINX_PORT"
-for _ in $(seq 1 100); do
-    curl -fsS --cacert "$CA" "$N/ghost-api/get_ghosts/" >/dev/null 2>&1 && break
-    kill -0 "$NGINX_PID" 2>/dev/null || { cat "$TMP/nginx/error.log" >&2; exit 1; }
-    sleep 0.1
-done
+wait_ready "$N/ghost-api/get_ghosts/" "$NGINX_PID" "$TMP/nginx/error.log" 100
 cmp <(curl -fsS --cacert "$CA" -H 'Accept-Encoding: gzip' "$N/ghost/$FILE") "$TMP/www/ghost/$FILE.gz" ||
     { echo "nginx does not serve the same gzip bytes" >&2; exit 1; }
 
@@ -187,11 +191,7 @@ cp "$TMP/data/"*.pem "$TMP/pgdata/"
     --access-log off >"$TMP/ghostd-pg.log" 2>&1 &
 PG_PID=$!
 P="https://127.0.0.1:$PG_PORT"
-for _ in $(seq 1 100); do
-    curl -fsS --cacert "$CA" "$P/healthz" >/dev/null 2>&1 && break
-    kill -0 "$PG_PID" 2>/dev/null || { cat "$TMP/ghostd-pg.log" >&2; exit 1; }
-    sleep 0.1
-done
+wait_ready "$P/healthz" "$PG_PID" "$TMP/ghostd-pg.log" 100
 read -r PG_RPS PG_P99 PG_BAD < <(GHOSTD_UPLOAD_BODY="$TMP/upload.json" run_wrk upload-pg "$P/ghostupload" -s "$TMP/upload.lua")
 PG_MEM="$(awk '/^VmRSS|^VmHWM/ { printf "%s %s kB  ", $1, $2 }' "/proc/$PG_PID/status")"
 RAW_PG="$("$TOOL" raw-insert "$PG_URL" "${DURATION%s}" "$CONNECTIONS")"

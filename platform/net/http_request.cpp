@@ -35,21 +35,22 @@ void HttpRequest::Finish(bool transferOk, int status, std::string error) {
 }
 
 std::string HttpRequest::Header(std::string_view name) const {
-    auto same = [](std::string_view a, std::string_view b) {
-        if (a.size() != b.size())
-            return false;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (std::tolower(static_cast<unsigned char>(a[i])) !=
-                std::tolower(static_cast<unsigned char>(b[i])))
-                return false;
-        }
-        return true;
-    };
     for (auto it = headers_.rbegin(); it != headers_.rend(); ++it) {
-        if (same(it->first, name))
+        if (SameHeaderName(it->first, name))
             return it->second;
     }
     return {};
+}
+
+bool SameHeaderName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
 }
 
 Until UntilDone(const HttpRequest& request) {

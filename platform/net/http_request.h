@@ -84,6 +84,9 @@ private:
 /// The owning handle of one request.
 using HttpRequestPtr = std::unique_ptr<HttpRequest>;
 
+/// True when two header names are the same but for ASCII letter case.
+bool SameHeaderName(std::string_view a, std::string_view b);
+
 /// Awaitable for routines: resumes in the first frame phase where request is done. request must
 /// outlive the wait (keep its HttpRequestPtr in the routine).
 Until UntilDone(const HttpRequest& request);

@@ -121,10 +121,10 @@ bool RoutineRunner::IsRunning(RoutineId id) const {
     return entry && !entry->stopped;
 }
 
-void RoutineRunner::ResumeFramePhase(double gameTime) {
-    if (!frameBegun_) BeginFrame(gameTime);
-    now_ = gameTime;
+template <class Visit>
+void RoutineRunner::ForEachWaiting(Visit&& visit) {
     ++phaseDepth_;
+    // Routines started during the phase wait for the next one.
     const std::size_t count = entries_.size();
     for (std::size_t i = 0; i < count; ++i) {
         Entry& entry = *entries_[i];
@@ -133,6 +133,15 @@ void RoutineRunner::ResumeFramePhase(double gameTime) {
             Kill(entry);
             continue;
         }
+        visit(entry);
+    }
+    --phaseDepth_;
+}
+
+void RoutineRunner::ResumeFramePhase(double gameTime) {
+    if (!frameBegun_) BeginFrame(gameTime);
+    now_ = gameTime;
+    ForEachWaiting([this](Entry& entry) {
         Routine::ChainState& chain = entry.routine.handle_.promise().chain;
         bool ready = false;
         switch (chain.wait) {
@@ -144,11 +153,11 @@ void RoutineRunner::ResumeFramePhase(double gameTime) {
                 } catch (const std::exception& e) {
                     LogError(std::string("routine condition failed: ") + e.what());
                     Kill(entry);
-                    continue;
+                    return;
                 } catch (...) {
                     LogError("routine condition failed: unknown exception");
                     Kill(entry);
-                    continue;
+                    return;
                 }
                 break;
             case RoutineWait::EndOfFrame:
@@ -156,24 +165,14 @@ void RoutineRunner::ResumeFramePhase(double gameTime) {
         }
         // The condition may have stopped this routine (or its owner) itself.
         if (ready && !entry.stopped) Resume(entry);
-    }
-    --phaseDepth_;
+    });
     Sweep();
 }
 
 void RoutineRunner::ResumeEndOfFramePhase() {
-    ++phaseDepth_;
-    const std::size_t count = entries_.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Entry& entry = *entries_[i];
-        if (entry.stopped || entry.executing) continue;
-        if (!OwnerRunning(entry)) {
-            Kill(entry);
-            continue;
-        }
+    ForEachWaiting([this](Entry& entry) {
         if (entry.routine.handle_.promise().chain.wait == RoutineWait::EndOfFrame) Resume(entry);
-    }
-    --phaseDepth_;
+    });
     frameBegun_ = false;
     Sweep();
 }

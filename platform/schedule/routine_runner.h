@@ -82,6 +82,10 @@ private:
     void Resume(Entry& entry);
     void StampWait(Routine::ChainState& chain);
     void Kill(Entry& entry);
+    // Calls visit for each routine started before the phase began that is neither stopped nor
+    // inside Resume, first ending those whose owner has gone; erasing waits for the next Sweep.
+    template <class Visit>
+    void ForEachWaiting(Visit&& visit);
     Entry* Find(RoutineId id);
     const Entry* Find(RoutineId id) const;
     void Sweep();

@@ -8,6 +8,7 @@
 #include "platform/core/log.h"
 #include "platform/json/record.h"
 #include "platform/json/writer.h"
+#include "server/http/ascii_case.h"
 
 namespace ghostd {
 
@@ -58,18 +59,6 @@ std::string_view Trim(std::string_view s) {
         return {};
     const size_t e = s.find_last_not_of(" \t");
     return s.substr(b, e - b + 1);
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // "<digits>.json" with 1..19 digits, and the id it names; the file route serves nothing else.

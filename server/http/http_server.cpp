@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "server/http/ascii_case.h"
 
 namespace ghostd {
 namespace {
@@ -39,18 +40,6 @@ std::string ToString(beast::string_view view) {
 std::chrono::steady_clock::duration Seconds(double seconds) {
     return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(seconds));
-}
-
-bool EqualsIgnoreCase(beast::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 class Session;

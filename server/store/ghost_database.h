@@ -60,4 +60,27 @@ echo::Result<std::unique_ptr<GhostDatabase>> OpenPostgresDatabase(const std::str
 /// "<id>.json", the server-made file name of a ghost.
 std::string GhostFileName(int64_t id);
 
+/// The columns the metadata queries select, in the order MetaFromColumns reads them.
+inline constexpr const char* kMetaColumns =
+    "id, mapid, mapname, nick, flag, type, time, len, distance, version, uploaded_at_ms";
+
+/// The metadata of one selected kMetaColumns row; integer(i) and text(i) read column i.
+template <class Integer, class Text>
+GhostMeta MetaFromColumns(const Integer& integer, const Text& text) {
+    GhostMeta meta;
+    meta.id = integer(0);
+    meta.mapid = text(1);
+    meta.mapname = text(2);
+    meta.nick = text(3);
+    meta.flag = text(4);
+    meta.type = text(5);
+    meta.time = static_cast<int32_t>(integer(6));
+    meta.len = static_cast<int32_t>(integer(7));
+    meta.distance = static_cast<int32_t>(integer(8));
+    meta.version = text(9);
+    meta.uploadedAtMs = integer(10);
+    meta.filename = GhostFileName(meta.id);
+    return meta;
+}
+
 }  // namespace ghostd

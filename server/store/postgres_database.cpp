@@ -26,8 +26,6 @@ constexpr const char* kCreateV1[] = {
     "ALTER TABLE ghosts ALTER COLUMN ghost_gz SET STORAGE EXTERNAL",
 };
 
-constexpr const char* kMetaColumns =
-    "id, mapid, mapname, nick, flag, type, time, len, distance, version, uploaded_at_ms";
 constexpr int kInsertColumns = 12;
 // Any fixed key serialises schema creation between instances starting at once.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(40014001)";
@@ -61,20 +59,7 @@ int64_t BinaryInt(const PGresult* r, int row, int column) {
 // Fills meta from one row; binary results carry integers in network order, text results as digits.
 GhostMeta ReadMeta(const PGresult* r, int row, bool binary) {
     auto integer = [&](int column) { return binary ? BinaryInt(r, row, column) : TextInt(r, row, column); };
-    GhostMeta meta;
-    meta.id = integer(0);
-    meta.mapid = Text(r, row, 1);
-    meta.mapname = Text(r, row, 2);
-    meta.nick = Text(r, row, 3);
-    meta.flag = Text(r, row, 4);
-    meta.type = Text(r, row, 5);
-    meta.time = static_cast<int32_t>(integer(6));
-    meta.len = static_cast<int32_t>(integer(7));
-    meta.distance = static_cast<int32_t>(integer(8));
-    meta.version = Text(r, row, 9);
-    meta.uploadedAtMs = integer(10);
-    meta.filename = GhostFileName(meta.id);
-    return meta;
+    return MetaFromColumns(integer, [&](int column) { return Text(r, row, column); });
 }
 
 class PostgresDatabase final : public GhostDatabase {

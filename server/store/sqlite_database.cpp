@@ -22,9 +22,6 @@ constexpr const char* kCreateV1[] = {
     " ghost_gz BLOB NOT NULL)",
 };
 
-constexpr const char* kMetaColumns =
-    "id, mapid, mapname, nick, flag, type, time, len, distance, version, uploaded_at_ms";
-
 class Statement {
 public:
     Statement() = default;
@@ -45,20 +42,8 @@ std::string ColumnText(sqlite3_stmt* stmt, int column) {
 }
 
 GhostMeta ReadMeta(sqlite3_stmt* stmt) {
-    GhostMeta meta;
-    meta.id = sqlite3_column_int64(stmt, 0);
-    meta.mapid = ColumnText(stmt, 1);
-    meta.mapname = ColumnText(stmt, 2);
-    meta.nick = ColumnText(stmt, 3);
-    meta.flag = ColumnText(stmt, 4);
-    meta.type = ColumnText(stmt, 5);
-    meta.time = sqlite3_column_int(stmt, 6);
-    meta.len = sqlite3_column_int(stmt, 7);
-    meta.distance = sqlite3_column_int(stmt, 8);
-    meta.version = ColumnText(stmt, 9);
-    meta.uploadedAtMs = sqlite3_column_int64(stmt, 10);
-    meta.filename = GhostFileName(meta.id);
-    return meta;
+    return MetaFromColumns([stmt](int column) { return sqlite3_column_int64(stmt, column); },
+                           [stmt](int column) { return ColumnText(stmt, column); });
 }
 
 class SqliteDatabase final : public GhostDatabase {

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/server/http_test_server.h"
+
 extern char** environ;
 
 namespace ghostd::test {
@@ -102,6 +104,27 @@ std::string GhostdProgram::Err() const {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+void GhostdFolderTest::SetUp() {
+    GHOSTD_SKIP_WITHOUT_BACKEND(GetParam());
+    static int counter = 0;
+    dir_ = std::filesystem::temp_directory_path() /
+           (folderPrefix_ + std::to_string(getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    db_ = std::make_unique<TestDatabase>(GetParam());
+}
+
+void GhostdFolderTest::TearDown() {
+    db_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string GhostdFolderTest::Db() const {
+    StoreOptions o = db_->Options();
+    return o.postgresUrl.empty() ? o.sqlitePath : o.postgresUrl;
 }
 
 }  // namespace ghostd::test

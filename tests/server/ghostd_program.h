@@ -1,11 +1,18 @@
 #pragma once
 // A ghostd executable run by a test: its stdout on a pipe, its stderr in a file, killed with
-// SIGKILL when the test lets go of it while it still runs.
+// SIGKILL when the test lets go of it while it still runs. Also the fixture such tests share: a
+// fresh folder and database per backend.
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "tests/server/store/store_backend.h"
 
 namespace ghostd::test {
 
@@ -35,6 +42,25 @@ public:
     pid_t pid = -1;
     int out = -1;
     std::string errFile;
+};
+
+/// A test run once per backend with a fresh temporary folder (dir_) and an empty database (db_),
+/// both removed afterwards; skipped on PostgreSQL when none is configured.
+class GhostdFolderTest : public testing::TestWithParam<Backend> {
+protected:
+    /// folderPrefix starts the temporary folder's name, e.g. "ghostd_e2e_test_".
+    explicit GhostdFolderTest(std::string folderPrefix) : folderPrefix_(std::move(folderPrefix)) {}
+    void SetUp() override;
+    void TearDown() override;
+
+    /// What ghostd's --db takes for db_: the SQLite file or the PostgreSQL URL.
+    std::string Db() const;
+
+    std::filesystem::path dir_;
+    std::unique_ptr<TestDatabase> db_;
+
+private:
+    std::string folderPrefix_;
 };
 
 }  // namespace ghostd::test

@@ -87,30 +87,9 @@ void ExpectFileServed(TestClient& client, const std::string& filename, const std
     EXPECT_EQ(unpacked.value(), text) << filename;
 }
 
-class GhostdEndToEndTest : public testing::TestWithParam<Backend> {
+class GhostdEndToEndTest : public GhostdFolderTest {
 protected:
-    void SetUp() override {
-        GHOSTD_SKIP_WITHOUT_BACKEND(GetParam());
-        static int counter = 0;
-        dir_ = fs::temp_directory_path() /
-               ("ghostd_e2e_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        db_ = std::make_unique<TestDatabase>(GetParam());
-    }
-    void TearDown() override {
-        db_.reset();
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
-    std::string Db() const {
-        StoreOptions o = db_->Options();
-        return o.postgresUrl.empty() ? o.sqlitePath : o.postgresUrl;
-    }
-
-    fs::path dir_;
-    std::unique_ptr<TestDatabase> db_;
+    GhostdEndToEndTest() : GhostdFolderTest("ghostd_e2e_test_") {}
 };
 
 TEST_P(GhostdEndToEndTest, EveryUploadAnswered200SurvivesKill9) {

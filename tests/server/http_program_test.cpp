@@ -28,35 +28,16 @@ struct Program : GhostdProgram {
         : GhostdProgram(GHOSTD_PROGRAM, args, errPath) {}
 };
 
-class GhostdProgramTest : public testing::TestWithParam<Backend> {
+class GhostdProgramTest : public GhostdFolderTest {
 protected:
-    void SetUp() override {
-        GHOSTD_SKIP_WITHOUT_BACKEND(GetParam());
-        static int counter = 0;
-        dir_ = fs::temp_directory_path() / ("ghostd_program_test_" + std::to_string(getpid()) +
-                                            "_" + std::to_string(counter++));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        db_ = std::make_unique<TestDatabase>(GetParam());
-    }
-    void TearDown() override {
-        db_.reset();
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
+    GhostdProgramTest() : GhostdFolderTest("ghostd_program_test_") {}
 
-    std::vector<std::string> DbArgs() const {
-        StoreOptions o = db_->Options();
-        return {"--db", o.postgresUrl.empty() ? o.sqlitePath : o.postgresUrl};
-    }
+    std::vector<std::string> DbArgs() const { return {"--db", Db()}; }
     std::unique_ptr<GhostStore> OpenStore() const {
         auto store = GhostStore::Open(db_->Options());
         EXPECT_TRUE(store.ok()) << store.error().message;
         return store.ok() ? std::move(store.value()) : nullptr;
     }
-
-    fs::path dir_;
-    std::unique_ptr<TestDatabase> db_;
 };
 
 TEST(GhostdProgram, HelpDocumentsTheOptions) {

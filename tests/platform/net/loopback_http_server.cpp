@@ -6,24 +6,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/net/http_request.h"
+
 namespace echo::testing {
 namespace {
-
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
 
 std::string Trim(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\r'))
@@ -57,7 +47,7 @@ int RunShell(const std::string& command) {
 
 std::string SeenRequest::Header(std::string_view name) const {
     for (const auto& [key, value] : headers) {
-        if (SameText(key, name))
+        if (SameHeaderName(key, name))
             return value;
     }
     return {};
