@@ -150,7 +150,10 @@ bool AcceptsGzip(std::string_view header) {
 }
 
 GhostService::GhostService(GhostStore& store, ServiceOptions options, MonotonicClock clock)
-    : store_(store), options_(options), limiter_(options.uploadsPerMinute, std::move(clock)) {}
+    : store_(store),
+      options_(options),
+      limiter_(options.uploadsPerMinute, std::move(clock)),
+      plainTexts_(options.plainCacheBytes) {}
 
 GhostService::~GhostService() = default;
 
@@ -305,6 +308,16 @@ HttpResponse GhostService::ServeFile(const HttpRequest& request, std::string_vie
     std::optional<int64_t> id = FileId(name);
     if (!id)
         return JsonError(404, "no such ghost file");
+    const bool gzip = AcceptsGzip(request.acceptEncoding);
+    HttpResponse response;
+    response.varyAcceptEncoding = true;
+    // Stored ghosts never change, so a text once unpacked is served as it is.
+    if (!gzip) {
+        if (std::shared_ptr<const std::string> text = plainTexts_.Get(*id)) {
+            response.body = std::move(text);
+            return response;
+        }
+    }
     echo::Result<std::optional<ghostd::GhostFile>> file = store_.File(*id);
     if (!file.ok()) {
         echo::LogError("ghostd: reading ghost " + std::to_string(*id) +
@@ -313,9 +326,7 @@ HttpResponse GhostService::ServeFile(const HttpRequest& request, std::string_vie
     }
     if (!file.value() || !file.value()->gzip)
         return JsonError(404, "no such ghost file");
-    HttpResponse response;
-    response.varyAcceptEncoding = true;
-    if (AcceptsGzip(request.acceptEncoding)) {
+    if (gzip) {
         response.contentEncoding = "gzip";
         response.body = file.value()->gzip;
         return response;
@@ -326,7 +337,9 @@ HttpResponse GhostService::ServeFile(const HttpRequest& request, std::string_vie
                        " is damaged: " + text.error().message);
         return JsonError(500, "stored ghost is damaged");
     }
-    response.SetBody(std::move(text.value()));
+    auto plain = std::make_shared<const std::string>(std::move(text.value()));
+    plainTexts_.Put(*id, plain);
+    response.body = std::move(plain);
     return response;
 }
 

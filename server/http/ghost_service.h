@@ -12,6 +12,7 @@
 #include "server/http/http_types.h"
 #include "server/http/metrics.h"
 #include "server/http/rate_limiter.h"
+#include "server/store/file_cache.h"
 #include "server/store/ghost_store.h"
 #include "server/validate/upload_validator.h"
 
@@ -23,6 +24,7 @@ struct ServiceOptions {
     int uploadsPerMinute = 30;  // per client address; 0 turns the limit off
     bool echoClientIp = true;   // an upload's answer tells the caller its own address
     bool accessLog = true;      // one log line per request
+    size_t plainCacheBytes = 32 << 20;  // decompressed ghost texts kept for clients without gzip
 };
 
 /// Answers requests; thread-safe (any number of transport threads call Handle at once).
@@ -67,6 +69,7 @@ private:
     std::function<int()> openConnections_;
     std::mutex listMutex_;
     std::shared_ptr<const ListBodies> list_;
+    TextCache plainTexts_;  // ghost texts as served to clients that do not accept gzip
 };
 
 /// True when an Accept-Encoding header value admits gzip (a "gzip", "x-gzip" or "*" entry whose

@@ -90,7 +90,7 @@ public:
     virtual void Close() = 0;
 };
 
-/// The gzip (RFC 1952) bytes of text, compressed once (zlib level 5).
+/// The gzip (RFC 1952) bytes of text, compressed once (zlib level 3).
 echo::Result<std::string> GzipCompress(const std::string& text);
 /// The text inside gzip bytes; an error when they are not valid gzip.
 echo::Result<std::string> GzipDecompress(const std::string& gzip);

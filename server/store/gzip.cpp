@@ -1,6 +1,7 @@
 // gzip framing through zlib's deflate/inflate with the gzip wrapper (window bits 15 + 16).
-// Level 5: on a 29.4 KB record it gives 8.69 KB in 0.96 ms, where level 6 gives 8.59 KB in 1.46 ms
-// and level 9 8.52 KB in 3.96 ms; compression is the largest CPU cost of an upload.
+// Level 3: on the bench's 29.4 KB record it gives 10.06 KB in 0.57 ms, where level 4 gives 9.62 KB
+// in 0.67 ms, level 5 8.69 KB in 0.87 ms and level 1 10.81 KB in 0.43 ms; compression is the
+// largest CPU cost of an upload, and a few hundred bytes more per served file cost far less.
 
 #include <zlib.h>
 
@@ -13,7 +14,7 @@ namespace ghostd {
 echo::Result<std::string> GzipCompress(const std::string& text) {
     z_stream stream;
     std::memset(&stream, 0, sizeof stream);
-    if (deflateInit2(&stream, 5, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    if (deflateInit2(&stream, 3, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         return echo::Error{"gzip: deflateInit2 failed"};
     }
     std::string out;

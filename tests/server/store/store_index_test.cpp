@@ -163,6 +163,27 @@ TEST(FileCacheTest, EvictsLeastRecentlyUsedOverTheByteBudget) {
     EXPECT_EQ(cache.Size(), 3u);
 }
 
+TEST(TextCacheTest, EvictsLeastRecentlyUsedAndReplacesById) {
+    auto text = [](size_t bytes, char c) { return std::make_shared<const std::string>(bytes, c); };
+    TextCache cache(3 * 1500);
+    cache.Put(1, text(1000, 'a'));
+    cache.Put(2, text(1000, 'b'));
+    cache.Put(3, text(1000, 'c'));
+    ASSERT_NE(cache.Get(1), nullptr);  // 2 is now the least recently used
+    cache.Put(4, text(1000, 'd'));
+    EXPECT_EQ(cache.Get(2), nullptr);
+    ASSERT_NE(cache.Get(1), nullptr);
+    EXPECT_EQ(*cache.Get(1), std::string(1000, 'a'));
+    cache.Put(3, text(500, 'e'));  // the same id again: one entry, the new text
+    ASSERT_NE(cache.Get(3), nullptr);
+    EXPECT_EQ(*cache.Get(3), std::string(500, 'e'));
+    EXPECT_EQ(cache.Size(), 3u);
+    EXPECT_LE(cache.Bytes(), 3u * 1500u);
+    cache.Put(5, text(100000, 'f'));  // larger than the budget: not cached, nothing evicted
+    EXPECT_EQ(cache.Get(5), nullptr);
+    EXPECT_EQ(cache.Size(), 3u);
+}
+
 TEST(GzipTest, RoundTripsAndRejectsDamage) {
     std::string text = "{\"nick\":\"\\u00e9\",\"moves\":[";
     for (int i = 0; i < 2000; ++i) text += "[" + std::to_string(i % 97) + ",1,2],";
