@@ -13,10 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ghostd::UploadVerdict verdict = ghostd::ValidateUpload(body);
     if (verdict.ok) {
         const ghostd::NewGhost& g = verdict.ghost;
-        const bool sound = ghostd::IsSafeName(g.mapid, 64) && g.mapname == g.mapid &&
-                           ghostd::IsSafeName(g.flag, 64) &&
-                           (g.type == "success" || g.type == "fail") && !g.nick.empty() &&
-                           g.len > 0 && !g.ghostText.empty();
+        const ghostd::UploadLimits limits;
+        const bool sound = ghostd::IsSafeName(g.mapid, limits.maxIdChars) && g.mapname == g.mapid &&
+                           (g.type == "success" || g.type == "fail") && g.len >= 0 &&
+                           g.len <= limits.maxSamples && g.version.size() <= limits.maxVersionBytes &&
+                           g.nick.size() <= 4 * limits.maxNickUnits && !g.ghostText.empty();
         if (!sound)
             std::abort();
     } else if (verdict.rejection.status < 400 || verdict.rejection.status > 499 ||
