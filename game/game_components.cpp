@@ -1,5 +1,6 @@
 #include "game/game_components.h"
 
+#include "game/game_layers.h"
 #include "game/input/input_manager.h"
 #include "game/level/audio_manager.h"
 #include "game/level/level_settings.h"
@@ -12,6 +13,7 @@
 namespace echo::game {
 
 void RegisterGameComponents() {
+    DefineGameLayers();
     RegisterUiComponents();
     // Audio sources and the sound-clip loader: the audio folder names its clips in scenes.
     RegisterAudioComponents();
