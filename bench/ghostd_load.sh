@@ -8,6 +8,7 @@
 # stopped, by pid.
 #   bench/ghostd_load.sh [BUILD_DIR]    (default build/release; needs ghostd and ghostd_bench_tool)
 #   env: DURATION (10s), CONNECTIONS (64), WRK_THREADS (4), GHOSTS (100000), LEVELS (50),
+#        UPLOADS_ONLY=1 skips the GET loads (quicker runs while working on uploads),
 #        GHOSTD_PORT (18443), NGINX_PORT (18444), KEEP=1 keeps the temporary folder,
 #        BENCH_PG_URL=postgresql://... also measures uploads on PostgreSQL (e.g. the URL that
 #        scripts/pg-test-cluster.sh start prints; the bench uses its own schema there and drops it)
@@ -154,12 +155,14 @@ bench_pair() {  # name path [wrk options...]
         "${P99[$name-nginx]}" "$(echo "${RPS[$name-ghostd]} / ${RPS[$name-nginx]}" | bc -l)"
 }
 
-echo "== GET load, $CONNECTIONS connections, $DURATION each (targets: >= 0.8x nginx, p99 <= 20 ms)"
-echo "ghostd memory before load: $(memory)"
-bench_pair ghost-gzip "/ghost/$FILE" -H 'Accept-Encoding: gzip'
-bench_pair ghost-plain "/ghost/$FILE"
-bench_pair list "/ghost-api/get_ghosts/"
-echo "ghostd memory after GET load: $(memory)"
+if [ "${UPLOADS_ONLY:-0}" != 1 ]; then
+    echo "== GET load, $CONNECTIONS connections, $DURATION each (targets: >= 0.8x nginx, p99 <= 20 ms)"
+    echo "ghostd memory before load: $(memory)"
+    bench_pair ghost-gzip "/ghost/$FILE" -H 'Accept-Encoding: gzip'
+    bench_pair ghost-plain "/ghost/$FILE"
+    bench_pair list "/ghost-api/get_ghosts/"
+    echo "ghostd memory after GET load: $(memory)"
+fi
 
 echo "== durable uploads, $CONNECTIONS connections, $DURATION (targets: >= 0.5x raw inserts, p99 <= 50 ms)"
 "$TOOL" upload-body "$TMP/upload.json"

@@ -23,10 +23,10 @@ if [ -x "$bin/server/ghostd" ]; then
 fi
 
 # The windowed game is not in this build yet: with no arguments the script runs the headless game
-# on the timer scene with a scripted key press, so the whole chain (set-up, build, ghostd, game) runs.
+# through the test course with the scripted finish run, so the whole chain (set-up, build, ghostd,
+# game) runs and the log ends with the finish records and the player's final position.
 if [ $# -eq 0 ]; then
     echo "run-game: the windowed game is not in this build yet; running the headless game"
-    set -- --headless --scene TimerFixture --scene-dir tests/fixtures/scenes \
-        --input tests/runs/first_input.input
+    set -- --headless --scene DevCourse --input tests/runs/devcourse_finish.input
 fi
 "$bin/game/main/echorun" "$@"

@@ -1,40 +1,228 @@
 #include "game/input/input_manager.h"
 
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "game/input/camera_canvas.h"
+#include "game/input/character_canvas_input.h"
+#include "platform/core/log.h"
+#include "platform/core/object.h"
+#include "platform/core/world.h"
+#include "platform/input/cursor.h"
 #include "platform/input/input_system.h"
 #include "platform/input/key.h"
 
 namespace echo::game {
 
-ECHO_REFLECT(InputManager, ECHO_FIELD(OnFirstInput), ECHO_FIELD(firstInput),
-             ECHO_METHOD(ResetFirstInput), ECHO_METHOD(PointerDown))
+ECHO_REFLECT(InputManager, ECHO_FIELD(input), ECHO_FIELD(OnFirstInput), ECHO_FIELD(firstInput),
+             ECHO_METHOD(PointerDown), ECHO_METHOD(PointerUp), ECHO_METHOD(SetAllChildrenActive),
+             ECHO_METHOD(ResetInputData), ECHO_METHOD(ResetFirstInput), ECHO_METHOD(ResetVars))
 
 namespace {
-// The keyboard's direction buttons: A left, D right, W forward, S back, Q up, E down. Space (jump)
-// and Left Shift (run) alone are not a first input.
-constexpr Key kDirectionKeys[] = {Key::A, Key::D, Key::W, Key::S, Key::Q, Key::E};
+
+// The keyboard's buttons. Left Shift sets only run: unlike the on-screen run button it does not
+// press forward.
+struct KeyButton {
+    Key key;
+    bool InputData::*field;
+};
+constexpr KeyButton kKeyButtons[] = {
+    {Key::A, &InputData::left}, {Key::D, &InputData::right}, {Key::W, &InputData::fwd},
+    {Key::S, &InputData::bck},  {Key::Q, &InputData::up},    {Key::E, &InputData::down},
+    {Key::Space, &InputData::jump}, {Key::LeftShift, &InputData::run},
+};
+
+// A look drag shorter than this counts as no drag (the fallback then applies).
+constexpr float kMinDragSquared = 9.9999994e-11f;
+
+// This build never runs inside a desktop editor.
+constexpr bool kInDesktopEditor = false;
+
 }  // namespace
+
+Event<bool>& InputManager::OnInputManagerOnOff() {
+    static Event<bool> event;
+    return event;
+}
+
+void InputManager::OnCreate() {
+    Cursor& cursor = CursorOf(GetWorld());
+    cursor.Lock();
+    cursor.Hide();
+    input = Ref<InputData>(GetComponent<InputData>());
+    if (!input) LogError("InputManager on " + GetObject().Path() + ": no InputData on its object");
+    screenInch = getScreenInch();
+}
 
 void InputManager::OnActivate() {
     firstInput = false;
+}
+
+void InputManager::OnFrame() {
+    if (!input) {
+        if (!warnedNoRecord_) {
+            warnedNoRecord_ = true;
+            LogError("InputManager on " + GetObject().Path() + ": no input record, input is ignored");
+        }
+        return;
+    }
+    UpdateControls();
+    KeyboardSupport();
+    CalculateDirection();
+    CheckTouchCount();
+}
+
+float InputManager::getDpi(float reported, bool inDesktopEditor) {
+    if (inDesktopEditor) return kEditorDpi;
+    // NaN fails both comparisons of a plausible density, so it takes the fallback too.
+    if (!(reported >= 25.0f && reported <= 1000.0f)) return kFallbackDpi;
+    return reported;
+}
+
+float InputManager::getDpi() const {
+    return getDpi(Input(GetWorld()).ScreenDpi(), kInDesktopEditor);
+}
+
+float InputManager::getScreenInch(glm::ivec2 size, float dpi) {
+    // The squares are 32-bit products in the original formula; 64 bits give the same values for
+    // every real screen and cannot overflow on absurd sizes.
+    const auto ww = static_cast<std::int64_t>(size.x) * size.x;
+    const auto hh = static_cast<std::int64_t>(size.y) * size.y;
+    const float sum = static_cast<float>(ww) + static_cast<float>(hh);
+    return static_cast<float>(std::sqrt(static_cast<double>(sum)) / static_cast<double>(dpi));
+}
+
+float InputManager::getScreenInch() const {
+    return getScreenInch(Input(GetWorld()).ScreenSize(), getDpi());
+}
+
+void InputManager::UpdateControls() {
+    const InputState& state = Input(GetWorld());
+    const glm::ivec2 screen = state.ScreenSize();
+    const float halfWidth = static_cast<float>(screen.x / 2);
+    t_delta = glm::vec2(0.0f);
+    for (const Touch& touch : state.Touches()) {
+        if (touch.position.x < halfWidth) continue;
+        t_delta = touch.deltaPosition;
+    }
+    dtl1 = (t_delta.x * t_delta.x + t_delta.y * t_delta.y) >= kMinDragSquared ? t_delta : mpos_delta;
+    // A zero-sized window (minimised) has no screen to measure the drag against.
+    if (screen.x > 0 && screen.y > 0) {
+        dtl2 = glm::vec2(dtl1.x / static_cast<float>(screen.x), dtl1.y / static_cast<float>(screen.y));
+    } else {
+        dtl2 = glm::vec2(0.0f);
+    }
+    dtl3 = dtl2 * screenInch;
+    dtl4 = dtl3 * 20.0f;
+    const float frameTime = static_cast<float>(GetWorld().FrameTime());
+    input->look_x = dtl4.x / 3.0f * frameTime * 60.0f;
+    input->look_y = dtl4.y / 3.0f * frameTime * 60.0f;
+}
+
+void InputManager::KeyboardSupport() {
+    const InputState& state = Input(GetWorld());
+    InputData& record = *input;
+    // A press is a down edge of this frame, or a key that is held now and was not at this
+    // manager's last frame (a state written between frames has its edges cleared by then);
+    // releases likewise.
+    static_assert(std::size(kKeyButtons) == kKeyButtonCount);
+    std::array<bool, kKeyButtonCount> held{};
+    for (std::size_t k = 0; k < kKeyButtonCount; ++k) {
+        held[k] = state.GetKey(kKeyButtons[k].key);
+        if (state.GetKeyDown(kKeyButtons[k].key) || (held[k] && !keyHeld_[k])) record.*kKeyButtons[k].field = true;
+    }
+    for (std::size_t k = 0; k < kKeyButtonCount; ++k) {
+        if (state.GetKeyUp(kKeyButtons[k].key) || (!held[k] && keyHeld_[k])) record.*kKeyButtons[k].field = false;
+    }
+    keyHeld_ = held;
+    if (record.fwd || record.left || record.right || record.bck || record.up || record.down) {
+        Cursor& cursor = CursorOf(GetWorld());
+        cursor.Lock();
+        cursor.Hide();
+        RaiseFirstInput();
+    }
+    if (state.GetKeyDown(Key::Escape)) {
+        Cursor& cursor = CursorOf(GetWorld());
+        cursor.Unlock();
+        cursor.Show();
+    }
+}
+
+void InputManager::CalculateDirection() {
+    const InputData& r = *input;
+    glm::vec3 direction(0.0f);
+    if (r.left) direction += glm::vec3(-1.0f, 0.0f, 0.0f);
+    if (r.right) direction += glm::vec3(1.0f, 0.0f, 0.0f);
+    if (r.up) direction += glm::vec3(0.0f, 1.0f, 0.0f);
+    if (r.down) direction += glm::vec3(0.0f, -1.0f, 0.0f);
+    if (r.fwd) direction += glm::vec3(0.0f, 0.0f, 1.0f);
+    if (r.bck) direction += glm::vec3(0.0f, 0.0f, -1.0f);
+    input->direction = direction;
+}
+
+void InputManager::CheckTouchCount() {
+    const InputState& state = Input(GetWorld());
+    if (state.TouchCount() > 0 || state.AnyKey()) return;
+    for (MouseButton button : {MouseButton::Left, MouseButton::Right, MouseButton::Middle}) {
+        if (state.GetMouseButton(button)) return;
+    }
+    input->ResetButtons();
+}
+
+bool* InputManager::ButtonField(std::string_view buttonName) const {
+    InputData* r = input.Get();
+    if (!r) return nullptr;
+    if (buttonName == "left") return &r->left;
+    if (buttonName == "right") return &r->right;
+    if (buttonName == "fwd") return &r->fwd;
+    if (buttonName == "bck") return &r->bck;
+    if (buttonName == "down") return &r->down;
+    if (buttonName == "up") return &r->up;
+    if (buttonName == "jump") return &r->jump;
+    return nullptr;
+}
+
+void InputManager::PointerDown(std::string_view buttonName) {
+    if (bool* field = ButtonField(buttonName)) {
+        *field = true;
+    } else if (buttonName == "run" && input) {
+        // The on-screen run button also moves the character.
+        input->run = true;
+        input->fwd = true;
+    }
+    RaiseFirstInput();
+}
+
+void InputManager::PointerUp(std::string_view buttonName) {
+    if (bool* field = ButtonField(buttonName)) {
+        *field = false;
+    } else if (buttonName == "run" && input) {
+        input->run = false;
+        input->fwd = false;
+    }
+}
+
+void InputManager::SetAllChildrenActive(bool isActive) {
+    // Activation hooks of the controls may reorder the children; walk a copy.
+    const std::vector<Object*> children = GetObject().Children();
+    for (Object* child : children) child->SetActive(isActive);
+    Event<bool>& onOff = OnInputManagerOnOff();
+    if (onOff.Count() > 0) onOff.Raise(isActive);
+}
+
+void InputManager::ResetInputData() {
+    if (input) input->ResetInput();
 }
 
 void InputManager::ResetFirstInput() {
     firstInput = false;
 }
 
-void InputManager::PointerDown(std::string_view buttonName) {
-    (void)buttonName;  // every on-screen button counts, whatever its name
-    RaiseFirstInput();
-}
-
-void InputManager::OnFrame() {
-    const InputState& input = Input(GetWorld());
-    for (Key key : kDirectionKeys) {
-        if (input.GetKey(key)) {
-            RaiseFirstInput();
-            return;
-        }
-    }
+void InputManager::ResetVars() {
+    dtl1 = dtl2 = dtl3 = dtl4 = glm::vec2(0.0f);
+    mpos_delta = glm::vec2(0.0f);
 }
 
 void InputManager::RaiseFirstInput() {
@@ -42,6 +230,13 @@ void InputManager::RaiseFirstInput() {
         return;
     firstInput = true;
     OnFirstInput.Invoke();
+}
+
+void RegisterInputComponents() {
+    RegisterComponent<InputData>();
+    RegisterComponent<InputManager>();
+    RegisterComponent<CharacterCanvasInput>();
+    RegisterComponent<CameraCanvas>();
 }
 
 }  // namespace echo::game

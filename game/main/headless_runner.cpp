@@ -15,6 +15,7 @@
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
 #include "platform/input/scripted_input.h"
+#include "platform/physics/physics_world.h"
 #include "platform/storage/app_folders.h"
 #include "platform/storage/preferences_store.h"
 #include "platform/storage/settings.h"
@@ -59,7 +60,24 @@ void PressByPath(World& world, UiPointerAction action, std::string_view path) {
     }
 }
 
+// The player's root (tag "Player") among the active objects, or nullptr.
+const Object* FindPlayer(const World& world) {
+    return world.FindWithTag("Player");
+}
+
+std::string Vec3Text(const char* format, const glm::vec3& v) {
+    char text[160];
+    std::snprintf(text, sizeof text, format, static_cast<double>(v.x), static_cast<double>(v.y),
+                  static_cast<double>(v.z));
+    return text;
+}
+
 }  // namespace
+
+std::string PlayerPositionLine(const glm::vec3& position) {
+    return "echorun: player final position " + Vec3Text("(%.3f, %.3f, %.3f)", position) +
+           " exact " + Vec3Text("(%a, %a, %a)", position);
+}
 
 int RunHeadless(const RunnerOptions& options) {
     RegisterGameComponents();
@@ -100,10 +118,15 @@ int RunHeadless(const RunnerOptions& options) {
     ManualClock clock(options.frameDt);
     World world(&clock);
     world.AddFrameService(&audioService);
+    // Made after the world, so it detaches before the world unloads its scenes.
+    PhysicsWorld physics;
+    physics.Attach(world);
     for (const std::string& dir : options.sceneDirs)
         world.AddSceneDirectory(dir);
     world.AddSceneDirectory(folders.ResourcesPath() + "/levels");
     world.AddSceneDirectory(folders.ResourcesPath() + "/scenes");
+    // Scenes name their templates "templates/star.json": the resources folder resolves them.
+    world.AddSceneDirectory(folders.ResourcesPath());
 
     InputSystem input(script.get());
     input.Attach(world);
@@ -131,11 +154,26 @@ int RunHeadless(const RunnerOptions& options) {
             seconds = std::max(seconds, script->EndTime() + options.frameDt);
         frames = static_cast<int64_t>(std::ceil(seconds / options.frameDt - 1e-9));
     }
-    for (int64_t k = 0; k < frames; ++k)
+    double nextTrace = 0.0;
+    for (int64_t k = 0; k < frames; ++k) {
         world.Frame();
+        if (options.tracePlayer && world.GameTime() + 1e-9 >= nextTrace) {
+            nextTrace += *options.tracePlayer;
+            if (const Object* player = FindPlayer(world)) {
+                char at[32];
+                std::snprintf(at, sizeof at, "t=%.3f", world.GameTime());
+                LogInfo(std::string("echorun: ") + at + " player " +
+                        Vec3Text("(%.3f, %.3f, %.3f)", player->GetTransform().WorldPosition()));
+            }
+        }
+    }
     char gameTime[32];
     std::snprintf(gameTime, sizeof gameTime, "%.3f", world.GameTime());
     LogInfo("echorun: ran " + std::to_string(frames) + " frames, " + gameTime + " s of game time");
+    if (const Object* player = FindPlayer(world))
+        LogInfo(PlayerPositionLine(player->GetTransform().WorldPosition()));
+    else
+        LogInfo("echorun: no player in the scene at the end");
 
     int exitCode = kExitOk;
     if (auto saved = preferences.Save(); !saved) {

@@ -2,6 +2,10 @@
 // The headless run: the real frame loop on a simulated clock, with the null audio device, the
 // preferences store in the data folder and an optional scripted input.
 
+#include <string>
+
+#include <glm/vec3.hpp>
+
 #include "game/main/runner_options.h"
 
 namespace echo::game {
@@ -16,5 +20,9 @@ enum RunnerExit : int {
 /// Runs options (headless) to the end; logs to stderr and returns the exit code. A bad scene or
 /// input file logs one line "echorun: ..." saying why and returns kExitBadUsage.
 int RunHeadless(const RunnerOptions& options);
+
+/// The last line of a run: "echorun: player final position (x, y, z) exact (hx, hy, hz)", the
+/// exact part in hexadecimal floats so two runs compare to the bit.
+std::string PlayerPositionLine(const glm::vec3& position);
 
 }  // namespace echo::game

@@ -41,9 +41,9 @@ Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args)
             name = arg.substr(0, eq);
             inlineValue = arg.substr(eq + 1);
         }
-        static const std::string_view kValued[] = {"--scene",    "--frames", "--seconds",
-                                                   "--frame-dt", "--input",  "--data-dir",
-                                                   "--scene-dir"};
+        static const std::string_view kValued[] = {"--scene",     "--frames",      "--seconds",
+                                                   "--frame-dt",  "--input",       "--data-dir",
+                                                   "--scene-dir", "--trace-player"};
         bool known = false;
         for (std::string_view valued : kValued)
             known = known || name == valued;
@@ -84,6 +84,11 @@ Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args)
             options.dataDir = value;
         } else if (name == "--scene-dir") {
             options.sceneDirs.emplace_back(value);
+        } else if (name == "--trace-player") {
+            double period = 0;
+            if (!ParseDouble(value, period) || period <= 0)
+                return Error{"--trace-player needs seconds above 0, not " + quoted};
+            options.tracePlayer = period;
         }
     }
     if (options.help)
@@ -114,10 +119,12 @@ each frame, so every run with the same options and input is the same.
   --data-dir DIR      persistent data folder: preferences, ghost records
                       (default $XDG_DATA_HOME/echorun or ~/.local/share/echorun)
   --scene-dir DIR     look for scene files in DIR first (repeatable); then in the
-                      resources' levels/ and scenes/ folders
+                      resources' levels/ and scenes/ folders (templates/ beside them)
+  --trace-player S    log the player's position every S seconds of game time
   --help, -h          show this text
 
-Logs go to stderr. Preferences are saved at the end of the run.
+Logs go to stderr. Preferences are saved at the end of the run. The last lines give the
+player's final world position, exactly (hexadecimal floats), so two runs compare to the bit.
 Exit codes: 0 normal end, 1 the preferences could not be saved,
             2 bad option, bad scene or bad input file (one line on stderr says why).
 )";

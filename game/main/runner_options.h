@@ -31,6 +31,8 @@ struct RunnerOptions {
     std::string dataDir;
     /// --scene-dir DIR (repeatable): folders searched for scene files before the built-in ones.
     std::vector<std::string> sceneDirs;
+    /// --trace-player S: log the player's position every S seconds of game time.
+    std::optional<double> tracePlayer;
 };
 
 /// Game time a run lasts when neither --frames nor --seconds is given.

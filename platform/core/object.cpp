@@ -66,6 +66,7 @@ bool Object::SetParent(Object* parent, bool keepWorld) {
         }
         transform_.SetLocalScale(local);
     }
+    transform_.MarkChanged();
     GetWorld().ActivationChanged(*this);
     return true;
 }

@@ -19,6 +19,12 @@ float WrapDegrees(float d) {
 
 }  // namespace
 
+std::uint64_t Transform::NextVersion() {
+    // Per thread, so worlds on different threads never race on it.
+    static thread_local std::uint64_t counter = 0;
+    return ++counter;
+}
+
 glm::quat QuatFromEuler(const glm::vec3& degrees) {
     const glm::vec3 r = glm::radians(degrees);
     return glm::normalize(glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
@@ -41,6 +47,7 @@ Transform* Transform::Parent() const {
 void Transform::SetLocalRotation(const glm::quat& q) {
     const float len = glm::length(q);
     localRotation_ = len > 0.0f ? q / len : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    version_ = NextVersion();
 }
 
 glm::mat4 Transform::LocalMatrix() const {
@@ -68,6 +75,7 @@ glm::vec3 Transform::WorldPosition() const {
 void Transform::SetWorldPosition(const glm::vec3& p) {
     const Transform* parent = Parent();
     localPosition_ = parent ? glm::vec3(parent->WorldToLocal() * glm::vec4(p, 1.0f)) : p;
+    version_ = NextVersion();
 }
 
 glm::quat Transform::WorldRotation() const {

@@ -5,6 +5,8 @@
 // Axes: +X is right, +Y is up, +Z is forward (a rotation turns these local axes). Euler angles are
 // in degrees and apply roll (Z) first, then pitch (X), then yaw (Y).
 
+#include <cstdint>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -28,7 +30,10 @@ public:
     /// Position relative to the parent.
     const glm::vec3& LocalPosition() const { return localPosition_; }
     /// Sets the position relative to the parent.
-    void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+    void SetLocalPosition(const glm::vec3& p) {
+        localPosition_ = p;
+        version_ = NextVersion();
+    }
     /// Rotation relative to the parent.
     const glm::quat& LocalRotation() const { return localRotation_; }
     /// Sets the rotation relative to the parent (normalised).
@@ -36,7 +41,14 @@ public:
     /// Scale relative to the parent.
     const glm::vec3& LocalScale() const { return localScale_; }
     /// Sets the scale relative to the parent.
-    void SetLocalScale(const glm::vec3& s) { localScale_ = s; }
+    void SetLocalScale(const glm::vec3& s) {
+        localScale_ = s;
+        version_ = NextVersion();
+    }
+    /// Change stamp: a new, larger value (from one per-thread counter) after every change of the local
+    /// position, rotation or scale or of the parent; 0 before the first. The largest stamp along the
+    /// parent chain changes whenever the world placement may have changed (physics uses it).
+    std::uint64_t Version() const { return version_; }
     /// Local rotation as Euler angles in degrees.
     glm::vec3 LocalEulerAngles() const { return EulerFromQuat(localRotation_); }
     /// Sets the local rotation from Euler angles in degrees.
@@ -95,11 +107,14 @@ public:
 private:
     friend class Object;
     explicit Transform(Object* object) : object_(object) {}
+    static std::uint64_t NextVersion();
+    void MarkChanged() { version_ = NextVersion(); }
 
     Object* object_;
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
+    std::uint64_t version_ = 0;
 };
 
 }  // namespace echo

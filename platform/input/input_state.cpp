@@ -65,6 +65,7 @@ void InputState::BeginFrame() {
     for (auto& flags : buttons_) NextFrame(flags);
     std::erase_if(slots_, [](const TouchSlot& s) { return s.touch.phase == TouchPhase::Ended; });
     for (TouchSlot& slot : slots_) {
+        slot.frameStart = slot.touch.position;
         if (slot.endNext) {
             slot.endNext = false;
             slot.touch.phase = TouchPhase::Ended;
@@ -72,6 +73,7 @@ void InputState::BeginFrame() {
         } else {
             slot.touch.phase = TouchPhase::Stationary;
         }
+        slot.touch.deltaPosition = slot.touch.position - slot.frameStart;
     }
     SyncTouches();
 }
@@ -93,7 +95,8 @@ bool InputState::BeginTouch(int id, glm::vec2 position) {
         slots_.erase(it);  // the id was lifted earlier this frame and is reused at once
     }
     TouchSlot slot;
-    slot.touch = Touch{id, position, TouchPhase::Began};
+    slot.touch = Touch{id, position, TouchPhase::Began, glm::vec2(0.0f)};
+    slot.frameStart = position;
     slots_.push_back(slot);
     SyncTouches();
     return true;
@@ -104,6 +107,7 @@ bool InputState::MoveTouch(int id, glm::vec2 position) {
         if (slot.touch.id != id) continue;
         if (slot.touch.phase == TouchPhase::Ended || slot.endNext) return false;
         slot.touch.position = position;
+        slot.touch.deltaPosition = position - slot.frameStart;
         if (slot.touch.phase != TouchPhase::Began) slot.touch.phase = TouchPhase::Moved;
         SyncTouches();
         return true;
@@ -121,6 +125,7 @@ bool InputState::EndTouch(int id, glm::vec2 position) {
         } else {
             slot.touch.phase = TouchPhase::Ended;
             slot.touch.position = position;
+            slot.touch.deltaPosition = position - slot.frameStart;
         }
         SyncTouches();
         return true;

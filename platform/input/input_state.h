@@ -26,6 +26,8 @@ struct Touch {
     int id = 0;                    ///< stays the same from Began to Ended
     glm::vec2 position{0.0f};      ///< pixels, origin top-left, y down
     TouchPhase phase = TouchPhase::Began;
+    /// Movement in pixels since the previous frame (since touching down in its first frame).
+    glm::vec2 deltaPosition{0.0f};
 };
 
 /// Mouse buttons.
@@ -78,6 +80,8 @@ public:
 
     /// Screen (window) size in pixels; 1280 x 720 until a source sets it.
     glm::ivec2 ScreenSize() const { return screenSize_; }
+    /// Screen density in dots per inch as the platform reports it; 0 when unknown.
+    float ScreenDpi() const { return screenDpi_; }
 
     // ---- writing (input sources) ----
     /// Starts a new frame: clears last frame's edges, applies releases held over from it, drops
@@ -97,6 +101,8 @@ public:
     bool EndTouch(int id, glm::vec2 position);
     /// Sets the screen size in pixels.
     void SetScreenSize(glm::ivec2 size) { screenSize_ = size; }
+    /// Sets the screen density in dots per inch (0: unknown).
+    void SetScreenDpi(float dpi) { screenDpi_ = dpi; }
     /// Releases every key, button and touch (e.g. when the window loses focus), with up edges.
     void ReleaseAll();
 
@@ -106,6 +112,7 @@ private:
         Touch touch;
         bool endNext = false;  // began this frame and ended too: shows Ended next frame
         glm::vec2 endPosition{0.0f};
+        glm::vec2 frameStart{0.0f};  // position at the start of this frame, for deltaPosition
     };
     std::uint8_t Flags(Key key) const { return keys_[static_cast<std::size_t>(key)]; }
     std::uint8_t ButtonFlags(MouseButton b) const { return buttons_[static_cast<std::size_t>(b)]; }
@@ -119,6 +126,7 @@ private:
     std::vector<TouchSlot> slots_;
     std::vector<Touch> touches_;  // mirror of slots_ for readers
     glm::ivec2 screenSize_{1280, 720};
+    float screenDpi_ = 0.0f;
 };
 
 }  // namespace echo

@@ -3,6 +3,7 @@
 // afresh and the current source reports into it. Game code reads it with Input(world).
 
 #include "platform/core/world.h"
+#include "platform/input/cursor.h"
 #include "platform/input/input_source.h"
 #include "platform/input/input_state.h"
 
@@ -39,6 +40,9 @@ public:
     /// This frame's input, for sources and tests that report into it directly.
     InputState& MutableState() { return state_; }
 
+    /// The cursor of this system's window (lock and visibility).
+    Cursor& GetCursor() { return cursor_; }
+
     /// The system attached to world, or nullptr.
     static InputSystem* Of(const World& world);
 
@@ -46,6 +50,7 @@ private:
     InputSource* source_ = nullptr;
     World* world_ = nullptr;
     InputState state_;
+    Cursor cursor_;
 };
 
 /// The input of world's current frame; an empty state (nothing held, no touches) when no input

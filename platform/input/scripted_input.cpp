@@ -40,8 +40,14 @@ void ScriptedInput::Apply(const ScriptEvent& event, InputState& state) {
         case ScriptEventKind::MouseDown: state.SetMouseButton(event.button, true); break;
         case ScriptEventKind::MouseUp: state.SetMouseButton(event.button, false); break;
         case ScriptEventKind::Press: ui(UiPointerAction::Press); break;
-        case ScriptEventKind::PointerDown: ui(UiPointerAction::Down); break;
-        case ScriptEventKind::PointerUp: ui(UiPointerAction::Up); break;
+        case ScriptEventKind::PointerDown:
+            if (heldPointers_++ == 0) state.SetMouseButton(MouseButton::Left, true);
+            ui(UiPointerAction::Down);
+            break;
+        case ScriptEventKind::PointerUp:
+            if (heldPointers_ > 0 && --heldPointers_ == 0) state.SetMouseButton(MouseButton::Left, false);
+            ui(UiPointerAction::Up);
+            break;
     }
 }
 

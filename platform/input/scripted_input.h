@@ -21,6 +21,8 @@ enum class UiPointerAction : std::uint8_t {
 using UiPointerHandler = std::function<void(UiPointerAction action, std::string_view path)>;
 
 /// An InputSource that applies a parsed script's events as their times come (see input_script.h).
+/// While a "pointer down" control is held the left mouse button reads as held, as it would under
+/// the pointer holding it; it lifts with the last "pointer up".
 class ScriptedInput final : public InputSource {
 public:
     /// Plays script from its first event. UI actions go to the handler set with SetUiHandler; with
@@ -46,6 +48,7 @@ private:
     InputScript script_;
     std::size_t next_ = 0;
     UiPointerHandler uiHandler_;
+    int heldPointers_ = 0;  // controls held by "pointer down" and not yet let go
 };
 
 }  // namespace echo

@@ -405,6 +405,14 @@ bool Reader::ScanStringSlow(const char* start, std::string* out, std::string_vie
         scratch_.clear();
         sink = &scratch_;
     }
+    if (sink) {
+        // The decoded text is at most as long as the written one: room for it once, rather than
+        // growing it again and again through thousands of short runs between escapes.
+        const char* q = p_;
+        while (q < end_ && *q != '"')
+            q += *q == '\\' && q + 1 < end_ ? 2 : 1;
+        sink->reserve(sink->size() + static_cast<std::size_t>(q - start));
+    }
     const char* run = start;
     for (;;) {
         while (p_ < end_ && kPlain[static_cast<unsigned char>(*p_)])
@@ -423,8 +431,14 @@ bool Reader::ScanStringSlow(const char* start, std::string* out, std::string_vie
         if (c == '\\') {
             if (sink)
                 sink->append(run, p_);
-            if (!ReadEscape(sink))
+            // Quotes and backslashes (a JSON text held in a text) are most escapes by far.
+            if (p_ + 1 < end_ && (p_[1] == '"' || p_[1] == '\\')) {
+                if (sink)
+                    sink->push_back(p_[1]);
+                p_ += 2;
+            } else if (!ReadEscape(sink)) {
                 return false;
+            }
             run = p_;
             continue;
         }

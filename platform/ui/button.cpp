@@ -1,6 +1,7 @@
 #include "platform/ui/button.h"
 
 #include "platform/core/object.h"
+#include "platform/ui/image.h"
 #include "platform/ui/text_label.h"
 
 namespace echo {
@@ -31,6 +32,7 @@ void Button::PointerUp() {
 void RegisterUiComponents() {
     RegisterComponent<TextLabel>();
     RegisterComponent<Button>();
+    RegisterComponent<Image>();
 }
 
 }  // namespace echo

@@ -2,6 +2,7 @@
 // One connection to the ghost database; the SQLite and PostgreSQL backends implement it. A
 // connection is used by one thread at a time (the store keeps a writer and a pool of readers).
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +18,20 @@ struct GhostRow {
     GhostMeta meta;
     std::string clientIp;
     std::string gzip;
+};
+
+/// How far one checkpoint pass got: frames in the log and frames of it now in the database file.
+struct CheckpointPass {
+    int64_t logFrames = 0;
+    int64_t copiedFrames = 0;
+    bool busy = false;  // another checkpoint ran, or a reader still used old pages
+};
+
+/// Sizes that keep SQLite's write-ahead log bounded while uploads stream in (the store applies them).
+struct WalLimits {
+    int64_t rewindFrames = 16384;  // once the log is this long (4 KB pages), the writer rewinds it
+    int64_t finishFrames = 512;    // ... when at most this much is left to copy (a short pause)
+    int64_t capFrames = 32768;     // past this the writer waits for a full copy and a rewind
 };
 
 /// Called once per ghost by the scans, metadata only.
@@ -39,21 +54,27 @@ public:
     /// True when the connection is down, so the outcome of a failed InsertBatch is unknown (it may
     /// have committed) and writing the rows again could store them twice.
     virtual bool Broken() const { return false; }
+    /// Frames in the write-ahead log after the last commit (SQLite's WAL); 0 elsewhere. Writer only.
+    virtual int64_t LogFrames() const { return 0; }
     /// Copies committed log pages into the database file without holding up the writer (SQLite's
-    /// WAL); true when pages remain for a later try. Nothing to do elsewhere.
-    virtual echo::Result<bool> Checkpoint() { return false; }
-    /// Housekeeping of the writer between batches, after the callers were answered: on SQLite it
-    /// finishes a checkpoint once the WAL is long, so that the next commit starts it afresh; best
-    /// right after a Checkpoint() pass elsewhere ended (checkpointJustRan), when little is left.
-    virtual void AfterCommit(bool checkpointJustRan) { (void)checkpointJustRan; }
+    /// WAL), from a connection of its own; says how far it got. Nothing to do elsewhere.
+    virtual echo::Result<CheckpointPass> Checkpoint() { return CheckpointPass{}; }
+    /// The writer, between batches, copies what is left of the log (SQLite's WAL) so that the next
+    /// commit starts it afresh; untilRewound also waits for readers of old pages (busy timeout).
+    /// Returns the time it took; nothing to do elsewhere. No Checkpoint() may run meanwhile.
+    virtual echo::Result<std::chrono::microseconds> FinishLog(bool untilRewound) {
+        (void)untilRewound;
+        return std::chrono::microseconds(0);
+    }
 };
 
 /// The schema version this build writes and understands.
 inline constexpr int kSchemaVersion = 1;
 
 /// Opens a SQLite connection; the writer (migrate = true) creates or migrates the schema and
-/// leaves checkpoints to a Checkpoint() caller on another connection.
-echo::Result<std::unique_ptr<GhostDatabase>> OpenSqliteDatabase(const std::string& path, bool migrate);
+/// leaves checkpoints to a Checkpoint() caller on another connection, within limits.
+echo::Result<std::unique_ptr<GhostDatabase>> OpenSqliteDatabase(const std::string& path, bool migrate,
+                                                                const WalLimits& limits = {});
 /// Opens a PostgreSQL connection; migrate = true creates or migrates the schema.
 echo::Result<std::unique_ptr<GhostDatabase>> OpenPostgresDatabase(const std::string& url, bool migrate);
 

@@ -1,34 +1,109 @@
-// gzip framing through zlib's deflate/inflate with the gzip wrapper (window bits 15 + 16).
-// Level 3: on the bench's 29.4 KB record it gives 10.06 KB in 0.57 ms, where level 4 gives 9.62 KB
-// in 0.67 ms, level 5 8.69 KB in 0.87 ms and level 1 10.81 KB in 0.43 ms; compression is the
-// largest CPU cost of an upload, and a few hundred bytes more per served file cost far less.
+// gzip framing. Compression uses libdeflate when the build found it (Debian libdeflate-dev), else
+// zlib; reading is always zlib's inflate with the gzip wrapper (window bits 15 + 16).
+// Measured on the bench's 29.4 KB record, one compressor state kept per thread:
+//   libdeflate level 1   10.04 KB in 0.20 ms      (level 3: 9.46 KB in 0.39 ms)
+//   zlib level 1         10.81 KB in 0.42 ms      (a fresh state each time: 0.52 ms)
+//   zlib level 3         10.06 KB in 0.61 ms      (fresh: 0.68 ms; level 6: 8.60 KB in 1.41 ms)
+// Compression is the largest CPU cost of an upload; a few hundred bytes more per served file
+// cost far less than that, so both use level 1.
 
 #include <zlib.h>
 
 #include <cstring>
 
+#if defined(GHOSTD_HAVE_LIBDEFLATE)
+#include <libdeflate.h>
+#endif
+
 #include "server/store/ghost_store.h"
 
 namespace ghostd {
+namespace {
+
+constexpr int kLevel = 1;
+
+#if defined(GHOSTD_HAVE_LIBDEFLATE)
+
+// This thread's compressor, made on first use.
+class Compressor {
+public:
+    Compressor() = default;
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+    ~Compressor() {
+        if (state_) libdeflate_free_compressor(state_);
+    }
+
+    /// The gzip bytes of text, or an error when no compressor could be made.
+    echo::Result<std::string> Gzip(const std::string& text) {
+        if (!state_) state_ = libdeflate_alloc_compressor(kLevel);
+        if (!state_) return echo::Error{"gzip: out of memory for a compressor"};
+        std::string out;
+        out.resize(libdeflate_gzip_compress_bound(state_, text.size()));
+        const size_t written = libdeflate_gzip_compress(state_, text.data(), text.size(), out.data(), out.size());
+        if (written == 0) return echo::Error{"gzip: compression did not fit its bound"};
+        out.resize(written);
+        return out;
+    }
+
+private:
+    libdeflate_compressor* state_ = nullptr;
+};
+
+#else
+
+// This thread's deflate state, reset (not rebuilt) for each text: setting one up costs about a
+// quarter of compressing a ghost.
+class Compressor {
+public:
+    Compressor() = default;
+    Compressor(const Compressor&) = delete;
+    Compressor& operator=(const Compressor&) = delete;
+    ~Compressor() {
+        if (ready_) deflateEnd(&stream_);
+    }
+
+    /// The gzip bytes of text, or an error when zlib could not set up or finish.
+    echo::Result<std::string> Gzip(const std::string& text) {
+        z_stream* stream = Fresh();
+        if (!stream) return echo::Error{"gzip: deflateInit2 failed"};
+        std::string out;
+        out.resize(deflateBound(stream, static_cast<uLong>(text.size())) + 32);
+        stream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+        stream->avail_in = static_cast<uInt>(text.size());
+        stream->next_out = reinterpret_cast<Bytef*>(out.data());
+        stream->avail_out = static_cast<uInt>(out.size());
+        const int rc = deflate(stream, Z_FINISH);
+        const size_t written = stream->total_out;
+        if (rc != Z_STREAM_END) return echo::Error{"gzip: deflate did not finish"};
+        out.resize(written);
+        return out;
+    }
+
+private:
+    z_stream* Fresh() {
+        if (ready_) {
+            if (deflateReset(&stream_) == Z_OK) return &stream_;
+            deflateEnd(&stream_);
+            ready_ = false;
+        }
+        std::memset(&stream_, 0, sizeof stream_);
+        if (deflateInit2(&stream_, kLevel, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return nullptr;
+        ready_ = true;
+        return &stream_;
+    }
+
+    z_stream stream_{};
+    bool ready_ = false;
+};
+
+#endif
+
+}  // namespace
 
 echo::Result<std::string> GzipCompress(const std::string& text) {
-    z_stream stream;
-    std::memset(&stream, 0, sizeof stream);
-    if (deflateInit2(&stream, 3, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        return echo::Error{"gzip: deflateInit2 failed"};
-    }
-    std::string out;
-    out.resize(deflateBound(&stream, static_cast<uLong>(text.size())) + 32);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream.avail_in = static_cast<uInt>(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    int rc = deflate(&stream, Z_FINISH);
-    size_t written = stream.total_out;
-    deflateEnd(&stream);
-    if (rc != Z_STREAM_END) return echo::Error{"gzip: deflate did not finish"};
-    out.resize(written);
-    return out;
+    thread_local Compressor compressor;
+    return compressor.Gzip(text);
 }
 
 echo::Result<std::string> GzipDecompress(const std::string& gzip) {

@@ -2,9 +2,19 @@
 // WAL before returning, so an acknowledged upload survives a killed process and a power loss.
 // (synchronous=NORMAL would skip that fsync and survive kill -9 but not a power loss.) Group
 // commit in the store turns that one fsync per commit into one fsync per batch.
+//
+// Checkpoints stay off the commit path: the writer commits with wal_autocheckpoint=0 and the
+// store's checkpoint thread copies the log into the database file on a connection of its own.
+// A log only rewinds when a write starts after everything in it was copied, which never happens
+// by itself while commits follow each other closely; so once the log is long and that thread has
+// copied all but a little, the writer copies that little between two batches (a few ms), and the
+// next commit starts the log afresh. Past a hard cap it waits for a whole copy, so the log stays
+// bounded even when that thread falls behind.
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "platform/core/log.h"
@@ -49,7 +59,14 @@ GhostMeta ReadMeta(sqlite3_stmt* stmt) {
 class SqliteDatabase final : public GhostDatabase {
 public:
     // close_v2 defers the close until the member statements are finalised right after this body.
+    explicit SqliteDatabase(const WalLimits& limits) : limits_(limits) {}
+
     ~SqliteDatabase() override {
+        if (rewinds_ > 0) {
+            echo::LogInfo("ghost store: the writer finished " + std::to_string(rewinds_) +
+                          " log copies, pausing " + std::to_string(pauseUs_ / 1000) + " ms in all, " +
+                          std::to_string(longestPauseUs_ / 1000) + " ms at most");
+        }
         if (db_) sqlite3_close_v2(db_);
     }
 
@@ -67,6 +84,11 @@ public:
             // Commits only append to the WAL; the store's checkpoint thread copies pages into the
             // database file beside them, so no upload waits for a checkpoint.
             if (auto r = Exec("PRAGMA wal_autocheckpoint=0"); !r) return r;
+            // A log that grew past the rewind size (the hard cap, a burst) shrinks back when it
+            // rewinds; in steady use it stays below this and is reused as it is.
+            const int64_t limitBytes = 2 * limits_.rewindFrames * 4096;
+            const std::string limit = "PRAGMA journal_size_limit=" + std::to_string(limitBytes);
+            if (auto r = Exec(limit.c_str()); !r) return r;
             sqlite3_wal_hook(db_, &SqliteDatabase::OnWalCommit, this);
         }
         if (auto r = Prepare(scan_, std::string("SELECT ") + kMetaColumns +
@@ -178,21 +200,34 @@ public:
         return id;
     }
 
-    void AfterCommit(bool checkpointJustRan) override {
-        // Copying what the checkpoint thread left, while no commit runs, lets the next commit
-        // rewind the WAL instead of growing it. Right after that thread's pass little is left to
-        // copy; at any other moment it can be most of the log, so that only happens when the log
-        // is twice too long (the thread stalls).
-        if (walPages_ < kWalRewindPages) return;
-        if (!checkpointJustRan && walPages_ < 2 * kWalRewindPages) return;
-        if (auto r = Checkpoint(); r.ok() && !*r) walPages_ = 0;
+    int64_t LogFrames() const override { return walFrames_; }
+
+    echo::Result<std::chrono::microseconds> FinishLog(bool untilRewound) override {
+        // PASSIVE copies what is left without waiting for anyone; RESTART also waits (busy
+        // timeout) until no reader uses old pages, so the next commit surely rewinds.
+        const auto start = std::chrono::steady_clock::now();
+        int logFrames = 0, copied = 0;
+        const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, untilRewound ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE,
+                                                 &logFrames, &copied);
+        const auto took =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+        if (rc != SQLITE_OK) return Fail("log copy at " + std::to_string(walFrames_) + " frames").error();
+        ++rewinds_;
+        pauseUs_ += took.count();
+        longestPauseUs_ = std::max<int64_t>(longestPauseUs_, took.count());
+        return took;
     }
 
-    echo::Result<bool> Checkpoint() override {
-        int logPages = 0, copiedPages = 0;
-        int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copiedPages);
+    echo::Result<CheckpointPass> Checkpoint() override {
+        int logFrames = 0, copiedFrames = 0;
+        const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames);
         if (rc != SQLITE_OK && rc != SQLITE_BUSY) return Fail("checkpoint").error();
-        return rc == SQLITE_BUSY || copiedPages < logPages;
+        CheckpointPass pass;
+        // A busy pass (the writer finishing a copy) reports -1 for both: nothing learnt.
+        pass.logFrames = logFrames;
+        pass.copiedFrames = copiedFrames;
+        pass.busy = rc == SQLITE_BUSY || copiedFrames < logFrames;
+        return pass;
     }
 
 private:
@@ -267,25 +302,23 @@ private:
         return echo::Ok();
     }
 
-    static int OnWalCommit(void* self, sqlite3*, const char*, int pages) {
-        static_cast<SqliteDatabase*>(self)->walPages_ = pages;
+    static int OnWalCommit(void* self, sqlite3*, const char*, int frames) {
+        static_cast<SqliteDatabase*>(self)->walFrames_ = frames;
         return SQLITE_OK;
     }
 
-    // About 16 MB of 4 KB pages. A rewind costs the writer one checkpoint (40-90 ms here under
-    // load, growing with the log); 4 MB made them cheaper but so frequent that throughput fell
-    // by a quarter, 128 MB made each one stall uploads for 400 ms.
-    static constexpr int kWalRewindPages = 4096;
-
+    WalLimits limits_;
     sqlite3* db_ = nullptr;
-    int walPages_ = 0;
+    int64_t walFrames_ = 0;
+    int64_t rewinds_ = 0, pauseUs_ = 0, longestPauseUs_ = 0;
     Statement insert_, scan_, byId_, metaById_, maxId_;
 };
 
 }  // namespace
 
-echo::Result<std::unique_ptr<GhostDatabase>> OpenSqliteDatabase(const std::string& path, bool migrate) {
-    auto db = std::make_unique<SqliteDatabase>();
+echo::Result<std::unique_ptr<GhostDatabase>> OpenSqliteDatabase(const std::string& path, bool migrate,
+                                                                const WalLimits& limits) {
+    auto db = std::make_unique<SqliteDatabase>(limits);
     if (auto r = db->Open(path, migrate); !r) return r.error();
     return std::unique_ptr<GhostDatabase>(std::move(db));
 }

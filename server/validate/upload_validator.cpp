@@ -1,10 +1,13 @@
 #include "server/validate/upload_validator.h"
 
 #include <array>
+#include <cmath>
 #include <optional>
+#include <unordered_set>
 
 #include "game/ghost/ghost_data.h"
 #include "game/ghost/ghost_messages.h"
+#include "platform/json/reader.h"
 #include "platform/json/record.h"
 #include "platform/json/value.h"
 #include "platform/json/writer.h"
@@ -43,42 +46,148 @@ bool HasControl(std::string_view text) {
     return false;
 }
 
+// Every key of the upload message, in the order a refusal names the first one at fault; all
+// are required. Texts land in the ghost's own fields, so each is decoded exactly once.
 enum class FieldKind { Text, Int32 };
 struct FieldInfo {
     const char* key;
     FieldKind kind;
+    std::string NewGhost::*text;
+    int32_t NewGhost::*number;
 };
-// Every key of the upload message; all are required.
-constexpr std::array<FieldInfo, 10> kFields = {{{"nick", FieldKind::Text},
-                                                {"flag", FieldKind::Text},
-                                                {"mapname", FieldKind::Text},
-                                                {"mapid", FieldKind::Text},
-                                                {"type", FieldKind::Text},
-                                                {"time", FieldKind::Int32},
-                                                {"len", FieldKind::Int32},
-                                                {"distance", FieldKind::Int32},
-                                                {"version", FieldKind::Text},
-                                                {"ghost", FieldKind::Text}}};
+constexpr std::array<FieldInfo, 10> kFields = {{
+    {"nick", FieldKind::Text, &NewGhost::nick, nullptr},
+    {"flag", FieldKind::Text, &NewGhost::flag, nullptr},
+    {"mapname", FieldKind::Text, &NewGhost::mapname, nullptr},
+    {"mapid", FieldKind::Text, &NewGhost::mapid, nullptr},
+    {"type", FieldKind::Text, &NewGhost::type, nullptr},
+    {"time", FieldKind::Int32, nullptr, &NewGhost::time},
+    {"len", FieldKind::Int32, nullptr, &NewGhost::len},
+    {"distance", FieldKind::Int32, nullptr, &NewGhost::distance},
+    {"version", FieldKind::Text, &NewGhost::version, nullptr},
+    {"ghost", FieldKind::Text, &NewGhost::ghostText, nullptr},
+}};
 
-std::optional<UploadVerdict> CheckShape(const Value& doc) {
-    if (!doc.IsObject())
-        return Reject(400, "not_object", "the upload must be a JSON object");
-    for (const FieldInfo& field : kFields) {
-        const Value* v = doc.Find(field.key);
-        const std::string key = field.key;
-        if (!v)
-            return Reject(422, "missing_field", "missing field '" + key + "'");
-        if (field.kind == FieldKind::Text && !v->IsString()) {
-            return Reject(422, "wrong_type", "field '" + key + "' must be a text");
+enum class FieldState { Missing, Ok, WrongType, OutOfRange };
+
+UploadVerdict BadJson(const echo::Error& error) {
+    return Reject(400, "bad_json", "the upload is not valid JSON: " + error.message);
+}
+
+// A value of a field the upload does not use, or of the wrong type, is passed over but must still
+// be valid JSON without repeated keys at any depth, as for a full document parse.
+bool SkipChecked(echo::json::Reader& r, std::string_view body, std::optional<echo::Error>& fault) {
+    r.SkipWs();
+    const size_t start = r.Offset();
+    const char first = r.Peek();
+    if (!r.SkipValue(1))
+        return false;
+    if (first == '{' || first == '[') {
+        echo::Result<Value> nested = echo::json::Parse(body.substr(start, r.Offset() - start));
+        if (!nested.ok()) {
+            fault = nested.error();
+            return false;
         }
-        if (field.kind == FieldKind::Int32) {
-            if (!v->IsInteger())
-                return Reject(422, "wrong_type", "field '" + key + "' must be an integer");
-            const int64_t n = v->AsInt64();
-            if (n < INT32_MIN || n > INT32_MAX) {
-                return Reject(422, "out_of_range",
-                              "field '" + key + "' must be a 32-bit integer");
+    }
+    return true;
+}
+
+// An integer as the game writes it: no fraction or exponent, 32 bits. Integral numbers written
+// otherwise ("2.0", "2e3") are the wrong type unless they are beyond 32 bits anyway.
+bool ReadInt32(echo::json::Reader& r, int32_t& out, FieldState& state) {
+    bool isInteger = false;
+    int64_t integer = 0;
+    double number = 0;
+    if (!r.ReadNumber(isInteger, integer, number))
+        return false;
+    if (isInteger) {
+        if (integer < INT32_MIN || integer > INT32_MAX) {
+            state = FieldState::OutOfRange;
+        } else {
+            out = static_cast<int32_t>(integer);
+            state = FieldState::Ok;
+        }
+        return true;
+    }
+    const bool integral = std::trunc(number) == number && std::fabs(number) < 9.2e18;
+    const bool beyond = number < double(INT32_MIN) || number > double(INT32_MAX);
+    state = integral && beyond ? FieldState::OutOfRange : FieldState::WrongType;
+    return true;
+}
+
+// Reads the upload object in one strict pass: every byte validated, the fields read straight
+// into the ghost, the first field at fault (in kFields order) named.
+std::optional<UploadVerdict> ReadUpload(std::string_view body, NewGhost& g) {
+    echo::json::Reader r(body);
+    if (r.Peek() != '{') {
+        echo::Result<Value> doc = echo::json::Parse(body);
+        if (!doc.ok())
+            return BadJson(doc.error());
+        return Reject(400, "not_object", "the upload must be a JSON object");
+    }
+    std::array<FieldState, kFields.size()> states{};
+    std::unordered_set<std::string> otherKeys;
+    std::optional<echo::Error> fault;
+    bool ok = r.Consume('{');
+    bool more = ok && !r.TryTake('}');
+    while (ok && more) {
+        std::string_view key;
+        if (!(ok = r.ReadKey(key)))
+            break;
+        size_t found = kFields.size();
+        for (size_t i = 0; i < kFields.size(); ++i) {
+            if (key == kFields[i].key) {
+                found = i;
+                break;
             }
+        }
+        if (found == kFields.size()) {
+            if (!otherKeys.emplace(key).second) {
+                ok = r.Fail("repeated key \"" + std::string(key) + "\"");
+                break;
+            }
+            ok = SkipChecked(r, body, fault);
+        } else {
+            const FieldInfo& field = kFields[found];
+            FieldState& state = states[found];
+            if (state != FieldState::Missing) {
+                ok = r.Fail("repeated key \"" + std::string(key) + "\"");
+                break;
+            }
+            const char next = r.Peek();
+            if (field.kind == FieldKind::Text && next == '"') {
+                ok = r.ReadString(g.*field.text);
+                state = FieldState::Ok;
+            } else if (field.kind == FieldKind::Int32 && (next == '-' || (next >= '0' && next <= '9'))) {
+                ok = ReadInt32(r, g.*field.number, state);
+            } else {
+                ok = SkipChecked(r, body, fault);
+                state = FieldState::WrongType;
+            }
+            if (!ok)
+                r.NoteField(field.key);
+        }
+        if (ok)
+            ok = r.NextOrClose('}', more);
+    }
+    if (fault)
+        return BadJson(*fault);
+    if (!ok || !r.ExpectEnd())
+        return BadJson(r.MakeError());
+    for (size_t i = 0; i < kFields.size(); ++i) {
+        const std::string key = kFields[i].key;
+        switch (states[i]) {
+            case FieldState::Ok:
+                break;
+            case FieldState::Missing:
+                return Reject(422, "missing_field", "missing field '" + key + "'");
+            case FieldState::WrongType:
+                return Reject(422, "wrong_type",
+                              kFields[i].kind == FieldKind::Text
+                                  ? "field '" + key + "' must be a text"
+                                  : "field '" + key + "' must be an integer");
+            case FieldState::OutOfRange:
+                return Reject(422, "out_of_range", "field '" + key + "' must be a 32-bit integer");
         }
     }
     return std::nullopt;
@@ -160,32 +269,10 @@ UploadVerdict ValidateUpload(std::string_view body, const UploadLimits& limits) 
     if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) {
         return Reject(400, "empty_body", "the upload body is empty");
     }
-    echo::Result<Value> doc = echo::json::Parse(body);
-    if (!doc.ok())
-        return Reject(400, "bad_json", "the upload is not valid JSON: " + doc.error().message);
-    if (auto bad = CheckShape(doc.value()))
-        return std::move(*bad);
-
-    // The record reader is stricter about integers than the document tree (it refuses "2.0"), and
-    // it is what the game itself reads with.
-    echo::Result<echo::game::UploadPayload> payload =
-        echo::json::FromJson<echo::game::UploadPayload>(body);
-    if (!payload.ok())
-        return Reject(422, "wrong_type",
-                      "the upload has a field of the wrong type: " + payload.error().message);
-    echo::game::UploadPayload& p = payload.value();
     UploadVerdict verdict;
     NewGhost& g = verdict.ghost;
-    g.nick = std::move(p.nick);
-    g.flag = std::move(p.flag);
-    g.mapname = std::move(p.mapname);
-    g.mapid = std::move(p.mapid);
-    g.type = std::move(p.type);
-    g.time = p.time;
-    g.len = p.len;
-    g.distance = p.distance;
-    g.version = std::move(p.version);
-    g.ghostText = std::move(p.ghost);
+    if (auto bad = ReadUpload(body, g))
+        return std::move(*bad);
     if (auto bad = CheckFields(g, limits))
         return std::move(*bad);
     if (auto bad = CheckGhost(g, limits))

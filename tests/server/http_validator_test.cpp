@@ -103,6 +103,25 @@ TEST(UploadValidator, RefusesEachBadUploadWithItsStatusAndReason) {
          400, "bad_json"},
         {"duplicate key", [] { return "{\"nick\":\"a\"," + Payload([](auto&) {}).substr(1); }, 400,
          "bad_json"},
+        {"repeated unknown key",
+         [] { return "{\"x\":1,\"x\":2," + Payload([](auto&) {}).substr(1); }, 400, "bad_json"},
+        {"repeated key inside an unknown value",
+         [] { return "{\"x\":[{\"k\":1,\"k\":2}]," + Payload([](auto&) {}).substr(1); }, 400,
+         "bad_json"},
+        {"repeated key inside a mistyped field",
+         [] {
+             std::string b = Payload([](auto&) {});
+             return b.replace(b.find("\"time\":0"), 8, "\"time\":{\"k\":1,\"k\":2}");
+         },
+         400, "bad_json"},
+        {"wrong type before a syntax fault",
+         [] {
+             std::string b = Payload([](auto&) {});
+             b.replace(b.find("\"time\":0"), 8, "\"time\":\"0\"");
+             return b.replace(b.size() - 1, 1, ",}");
+         },
+         400, "bad_json"},
+        {"broken array", [] { return std::string("[1,"); }, 400, "bad_json"},
         {"array", [] { return std::string("[]"); }, 400, "not_object"},
         {"text", [] { return std::string("\"x\""); }, 400, "not_object"},
         {"missing version",
@@ -124,6 +143,32 @@ TEST(UploadValidator, RefusesEachBadUploadWithItsStatusAndReason) {
              return b.replace(b.find("\"len\":2"), 7, "\"len\":2.0");
          },
          422, "wrong_type"},
+        {"time as null",
+         [] {
+             std::string b = Payload([](auto&) {});
+             return b.replace(b.find("\"time\":0"), 8, "\"time\":null");
+         },
+         422, "wrong_type"},
+        {"distance with exponent",
+         [] {
+             std::string b = Payload([](auto&) {});
+             return b.replace(b.find("\"distance\":1234"), 15, "\"distance\":1.234e3");
+         },
+         422, "wrong_type"},
+        {"first field at fault named, not the first one read",
+         [] {
+             std::string b = Payload([](auto&) {});
+             b.replace(b.find("\"len\":2"), 7, "\"len\":\"2\"");
+             const size_t at = b.find("\"nick\":\"Ann\",");
+             return b.erase(at, 13);
+         },
+         422, "missing_field"},
+        {"len too big for 32 bits with a fraction",
+         [] {
+             std::string b = Payload([](auto&) {});
+             return b.replace(b.find("\"len\":2"), 7, "\"len\":2147483648.0");
+         },
+         422, "out_of_range"},
         {"len too big for 32 bits",
          [] {
              std::string b = Payload([](auto&) {});

@@ -151,9 +151,9 @@ TEST_F(Echorun, BadSceneBadInputAndBadOptionsEndWithExitCodeTwo) {
 TEST_F(Echorun, HelpDocumentsTheRunner) {
     RunResult run = Run({"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* word :
-         {"usage: echorun --headless --scene NAME", "--frames", "--seconds", "--frame-dt",
-          "--input", "--data-dir", "--scene-dir", "SCRIPT_FORMAT.md", "Exit codes"})
+    for (const char* word : {"usage: echorun --headless --scene NAME", "--frames", "--seconds",
+                             "--frame-dt", "--input", "--data-dir", "--scene-dir", "--trace-player",
+                             "SCRIPT_FORMAT.md", "Exit codes", "hexadecimal"})
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
 }
 

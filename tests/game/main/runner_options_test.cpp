@@ -10,9 +10,9 @@ Result<RunnerOptions> Parse(std::vector<std::string_view> args) {
 }
 
 TEST(RunnerOptions, ReadsEveryOptionInBothSpellings) {
-    auto options =
-        Parse({"--headless", "--scene", "Level1", "--frames=120", "--frame-dt", "0.02", "--input",
-               "run.input", "--data-dir=/tmp/d", "--scene-dir", "a", "--scene-dir=b"});
+    auto options = Parse({"--headless", "--scene", "Level1", "--frames=120", "--frame-dt", "0.02",
+                          "--input", "run.input", "--data-dir=/tmp/d", "--scene-dir", "a",
+                          "--scene-dir=b", "--trace-player", "0.5"});
     ASSERT_TRUE(options) << options.error().message;
     EXPECT_TRUE(options->headless);
     EXPECT_EQ(options->scene, "Level1");
@@ -22,6 +22,7 @@ TEST(RunnerOptions, ReadsEveryOptionInBothSpellings) {
     EXPECT_EQ(options->inputFile, "run.input");
     EXPECT_EQ(options->dataDir, "/tmp/d");
     EXPECT_EQ(options->sceneDirs, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(options->tracePlayer, 0.5);
 }
 
 TEST(RunnerOptions, DefaultsToSixteenMillisecondFrames) {
@@ -51,6 +52,8 @@ TEST(RunnerOptions, RejectsBadOptionsWithAReason) {
         {{"--headless", "--scene", "Menu", "--frame-dt", "0.5"}, "--frame-dt"},
         {{"--headless", "--scene", "Menu", "--frame-dt", "0"}, "--frame-dt"},
         {{"--headless", "--scene", "Menu", "--frames", "3", "--seconds", "1"}, "exclude"},
+        {{"--headless", "--scene", "Menu", "--trace-player", "0"}, "--trace-player"},
+        {{"--headless", "--scene", "Menu", "--trace-player", "often"}, "--trace-player"},
     };
     for (const Case& c : cases) {
         auto options = Parse(c.args);

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -367,6 +370,53 @@ TEST(GhostStoreSqliteTest, RefusesANewerSchemaAndBadOptions) {
     StoreOptions missingFolder;
     missingFolder.sqlitePath = "/nonexistent-folder/ghosts.db";
     EXPECT_FALSE(GhostStore::Open(missingFolder).ok());
+}
+
+// Commits never checkpoint, yet a stream of uploads must not grow SQLite's log without bound:
+// the writer rewinds it once it is long, and waits for that at the cap.
+TEST(GhostStoreSqliteTest, LogStaysBoundedUnderAStreamOfUploads) {
+    TestDatabase db(Backend::Sqlite);
+    StoreOptions options = db.Options();
+    options.walRewindBytes = 256 << 10;
+    options.walCapBytes = 1 << 20;
+    auto store = GhostStore::Open(options);
+    ASSERT_TRUE(store.ok()) << store.error().message;
+    const std::string wal = options.sqlitePath + "-wal";
+    // Text that gzip cannot shrink much, so each ghost fills a few pages of the log.
+    auto bulky = [](int serial) {
+        std::mt19937 rng(static_cast<unsigned>(serial));
+        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string text(16 << 10, ' ');
+        for (char& c : text) c = alphabet[rng() % 64];
+        return text;
+    };
+    const int threads = 8, perThread = 60;
+    std::atomic<uintmax_t> largest{0};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < perThread; ++i) {
+                NewGhost g = MakeGhost("Level1", "success", "w", t * 1000 + i);
+                g.ghostText = bulky(t * 1000 + i);
+                if (!(*store)->Insert(std::move(g)).ok()) ++failures;
+                std::error_code error;
+                const uintmax_t size = std::filesystem::file_size(wal, error);
+                uintmax_t seen = largest.load();
+                while (!error && size > seen && !largest.compare_exchange_weak(seen, size)) {
+                }
+            }
+        });
+    }
+    for (auto& w : workers) w.join();
+    EXPECT_EQ(failures.load(), 0);
+    // About 7 MB went through the log; it stayed within twice its cap (a batch or two past it
+    // while the rewind waits for the checkpoint thread).
+    EXPECT_GT(largest.load(), 0u);
+    EXPECT_LE(largest.load(), 2u * options.walCapBytes);
+    EXPECT_EQ((*store)->Count(), threads * perThread);
+    auto file = (*store)->File(threads * perThread);
+    ASSERT_TRUE(file.ok() && file->has_value());
 }
 
 TEST(GhostStorePostgresTest, RefreshThreadPicksUpOtherInstances) {

@@ -1,0 +1,209 @@
+#include "game/level/gui_manager.h"
+
+#include "game/input/input_manager.h"
+#include "game/level/audio_manager.h"
+#include "game/level/heart_manager.h"
+#include "game/level/key_manager.h"
+#include "game/level/level_list.h"
+#include "game/level/level_settings.h"
+#include "game/level/player_game.h"
+#include "game/level/raycast_check.h"
+#include "game/level/star_manager.h"
+#include "game/level/time_manager.h"
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/input/cursor.h"
+#include "platform/storage/preferences_store.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text_label.h"
+
+namespace echo::game {
+
+ECHO_REFLECT(GuiManager, ECHO_FIELD(levelList), ECHO_FIELD(dieCanvas), ECHO_FIELD(finishCanvas),
+             ECHO_FIELD(dieRetryButton), ECHO_FIELD(dieMainMenuButton), ECHO_FIELD(retryButton),
+             ECHO_FIELD(mainMenuButton), ECHO_FIELD(nextLevelButton), ECHO_FIELD(checkpointButton),
+             ECHO_FIELD(skipButton), ECHO_FIELD(currentNextLevelText), ECHO_FIELD(checkpointSavedText),
+             ECHO_FIELD(lostHeartText), ECHO_FIELD(needKeyText), ECHO_FIELD(starTargetText),
+             ECHO_FIELD(checkpointImg), ECHO_FIELD(heartManager), ECHO_FIELD(keyManager),
+             ECHO_FIELD(finishStar1), ECHO_FIELD(finishStar2), ECHO_FIELD(finishStar3),
+             ECHO_FIELD(goldStar), ECHO_FIELD(greyStar), ECHO_FIELD(bestTimeText),
+             ECHO_FIELD(kingPanel), ECHO_FIELD(kingNickText), ECHO_FIELD(kingFlag),
+             ECHO_METHOD(ShowCheckpointText), ECHO_METHOD(ShowHeartText), ECHO_METHOD(ShowNeedKeyText),
+             ECHO_METHOD(HideCheckpointText), ECHO_METHOD(HideHeartText), ECHO_METHOD(HideNeedKeyText),
+             ECHO_METHOD(ShowFinishCanvas), ECHO_METHOD(On_PlayerDied), ECHO_METHOD(On_PlayerContinue),
+             ECHO_METHOD(OnRetryButtonClick), ECHO_METHOD(OnCheckpointClicked),
+             ECHO_METHOD(OnSkipButtonClick), ECHO_METHOD(OnNextLevelClicked),
+             ECHO_METHOD(OnMainMenuButtonClick))
+
+namespace {
+
+void SetActive(const Ref<Object>& object, bool active) {
+    if (Object* target = object.Get()) target->SetActive(active);
+}
+
+// A text's own object is what shows or hides it.
+void SetTextShown(const Ref<TextLabel>& label, bool shown) {
+    if (TextLabel* text = label.Get()) text->GetObject().SetActive(shown);
+}
+
+void SetText(const Ref<TextLabel>& label, std::string value) {
+    if (TextLabel* text = label.Get()) text->text = std::move(value);
+}
+
+void SetSprite(const Ref<Image>& image, const std::string& sprite) {
+    if (Image* picture = image.Get()) picture->sprite = sprite;
+}
+
+}  // namespace
+
+void GuiManager::OnActivate() {
+    diedSubscription_ = ScopedSubscription(PlayerGame::OnPlayerDied(), [this] { On_PlayerDied(); });
+    continueSubscription_ = ScopedSubscription(PlayerGame::OnPlayerContinue(), [this] { On_PlayerContinue(); });
+}
+
+void GuiManager::OnDeactivate() {
+    diedSubscription_.Reset();
+    continueSubscription_.Reset();
+}
+
+void GuiManager::OnStart() {
+    SetActive(kingPanel, false);
+    if (AudioManager* audio = AudioManager::i.Get()) audio->GameMusic("gamemusic");
+    World& world = GetWorld();
+    inputManager = Ref<InputManager>(world.Find<InputManager>());
+    playerGame = Ref<PlayerGame>(world.Find<PlayerGame>());
+    levelSettings = Ref<LevelSettings>(world.Find<LevelSettings>());
+    timeManager = Ref<TimeManager>(world.Find<TimeManager>());
+    starManager = Ref<StarManager>(world.Find<StarManager>());
+    const LevelSettings* settings = levelSettings.Get();
+    if (!settings) {
+        LogWarning("Level settings not found for GuiManager");
+        return;
+    }
+    SetText(starTargetText, settings->targetTime);
+    SetActive(dieCanvas, false);
+    SetActive(finishCanvas, false);
+    WireButton(skipButton, &GuiManager::OnSkipButtonClick);
+    WireButton(dieRetryButton, &GuiManager::OnRetryButtonClick);
+    WireButton(dieMainMenuButton, &GuiManager::OnMainMenuButtonClick);
+    WireButton(retryButton, &GuiManager::OnRetryButtonClick);
+    WireButton(mainMenuButton, &GuiManager::OnMainMenuButtonClick);
+    WireButton(nextLevelButton, &GuiManager::OnNextLevelClicked);
+    WireButton(checkpointButton, &GuiManager::OnCheckpointClicked);
+    SetActive(nextLevelButton, levelList && levelList->GetNextLevel(world).has_value());
+}
+
+void GuiManager::WireButton(const Ref<Object>& button, void (GuiManager::*handler)()) {
+    Object* target = button.Get();
+    Button* control = target ? target->GetComponent<Button>() : nullptr;
+    if (!control) return;
+    Ref<GuiManager> self(this);
+    control->onClick.AddListener([self, handler] {
+        if (GuiManager* gui = self.Get()) (gui->*handler)();
+    });
+}
+
+void GuiManager::ShowKing(std::string name, std::string flag) {
+    SetText(kingNickText, std::move(name));
+    SetSprite(kingFlag, flag);
+    SetActive(kingPanel, true);
+}
+
+void GuiManager::ShowCheckpointText() {
+    SetTextShown(checkpointSavedText, true);
+    CallLater(&GuiManager::HideCheckpointText, 2.0);
+    HideHeartText();
+    HideNeedKeyText();
+}
+
+void GuiManager::ShowHeartText() {
+    SetTextShown(lostHeartText, true);
+    CallLater(&GuiManager::HideHeartText, 3.0);
+    HideCheckpointText();
+    HideNeedKeyText();
+}
+
+void GuiManager::ShowNeedKeyText() {
+    if (needKeyBool) return;
+    SetTextShown(needKeyText, true);
+    CallLater(&GuiManager::HideNeedKeyText, 2.0);
+    needKeyBool = true;
+    HideHeartText();
+    HideCheckpointText();
+}
+
+void GuiManager::HideCheckpointText() { SetTextShown(checkpointSavedText, false); }
+
+void GuiManager::HideHeartText() { SetTextShown(lostHeartText, false); }
+
+void GuiManager::HideNeedKeyText() {
+    SetTextShown(needKeyText, false);
+    needKeyBool = false;
+}
+
+void GuiManager::On_PlayerDied() {
+    const PlayerGame* player = playerGame.Get();
+    const RaycastCheck* probe = player ? player->rayCheck.Get() : nullptr;
+    SetActive(checkpointButton, probe && probe->checkpointActive);
+    SetActive(dieCanvas, true);
+}
+
+void GuiManager::On_PlayerContinue() {
+    SetActive(dieCanvas, false);
+    SetActive(finishCanvas, false);
+}
+
+void GuiManager::ShowFinishCanvas() {
+    SetActive(checkpointButton, false);
+    SetActive(finishCanvas, true);
+    World& world = GetWorld();
+    const Scene* active = world.ActiveScene();
+    const std::string scene = active ? active->Name() : std::string();
+    std::optional<std::string> next = levelList ? levelList->GetNextLevel(world) : std::nullopt;
+    SetText(currentNextLevelText, scene + " > " + next.value_or(""));
+    const float best = PreferencesStore::Current().GetFloat("Best_" + scene, 0.0f);
+    SetText(bestTimeText, "Best Time: " + TimeManager::FloatTimeSpan(best));
+    const StarManager* starsHeld = starManager ? starManager.Get() : world.Find<StarManager>();
+    const int32_t count = starsHeld ? starsHeld->collectedStars : 0;
+    const bool inRange = count >= 1 && count <= 3;
+    SetSprite(finishStar1, inRange ? goldStar : greyStar);
+    SetSprite(finishStar2, inRange && count >= 2 ? goldStar : greyStar);
+    SetSprite(finishStar3, inRange && count >= 3 ? goldStar : greyStar);
+}
+
+void GuiManager::OnRetryButtonClick() {
+    LogInfo("OnRetryButtonClick");
+    if (PlayerGame* player = GetWorld().Find<PlayerGame>()) player->On_RetryPlayer();
+}
+
+void GuiManager::OnCheckpointClicked() {
+    LogInfo("OnCheckpointClicked");
+    if (PlayerGame* player = GetWorld().Find<PlayerGame>()) player->On_CheckpointSpawn();
+}
+
+void GuiManager::OnSkipButtonClick() {
+    World& world = GetWorld();
+    std::optional<std::string> next = levelList ? levelList->GetNextLevel(world) : std::nullopt;
+    // The button shows only with a next level; a press without one changes nothing.
+    if (!next) return;
+    PreferencesStore& prefs = PreferencesStore::Current();
+    prefs.SetString("Map_" + *next, *next);
+    (void)prefs.Save();
+    world.RequestLoadScene(*next);
+}
+
+void GuiManager::OnNextLevelClicked() {
+    World& world = GetWorld();
+    std::optional<std::string> next = levelList ? levelList->GetNextLevel(world) : std::nullopt;
+    if (next) world.RequestLoadScene(*next);
+}
+
+void GuiManager::OnMainMenuButtonClick() {
+    Cursor& cursor = CursorOf(GetWorld());
+    cursor.Unlock();
+    cursor.Show();
+    GetWorld().RequestLoadScene("Menu");
+}
+
+}  // namespace echo::game

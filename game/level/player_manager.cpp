@@ -1,0 +1,33 @@
+#include "game/level/player_manager.h"
+
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+
+namespace echo::game {
+
+ECHO_REFLECT(PlayerManager, ECHO_FIELD(playerTemplate))
+
+void PlayerManager::OnStart() {
+    World& world = GetWorld();
+    Object* start = world.FindObject("PlayerStart");
+    if (!start) {
+        LogWarning("PlayerStart object not found!");
+        return;
+    }
+    const glm::vec3 position = start->GetTransform().WorldPosition();
+    const glm::quat rotation = start->GetTransform().WorldRotation();
+    if (Object* player = world.FindWithTag("Player")) {
+        // Off and on again, so the body and the movement re-read the placement as a fresh start.
+        player->SetActive(false);
+        player->GetTransform().SetWorldPositionAndRotation(position, rotation);
+        player->SetActive(true);
+        return;
+    }
+    if (const Object* templ = playerTemplate.Get()) {
+        world.Instantiate(*templ, position, rotation);
+    } else {
+        LogWarning("PlayerManager: no player in the scene and no playerTemplate set");
+    }
+}
+
+}  // namespace echo::game

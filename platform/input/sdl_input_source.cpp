@@ -1,0 +1,160 @@
+#include "platform/input/sdl_input_source.h"
+
+#include <algorithm>
+
+#include <SDL.h>
+
+namespace echo {
+
+std::optional<Key> KeyFromSdlScancode(int scancode) {
+    const auto code = static_cast<SDL_Scancode>(scancode);
+    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z)
+        return static_cast<Key>(static_cast<int>(Key::A) + (code - SDL_SCANCODE_A));
+    // SDL lists the digit row 1..9 then 0.
+    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9)
+        return static_cast<Key>(static_cast<int>(Key::Digit1) + (code - SDL_SCANCODE_1));
+    if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F12)
+        return static_cast<Key>(static_cast<int>(Key::F1) + (code - SDL_SCANCODE_F1));
+    switch (code) {
+        case SDL_SCANCODE_0: return Key::Digit0;
+        case SDL_SCANCODE_UP: return Key::Up;
+        case SDL_SCANCODE_DOWN: return Key::Down;
+        case SDL_SCANCODE_LEFT: return Key::Left;
+        case SDL_SCANCODE_RIGHT: return Key::Right;
+        case SDL_SCANCODE_SPACE: return Key::Space;
+        case SDL_SCANCODE_RETURN: return Key::Return;
+        case SDL_SCANCODE_KP_ENTER: return Key::Return;
+        case SDL_SCANCODE_ESCAPE: return Key::Escape;
+        case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
+        case SDL_SCANCODE_TAB: return Key::Tab;
+        case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
+        case SDL_SCANCODE_RSHIFT: return Key::RightShift;
+        case SDL_SCANCODE_LCTRL: return Key::LeftControl;
+        case SDL_SCANCODE_RCTRL: return Key::RightControl;
+        case SDL_SCANCODE_LALT: return Key::LeftAlt;
+        case SDL_SCANCODE_RALT: return Key::RightAlt;
+        default: return std::nullopt;
+    }
+}
+
+std::optional<MouseButton> MouseButtonFromSdl(int sdlButton) {
+    switch (sdlButton) {
+        case SDL_BUTTON_LEFT: return MouseButton::Left;
+        case SDL_BUTTON_RIGHT: return MouseButton::Right;
+        case SDL_BUTTON_MIDDLE: return MouseButton::Middle;
+        default: return std::nullopt;
+    }
+}
+
+SdlInputSource::SdlInputSource(glm::ivec2 windowSize) : windowSize_(windowSize) {}
+
+void SdlInputSource::SetWindowSize(glm::ivec2 pixels) {
+    windowSize_ = {std::max(pixels.x, 0), std::max(pixels.y, 0)};
+}
+
+glm::vec2 SdlInputSource::FingerPixels(float x, float y) const {
+    // SDL may report fingers slightly outside 0..1 when they slide off the window.
+    return {std::clamp(x, 0.0f, 1.0f) * static_cast<float>(windowSize_.x),
+            std::clamp(y, 0.0f, 1.0f) * static_cast<float>(windowSize_.y)};
+}
+
+std::optional<int> SdlInputSource::FingerId(std::int64_t device, std::int64_t finger, bool begin) {
+    for (const Finger& f : fingers_) {
+        if (f.device == device && f.finger == finger) return f.id;
+    }
+    if (!begin) return std::nullopt;
+    int id = 0;
+    while (std::any_of(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.id == id; })) ++id;
+    fingers_.push_back(Finger{device, finger, id});
+    return id;
+}
+
+void SdlInputSource::DropFinger(int id) {
+    std::erase_if(fingers_, [id](const Finger& f) { return f.id == id; });
+}
+
+void SdlInputSource::HandleEvent(const SDL_Event& event) {
+    QueuedInput p;
+    switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (event.key.repeat) return;
+            auto key = KeyFromSdlScancode(event.key.keysym.scancode);
+            if (!key) return;
+            p.kind = Kind::Key;
+            p.key = *key;
+            p.down = event.type == SDL_KEYDOWN;
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            if (event.motion.which == SDL_TOUCH_MOUSEID) return;
+            p.kind = Kind::MouseMove;
+            p.position = {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)};
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (event.button.which == SDL_TOUCH_MOUSEID) return;
+            auto button = MouseButtonFromSdl(event.button.button);
+            if (!button) return;
+            p.kind = Kind::MouseButton;
+            p.button = *button;
+            p.down = event.type == SDL_MOUSEBUTTONDOWN;
+            p.position = {static_cast<float>(event.button.x), static_cast<float>(event.button.y)};
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            const bool begin = event.type == SDL_FINGERDOWN;
+            auto id = FingerId(event.tfinger.touchId, event.tfinger.fingerId, begin);
+            if (!id) return;  // a finger we never saw go down (it touched before the window had focus)
+            p.touchId = *id;
+            p.position = FingerPixels(event.tfinger.x, event.tfinger.y);
+            if (begin) {
+                p.kind = Kind::TouchBegin;
+            } else if (event.type == SDL_FINGERMOTION) {
+                p.kind = Kind::TouchMove;
+            } else {
+                p.kind = Kind::TouchEnd;
+                DropFinger(*id);
+            }
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                SetWindowSize({event.window.data1, event.window.data2});
+                return;
+            }
+            if (event.window.event != SDL_WINDOWEVENT_FOCUS_LOST) return;
+            // Releases that happen while another window has focus never reach us.
+            p.kind = Kind::ReleaseAll;
+            fingers_.clear();
+            break;
+        default:
+            return;
+    }
+    pending_.push_back(p);
+}
+
+void SdlInputSource::Poll(double gameTime, InputState& state) {
+    (void)gameTime;  // the devices report as things happen; nothing waits for a time
+    state.SetScreenSize(windowSize_);
+    state.SetScreenDpi(screenDpi_);
+    for (const QueuedInput& p : pending_) {
+        switch (p.kind) {
+            case Kind::Key: state.SetKey(p.key, p.down); break;
+            case Kind::MouseMove: state.SetMousePosition(p.position); break;
+            case Kind::MouseButton:
+                state.SetMousePosition(p.position);
+                state.SetMouseButton(p.button, p.down);
+                break;
+            case Kind::TouchBegin: state.BeginTouch(p.touchId, p.position); break;
+            case Kind::TouchMove: state.MoveTouch(p.touchId, p.position); break;
+            case Kind::TouchEnd: state.EndTouch(p.touchId, p.position); break;
+            case Kind::ReleaseAll: state.ReleaseAll(); break;
+        }
+    }
+    pending_.clear();
+}
+
+}  // namespace echo

@@ -1,0 +1,77 @@
+#pragma once
+// The window's devices as an input source: the window's event pump hands every SDL event to
+// HandleEvent, and the next frame's poll reports them into the frame's InputState in arrival order.
+// Keys map to echo::Key by their physical position (scancode), mouse buttons and motion to the
+// mouse, fingers to touches in window pixels; losing the window's focus releases everything.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "platform/input/input_source.h"
+#include "platform/input/input_state.h"
+#include "platform/input/key.h"
+
+union SDL_Event;
+
+namespace echo {
+
+/// The echo::Key at SDL scancode scancode (an SDL_Scancode value), or nothing for keys the game
+/// does not name.
+std::optional<Key> KeyFromSdlScancode(int scancode);
+/// The mouse button for an SDL button number (SDL_BUTTON_LEFT...), or nothing for others.
+std::optional<MouseButton> MouseButtonFromSdl(int sdlButton);
+
+/// An InputSource fed by a window's SDL event pump. Main thread only.
+class SdlInputSource final : public InputSource {
+public:
+    /// A source for a window of windowSize pixels.
+    explicit SdlInputSource(glm::ivec2 windowSize = {1280, 720});
+
+    /// Takes one event from the window's pump; events that are not input are ignored. Key repeats
+    /// and mouse events that SDL makes up from touches are skipped (the touch itself is reported).
+    void HandleEvent(const SDL_Event& event);
+
+    /// The window's size in pixels: reported as the screen size and used to place fingers (SDL
+    /// reports them from 0 to 1 across the window). A resize event sets it too.
+    void SetWindowSize(glm::ivec2 pixels);
+    /// The window's size in pixels.
+    glm::ivec2 WindowSize() const { return windowSize_; }
+    /// The screen's density in dots per inch as the display reports it (0: unknown).
+    void SetScreenDpi(float dpi) { screenDpi_ = dpi; }
+
+    /// Reports the screen size and density, then every event taken since the last poll, in order.
+    void Poll(double gameTime, InputState& state) override;
+
+    /// Number of events waiting for the next poll.
+    std::size_t Pending() const { return pending_.size(); }
+
+private:
+    enum class Kind : std::uint8_t { Key, MouseMove, MouseButton, TouchBegin, TouchMove, TouchEnd, ReleaseAll };
+    struct QueuedInput {
+        Kind kind = Kind::Key;
+        bool down = false;
+        Key key = Key::A;
+        MouseButton button = MouseButton::Left;
+        int touchId = 0;
+        glm::vec2 position{0.0f};
+    };
+    struct Finger {
+        std::int64_t device = 0;
+        std::int64_t finger = 0;
+        int id = 0;
+    };
+    glm::vec2 FingerPixels(float x, float y) const;
+    /// Our small touch id for an SDL finger; a new one (the lowest free) when begin is set.
+    std::optional<int> FingerId(std::int64_t device, std::int64_t finger, bool begin);
+    void DropFinger(int id);
+
+    glm::ivec2 windowSize_;
+    float screenDpi_ = 0.0f;
+    std::vector<QueuedInput> pending_;
+    std::vector<Finger> fingers_;
+};
+
+}  // namespace echo

@@ -1,0 +1,74 @@
+#include "platform/movement/camera_distance_ray_caster.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/object.h"
+#include "platform/core/transform.h"
+#include "platform/core/world.h"
+#include "platform/movement/camera_controller.h"
+
+namespace echo {
+
+ECHO_REFLECT(CameraDistanceRayCaster, ECHO_FIELD(cameraTargetTransform), ECHO_FIELD(layerMask),
+             ECHO_FIELD(minimumDistanceFromObstacles), ECHO_FIELD(sphereRadius), ECHO_FIELD(smoothingFactor))
+
+Object* CameraDistanceRayCaster::Target() const {
+    if (Object* target = cameraTargetTransform.Get()) return target;
+    Object* parent = GetObject().Parent();
+    if (!parent) return nullptr;
+    for (Object* o = parent; o; o = o->Parent()) {
+        if (o->GetComponent<CameraController>()) return o;
+    }
+    return parent;
+}
+
+void CameraDistanceRayCaster::OnStart() {
+    const Object* target = Target();
+    const Object* parent = GetObject().Parent();
+    if (!target || !parent) return;
+    // The wanted camera place, kept in the parent's space so the rig's turning carries it round.
+    const glm::vec3 wanted = GetTransform().LocalPosition();
+    const float len = glm::length(wanted);
+    localDirection_ = len > 1e-6f ? wanted / len : glm::vec3(0.0f, 0.0f, -1.0f);
+    wantedDistance_ = len;
+    currentDistance_ = len;
+    started_ = true;
+}
+
+void CameraDistanceRayCaster::OnLateFrame() {
+    if (!started_) return;
+    const Object* target = Target();
+    const Object* parent = GetObject().Parent();
+    if (!target || !parent) return;
+    const Transform& parentTransform = parent->GetTransform();
+    const glm::vec3 wantedWorld = parentTransform.TransformPoint(localDirection_ * wantedDistance_);
+    const glm::vec3 origin = target->GetTransform().WorldPosition();
+    const glm::vec3 toWanted = wantedWorld - origin;
+    const float fullDistance = glm::length(toWanted);
+    if (!(fullDistance > 1e-5f) || !std::isfinite(fullDistance)) return;
+    const glm::vec3 dir = toWanted / fullDistance;
+
+    // The character's own hierarchy never blocks its camera.
+    const Object* root = &GetObject();
+    while (root->Parent()) root = root->Parent();
+    const float radius = std::max(sphereRadius, 0.0f);
+    const auto hit = radius > 0.0f
+                         ? SphereCast(GetWorld(), origin, radius, dir, fullDistance, layerMask, TriggerHits::Ignore, root)
+                         : Raycast(GetWorld(), origin, dir, fullDistance, layerMask, TriggerHits::Ignore, root);
+    float allowed = fullDistance;
+    if (hit) allowed = std::clamp(hit->distance - std::max(minimumDistanceFromObstacles, 0.0f), 0.0f, fullDistance);
+
+    if (allowed < currentDistance_) {
+        // Moving in is immediate: the camera is never inside a wall, not even for one frame.
+        currentDistance_ = allowed;
+    } else {
+        const float dt = static_cast<float>(GetWorld().FrameTime());
+        const float k = std::clamp(smoothingFactor * dt, 0.0f, 1.0f);
+        currentDistance_ += (allowed - currentDistance_) * k;
+        if (allowed - currentDistance_ < 1e-4f) currentDistance_ = allowed;
+    }
+    GetTransform().SetWorldPosition(origin + dir * currentDistance_);
+}
+
+}  // namespace echo

@@ -1,0 +1,752 @@
+// Keeping Bullet in line with the components: records for colliders and bodies, shapes built from
+// the components' fields and the objects' scales, placement of objects moved by game code, and the
+// write-back of simulated bodies.
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/log.h"
+#include "platform/core/object.h"
+#include "platform/core/transform.h"
+#include "platform/physics/physics_world_impl.h"
+
+namespace echo::physics_detail {
+namespace {
+
+// Bullet's default collision margin; thin boxes get a smaller one so that their shape stays exact.
+constexpr float kDefaultMargin = 0.04f;
+constexpr float kMinExtent = 1e-4f;
+constexpr int kAllGroups = -1;
+
+template <class R>
+void InsertByOrder(std::vector<std::unique_ptr<R>>& list, std::unique_ptr<R> record) {
+    const std::uint64_t order = record->order;
+    auto it = std::lower_bound(list.begin(), list.end(), order,
+                               [](const std::unique_ptr<R>& r, std::uint64_t o) { return r->order < o; });
+    list.insert(it, std::move(record));
+}
+
+template <class R>
+void EraseRecord(std::vector<std::unique_ptr<R>>& list, const R* record) {
+    auto it = std::lower_bound(list.begin(), list.end(), record->order,
+                               [](const std::unique_ptr<R>& r, std::uint64_t o) { return r->order < o; });
+    if (it != list.end() && it->get() == record) list.erase(it);
+}
+
+// The shape key from the collider's current fields; scale is taken from `scale`.
+ShapeKey KeyOf(const Collider& c, const glm::vec3& scale) {
+    ShapeKey key;
+    key.kind = c.Shape();
+    key.center = c.center;
+    key.scale = scale;
+    key.isTrigger = c.isTrigger;
+    switch (key.kind) {
+        case ColliderShape::Box: key.dims = static_cast<const BoxCollider&>(c).size; break;
+        case ColliderShape::Sphere: key.dims = {static_cast<const SphereCollider&>(c).radius, 0.0f, 0.0f}; break;
+        case ColliderShape::Capsule: {
+            const auto& capsule = static_cast<const CapsuleCollider&>(c);
+            key.dims = {capsule.radius, capsule.height, 0.0f};
+            break;
+        }
+        case ColliderShape::Mesh: {
+            const auto& mesh = static_cast<const MeshCollider&>(c);
+            key.meshVertices = mesh.vertices.size();
+            key.meshTriangles = mesh.triangles.size();
+            break;
+        }
+    }
+    return key;
+}
+
+// True when the collider's shape fields still match key (the common case, checked every step).
+bool SameFields(const Collider& c, const ShapeKey& key) {
+    if (c.isTrigger != key.isTrigger || c.center != key.center) return false;
+    switch (key.kind) {
+        case ColliderShape::Box: return static_cast<const BoxCollider&>(c).size == key.dims;
+        case ColliderShape::Sphere: return static_cast<const SphereCollider&>(c).radius == key.dims.x;
+        case ColliderShape::Capsule: {
+            const auto& capsule = static_cast<const CapsuleCollider&>(c);
+            return capsule.radius == key.dims.x && capsule.height == key.dims.y;
+        }
+        case ColliderShape::Mesh: {
+            const auto& mesh = static_cast<const MeshCollider&>(c);
+            return mesh.vertices.size() == key.meshVertices && mesh.triangles.size() == key.meshTriangles;
+        }
+    }
+    return false;
+}
+
+float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+
+}  // namespace
+
+std::uint64_t ChainStamp(const Object& object, const Object* stop) {
+    std::uint64_t stamp = 0;
+    for (const Object* o = &object; o && o != stop; o = o->Parent()) stamp = std::max(stamp, o->GetTransform().Version());
+    return stamp;
+}
+
+btTransform WorldPlacement(const Object& object) {
+    const Transform& t = object.GetTransform();
+    return btTransform(ToBt(t.WorldRotation()), ToBt(t.WorldPosition()));
+}
+
+ColliderRecord* RecordOf(const btCollisionObject* object, int childIndex) {
+    if (!object) return nullptr;
+    if (object->getUserIndex() == kUserCollider) return static_cast<ColliderRecord*>(object->getUserPointer());
+    if (object->getUserIndex() != kUserBody) return nullptr;
+    auto* body = static_cast<BodyRecord*>(object->getUserPointer());
+    for (ColliderRecord* part : body->parts) {
+        if (part->inSim && !part->IsTrigger() && part->childIndex == childIndex) return part;
+    }
+    return nullptr;
+}
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
+    auto describe = [](const btBroadphaseProxy* proxy, bool& dynamic, int& layer) {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (object->getUserIndex() == kUserBody) {
+            const auto* body = static_cast<const BodyRecord*>(object->getUserPointer());
+            dynamic = body->Dynamic();
+            layer = body->layer;
+        } else {
+            const auto* record = static_cast<const ColliderRecord*>(object->getUserPointer());
+            dynamic = false;
+            layer = record ? record->layer : 0;
+        }
+    };
+    bool dynamicA = false, dynamicB = false;
+    int layerA = 0, layerB = 0;
+    describe(a, dynamicA, layerA);
+    describe(b, dynamicB, layerB);
+    // Static and kinematic objects never push each other: no pair, no narrow phase.
+    if (!dynamicA && !dynamicB) return false;
+    return impl->LayersCollide(layerA, layerB);
+}
+
+WorldImpl::WorldImpl() {
+    collideMask.fill(0xFFFFFFFFu);
+    config = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    broadphase = std::make_unique<btDbvtBroadphase>();
+    // Bodies moved every step (ghosts) degrade the moving-object tree; re-balance a share of it per step.
+    broadphase->m_dupdates = 10;
+    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+    dynamics->setGravity(ToBt(gravity));
+    // Only moving objects get their bounds refreshed each step; static ones when game code moves them.
+    dynamics->setForceUpdateAllAabbs(false);
+    filter.impl = this;
+    dynamics->getPairCache()->setOverlapFilterCallback(&filter);
+
+    triggerDispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    triggerPairs = std::make_unique<btNullPairCache>();
+    triggerBroadphase = std::make_unique<btDbvtBroadphase>(triggerPairs.get());
+    triggers = std::make_unique<btCollisionWorld>(triggerDispatcher.get(), triggerBroadphase.get(), config.get());
+    triggers->setForceUpdateAllAabbs(false);
+}
+
+WorldImpl::~WorldImpl() { RemoveAll(); }
+
+bool WorldImpl::LayersCollide(int a, int b) const {
+    if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) return false;
+    return (collideMask[static_cast<std::size_t>(a)] >> b) & 1u;
+}
+
+// --- registration -----------------------------------------------------------------------------------
+
+void WorldImpl::AddCollider(Collider& c) {
+    auto record = std::make_unique<ColliderRecord>();
+    record->collider = &c;
+    record->order = c.CreationIndex();
+    c.record_ = record.get();
+    InsertByOrder(colliders, std::move(record));
+    structureDirty = true;
+}
+
+void WorldImpl::RemoveCollider(Collider& c) {
+    ColliderRecord* r = c.record_;
+    if (!r) return;
+    std::vector<TriggerEvent> leaves;
+    EndPairsOf(*r, &leaves);
+    SetMembership(*r, nullptr);
+    if (r->inSim) RemoveStandalone(*r);
+    c.record_ = nullptr;
+    c.physics_ = nullptr;
+    EraseRecord(colliders, r);
+    structureDirty = true;
+    for (TriggerEvent& e : leaves) {
+        if (dispatching) {
+            events.push_back(std::move(e));
+        } else {
+            Send(e);
+        }
+    }
+}
+
+void WorldImpl::AddBody(Rigidbody& rb) {
+    auto record = std::make_unique<BodyRecord>();
+    record->rb = &rb;
+    record->order = rb.CreationIndex();
+    rb.record_ = record.get();
+    InsertByOrder(bodies, std::move(record));
+    // Colliders below the new body become its parts at the next sync.
+    for (Collider* c : rb.GetObject().GetComponentsInChildren<Collider>(true)) {
+        if (c->record_) c->record_->ownerDirty = true;
+    }
+    structureDirty = true;
+}
+
+void WorldImpl::RemoveBody(Rigidbody& rb) {
+    BodyRecord* b = rb.record_;
+    if (!b) return;
+    std::vector<TriggerEvent> leaves;
+    const std::vector<ColliderRecord*> parts = b->parts;
+    for (ColliderRecord* part : parts) {
+        EndPairsOf(*part, &leaves);
+        SetMembership(*part, nullptr);
+        part->ownerDirty = true;
+    }
+    RemoveBodyFromSim(*b);
+    rb.record_ = nullptr;
+    rb.physics_ = nullptr;
+    EraseRecord(bodies, b);
+    structureDirty = true;
+    for (TriggerEvent& e : leaves) {
+        if (dispatching) {
+            events.push_back(std::move(e));
+        } else {
+            Send(e);
+        }
+    }
+}
+
+void WorldImpl::RemoveAll() {
+    inside.clear();
+    events.clear();
+    for (auto& b : bodies) {
+        RemoveBodyFromSim(*b);
+        b->rb->record_ = nullptr;
+        b->rb->physics_ = nullptr;
+    }
+    for (auto& r : colliders) {
+        if (r->inSim && !r->IsPart()) RemoveStandalone(*r);
+        if (r->inSim && r->IsPart() && r->IsTrigger()) triggers->removeCollisionObject(r->object.get());
+        r->collider->record_ = nullptr;
+        r->collider->physics_ = nullptr;
+    }
+    colliders.clear();
+    bodies.clear();
+    collidersInSim = 0;
+    bodiesInSim = 0;
+}
+
+// --- shapes and placement -----------------------------------------------------------------------------
+
+bool WorldImpl::BuildShape(ColliderRecord& r) {
+    const Collider& c = *r.collider;
+    const glm::vec3 signedScale = c.GetTransform().LossyScale();
+    r.key = KeyOf(c, signedScale);
+    const glm::vec3 scale = glm::abs(signedScale);
+    r.shape.reset();
+    r.mesh.reset();
+    r.shapeValid = false;
+    switch (r.key.kind) {
+        case ColliderShape::Box: {
+            const glm::vec3 half = glm::max(glm::abs(r.key.dims * scale) * 0.5f, glm::vec3(kMinExtent));
+            auto box = std::make_unique<btBoxShape>(ToBt(half));
+            const float smallest = std::min({half.x, half.y, half.z});
+            box->setMargin(std::min(kDefaultMargin, smallest * 0.5f));
+            r.innerRadius = smallest;
+            r.dims = half;
+            r.shape = std::move(box);
+            break;
+        }
+        case ColliderShape::Sphere: {
+            const float radius =
+                std::max(std::abs(Finite(r.key.dims.x, 0.5f)) * std::max({scale.x, scale.y, scale.z}), kMinExtent);
+            r.shape = std::make_unique<btSphereShape>(radius);
+            r.innerRadius = radius;
+            r.dims = {radius, 0.0f, 0.0f};
+            break;
+        }
+        case ColliderShape::Capsule: {
+            const float radius = std::max(std::abs(Finite(r.key.dims.x, 0.5f)) * std::max(scale.x, scale.z), kMinExtent);
+            const float height = std::abs(Finite(r.key.dims.y, 2.0f)) * scale.y;
+            const float cylinder = std::max(height - 2.0f * radius, 0.0f);
+            r.shape = std::make_unique<btCapsuleShape>(radius, cylinder);
+            r.innerRadius = radius;
+            r.dims = {radius, cylinder * 0.5f, 0.0f};
+            break;
+        }
+        case ColliderShape::Mesh: {
+            const auto& meshCollider = static_cast<const MeshCollider&>(c);
+            auto mesh = std::make_unique<btTriangleMesh>();
+            const auto& v = meshCollider.vertices;
+            const auto& t = meshCollider.triangles;
+            const int count = static_cast<int>(v.size());
+            for (std::size_t i = 0; i + 2 < t.size(); i += 3) {
+                if (t[i] < 0 || t[i] >= count || t[i + 1] < 0 || t[i + 1] >= count || t[i + 2] < 0 || t[i + 2] >= count)
+                    continue;
+                auto at = [&](int k) { return ToBt(v[static_cast<std::size_t>(k)] * signedScale); };
+                mesh->addTriangle(at(t[i]), at(t[i + 1]), at(t[i + 2]), true);
+            }
+            if (mesh->getNumTriangles() == 0) {
+                LogWarning("MeshCollider on \"" + c.GetObject().Path() + "\" has no valid triangle; it is ignored");
+                return false;
+            }
+            r.shape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true);
+            r.mesh = std::move(mesh);
+            r.innerRadius = 0.0f;
+            break;
+        }
+    }
+    r.shape->setUserPointer(&r);
+    r.shapeValid = true;
+    return true;
+}
+
+void WorldImpl::PlaceStandalone(ColliderRecord& r) {
+    const Object& object = r.collider->GetObject();
+    const btTransform offset(btQuaternion::getIdentity(), ToBt(r.key.center * r.key.scale));
+    r.object->setWorldTransform(WorldPlacement(object) * offset);
+    if (r.inSim) {
+        if (r.IsTrigger()) {
+            triggers->updateSingleAabb(r.object.get());
+        } else {
+            dynamics->updateSingleAabb(r.object.get());
+        }
+    }
+}
+
+void WorldImpl::AddStandalone(ColliderRecord& r) {
+    r.object = std::make_unique<btCollisionObject>();
+    r.object->setCollisionShape(r.shape.get());
+    r.object->setUserPointer(&r);
+    r.object->setUserIndex(kUserCollider);
+    r.object->setFriction(r.friction);
+    r.object->setRestitution(r.restitution);
+    PlaceStandalone(r);
+    if (r.IsTrigger()) {
+        r.object->setCollisionFlags(r.object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                                    btCollisionObject::CF_STATIC_OBJECT);
+        triggers->addCollisionObject(r.object.get(), kAllGroups, kAllGroups);
+        triggerLayers |= 1u << r.layer;
+    } else {
+        r.object->setCollisionFlags(r.object->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+        // Asleep: the world refreshes only active objects' bounds each step.
+        r.object->setActivationState(ISLAND_SLEEPING);
+        dynamics->addCollisionObject(r.object.get(), kAllGroups, kAllGroups);
+    }
+    ++addedSinceOptimize;
+    r.inSim = true;
+    ++collidersInSim;
+}
+
+void WorldImpl::RemoveStandalone(ColliderRecord& r) {
+    if (!r.inSim) return;
+    if (r.IsTrigger()) {
+        triggers->removeCollisionObject(r.object.get());
+    } else {
+        dynamics->removeCollisionObject(r.object.get());
+    }
+    r.inSim = false;
+    --collidersInSim;
+}
+
+void WorldImpl::SetMembership(ColliderRecord& r, BodyRecord* body) {
+    if (r.inSim) {
+        std::vector<TriggerEvent> leaves;
+        EndPairsOf(r, &leaves);
+        for (TriggerEvent& e : leaves) events.push_back(std::move(e));
+        if (!r.IsPart()) {
+            RemoveStandalone(r);
+        } else {
+            if (r.IsTrigger()) {
+                triggers->removeCollisionObject(r.object.get());
+            } else {
+                r.body->rebuild = true;
+            }
+            r.inSim = false;
+            --collidersInSim;
+        }
+    }
+    if (r.body == body) return;
+    if (r.body) {
+        std::erase(r.body->parts, &r);
+        r.body->rebuild = true;
+    }
+    r.body = body;
+    if (body) {
+        auto it = std::lower_bound(body->parts.begin(), body->parts.end(), r.order,
+                                   [](const ColliderRecord* p, std::uint64_t o) { return p->order < o; });
+        body->parts.insert(it, &r);
+        body->rebuild = true;
+    }
+    r.object.reset();
+    r.childIndex = -1;
+    r.stamp = ~std::uint64_t{0};
+    r.partStamp = ~std::uint64_t{0};
+}
+
+void WorldImpl::ResolveOwner(ColliderRecord& r) {
+    r.ownerDirty = false;
+    r.ownerRb = r.collider->AttachedRigidbody();
+    BodyRecord* body = r.ownerRb ? r.ownerRb->record_ : nullptr;
+    if (body != r.body) SetMembership(r, body);
+}
+
+// --- per-step sync ------------------------------------------------------------------------------------
+
+void WorldImpl::SyncCollider(ColliderRecord& r) {
+    if (!r.ownerDirty && r.inSim && !r.IsPart()) {
+        // Most colliders are static and untouched: check that cheaply and go on.
+        const Collider& c = *r.collider;
+        const Object& o = c.GetObject();
+        if (c.Enabled() && o.Layer() == r.layer && ChainStamp(o) == r.stamp && c.friction == r.friction &&
+            c.restitution == r.restitution && SameFields(c, r.key))
+            return;
+    }
+    if (r.ownerDirty) ResolveOwner(r);
+    Collider& c = *r.collider;
+    const Object& object = c.GetObject();
+    bool want = c.Enabled();
+    if (r.ownerRb) {
+        // A part of a body that is switched off (or not registered) rests with it.
+        want = want && r.body && r.body->rb->Enabled();
+        if (want && c.Shape() == ColliderShape::Mesh) {
+            if (!r.warned) LogWarning("MeshCollider on \"" + object.Path() + "\" is static only; it is ignored on a Rigidbody");
+            r.warned = true;
+            want = false;
+        }
+    }
+    if (!want) {
+        if (r.inSim) SetMembership(r, r.body);
+        return;
+    }
+
+    const Object* stop = r.IsPart() ? &r.body->rb->GetObject() : nullptr;
+    const std::uint64_t stamp = ChainStamp(object, stop);
+    const bool moved = stamp != (r.IsPart() ? r.partStamp : r.stamp);
+    // The scale only changes together with a transform stamp; the fields are compared every step.
+    const glm::vec3 scale = moved ? c.GetTransform().LossyScale() : r.key.scale;
+    const int layer = object.Layer();
+    const bool shapeChanged = !r.shapeValid || scale != r.key.scale || !SameFields(c, r.key);
+    const bool materialChanged = c.friction != r.friction || c.restitution != r.restitution;
+    const bool layerChanged = layer != r.layer;
+
+    if (shapeChanged || materialChanged || (layerChanged && !r.IsPart() && !r.IsTrigger())) {
+        // Rebuilt from scratch: out of the world, new shape, back in below.
+        if (r.inSim) SetMembership(r, r.body);
+        if (shapeChanged && !BuildShape(r)) {
+            r.stamp = r.partStamp = stamp;
+            return;
+        }
+        r.friction = c.friction;
+        r.restitution = c.restitution;
+    }
+    if (layerChanged && r.IsTrigger() && r.inSim) triggerLayers |= 1u << layer;
+    r.layer = layer;
+
+    if (!r.IsPart()) {
+        if (!r.inSim) {
+            AddStandalone(r);
+        } else if (moved) {
+            PlaceStandalone(r);
+        }
+        r.stamp = stamp;
+        return;
+    }
+
+    // A part: placed relative to its body.
+    BodyRecord& body = *r.body;
+    if (moved || !r.inSim) {
+        const Object& bodyObject = body.rb->GetObject();
+        const btTransform offset(btQuaternion::getIdentity(), ToBt(r.key.center * r.key.scale));
+        r.local = WorldPlacement(bodyObject).inverse() * WorldPlacement(object) * offset;
+        r.partStamp = stamp;
+        if (r.inSim && !r.IsTrigger() && body.compound && r.childIndex >= 0 && !body.rebuild) {
+            body.compound->updateChildTransform(r.childIndex, r.local, true);
+        }
+    }
+    if (!r.inSim) {
+        r.inSim = true;
+        ++collidersInSim;
+        if (r.IsTrigger()) {
+            r.object = std::make_unique<btCollisionObject>();
+            r.object->setCollisionShape(r.shape.get());
+            r.object->setUserPointer(&r);
+            r.object->setUserIndex(kUserCollider);
+            r.object->setCollisionFlags(r.object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            const btTransform placed = (body.body ? body.body->getWorldTransform() : WorldPlacement(body.rb->GetObject())) * r.local;
+            r.object->setWorldTransform(placed);
+            triggers->addCollisionObject(r.object.get(), kAllGroups, kAllGroups);
+            triggerLayers |= 1u << r.layer;
+        } else {
+            body.rebuild = true;
+        }
+    }
+}
+
+void WorldImpl::SyncBody(BodyRecord& b) {
+    Rigidbody& rb = *b.rb;
+    if (!rb.Enabled()) {
+        if (b.inSim) {
+            for (ColliderRecord* part : b.parts) {
+                if (part->inSim) SetMembership(*part, &b);
+            }
+            RemoveBodyFromSim(b);
+        }
+        b.rebuild = true;
+        return;
+    }
+    const Object& object = rb.GetObject();
+    const float mass = rb.mass > 0.0f && std::isfinite(rb.mass) ? rb.mass : 1.0f;
+    if (mass != b.mass || rb.isKinematic != b.kinematic || rb.useGravity != b.useGravity ||
+        rb.freezeRotation != b.freezeRotation || rb.linearDamping != b.linearDamping ||
+        rb.angularDamping != b.angularDamping || rb.continuousCollision != b.continuous || object.Layer() != b.layer) {
+        b.rebuild = true;
+    }
+    if (b.rebuild || !b.inSim) return;
+
+    btRigidBody& body = *b.body;
+    const std::uint64_t stamp = ChainStamp(object);
+    if (stamp != b.stamp) {
+        // Moved by game code (a teleport, or a kinematic body's path): put it there, keep the velocity.
+        const glm::vec3 scale = object.GetTransform().LossyScale();
+        if (scale != b.scale) {
+            b.scale = scale;
+            for (ColliderRecord* part : b.parts) part->partStamp = ~std::uint64_t{0};
+        }
+        const btTransform placed = WorldPlacement(object);
+        body.setWorldTransform(placed);
+        if (b.Dynamic()) body.setInterpolationWorldTransform(placed);
+        b.stamp = stamp;
+    }
+    if (b.Dynamic()) {
+        if (rb.velocityDirty_) {
+            body.setLinearVelocity(ToBt(rb.velocity_));
+            body.setAngularVelocity(ToBt(b.freezeRotation ? glm::vec3(0.0f) : rb.angularVelocity_));
+            rb.velocityDirty_ = false;
+        }
+        if (rb.force_ != glm::vec3(0.0f)) body.applyCentralForce(ToBt(rb.force_));
+    }
+    rb.force_ = glm::vec3(0.0f);
+}
+
+void WorldImpl::RemoveBodyFromSim(BodyRecord& b) {
+    if (b.inSim && b.body) {
+        dynamics->removeRigidBody(b.body.get());
+        --bodiesInSim;
+    }
+    b.inSim = false;
+}
+
+void WorldImpl::RebuildBody(BodyRecord& b) {
+    RemoveBodyFromSim(b);
+    b.rebuild = false;
+    Rigidbody& rb = *b.rb;
+    if (!rb.Enabled()) return;
+    const Object& object = rb.GetObject();
+    b.mass = rb.mass > 0.0f && std::isfinite(rb.mass) ? rb.mass : 1.0f;
+    b.kinematic = rb.isKinematic;
+    b.useGravity = rb.useGravity;
+    b.freezeRotation = rb.freezeRotation;
+    b.linearDamping = rb.linearDamping;
+    b.angularDamping = rb.angularDamping;
+    b.continuous = rb.continuousCollision;
+    b.layer = object.Layer();
+    b.scale = object.GetTransform().LossyScale();
+
+    auto compound = std::make_unique<btCompoundShape>(false);
+    int index = 0;
+    float friction = 0.5f, restitution = 0.0f;
+    bool first = true;
+    b.sweepRadius = 0.0f;
+    for (ColliderRecord* part : b.parts) {
+        if (!part->inSim || part->IsTrigger()) continue;
+        compound->addChildShape(part->local, part->shape.get());
+        part->childIndex = index++;
+        if (!part->object) {
+            // A stand-in outside any world, placed for the part's trigger tests.
+            part->object = std::make_unique<btCollisionObject>();
+            part->object->setCollisionShape(part->shape.get());
+            part->object->setUserPointer(part);
+            part->object->setUserIndex(kUserCollider);
+        }
+        if (first) {
+            friction = part->friction;
+            restitution = part->restitution;
+            b.sweepRadius = part->innerRadius;
+            first = false;
+        }
+        b.sweepRadius = std::min(b.sweepRadius, part->innerRadius);
+    }
+    const btScalar mass = b.kinematic ? 0.0f : b.mass;
+    btVector3 inertia(0, 0, 0);
+    if (!b.kinematic && compound->getNumChildShapes() > 0) compound->calculateLocalInertia(mass, inertia);
+
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, compound.get(), inertia);
+    info.m_friction = friction;
+    info.m_restitution = restitution;
+    info.m_linearDamping = std::clamp(Finite(b.linearDamping, 0.0f), 0.0f, 1.0f);
+    info.m_angularDamping = std::clamp(Finite(b.angularDamping, 0.0f), 0.0f, 1.0f);
+    auto body = std::make_unique<btRigidBody>(info);
+    b.body = std::move(body);  // the old body goes before the old compound it used
+    b.compound = std::move(compound);
+    btRigidBody& rigid = *b.body;
+    rigid.setUserPointer(&b);
+    rigid.setUserIndex(kUserBody);
+    rigid.setFlags(rigid.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    if (b.kinematic) rigid.setCollisionFlags(rigid.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    // Bodies never sleep: steps stay the same however long a body rests (and kinematic ones keep moving).
+    rigid.setActivationState(DISABLE_DEACTIVATION);
+    const btTransform placed = WorldPlacement(object);
+    rigid.setWorldTransform(placed);
+    rigid.setInterpolationWorldTransform(placed);
+    rigid.setGravity(b.useGravity && !b.kinematic ? ToBt(gravity) : btVector3(0, 0, 0));
+    if (b.freezeRotation) rigid.setAngularFactor(0.0f);
+    if (!b.kinematic) {
+        rigid.setLinearVelocity(ToBt(rb.velocity_));
+        rigid.setAngularVelocity(ToBt(b.freezeRotation ? glm::vec3(0.0f) : rb.angularVelocity_));
+        if (rb.force_ != glm::vec3(0.0f)) rigid.applyCentralForce(ToBt(rb.force_));
+    }
+    rb.velocityDirty_ = false;
+    rb.force_ = glm::vec3(0.0f);
+    dynamics->addRigidBody(&rigid, kAllGroups, kAllGroups);
+    ++addedSinceOptimize;
+    b.inSim = true;
+    ++bodiesInSim;
+    b.stamp = ChainStamp(object);
+}
+
+void WorldImpl::RefilterAll() {
+    refilter = false;
+    // Re-adding every object makes the broadphase ask the filter again for every pair.
+    for (auto& r : colliders) {
+        if (r->inSim && !r->IsPart() && !r->IsTrigger()) {
+            dynamics->removeCollisionObject(r->object.get());
+            dynamics->addCollisionObject(r->object.get(), kAllGroups, kAllGroups);
+        }
+    }
+    for (auto& b : bodies) {
+        if (b->inSim) {
+            dynamics->removeRigidBody(b->body.get());
+            dynamics->addRigidBody(b->body.get(), kAllGroups, kAllGroups);
+        }
+    }
+}
+
+void WorldImpl::SyncAll() {
+    if (refilter) RefilterAll();
+    for (auto& b : bodies) SyncBody(*b);
+    for (auto& r : colliders) SyncCollider(*r);
+    for (auto& b : bodies) {
+        if (b->rebuild) RebuildBody(*b);
+    }
+    structureDirty = false;
+    OptimizeBroadphase(false);
+}
+
+void WorldImpl::OptimizeBroadphase(bool afterStep) {
+    // Objects inserted one by one make deep trees and slow rays. Rebuild them once many arrived, and
+    // again once the broadphase has moved the resting ones into its static tree (a few steps later).
+    constexpr std::size_t kManyInsertions = 32;
+    constexpr int kStepsUntilSettled = 3;
+    bool now = false;
+    if (!afterStep && addedSinceOptimize >= kManyInsertions) {
+        addedSinceOptimize = 0;
+        optimizeCountdown = kStepsUntilSettled;
+        now = true;
+    }
+    if (afterStep && optimizeCountdown > 0 && --optimizeCountdown == 0) now = true;
+    if (!now) return;
+    broadphase->optimize();
+    triggerBroadphase->optimize();
+}
+
+void WorldImpl::SweepFastBodies() {
+    // A body stops at the first static surface its parts' shapes crossed between the step's start and
+    // end; the velocity into that surface is removed so the next step's contacts take over.
+    struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
+        const BodyRecord* self = nullptr;
+        const WorldImpl* impl = nullptr;
+        btVector3 motion{0, 0, 0};
+        btVector3 normal{0, 0, 0};
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (object == self->body.get() || !object->hasContactResponse()) return false;
+            if (object->getUserIndex() == kUserBody) return false;  // bodies meet through contacts
+            const auto* record = static_cast<const ColliderRecord*>(object->getUserPointer());
+            return record && impl->LayersCollide(self->layer, record->layer);
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
+            const btVector3 n = normalInWorldSpace ? result.m_hitNormalLocal
+                                                   : result.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                                         result.m_hitNormalLocal;
+            if (n.dot(motion) >= 0.0f) return m_closestHitFraction;  // moving away from it
+            // Touching it where the step began (sliding down a wall): the contacts handle that.
+            if (!(result.m_hitFraction > 0.0f)) return m_closestHitFraction;
+            if (result.m_hitFraction < m_closestHitFraction) {
+                m_closestHitFraction = result.m_hitFraction;
+                normal = n;
+            }
+            return m_closestHitFraction;
+        }
+    };
+    for (auto& bp : bodies) {
+        BodyRecord& b = *bp;
+        if (!b.inSim || !b.Dynamic() || !b.compound || b.compound->getNumChildShapes() == 0) continue;
+        btRigidBody& body = *b.body;
+        const btTransform end = body.getWorldTransform();
+        const btVector3 motion = end.getOrigin() - b.before.getOrigin();
+        const btScalar length = motion.length();
+        const float threshold = b.continuous ? 1e-5f : b.sweepRadius * 0.5f;
+        if (!(length > threshold)) continue;
+        SweepCallback callback;
+        callback.self = &b;
+        callback.impl = this;
+        callback.motion = motion;
+        // Translation only: the end rotation is used along the whole sweep.
+        const btTransform start(end.getBasis(), b.before.getOrigin());
+        for (int i = 0; i < b.compound->getNumChildShapes(); ++i) {
+            const auto* shape = b.compound->getChildShape(i);
+            if (!shape->isConvex()) continue;
+            const btTransform& child = b.compound->getChildTransform(i);
+            dynamics->convexSweepTest(static_cast<const btConvexShape*>(shape), start * child, end * child, callback, 0.0f);
+        }
+        if (!callback.hasHit()) continue;
+        // Back off a hair so the shape ends just short of the surface.
+        const btScalar fraction = std::max(btScalar(0), callback.m_closestHitFraction - btScalar(0.01) / length);
+        btTransform stopped = end;
+        stopped.setOrigin(b.before.getOrigin() + motion * fraction);
+        body.setWorldTransform(stopped);
+        body.setInterpolationWorldTransform(stopped);
+        const btVector3 n = callback.normal.safeNormalize();
+        btVector3 v = body.getLinearVelocity();
+        const btScalar into = v.dot(n);
+        if (into < 0) v -= n * into;
+        body.setLinearVelocity(v);
+    }
+}
+
+void WorldImpl::WriteBack() {
+    for (auto& bp : bodies) {
+        BodyRecord& b = *bp;
+        if (!b.inSim) continue;
+        Rigidbody& rb = *b.rb;
+        btRigidBody& body = *b.body;
+        if (b.Dynamic()) {
+            const btTransform& placed = body.getWorldTransform();
+            Transform& t = rb.GetObject().GetTransform();
+            t.SetWorldPositionAndRotation(ToGlm(placed.getOrigin()), ToGlm(placed.getRotation()));
+            b.stamp = ChainStamp(rb.GetObject());
+        }
+        if (!rb.velocityDirty_) {
+            rb.velocity_ = ToGlm(body.getLinearVelocity());
+            rb.angularVelocity_ = ToGlm(body.getAngularVelocity());
+        }
+    }
+}
+
+}  // namespace echo::physics_detail

@@ -1,0 +1,214 @@
+#pragma once
+// Private to platform/physics: the Bullet side of PhysicsWorld (records for colliders and bodies, the
+// two collision worlds, trigger pairs). Only the physics folder's own sources include this file; the
+// public headers never name a Bullet type.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/core/world.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigidbody.h"
+#include "platform/schedule/lifetime.h"
+
+namespace echo::physics_detail {
+
+struct BodyRecord;
+
+/// What kind of record a Bullet object's user pointer holds (btCollisionObject::getUserIndex()).
+enum UserKind : int { kUserCollider = 1, kUserBody = 2 };
+
+/// The shape parameters a collider was last built from (a change rebuilds the shape).
+struct ShapeKey {
+    ColliderShape kind = ColliderShape::Box;
+    glm::vec3 dims{0.0f};    // box size, or (radius, height, 0)
+    glm::vec3 center{0.0f};
+    glm::vec3 scale{1.0f};   // world (lossy) scale
+    std::size_t meshVertices = 0;
+    std::size_t meshTriangles = 0;
+    bool isTrigger = false;
+    bool operator==(const ShapeKey&) const = default;
+};
+
+/// One registered collider (its object is active in the hierarchy).
+struct ColliderRecord {
+    Collider* collider = nullptr;
+    std::uint64_t order = 0;           // the collider's creation index: stable ordering everywhere
+    bool ownerDirty = true;            // the owning Rigidbody must be looked up again
+    Rigidbody* ownerRb = nullptr;      // nearest Rigidbody on the object or a parent
+    BodyRecord* body = nullptr;        // ownerRb's record while this collider is one of its parts
+    bool inSim = false;                // in a Bullet world (standalone) or in its body's shape
+    bool shapeValid = false;
+    ShapeKey key;
+    float friction = 0.5f;
+    float restitution = 0.0f;
+    int layer = 0;
+    std::uint64_t stamp = ~std::uint64_t{0};  // transform change stamp when last placed
+    std::unique_ptr<btTriangleMesh> mesh;
+    std::unique_ptr<btCollisionShape> shape;
+    // Standalone colliders and triggers: in the main world (solid) or the trigger world. Solid parts
+    // of a body: a query stand-in outside any world, placed for trigger tests.
+    std::unique_ptr<btCollisionObject> object;
+    btTransform local = btTransform::getIdentity();  // parts: placement relative to the body
+    bool warned = false;               // a problem with this collider was logged once
+    int childIndex = -1;               // solid parts: index in the body's compound shape
+    float innerRadius = 0.0f;          // half the smallest extent: faster motion is swept for triggers
+    glm::vec3 dims{0.0f};              // as built: box half extents; sphere (r); capsule (r, half cylinder)
+    std::uint64_t partStamp = ~std::uint64_t{0};     // parts: stamp of the chain below the body
+
+    bool IsTrigger() const { return key.isTrigger; }
+    bool IsPart() const { return body != nullptr; }
+};
+
+/// One registered Rigidbody (its object is active in the hierarchy).
+struct BodyRecord {
+    Rigidbody* rb = nullptr;
+    std::uint64_t order = 0;
+    bool inSim = false;
+    bool rebuild = true;
+    std::vector<ColliderRecord*> parts;  // solid and trigger parts, in order
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> body;
+    // Parameters the Bullet body was built from.
+    float mass = 1.0f;
+    bool kinematic = false;
+    bool useGravity = true;
+    bool freezeRotation = false;
+    float linearDamping = 0.0f;
+    float angularDamping = 0.05f;
+    bool continuous = false;
+    int layer = 0;
+    glm::vec3 scale{1.0f};
+    std::uint64_t stamp = ~std::uint64_t{0};  // transform stamp after our last write-back or placement
+    btTransform before = btTransform::getIdentity();  // placement at the start of the current step
+    float sweepRadius = 0.0f;  // smallest inner radius of the solid parts (motion beyond half is swept)
+
+    bool Dynamic() const { return !kinematic; }
+};
+
+/// A trigger pair: first is the trigger (the lower order one when both are triggers).
+using PairKey = std::pair<std::uint64_t, std::uint64_t>;
+
+/// The objects one trigger event goes to (liveness checked before each call).
+struct TriggerEvent {
+    bool enter = true;
+    Object* triggerObject = nullptr;
+    Object* triggerBodyObject = nullptr;  // the trigger's Rigidbody's object when different, else null
+    Object* otherObject = nullptr;
+    Object* otherBodyObject = nullptr;
+    std::weak_ptr<LifeToken> triggerLife, triggerBodyLife, otherLife, otherBodyLife;
+};
+
+/// Filters broadphase pairs of the main world: at least one dynamic body, layers that collide.
+struct PairFilter final : btOverlapFilterCallback {
+    const struct WorldImpl* impl = nullptr;
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
+};
+
+/// Everything behind PhysicsWorld.
+struct WorldImpl {
+    WorldImpl();
+    ~WorldImpl();
+
+    PhysicsWorld* owner = nullptr;
+    World* world = nullptr;
+    glm::vec3 gravity{0.0f, -9.81f, 0.0f};
+    bool hitTriggers = false;
+    std::array<std::uint32_t, 32> collideMask{};  // bit j of [i]: layers i and j touch
+    bool refilter = false;                          // the matrix changed: rebuild broadphase pairs
+    bool structureDirty = false;                    // records added/removed since the last sync
+    std::size_t addedSinceOptimize = 0;             // objects put in the broadphase since its last rebuild
+    int optimizeCountdown = 0;                      // steps until the broadphase trees are rebuilt again
+
+    // Main simulation world (solid colliders and bodies).
+    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+    PairFilter filter;
+    // Trigger volumes live in their own world: never simulated, only tested against after each step.
+    std::unique_ptr<btCollisionDispatcher> triggerDispatcher;
+    std::unique_ptr<btNullPairCache> triggerPairs;
+    std::unique_ptr<btDbvtBroadphase> triggerBroadphase;
+    std::unique_ptr<btCollisionWorld> triggers;
+    std::uint32_t triggerLayers = 0;  // layers that have at least one trigger in the trigger world
+
+    std::vector<std::unique_ptr<ColliderRecord>> colliders;  // by order
+    std::vector<std::unique_ptr<BodyRecord>> bodies;         // by order
+    std::size_t collidersInSim = 0;
+    std::size_t bodiesInSim = 0;
+
+    std::map<PairKey, std::pair<ColliderRecord*, ColliderRecord*>> inside;  // trigger pairs overlapping now
+    std::vector<TriggerEvent> events;  // waiting for DispatchTriggers
+    bool dispatching = false;
+
+    // --- records (physics_sync.cpp) -------------------------------------------------------------------
+    void AddCollider(Collider& c);
+    void RemoveCollider(Collider& c);
+    void AddBody(Rigidbody& rb);
+    void RemoveBody(Rigidbody& rb);
+    void RemoveAll();
+    /// Brings Bullet in line with the components (enabled flags, fields, layers, moved transforms).
+    void SyncAll();
+    /// Writes dynamic bodies back to their objects and reads velocities after a step.
+    void WriteBack();
+    /// Stops fast dynamic bodies at the first static collider their shapes crossed during the step.
+    void SweepFastBodies();
+
+    void SyncCollider(ColliderRecord& r);
+    void SyncBody(BodyRecord& b);
+    void ResolveOwner(ColliderRecord& r);
+    void SetMembership(ColliderRecord& r, BodyRecord* body);
+    bool BuildShape(ColliderRecord& r);
+    void AddStandalone(ColliderRecord& r);
+    void RemoveStandalone(ColliderRecord& r);
+    void RebuildBody(BodyRecord& b);
+    void RemoveBodyFromSim(BodyRecord& b);
+    void PlaceStandalone(ColliderRecord& r);
+    void RefilterAll();
+    /// Rebuilds the broadphase trees after many insertions (a scene load) for fast queries.
+    void OptimizeBroadphase(bool afterStep);
+    bool LayersCollide(int a, int b) const;
+
+    // --- triggers (physics_triggers.cpp) --------------------------------------------------------------
+    /// Finds this step's overlapping trigger pairs and queues enter/leave events.
+    void UpdateTriggers();
+    /// Ends every trigger pair of r, appending their leave events to out.
+    void EndPairsOf(const ColliderRecord& r, std::vector<TriggerEvent>* out);
+    void Dispatch();
+    TriggerEvent MakeEvent(bool enter, const ColliderRecord& trigger, const ColliderRecord& other) const;
+    void Send(const TriggerEvent& e);
+
+    // --- queries (physics_queries.cpp) ----------------------------------------------------------------
+    std::optional<RaycastHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, std::uint32_t mask,
+                                      TriggerHits triggers, const Object* ignore);
+    std::optional<RaycastHit> SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, float maxDistance,
+                                         std::uint32_t mask, TriggerHits triggers, const Object* ignore);
+};
+
+/// The record behind a Bullet object and, for a body, the part hit (child index, or -1).
+ColliderRecord* RecordOf(const btCollisionObject* object, int childIndex);
+
+inline btVector3 ToBt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
+inline glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline glm::quat ToGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+
+/// The largest transform change stamp from object up its parent chain, stopping before stop.
+std::uint64_t ChainStamp(const Object& object, const Object* stop = nullptr);
+/// The object's world placement without scale.
+btTransform WorldPlacement(const Object& object);
+
+}  // namespace echo::physics_detail

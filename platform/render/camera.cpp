@@ -1,0 +1,33 @@
+#include "platform/render/camera.h"
+
+#include <algorithm>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/transform.h"
+
+namespace echo {
+
+ECHO_REFLECT(Camera, ECHO_FIELD(fieldOfView), ECHO_FIELD(nearClipPlane), ECHO_FIELD(farClipPlane))
+
+glm::mat4 Camera::ProjectionMatrix() const {
+    // Keep the matrix finite for odd scene values (a zero field of view or crossed clip planes).
+    const float fov = std::clamp(fieldOfView, 1.0f, 179.0f);
+    const float nearPlane = std::max(nearClipPlane, 1e-4f);
+    const float farPlane = std::max(farClipPlane, nearPlane * 1.001f);
+    const float ratio = aspect > 0.0f ? aspect : 1.0f;
+    // The world is left-handed (+X right, +Y up, +Z forward), so the view and projection are too.
+    return glm::perspectiveLH_NO(glm::radians(fov), ratio, nearPlane, farPlane);
+}
+
+glm::mat4 Camera::ViewMatrix() const {
+    const Transform& t = GetTransform();
+    const glm::vec3 eye = t.WorldPosition();
+    return glm::lookAtLH(eye, eye + t.Forward(), t.Up());
+}
+
+void RegisterRenderComponents() {
+    RegisterComponent<Camera>();
+}
+
+}  // namespace echo

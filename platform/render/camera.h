@@ -1,0 +1,33 @@
+#pragma once
+// The scene's camera: where the picture is taken from (its object's world placement, looking
+// along +Z) and how wide it looks.
+
+#include "platform/core/component.h"
+#include "platform/core/reflect.h"
+
+namespace echo {
+
+/// A perspective camera on its object; the renderer draws what it sees.
+class Camera : public Component {
+    ECHO_COMPONENT(Camera)
+
+    /// Vertical field of view in degrees.
+    float fieldOfView = 60.0f;
+    /// Distance to the near clip plane in metres.
+    float nearClipPlane = 0.1f;
+    /// Distance to the far clip plane in metres.
+    float farClipPlane = 1000.0f;
+
+    /// Width over height of the picture; the renderer sets it from the window (1 until then).
+    float aspect = 1.0f;
+
+    /// The projection matrix for the current field of view, clip planes and aspect (OpenGL clip space).
+    glm::mat4 ProjectionMatrix() const;
+    /// World to camera space (the camera looks along its object's +Z, left-handed like the world).
+    glm::mat4 ViewMatrix() const;
+};
+
+/// Registers the render folder's components by name (call once at start-up).
+void RegisterRenderComponents();
+
+}  // namespace echo

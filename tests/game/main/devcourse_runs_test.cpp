@@ -1,0 +1,260 @@
+// Plays the committed input scripts on the test course with the built echorun program, the way
+// bots and checks run it, and reads back the log and the preferences file.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "platform/storage/preferences_store.h"
+#include "tests/game/game_test_support.h"
+
+namespace echo::game {
+namespace {
+
+/// The largest z among positions (-inf for none).
+float MaxZ(const std::vector<glm::vec3>& positions) {
+    float most = -std::numeric_limits<float>::infinity();
+    for (const glm::vec3& p : positions)
+        most = std::max(most, p.z);
+    return most;
+}
+
+struct CourseRun {
+    int exitCode = -1;
+    std::string log;
+    std::string prefsText;  // the preferences file as written, byte for byte
+    std::unique_ptr<PreferencesStore> prefs;
+
+    /// The text after "exact " on the final-position line ("(0x1p+0, ...)"), or "".
+    std::string ExactPosition() const {
+        size_t line = log.find("echorun: player final position ");
+        if (line == std::string::npos)
+            return "";
+        size_t exact = log.find(" exact ", line);
+        size_t end = log.find('\n', exact);
+        return log.substr(exact + 7, end - exact - 7);
+    }
+    /// The final position read back from its exact form.
+    std::optional<glm::vec3> FinalPosition() const {
+        std::string exact = ExactPosition();
+        float x = 0, y = 0, z = 0;
+        if (exact.empty() || std::sscanf(exact.c_str(), "(%a, %a, %a)", &x, &y, &z) != 3)
+            return std::nullopt;
+        return glm::vec3(x, y, z);
+    }
+    /// Offset of the first occurrence of part at or after from (npos when absent).
+    size_t Find(const std::string& part, size_t from = 0) const { return log.find(part, from); }
+    int Count(const std::string& part) const {
+        int count = 0;
+        for (size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1))
+            ++count;
+        return count;
+    }
+    /// The traced positions ("echorun: t=... player (x, y, z)") logged between offsets from and to.
+    std::vector<glm::vec3> Trace(size_t from, size_t to = std::string::npos) const {
+        std::vector<glm::vec3> out;
+        const std::string mark = "echorun: t=";
+        for (size_t at = log.find(mark, from); at < to && at != std::string::npos;
+             at = log.find(mark, at + 1)) {
+            size_t open = log.find(" player (", at);
+            float x = 0, y = 0, z = 0;
+            if (open != std::string::npos &&
+                std::sscanf(log.c_str() + open, " player (%f, %f, %f)", &x, &y, &z) == 3)
+                out.emplace_back(x, y, z);
+        }
+        return out;
+    }
+};
+
+class DevCourseRuns : public ::testing::Test {
+protected:
+    /// Plays tests/runs/<script>.input on DevCourse with data folder <dataName> of this test.
+    CourseRun Play(const std::string& script, const std::string& dataName,
+                   const std::vector<std::string>& extra = {}) {
+        std::string data = dir.File(dataName);
+        std::string command = "'" ECHO_BINARY_DIR
+                              "/game/main/echorun' --headless --scene DevCourse"
+                              " --input '" ECHO_SOURCE_DIR "/tests/runs/" +
+                              script + ".input' --data-dir '" + data + "'";
+        for (const std::string& arg : extra)
+            command += " '" + arg + "'";
+        command += " >/dev/null 2>'" + dir.File(dataName + ".log") + "'";
+        int status = std::system(command.c_str());
+        CourseRun run;
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.log = Read(dir.File(dataName + ".log"));
+        std::string prefsPath = data + "/" + PreferencesStore::kFileName;
+        run.prefsText = Read(prefsPath);
+        run.prefs = std::make_unique<PreferencesStore>(prefsPath);
+        return run;
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    test::TempDir dir;
+};
+
+TEST_F(DevCourseRuns, FinishRunLeavesTheFourRecordsAndIsRepeatableToTheBit) {
+    CourseRun run = Play("devcourse_finish", "a", {"--trace-player", "0.1"});
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+
+    // Every element of the course was met on the way.
+    struct Seen {
+        const char* line;
+        int count;
+    } seen[] = {
+        {"TimeManager First Input", 1},
+        {"Yıldız Toplandı!", 3},
+        {"Anahtar Toplandı!", 1},
+        {"Kalp Toplandı!", 1},
+        {"Checkpoint [checkpointPosition: ", 2},
+        {"kapi acildiii!!!", 1},
+        {"portal TRUE !!!", 1},
+        {"Oyuncu Level Sonu Trigger'ına girdi!", 1},
+        {"yeni rekor kaydedildi: ", 1},
+        {"zemin ray hit", 0},
+        {"levelSettings.ypos_die hit", 0},
+        {"1 can yandi player isinlandi", 0},
+        {"Hedef süre geçti!", 0},
+    };
+    for (const Seen& s : seen)
+        EXPECT_EQ(run.Count(s.line), s.count) << s.line << "\n" << run.log;
+    EXPECT_LT(run.Find("kapi acildiii!!!"), run.Find("portal TRUE !!!"));
+    // The closed gate held the player back (its door's face is at z 24.75) until it opened.
+    std::vector<glm::vec3> beforeGate = run.Trace(0, run.Find("kapi acildiii!!!"));
+    EXPECT_GT(MaxZ(beforeGate), 24.0f);
+    EXPECT_LT(MaxZ(beforeGate), 24.75f);
+    EXPECT_LT(run.Find("portal TRUE !!!"), run.Find("Oyuncu Level Sonu Trigger'ına girdi!"));
+
+    // The records: three stars picked up plus the time star, the next level unlocked, a best time.
+    EXPECT_EQ(run.prefs->GetInt("Star_DevCourse"), 4);
+    EXPECT_EQ(run.prefs->GetString("Map_Level2"), "Level2");
+    ASSERT_TRUE(run.prefs->HasKey("Best_DevCourse"));
+    float best = run.prefs->GetFloat("Best_DevCourse");
+    EXPECT_GT(best, 5.0f);
+    EXPECT_LT(best, 40.0f);  // under the course's target time, so the time star stayed
+    EXPECT_EQ(run.prefs->GetInt("gamewin"), 1);
+
+    // The character froze inside the finish volume (z 84..86).
+    auto at = run.FinalPosition();
+    ASSERT_TRUE(at) << run.log;
+    EXPECT_NEAR(at->z, 85.0f, 1.5f);
+    EXPECT_NEAR(at->x, 0.0f, 1.5f);
+    EXPECT_NEAR(at->y, 0.0f, 0.5f);
+
+    // The same script in a fresh data folder: the same end position to the bit, the same file.
+    CourseRun again = Play("devcourse_finish", "b", {"--trace-player", "0.1"});
+    ASSERT_EQ(again.exitCode, 0) << again.log;
+    EXPECT_FALSE(run.ExactPosition().empty());
+    EXPECT_EQ(again.ExactPosition(), run.ExactPosition());
+    EXPECT_EQ(again.prefsText, run.prefsText);
+    EXPECT_EQ(again.log, run.log);  // every traced position and message alike
+
+    // A second finish on the same data: one more win, an equal time leaves the record standing.
+    CourseRun second = Play("devcourse_finish", "a");
+    ASSERT_EQ(second.exitCode, 0) << second.log;
+    EXPECT_EQ(second.prefs->GetInt("gamewin"), 2);
+    EXPECT_EQ(second.Count("eski rekor geçerli: "), 1) << second.log;
+    EXPECT_EQ(second.prefs->GetFloat("Best_DevCourse"), best);
+}
+
+TEST_F(DevCourseRuns, RetryRunDiesOnLethalGroundAndFindsTheLayoutRestored) {
+    CourseRun run = Play("devcourse_retry", "retry", {"--trace-player", "0.1"});
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+
+    size_t died = run.Find("zemin ray hit");
+    ASSERT_NE(died, std::string::npos) << run.log;
+    size_t retried = run.Find("OnRetryButtonClick", died);
+    ASSERT_NE(retried, std::string::npos) << run.log;
+    EXPECT_EQ(run.Count("zemin ray hit"), 1);
+
+    // First life: the first star, the key (used on the gate) and the open gate.
+    EXPECT_LT(run.Find("Toplanan Yıldız Sayısı: 2"), died);
+    EXPECT_LT(run.Find("Toplanan Anahtar Sayısı: 1"), died);
+    EXPECT_LT(run.Find("kapi acildiii!!!"), died);
+
+    // After the retry the star and the key stand at their places again and count as in a fresh
+    // run; the gate is closed again, holds the player back, and opens with the new key.
+    EXPECT_NE(run.Find("Toplanan Yıldız Sayısı: 2", retried), std::string::npos) << run.log;
+    EXPECT_NE(run.Find("Toplanan Anahtar Sayısı: 1", retried), std::string::npos) << run.log;
+    EXPECT_EQ(run.Count("Toplanan Yıldız Sayısı: 3"), 0);  // the count was reset, not carried
+    size_t reopened = run.Find("kapi acildiii!!!", retried);
+    ASSERT_NE(reopened, std::string::npos) << run.log;
+    std::vector<glm::vec3> secondLife = run.Trace(retried, reopened);
+    ASSERT_FALSE(secondLife.empty());
+    EXPECT_LT(secondLife.front().z, 1.0f);  // back at the start
+    EXPECT_GT(MaxZ(secondLife), 24.0f);
+    EXPECT_LT(MaxZ(secondLife), 24.75f);  // stopped by the door again
+    // The retry cleared the saved checkpoint, so passing it saves it again.
+    EXPECT_EQ(run.Count("Checkpoint [checkpointPosition: (0.00, -0.50, 18.00)"), 2);
+
+    // The retry re-arms the first input: the new run starts the clock again.
+    EXPECT_NE(run.Find("TimeManager First Input", retried), std::string::npos) << run.log;
+    EXPECT_EQ(run.Count("TimeManager First Input"), 2);
+    EXPECT_EQ(run.Count("Oyuncu Level Sonu Trigger'ına girdi!"), 0);
+    EXPECT_FALSE(run.prefs->HasKey("gamewin"));
+
+    // The second life walked on through the opened gate.
+    auto at = run.FinalPosition();
+    ASSERT_TRUE(at) << run.log;
+    EXPECT_GT(at->z, 25.25f);
+    EXPECT_NEAR(at->y, 0.0f, 0.1f);
+}
+
+TEST_F(DevCourseRuns, CheckpointRunContinuesFromTheCheckpointAndSpendsTheHeart) {
+    CourseRun run = Play("devcourse_checkpoint", "checkpoint", {"--trace-player", "0.1"});
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+
+    size_t saved = run.Find("Checkpoint [checkpointPosition: (0.00, -0.50, 18.00)");
+    ASSERT_NE(saved, std::string::npos) << run.log;
+    size_t died = run.Find("levelSettings.ypos_die hit", saved);
+    ASSERT_NE(died, std::string::npos) << run.log;
+    size_t continued = run.Find("OnCheckpointClicked", died);
+    ASSERT_NE(continued, std::string::npos) << run.log;
+
+    // The first trace after the continue has the player above the checkpoint pad (3 units up,
+    // falling onto it), not at the start.
+    std::vector<glm::vec3> trace = run.Trace(continued);
+    ASSERT_FALSE(trace.empty()) << run.log;
+    EXPECT_NEAR(trace.front().z, 18.0f, 0.5f);
+    EXPECT_NEAR(trace.front().x, 0.0f, 0.5f);
+    EXPECT_GT(trace.front().y, 0.5f);
+
+    // It then ran on to the finish with what it held: the key opened the gate, and the clock
+    // kept running from the one first input (no second start).
+    EXPECT_NE(run.Find("kapi acildiii!!!", continued), std::string::npos) << run.log;
+    EXPECT_NE(run.Find("Oyuncu Level Sonu Trigger'ına girdi!", continued), std::string::npos);
+    EXPECT_EQ(run.Count("TimeManager First Input"), 1);
+    EXPECT_EQ(run.Count("Toplanan Anahtar Sayısı: 1"), 1);
+
+    // On the way it picked up the heart and spent it on the lethal ground by layer: put back
+    // 1.5 units above that untagged strip's origin (0, -0.5, 63), it walked on and survived.
+    size_t rescued = run.Find("1 can yandi player isinlandi", continued);
+    ASSERT_NE(rescued, std::string::npos) << run.log;
+    EXPECT_LT(run.Find("Kalp Toplandı!", continued), rescued);
+    EXPECT_EQ(run.Count("1 can yandi player isinlandi"), 1);
+    std::vector<glm::vec3> afterRescue = run.Trace(rescued);
+    ASSERT_FALSE(afterRescue.empty());
+    EXPECT_NEAR(afterRescue.front().z, 63.0f, 1.0f);
+    EXPECT_GT(afterRescue.front().y, 0.5f);
+    EXPECT_EQ(run.Count("zemin ray hit"), 0);
+    EXPECT_EQ(run.prefs->GetInt("gamewin"), 1);
+    EXPECT_TRUE(run.prefs->HasKey("Best_DevCourse"));
+}
+
+}  // namespace
+}  // namespace echo::game

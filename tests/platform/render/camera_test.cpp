@@ -1,0 +1,54 @@
+// The camera's view and projection: what lies ahead of it, to its right and above it lands where
+// the picture shows it, and odd field values still give a usable matrix.
+
+#include "platform/render/camera.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/world.h"
+
+namespace echo {
+namespace {
+
+glm::vec3 ToScreen(const Camera& camera, glm::vec3 world) {
+    const glm::vec4 clip = camera.ProjectionMatrix() * camera.ViewMatrix() * glm::vec4(world, 1.0f);
+    return glm::vec3(clip) / clip.w;
+}
+
+TEST(CameraTest, PointsAheadRightAndAboveLandOnTheMatchingSideOfThePicture) {
+    World world;
+    Object* object = world.CreateObject("Camera");
+    Camera* camera = object->AddComponent<Camera>();
+    object->GetTransform().SetLocalPosition({0.0f, 1.0f, 0.0f});
+    object->GetTransform().SetLocalEulerAngles({0.0f, 90.0f, 0.0f});  // looking along +X; right is -Z
+    const glm::vec3 ahead = ToScreen(*camera, {5.0f, 1.0f, 0.0f});
+    EXPECT_NEAR(ahead.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(ahead.y, 0.0f, 1e-5f);
+    EXPECT_GT(ahead.z, -1.0f);
+    EXPECT_LT(ahead.z, 1.0f);
+    EXPECT_GT(ToScreen(*camera, {5.0f, 1.0f, -1.0f}).x, 0.0f) << "the camera's right is the picture's right";
+    EXPECT_GT(ToScreen(*camera, {5.0f, 2.0f, 0.0f}).y, 0.0f) << "up is up";
+    EXPECT_LT(ToScreen(*camera, {5.0f, 1.0f, 0.0f}).z, ToScreen(*camera, {50.0f, 1.0f, 0.0f}).z) << "depth grows";
+    // The vertical field of view: a point at half the angle above the axis touches the top edge.
+    const float half = glm::radians(camera->fieldOfView * 0.5f);
+    EXPECT_NEAR(ToScreen(*camera, {5.0f, 1.0f + 5.0f * std::tan(half), 0.0f}).y, 1.0f, 1e-4f);
+}
+
+TEST(CameraTest, OddFieldValuesStillGiveAFiniteProjection) {
+    World world;
+    Camera* camera = world.CreateObject("Camera")->AddComponent<Camera>();
+    const float cases[][3] = {{0.0f, 0.1f, 1000.0f}, {180.0f, 0.0f, 0.0f}, {60.0f, 5.0f, 1.0f}, {-10.0f, -1.0f, -1.0f}};
+    for (const auto& c : cases) {
+        camera->fieldOfView = c[0];
+        camera->nearClipPlane = c[1];
+        camera->farClipPlane = c[2];
+        const glm::mat4 m = camera->ProjectionMatrix();
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) EXPECT_TRUE(std::isfinite(m[i][j])) << c[0] << " " << c[1] << " " << c[2];
+    }
+}
+
+}  // namespace
+}  // namespace echo
