@@ -2,7 +2,6 @@
 // One connection to the ghost database; the SQLite and PostgreSQL backends implement it. A
 // connection is used by one thread at a time (the store keeps a writer and a pool of readers).
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,18 +19,10 @@ struct GhostRow {
     std::string gzip;
 };
 
-/// How far one checkpoint pass got: frames in the log and frames of it now in the database file.
-struct CheckpointPass {
-    int64_t logFrames = 0;
-    int64_t copiedFrames = 0;
-    bool busy = false;  // another checkpoint ran, or a reader still used old pages
-};
-
-/// Sizes that keep SQLite's write-ahead log bounded while uploads stream in (the store applies them).
+/// When SQLite's writer copies its write-ahead log into the database file (4 KB pages).
 struct WalLimits {
-    int64_t rewindFrames = 16384;  // once the log is this long (4 KB pages), the writer rewinds it
-    int64_t finishFrames = 512;    // ... when at most this much is left to copy (a short pause)
-    int64_t capFrames = 32768;     // past this the writer waits for a full copy and a rewind
+    int64_t checkpointFrames = 1000;  // past this, after each commit, without waiting for readers
+    int64_t capFrames = 16384;        // past this also waiting (busy timeout) until no reader holds old pages
 };
 
 /// Called once per ghost by the scans, metadata only.
@@ -54,25 +45,17 @@ public:
     /// True when the connection is down, so the outcome of a failed InsertBatch is unknown (it may
     /// have committed) and writing the rows again could store them twice.
     virtual bool Broken() const { return false; }
-    /// Frames in the write-ahead log after the last commit (SQLite's WAL); 0 elsewhere. Writer only.
-    virtual int64_t LogFrames() const { return 0; }
-    /// Copies committed log pages into the database file without holding up the writer (SQLite's
-    /// WAL), from a connection of its own; says how far it got. Nothing to do elsewhere.
-    virtual echo::Result<CheckpointPass> Checkpoint() { return CheckpointPass{}; }
-    /// The writer, between batches, copies what is left of the log (SQLite's WAL) so that the next
-    /// commit starts it afresh; untilRewound also waits for readers of old pages (busy timeout).
-    /// Returns the time it took; nothing to do elsewhere. No Checkpoint() may run meanwhile.
-    virtual echo::Result<std::chrono::microseconds> FinishLog(bool untilRewound) {
-        (void)untilRewound;
-        return std::chrono::microseconds(0);
-    }
+    /// Housekeeping of the writer between batches, after their callers were answered: on SQLite
+    /// it copies the write-ahead log into the database file once the log is long, so that the next
+    /// commit starts it afresh and it stays bounded. Nothing to do elsewhere.
+    virtual void AfterCommit() {}
 };
 
 /// The schema version this build writes and understands.
 inline constexpr int kSchemaVersion = 1;
 
 /// Opens a SQLite connection; the writer (migrate = true) creates or migrates the schema and
-/// leaves checkpoints to a Checkpoint() caller on another connection, within limits.
+/// checkpoints in AfterCommit() within limits, never inside a commit.
 echo::Result<std::unique_ptr<GhostDatabase>> OpenSqliteDatabase(const std::string& path, bool migrate,
                                                                 const WalLimits& limits = {});
 /// Opens a PostgreSQL connection; migrate = true creates or migrates the schema.

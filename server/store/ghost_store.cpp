@@ -6,7 +6,6 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <cstdlib>  // XXX
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -86,7 +85,6 @@ class StoreImpl final : public GhostStore {
 public:
     explicit StoreImpl(const StoreOptions& options)
         : options_(options),
-          walLimits_(WalLimitsFor(options)),
           index_(SelectionLimits{options.perMap, options.totalCap, options.nickCount}),
           files_(options.fileCacheBytes),
           rng_(options.randomSeed ? options.randomSeed : std::random_device{}()) {}
@@ -106,14 +104,6 @@ public:
             pthread_setname_np(pthread_self(), "ghostd-writer");
             WriterLoop();
         });
-        if (!postgres_) {
-            auto checkpointer = OpenConnection(false);
-            if (!checkpointer) return checkpointer.error();
-            checkpointThread_ = std::thread([this, db = std::shared_ptr<GhostDatabase>(std::move(*checkpointer))] {
-                pthread_setname_np(pthread_self(), "ghostd-ckpt");
-                CheckpointLoop(*db);
-            });
-        }
         // Also on SQLite: another process (ghostd --import) may add ghosts to a served file.
         if (options_.refreshSeconds > 0) {
             refreshThread_ = std::thread([this] {
@@ -220,12 +210,6 @@ public:
         refreshWake_.notify_all();
         if (refreshThread_.joinable()) refreshThread_.join();
         {
-            std::lock_guard lock(checkpointMutex_);
-            stopCheckpoint_ = true;
-        }
-        checkpointWake_.notify_all();
-        if (checkpointThread_.joinable()) checkpointThread_.join();  // ends with a last checkpoint
-        {
             std::lock_guard lock(readersMutex_);
             closed_ = true;
             readers_.clear();
@@ -246,7 +230,7 @@ private:
 
     echo::Result<std::unique_ptr<GhostDatabase>> OpenConnection(bool migrate) {
         if (postgres_) return OpenPostgresDatabase(options_.postgresUrl, migrate);
-        return OpenSqliteDatabase(options_.sqlitePath, migrate, walLimits_);
+        return OpenSqliteDatabase(options_.sqlitePath, migrate, WalLimitsFor(options_));
     }
 
     echo::Result<std::unique_ptr<GhostDatabase>> AcquireReader() {
@@ -304,8 +288,6 @@ private:
         std::vector<std::string> errors(batch.size());
         auto result = writer_->InsertBatch(rows);
         ++commits_;
-        committed_.store(commits_);
-        if (!postgres_) walFrames_.store(writer_->LogFrames());
         if (result) {
             std::fill(written.begin(), written.end(), true);
         } else if (batch.size() == 1 || writer_->Broken()) {
@@ -339,14 +321,8 @@ private:
                 batch[i]->done(echo::Error{"ghost store: upload not stored: " + errors[i]});
             }
         }
-        if (!postgres_) {
-            FinishLogIfDue();
-            // Only now: a pass started right after the commit would make the copy above busy.
-            if (CheckpointWorthIt()) {
-                std::lock_guard lock(checkpointMutex_);
-                checkpointWake_.notify_one();
-            }
-        }
+        // After the answers: the batches that wait meanwhile are the next ones, not this one.
+        writer_->AfterCommit();
     }
 
     void RebuildList() {
@@ -390,92 +366,9 @@ private:
 
     static WalLimits WalLimitsFor(const StoreOptions& options) {
         WalLimits limits;
-        limits.rewindFrames = std::max<int64_t>(16, static_cast<int64_t>(options.walRewindBytes / 4096));
-        limits.finishFrames = std::clamp<int64_t>(limits.rewindFrames / 8, 4, 512);
-        limits.capFrames = std::max(limits.rewindFrames * 2, static_cast<int64_t>(options.walCapBytes / 4096));
-        if (const char* e = std::getenv("XX_REWIND")) limits.rewindFrames = std::atol(e);  // XXX experiment
-        if (const char* e = std::getenv("XX_FINISH")) limits.finishFrames = std::atol(e);  // XXX experiment
-        if (const char* e = std::getenv("XX_CAP")) limits.capFrames = std::atol(e);  // XXX experiment
+        limits.checkpointFrames = std::max<int64_t>(16, static_cast<int64_t>(options.walCheckpointBytes / 4096));
+        limits.capFrames = std::max(limits.checkpointFrames * 2, static_cast<int64_t>(options.walCapBytes / 4096));
         return limits;
-    }
-
-    // Log frames the checkpoint thread has not copied yet; a count from before a rewind (larger
-    // than the log) is no count.
-    int64_t FramesBehind() const {
-        const int64_t frames = walFrames_.load(), copied = copiedFrames_.load();
-        return copied >= 0 && copied <= frames ? frames - copied : frames;
-    }
-
-    // Once the log is long and the checkpoint thread has copied all but a little, the writer
-    // copies that little itself, between two batches and after the callers were answered (a
-    // short pause), so that the next commit rewinds the log: a log rewinds only when a write
-    // starts with all of it copied, which never happens by itself while commits follow each
-    // other closely. Past the cap it waits for a whole copy, however long, to keep the log bounded.
-    void FinishLogIfDue() {
-        const int64_t frames = walFrames_.load();
-        if (frames < walLimits_.rewindFrames) return;
-        const bool cap = frames >= walLimits_.capFrames;
-        if (!cap && FramesBehind() > walLimits_.finishFrames) return;
-        // SQLite refuses a second checkpoint at once, without waiting. Below the cap a pass of the
-        // checkpoint thread now in progress is left alone (the copy is tried after the next
-        // batch); at the cap the writer waits for it.
-        std::unique_lock run(checkpointRun_, std::defer_lock);
-        if (cap) {
-            run.lock();
-        } else if (!run.try_lock()) {
-            return;
-        }
-        const int64_t behind = FramesBehind();  // XXX
-        auto took = writer_->FinishLog(cap);
-        if (std::getenv("XX_TRACE")) echo::LogInfo("XXX finish frames " + std::to_string(frames) + " behind " + std::to_string(behind) + " cap " + std::to_string(cap) + " us " + std::to_string(took ? took->count() : -1));
-        if (!took && (cap || took.error().message.find("locked") == std::string::npos)) {
-            echo::LogWarning("ghost store: " + took.error().message);
-        }
-    }
-
-    // Under load a pass is due once a quarter of the rewind size piled up (each pass costs two
-    // fsyncs beside the writer's); once the log is long, pass after pass until what is left is
-    // small enough for the writer to finish, and then none: it would only make that copy busy.
-    bool CheckpointWorthIt() const {
-        const int64_t behind = FramesBehind();
-        if (walFrames_.load() >= walLimits_.rewindFrames) return behind > walLimits_.finishFrames;
-        return behind >= walLimits_.rewindFrames / 4;
-    }
-
-    // Copies the WAL into the database file: at once when enough piled up (under load, pass after
-    // pass, so the writer is left only a little to finish), else every 100 ms after commits; a
-    // pass that could not finish (a reader still uses old pages) is retried sooner.
-    void CheckpointLoop(GhostDatabase& db) {
-        uint64_t checkpointed = 0;
-        bool remaining = false;
-        auto last = Clock::now();
-        std::unique_lock lock(checkpointMutex_);
-        for (;;) {
-            const auto due = last + (remaining ? std::chrono::milliseconds(20) : std::chrono::milliseconds(100));
-            checkpointWake_.wait_until(lock, due, [&] { return stopCheckpoint_ || CheckpointWorthIt(); });
-            const bool stop = stopCheckpoint_;
-            const uint64_t commits = committed_.load();
-            const bool timeUp = Clock::now() >= due;
-            if (!stop && !CheckpointWorthIt() && !(timeUp && (commits != checkpointed || remaining))) {
-                if (timeUp) last = Clock::now();
-                continue;
-            }
-            lock.unlock();
-            echo::Result<CheckpointPass> result = CheckpointPass{};
-            {
-                std::lock_guard run(checkpointRun_);
-                auto t0 = Clock::now();  // XXX
-                result = db.Checkpoint();
-                if (std::getenv("XX_TRACE") && result.ok()) echo::LogInfo("XXX pass log " + std::to_string(result->logFrames) + " copied " + std::to_string(result->copiedFrames) + " ms " + std::to_string(std::chrono::duration<double, std::milli>(Clock::now() - t0).count()));
-            }
-            if (!result) echo::LogWarning("ghost store: " + result.error().message);
-            remaining = result.ok() && result->busy;
-            if (result.ok() && result->copiedFrames >= 0) copiedFrames_.store(result->copiedFrames);
-            checkpointed = commits;
-            last = Clock::now();
-            lock.lock();
-            if (stop) return;
-        }
     }
 
     void RefreshLoop() {
@@ -501,7 +394,6 @@ private:
     }
 
     StoreOptions options_;
-    WalLimits walLimits_;
 
     std::shared_mutex indexMutex_;
     GhostIndex index_;
@@ -532,17 +424,6 @@ private:
     std::condition_variable refreshWake_;
     bool stopRefresh_ = false;
     std::thread refreshThread_;
-    std::thread checkpointThread_;
-    std::atomic<uint64_t> committed_{0};
-
-    // SQLite's log: its length after the writer's last commit and how much of it the checkpoint
-    // thread's last pass copied (-1 before the first).
-    std::atomic<int64_t> walFrames_{0};
-    std::atomic<int64_t> copiedFrames_{-1};
-    std::mutex checkpointRun_;  // held while a checkpoint runs on either connection
-    std::mutex checkpointMutex_;
-    std::condition_variable checkpointWake_;
-    bool stopCheckpoint_ = false;
 };
 
 }  // namespace

@@ -58,8 +58,8 @@ struct StoreOptions {
     double refreshSeconds = 1.0;       // how often to look for ghosts other instances or processes added; 0 = never
     uint64_t randomSeed = 0;           // seed of the random-ghost pick; 0 seeds from the system
     size_t maxBatch = 256;             // most uploads one commit carries
-    size_t walRewindBytes = 64 << 20;  // SQLite: the log rewinds once it is about this long ...
-    size_t walCapBytes = 128 << 20;    // ... and never grows much past this (the writer waits)
+    size_t walCheckpointBytes = 4 << 20;  // SQLite: the writer copies its log into the file past this ...
+    size_t walCapBytes = 64 << 20;        // ... and past this also waits for readers of old pages
 };
 
 /// The durable ghost store; every method is thread-safe.
@@ -92,7 +92,7 @@ public:
     virtual void Close() = 0;
 };
 
-/// The gzip (RFC 1952) bytes of text, compressed once (zlib level 1, a deflate state per thread).
+/// The gzip (RFC 1952) bytes of text, compressed once (level 1; libdeflate when built with it, else zlib).
 echo::Result<std::string> GzipCompress(const std::string& text);
 /// The text inside gzip bytes; an error when they are not valid gzip.
 echo::Result<std::string> GzipDecompress(const std::string& gzip);

@@ -3,13 +3,11 @@
 // (synchronous=NORMAL would skip that fsync and survive kill -9 but not a power loss.) Group
 // commit in the store turns that one fsync per commit into one fsync per batch.
 //
-// Checkpoints stay off the commit path: the writer commits with wal_autocheckpoint=0 and the
-// store's checkpoint thread copies the log into the database file on a connection of its own.
-// A log only rewinds when a write starts after everything in it was copied, which never happens
-// by itself while commits follow each other closely; so once the log is long and that thread has
-// copied all but a little, the writer copies that little between two batches (a few ms), and the
-// next commit starts the log afresh. Past a hard cap it waits for a whole copy, so the log stays
-// bounded even when that thread falls behind.
+// Checkpoints are the writer's own, between batches, after their callers were answered, and
+// small: every 1000 pages (4 MB), as SQLite does by default, but never inside a commit. Measured
+// here under load (bench/ghostd_load.sh): a checkpoint thread of its own beside the writer made
+// commits wait for its fsyncs (up to 0.8 s on a busy disk; upload p99 over 200 ms), where these
+// take about 30 ms each and upload p99 stayed at 44-56 ms; 16 MB ones paused the writer 40-90 ms.
 
 #include <sqlite3.h>
 
@@ -62,10 +60,10 @@ public:
     explicit SqliteDatabase(const WalLimits& limits) : limits_(limits) {}
 
     ~SqliteDatabase() override {
-        if (rewinds_ > 0) {
-            echo::LogInfo("ghost store: the writer finished " + std::to_string(rewinds_) +
-                          " log copies, pausing " + std::to_string(pauseUs_ / 1000) + " ms in all, " +
-                          std::to_string(longestPauseUs_ / 1000) + " ms at most");
+        if (checkpoints_ > 0) {
+            echo::LogInfo("ghost store: " + std::to_string(checkpoints_) + " log checkpoints between batches, " +
+                          std::to_string(checkpointUs_ / 1000) + " ms in all, " +
+                          std::to_string(longestCheckpointUs_ / 1000) + " ms at most");
         }
         if (db_) sqlite3_close_v2(db_);
     }
@@ -81,12 +79,10 @@ public:
         if (auto r = Exec("PRAGMA foreign_keys=ON"); !r) return r;
         if (migrate) {
             if (auto r = Migrate(); !r) return r;
-            // Commits only append to the WAL; the store's checkpoint thread copies pages into the
-            // database file beside them, so no upload waits for a checkpoint.
+            // Commits only append to the WAL; AfterCommit copies it into the database file.
             if (auto r = Exec("PRAGMA wal_autocheckpoint=0"); !r) return r;
-            // A log that grew past the rewind size (the hard cap, a burst) shrinks back when it
-            // rewinds; in steady use it stays below this and is reused as it is.
-            const int64_t limitBytes = 2 * limits_.rewindFrames * 4096;
+            // A log that readers made grow (up to the cap) shrinks back when it next starts afresh.
+            const int64_t limitBytes = 4 * limits_.checkpointFrames * 4096;
             const std::string limit = "PRAGMA journal_size_limit=" + std::to_string(limitBytes);
             if (auto r = Exec(limit.c_str()); !r) return r;
             sqlite3_wal_hook(db_, &SqliteDatabase::OnWalCommit, this);
@@ -200,34 +196,30 @@ public:
         return id;
     }
 
-    int64_t LogFrames() const override { return walFrames_; }
-
-    echo::Result<std::chrono::microseconds> FinishLog(bool untilRewound) override {
-        // PASSIVE copies what is left without waiting for anyone; RESTART also waits (busy
-        // timeout) until no reader uses old pages, so the next commit surely rewinds.
+    void AfterCommit() override {
+        if (walFrames_ < limits_.checkpointFrames) return;
+        // As the writer copies, nothing is added meanwhile: PASSIVE copies it all unless a reader
+        // still uses old pages, and the next commit starts the log afresh. Past the cap RESTART
+        // also waits for such readers (busy timeout), so the log stays bounded.
+        const bool cap = walFrames_ >= limits_.capFrames;
         const auto start = std::chrono::steady_clock::now();
         int logFrames = 0, copied = 0;
-        const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, untilRewound ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE,
+        const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, cap ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE,
                                                  &logFrames, &copied);
-        const auto took =
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-        if (rc != SQLITE_OK) return Fail("log copy at " + std::to_string(walFrames_) + " frames").error();
-        ++rewinds_;
-        pauseUs_ += took.count();
-        longestPauseUs_ = std::max<int64_t>(longestPauseUs_, took.count());
-        return took;
-    }
-
-    echo::Result<CheckpointPass> Checkpoint() override {
-        int logFrames = 0, copiedFrames = 0;
-        const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames);
-        if (rc != SQLITE_OK && rc != SQLITE_BUSY) return Fail("checkpoint").error();
-        CheckpointPass pass;
-        // A busy pass (the writer finishing a copy) reports -1 for both: nothing learnt.
-        pass.logFrames = logFrames;
-        pass.copiedFrames = copiedFrames;
-        pass.busy = rc == SQLITE_BUSY || copiedFrames < logFrames;
-        return pass;
+        const int64_t us =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+        ++checkpoints_;
+        checkpointUs_ += us;
+        longestCheckpointUs_ = std::max(longestCheckpointUs_, us);
+        if (rc == SQLITE_OK && copied == logFrames) {
+            walFrames_ = 0;  // until the next commit says how long the log is
+        } else if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
+            echo::LogWarning("ghost store: checkpoint at " + std::to_string(walFrames_) + " log pages failed: " +
+                             sqlite3_errmsg(db_));
+        } else if (cap) {
+            echo::LogWarning("ghost store: the log passed " + std::to_string(limits_.capFrames) +
+                             " pages and readers still hold old ones");
+        }
     }
 
 private:
@@ -309,8 +301,8 @@ private:
 
     WalLimits limits_;
     sqlite3* db_ = nullptr;
-    int64_t walFrames_ = 0;
-    int64_t rewinds_ = 0, pauseUs_ = 0, longestPauseUs_ = 0;
+    int64_t walFrames_ = 0;  // log length after the last commit (the WAL hook)
+    int64_t checkpoints_ = 0, checkpointUs_ = 0, longestCheckpointUs_ = 0;
     Statement insert_, scan_, byId_, metaById_, maxId_;
 };
 

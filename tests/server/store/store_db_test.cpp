@@ -373,11 +373,11 @@ TEST(GhostStoreSqliteTest, RefusesANewerSchemaAndBadOptions) {
 }
 
 // Commits never checkpoint, yet a stream of uploads must not grow SQLite's log without bound:
-// the writer rewinds it once it is long, and waits for that at the cap.
+// the writer copies it between batches, and the log starts afresh.
 TEST(GhostStoreSqliteTest, LogStaysBoundedUnderAStreamOfUploads) {
     TestDatabase db(Backend::Sqlite);
     StoreOptions options = db.Options();
-    options.walRewindBytes = 256 << 10;
+    options.walCheckpointBytes = 256 << 10;
     options.walCapBytes = 1 << 20;
     auto store = GhostStore::Open(options);
     ASSERT_TRUE(store.ok()) << store.error().message;
@@ -410,8 +410,7 @@ TEST(GhostStoreSqliteTest, LogStaysBoundedUnderAStreamOfUploads) {
     }
     for (auto& w : workers) w.join();
     EXPECT_EQ(failures.load(), 0);
-    // About 7 MB went through the log; it stayed within twice its cap (a batch or two past it
-    // while the rewind waits for the checkpoint thread).
+    // About 7 MB went through the log; it stayed within twice its cap.
     EXPECT_GT(largest.load(), 0u);
     EXPECT_LE(largest.load(), 2u * options.walCapBytes);
     EXPECT_EQ((*store)->Count(), threads * perThread);
