@@ -25,6 +25,11 @@ struct QueryFilter {
         if (!((mask >> r->collider->GetObject().Layer()) & 1u)) return false;
         return !(ignore && r->collider->GetObject().IsDescendantOf(ignore));
     }
+    // A static collider from the query tree (in the simulation while it is there).
+    bool Accepts(const StaticQueryTree::Shape& s) const {
+        if (!s.collider->Enabled() || !((mask >> s.object->Layer()) & 1u)) return false;
+        return !(ignore && s.object->IsDescendantOf(ignore));
+    }
     // Early out on a whole Bullet object; bodies are checked per part.
     bool AcceptsObject(const btCollisionObject* object) const {
         if (object->getUserIndex() != kUserCollider) return object->getUserIndex() == kUserBody;
@@ -38,6 +43,11 @@ int ChildIndexOf(const btCollisionObject* object, const btCollisionWorld::LocalS
     return info->m_triangleIndex;
 }
 
+// Closer wins; at the same distance the earlier-created collider does, whatever order the trees give.
+bool Closer(float distance, const ColliderRecord* r, float best, const ColliderRecord* current) {
+    return distance < best || (distance == best && current && r->order < current->order);
+}
+
 // Walks the broadphase along the ray and tests each candidate's shapes exactly: boxes, spheres and
 // capsules analytically, meshes through Bullet's triangle ray test.
 struct RayWalk final : btBroadphaseRayCallback {
@@ -47,7 +57,14 @@ struct RayWalk final : btBroadphaseRayCallback {
     float maxDistance = 0.0f;
     float best = 0.0f;
     ColliderRecord* record = nullptr;
+    Collider* hitCollider = nullptr;
+    Object* hitObject = nullptr;
     btVector3 normal{0, 0, 0};
+
+    void HitIs(const ColliderRecord& r) {
+        hitCollider = r.collider;
+        hitObject = r.ownerRb ? &r.ownerRb->GetObject() : &r.collider->GetObject();
+    }
 
     void Begin(const btVector3& origin, const btVector3& unit, float length) {
         from = origin;
@@ -76,10 +93,39 @@ struct RayWalk final : btBroadphaseRayCallback {
         return true;
     }
 
+    // A static collider from the query tree: its shape first, its record only for a nearer hit.
+    void TestStatic(const StaticQueryTree::Shape& s) {
+        if (s.kind == ColliderShape::Mesh) {
+            Test(s.record, s.placed);
+            return;
+        }
+        RayShapeHit hit;
+        if (!Primitive(s.kind, s.dims, s.placed, hit)) return;
+        if (!Closer(hit.distance, s.record, best, record) || !filter.Accepts(s)) return;
+        best = hit.distance;
+        record = s.record;
+        hitCollider = s.collider;
+        hitObject = s.object;
+        normal = s.placed.getBasis() * ToBt(hit.normal);
+    }
+
+    // The ray against a box, sphere or capsule placed at placed, up to best.
+    bool Primitive(ColliderShape kind, const glm::vec3& dims, const btTransform& placed, RayShapeHit& hit) const {
+        // Into the shape's own space (rotation and offset; the scale is in the dimensions).
+        const btMatrix3x3& basis = placed.getBasis();
+        const glm::vec3 localFrom = ToGlm(placed.invXform(from));
+        const glm::vec3 localDirection = ToGlm(basis.transpose() * direction);
+        switch (kind) {
+            case ColliderShape::Box: return RayBox(localFrom, localDirection, best, dims, hit);
+            case ColliderShape::Sphere: return RaySphere(localFrom, localDirection, best, dims.x, hit);
+            case ColliderShape::Capsule: return RayCapsule(localFrom, localDirection, best, dims.x, dims.y, hit);
+            case ColliderShape::Mesh: break;
+        }
+        return false;
+    }
+
     void Test(ColliderRecord* r, const btTransform& placed) {
         if (!filter.Accepts(r)) return;
-        RayShapeHit hit;
-        bool found = false;
         if (r->key.kind == ColliderShape::Mesh) {
             const btVector3 to = from + direction * best;
             btCollisionWorld::ClosestRayResultCallback callback(from, to);
@@ -88,28 +134,19 @@ struct RayWalk final : btBroadphaseRayCallback {
                                             r->shape.get(), placed, callback);
             if (!callback.hasHit()) return;
             const float distance = callback.m_closestHitFraction * best;
-            if (distance >= best) return;
+            if (!Closer(distance, r, best, record)) return;
             best = distance;
             record = r;
+            HitIs(*r);
             normal = callback.m_hitNormalWorld;
             return;
         }
-        // Into the shape's own space (rotation and offset; the scale is in the dimensions).
-        const btMatrix3x3& basis = placed.getBasis();
-        const glm::vec3 localFrom = ToGlm(placed.invXform(from));
-        const glm::vec3 localDirection = ToGlm(basis.transpose() * direction);
-        switch (r->key.kind) {
-            case ColliderShape::Box: found = RayBox(localFrom, localDirection, best, r->dims, hit); break;
-            case ColliderShape::Sphere: found = RaySphere(localFrom, localDirection, best, r->dims.x, hit); break;
-            case ColliderShape::Capsule:
-                found = RayCapsule(localFrom, localDirection, best, r->dims.x, r->dims.y, hit);
-                break;
-            case ColliderShape::Mesh: break;
-        }
-        if (!found || hit.distance >= best) return;
+        RayShapeHit hit;
+        if (!Primitive(r->key.kind, r->dims, placed, hit) || !Closer(hit.distance, r, best, record)) return;
         best = hit.distance;
         record = r;
-        normal = basis * ToBt(hit.normal);
+        HitIs(*r);
+        normal = placed.getBasis() * ToBt(hit.normal);
     }
 };
 
@@ -126,7 +163,7 @@ struct ClosestSweep final : btCollisionWorld::ConvexResultCallback {
         if (!(result.m_hitFraction > 0.0f)) return m_closestHitFraction;
         const btCollisionObject* object = result.m_hitCollisionObject;
         ColliderRecord* r = RecordOf(object, ChildIndexOf(object, result.m_localShapeInfo));
-        if (!filter.Accepts(r) || result.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+        if (!filter.Accepts(r) || !Closer(result.m_hitFraction, r, m_closestHitFraction, record)) return m_closestHitFraction;
         m_closestHitFraction = result.m_hitFraction;
         record = r;
         normal = normalInWorldSpace ? result.m_hitNormalLocal : object->getWorldTransform().getBasis() * result.m_hitNormalLocal;
@@ -144,10 +181,11 @@ bool PrepareQuery(glm::vec3& direction, float& maxDistance, const glm::vec3& ori
     return true;
 }
 
-RaycastHit MakeHit(ColliderRecord& r, const btVector3& point, const btVector3& normal, float distance) {
+RaycastHit MakeHit(Collider* collider, Object* object, const btVector3& point, const btVector3& normal,
+                   float distance) {
     RaycastHit hit;
-    hit.collider = r.collider;
-    hit.object = r.ownerRb ? &r.ownerRb->GetObject() : &r.collider->GetObject();
+    hit.collider = collider;
+    hit.object = object;
     hit.point = ToGlm(point);
     const btScalar length = normal.length();
     hit.normal = length > 0.0f ? ToGlm(normal / length) : glm::vec3(0.0f);
@@ -167,11 +205,23 @@ std::optional<RaycastHit> WorldImpl::Raycast(glm::vec3 origin, glm::vec3 directi
     walk.filter.mask = mask;
     walk.filter.ignore = ignore;
     walk.Begin(from, ToBt(direction), maxDistance);
-    broadphase->rayTest(from, to, walk);
+    // Static colliders and simulated bodies through our own flat structures (the main broadphase
+    // holds the same, but walking it costs a cache miss per node); query-only bodies when on the mask.
+    staticTree.Raycast(origin, direction, walk.best, [&](const StaticQueryTree::Shape& s, float&) { walk.TestStatic(s); });
+    const glm::vec3 inverse = StaticQueryTree::Inverse(direction);
+    for (const Mover& m : movers) {
+        float enter = 0.0f;
+        if (!StaticQueryTree::Crosses(m.box, origin, inverse, walk.best, enter)) continue;
+        const btTransform& placed = m.body->body->getWorldTransform();
+        for (ColliderRecord* part : m.body->parts) {
+            if (part->inSim && !part->IsTrigger()) walk.Test(part, placed * part->local);
+        }
+    }
+    if (mask & queryLayers) queryBroadphase->rayTest(from, to, walk);
     const bool withTriggers = triggerHits == TriggerHits::Hit || (triggerHits == TriggerHits::UseGlobalSetting && hitTriggers);
     if (withTriggers) triggerBroadphase->rayTest(from, to, walk);
     if (!walk.record) return std::nullopt;
-    return MakeHit(*walk.record, from + ToBt(direction) * walk.best, walk.normal, walk.best);
+    return MakeHit(walk.hitCollider, walk.hitObject, from + ToBt(direction) * walk.best, walk.normal, walk.best);
 }
 
 std::optional<RaycastHit> WorldImpl::SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, float maxDistance,
@@ -185,11 +235,14 @@ std::optional<RaycastHit> WorldImpl::SphereCast(glm::vec3 origin, float radius, 
     callback.filter.mask = mask;
     callback.filter.ignore = ignore;
     dynamics->convexSweepTest(&sphere, from, to, callback, 0.0f);
+    if (mask & queryLayers) queryBodies->convexSweepTest(&sphere, from, to, callback, 0.0f);
     const bool withTriggers = triggerHits == TriggerHits::Hit || (triggerHits == TriggerHits::UseGlobalSetting && hitTriggers);
     if (withTriggers) triggers->convexSweepTest(&sphere, from, to, callback, 0.0f);
     if (!callback.record) return std::nullopt;
     const btScalar fraction = callback.m_closestHitFraction;
-    return MakeHit(*callback.record, callback.point, callback.normal, fraction * maxDistance);
+    const ColliderRecord& r = *callback.record;
+    Object* object = r.ownerRb ? &r.ownerRb->GetObject() : &r.collider->GetObject();
+    return MakeHit(r.collider, object, callback.point, callback.normal, fraction * maxDistance);
 }
 
 }  // namespace echo::physics_detail

@@ -78,6 +78,30 @@ bool SameFields(const Collider& c, const ShapeKey& key) {
 
 float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
 
+// The per-step checks read a few lines of each record, component and object, scattered over the
+// heap; with thousands of them the loop waits on memory. Asking for them some records ahead lets
+// the loads overlap.
+constexpr std::size_t kPrefetchAhead = 8;
+
+void Prefetch(const void* at, std::size_t bytes) {
+    const auto* p = static_cast<const char*>(at);
+    for (std::size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(p + offset);
+}
+
+template <class Record, class Component, class Sync>
+void SyncPrefetched(std::vector<std::unique_ptr<Record>>& list, Component* Record::*component, Sync&& sync) {
+    const std::size_t count = list.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + 2 * kPrefetchAhead < count) Prefetch(list[i + 2 * kPrefetchAhead].get(), sizeof(Record));
+        if (i + kPrefetchAhead < count) Prefetch(list[i + kPrefetchAhead].get()->*component, sizeof(Component));
+        if (i + kPrefetchAhead / 2 < count) {
+            const Object& object = (list[i + kPrefetchAhead / 2].get()->*component)->GetObject();
+            Prefetch(&object, sizeof(Object));
+        }
+        sync(*list[i]);
+    }
+}
+
 }  // namespace
 
 std::uint64_t ChainStamp(const Object& object, const Object* stop) {
@@ -144,6 +168,14 @@ WorldImpl::WorldImpl() {
     triggerBroadphase = std::make_unique<btDbvtBroadphase>(triggerPairs.get());
     triggers = std::make_unique<btCollisionWorld>(triggerDispatcher.get(), triggerBroadphase.get(), config.get());
     triggers->setForceUpdateAllAabbs(false);
+
+    queryDispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    queryPairs = std::make_unique<btNullPairCache>();
+    queryBroadphase = std::make_unique<btDbvtBroadphase>(queryPairs.get());
+    // Pairs are never wanted here: skip the overlap search Bullet does for every moved proxy.
+    queryBroadphase->m_deferedcollide = true;
+    queryBodies = std::make_unique<btCollisionWorld>(queryDispatcher.get(), queryBroadphase.get(), config.get());
+    queryBodies->setForceUpdateAllAabbs(false);
 }
 
 WorldImpl::~WorldImpl() { RemoveAll(); }
@@ -151,6 +183,11 @@ WorldImpl::~WorldImpl() { RemoveAll(); }
 bool WorldImpl::LayersCollide(int a, int b) const {
     if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) return false;
     return (collideMask[static_cast<std::size_t>(a)] >> b) & 1u;
+}
+
+bool WorldImpl::LayerTouchesNothing(int layer) const {
+    if (layer < 0 || layer >= kLayerCount) return true;
+    return collideMask[static_cast<std::size_t>(layer)] == 0;
 }
 
 // --- registration -----------------------------------------------------------------------------------
@@ -222,6 +259,8 @@ void WorldImpl::RemoveBody(Rigidbody& rb) {
 }
 
 void WorldImpl::RemoveAll() {
+    staticTree.Clear();
+    movers.clear();
     inside.clear();
     events.clear();
     for (auto& b : bodies) {
@@ -315,6 +354,7 @@ void WorldImpl::PlaceStandalone(ColliderRecord& r) {
             triggers->updateSingleAabb(r.object.get());
         } else {
             dynamics->updateSingleAabb(r.object.get());
+            staticTree.Update(r);
         }
     }
 }
@@ -337,6 +377,7 @@ void WorldImpl::AddStandalone(ColliderRecord& r) {
         // Asleep: the world refreshes only active objects' bounds each step.
         r.object->setActivationState(ISLAND_SLEEPING);
         dynamics->addCollisionObject(r.object.get(), kAllGroups, kAllGroups);
+        staticTree.Add(r);
     }
     ++addedSinceOptimize;
     r.inSim = true;
@@ -349,6 +390,7 @@ void WorldImpl::RemoveStandalone(ColliderRecord& r) {
         triggers->removeCollisionObject(r.object.get());
     } else {
         dynamics->removeCollisionObject(r.object.get());
+        staticTree.Remove(r);
     }
     r.inSim = false;
     --collidersInSim;
@@ -364,8 +406,10 @@ void WorldImpl::SetMembership(ColliderRecord& r, BodyRecord* body) {
         } else {
             if (r.IsTrigger()) {
                 triggers->removeCollisionObject(r.object.get());
+                --r.body->triggerParts;
+                queryOnlyCheck = true;
             } else {
-                r.body->rebuild = true;
+                MarkRebuild(*r.body);
             }
             r.inSim = false;
             --collidersInSim;
@@ -374,14 +418,14 @@ void WorldImpl::SetMembership(ColliderRecord& r, BodyRecord* body) {
     if (r.body == body) return;
     if (r.body) {
         std::erase(r.body->parts, &r);
-        r.body->rebuild = true;
+        MarkRebuild(*r.body);
     }
     r.body = body;
     if (body) {
         auto it = std::lower_bound(body->parts.begin(), body->parts.end(), r.order,
                                    [](const ColliderRecord* p, std::uint64_t o) { return p->order < o; });
         body->parts.insert(it, &r);
-        body->rebuild = true;
+        MarkRebuild(*body);
     }
     r.object.reset();
     r.childIndex = -1;
@@ -446,6 +490,7 @@ void WorldImpl::SyncCollider(ColliderRecord& r) {
         r.restitution = c.restitution;
     }
     if (layerChanged && r.IsTrigger() && r.inSim) triggerLayers |= 1u << layer;
+    if (layerChanged && r.IsPart()) queryOnlyCheck = true;
     r.layer = layer;
 
     if (!r.IsPart()) {
@@ -467,6 +512,7 @@ void WorldImpl::SyncCollider(ColliderRecord& r) {
         r.partStamp = stamp;
         if (r.inSim && !r.IsTrigger() && body.compound && r.childIndex >= 0 && !body.rebuild) {
             body.compound->updateChildTransform(r.childIndex, r.local, true);
+            if (body.queryOnly && body.inSim) PlaceQueryOnly(body, true);
         }
     }
     if (!r.inSim) {
@@ -482,13 +528,20 @@ void WorldImpl::SyncCollider(ColliderRecord& r) {
             r.object->setWorldTransform(placed);
             triggers->addCollisionObject(r.object.get(), kAllGroups, kAllGroups);
             triggerLayers |= 1u << r.layer;
+            ++body.triggerParts;
+            queryOnlyCheck = true;
         } else {
-            body.rebuild = true;
+            MarkRebuild(body);
         }
     }
 }
 
-void WorldImpl::SyncBody(BodyRecord& b) {
+void WorldImpl::MarkRebuild(BodyRecord& b) {
+    b.rebuild = true;
+    bodiesDirty = true;
+}
+
+void WorldImpl::SyncBody(BodyRecord& b, btScalar stepSeconds) {
     Rigidbody& rb = *b.rb;
     if (!rb.Enabled()) {
         if (b.inSim) {
@@ -497,7 +550,7 @@ void WorldImpl::SyncBody(BodyRecord& b) {
             }
             RemoveBodyFromSim(b);
         }
-        b.rebuild = true;
+        MarkRebuild(b);
         return;
     }
     const Object& object = rb.GetObject();
@@ -505,7 +558,7 @@ void WorldImpl::SyncBody(BodyRecord& b) {
     if (mass != b.mass || rb.isKinematic != b.kinematic || rb.useGravity != b.useGravity ||
         rb.freezeRotation != b.freezeRotation || rb.linearDamping != b.linearDamping ||
         rb.angularDamping != b.angularDamping || rb.continuousCollision != b.continuous || object.Layer() != b.layer) {
-        b.rebuild = true;
+        MarkRebuild(b);
     }
     if (b.rebuild || !b.inSim) return;
 
@@ -521,6 +574,8 @@ void WorldImpl::SyncBody(BodyRecord& b) {
         const btTransform placed = WorldPlacement(object);
         body.setWorldTransform(placed);
         if (b.Dynamic()) body.setInterpolationWorldTransform(placed);
+        // The simulated world refreshes its moving bodies' bounds in the step; the query-only world does not.
+        if (b.queryOnly) PlaceQueryOnly(b, false);
         b.stamp = stamp;
     }
     if (b.Dynamic()) {
@@ -532,14 +587,75 @@ void WorldImpl::SyncBody(BodyRecord& b) {
         if (rb.force_ != glm::vec3(0.0f)) body.applyCentralForce(ToBt(rb.force_));
     }
     rb.force_ = glm::vec3(0.0f);
+    if (b.queryOnly && stepSeconds > 0) StepQueryOnly(b, stepSeconds);
 }
 
 void WorldImpl::RemoveBodyFromSim(BodyRecord& b) {
     if (b.inSim && b.body) {
-        dynamics->removeRigidBody(b.body.get());
+        if (b.queryOnly) {
+            queryBodies->removeCollisionObject(b.body.get());
+        } else {
+            dynamics->removeRigidBody(b.body.get());
+            std::erase(simulated, &b);
+            std::erase_if(movers, [&](const Mover& m) { return m.body == &b; });
+        }
         --bodiesInSim;
     }
     b.inSim = false;
+    b.queryOnly = false;
+}
+
+bool WorldImpl::WantsQueryOnly(const BodyRecord& b) const {
+    if (!b.kinematic || !LayerTouchesNothing(b.layer)) return false;
+    for (const ColliderRecord* part : b.parts) {
+        if (part->inSim && !LayerTouchesNothing(part->layer)) return false;
+    }
+    return true;
+}
+
+void WorldImpl::PlaceQueryOnly(BodyRecord& b, bool force) {
+    if (force) {
+        btVector3 lo, hi;
+        b.compound->getAabb(btTransform::getIdentity(), lo, hi);
+        b.localCentre = (lo + hi) * btScalar(0.5);
+        b.localHalf = (hi - lo) * btScalar(0.5);
+    }
+    // As btCompoundShape::getAabb, from the bounds kept on the record.
+    const btTransform& placed = b.body->getWorldTransform();
+    const btMatrix3x3 absolute = placed.getBasis().absolute();
+    const btVector3 centre = placed(b.localCentre);
+    const btVector3 extent = b.localHalf.dot3(absolute[0], absolute[1], absolute[2]);
+    const btVector3 lo = centre - extent;
+    const btVector3 hi = centre + extent;
+    const bool inside = lo.x() >= b.looseLo.x() && lo.y() >= b.looseLo.y() && lo.z() >= b.looseLo.z() &&
+                        hi.x() <= b.looseHi.x() && hi.y() <= b.looseHi.y() && hi.z() <= b.looseHi.z();
+    if (inside && !force) return;
+    // Room for several steps of a running character; rays test the exact shapes anyway.
+    const btVector3 room(0.5f, 0.5f, 0.5f);
+    b.looseLo = lo - room;
+    b.looseHi = hi + room;
+    queryBroadphase->setAabb(b.body->getBroadphaseHandle(), b.looseLo, b.looseHi, queryDispatcher.get());
+}
+
+void WorldImpl::StepQueryOnly(BodyRecord& b, btScalar stepSeconds) {
+    // Done here, in the same pass as the placement, so that the many ghost-like bodies are visited
+    // once per step; the later passes (write-back, triggers, sweeps) see only simulated bodies.
+    // The velocity is the one the simulation gives a kinematic body: from last step's placement to this one.
+    btRigidBody& body = *b.body;
+    body.saveKinematicState(stepSeconds);
+    b.before = body.getWorldTransform();
+    Rigidbody& rb = *b.rb;
+    if (!rb.velocityDirty_) {
+        rb.velocity_ = ToGlm(body.getLinearVelocity());
+        rb.angularVelocity_ = ToGlm(body.getAngularVelocity());
+    }
+    if (b.triggerParts == 0) return;
+    const btTransform& placed = body.getWorldTransform();
+    for (ColliderRecord* part : b.parts) {
+        if (!part->inSim || !part->IsTrigger()) continue;
+        part->object->setWorldTransform(placed * part->local);
+        triggers->updateSingleAabb(part->object.get());
+    }
 }
 
 void WorldImpl::RebuildBody(BodyRecord& b) {
@@ -570,10 +686,12 @@ void WorldImpl::RebuildBody(BodyRecord& b) {
         if (!part->object) {
             // A stand-in outside any world, placed for the part's trigger tests.
             part->object = std::make_unique<btCollisionObject>();
-            part->object->setCollisionShape(part->shape.get());
             part->object->setUserPointer(part);
             part->object->setUserIndex(kUserCollider);
         }
+        // The part's shape may have been rebuilt (its size changed at run time): the stand-in
+        // must never keep the old one.
+        part->object->setCollisionShape(part->shape.get());
         if (first) {
             friction = part->friction;
             restitution = part->restitution;
@@ -613,7 +731,16 @@ void WorldImpl::RebuildBody(BodyRecord& b) {
     }
     rb.velocityDirty_ = false;
     rb.force_ = glm::vec3(0.0f);
-    dynamics->addRigidBody(&rigid, kAllGroups, kAllGroups);
+    b.queryOnly = WantsQueryOnly(b);
+    if (b.queryOnly) {
+        queryBodies->addCollisionObject(&rigid, kAllGroups, kAllGroups);
+        PlaceQueryOnly(b, true);
+    } else {
+        dynamics->addRigidBody(&rigid, kAllGroups, kAllGroups);
+        auto at = std::lower_bound(simulated.begin(), simulated.end(), b.order,
+                                   [](const BodyRecord* s, std::uint64_t o) { return s->order < o; });
+        simulated.insert(at, &b);
+    }
     ++addedSinceOptimize;
     b.inSim = true;
     ++bodiesInSim;
@@ -630,21 +757,44 @@ void WorldImpl::RefilterAll() {
         }
     }
     for (auto& b : bodies) {
-        if (b->inSim) {
+        if (b->inSim && !b->queryOnly) {
             dynamics->removeRigidBody(b->body.get());
             dynamics->addRigidBody(b->body.get(), kAllGroups, kAllGroups);
         }
     }
 }
 
-void WorldImpl::SyncAll() {
-    if (refilter) RefilterAll();
-    for (auto& b : bodies) SyncBody(*b);
-    for (auto& r : colliders) SyncCollider(*r);
-    for (auto& b : bodies) {
-        if (b->rebuild) RebuildBody(*b);
+void WorldImpl::SyncAll(btScalar stepSeconds) {
+    // A step too short for the simulation to advance leaves kinematic velocities as they are.
+    if (btFuzzyZero(stepSeconds)) stepSeconds = 0;
+    if (refilter) {
+        RefilterAll();
+        queryOnlyCheck = true;
+    }
+    SyncPrefetched(bodies, &BodyRecord::rb, [&](BodyRecord& b) { SyncBody(b, stepSeconds); });
+    SyncPrefetched(colliders, &ColliderRecord::collider, [this](ColliderRecord& r) { SyncCollider(r); });
+    if (bodiesDirty || queryOnlyCheck) {
+        const bool check = queryOnlyCheck;
+        bodiesDirty = false;
+        queryOnlyCheck = false;
+        std::uint32_t layers = 0;
+        for (auto& b : bodies) {
+            // A layer or matrix change moves a kinematic body between the simulated and query-only worlds.
+            if (check && b->inSim && b->kinematic && b->queryOnly != WantsQueryOnly(*b)) b->rebuild = true;
+            if (b->rebuild) {
+                RebuildBody(*b);
+                if (b->inSim && b->queryOnly && stepSeconds > 0) StepQueryOnly(*b, stepSeconds);
+            }
+            if (!b->inSim || !b->queryOnly) continue;
+            for (const ColliderRecord* part : b->parts) {
+                if (part->inSim && !part->IsTrigger()) layers |= 1u << part->layer;
+            }
+        }
+        queryLayers = layers;
     }
     structureDirty = false;
+    if (staticTree.NeedsRebuild()) staticTree.Build();
+    RefreshMovers();
     OptimizeBroadphase(false);
 }
 
@@ -663,6 +813,20 @@ void WorldImpl::OptimizeBroadphase(bool afterStep) {
     if (!now) return;
     broadphase->optimize();
     triggerBroadphase->optimize();
+    queryBroadphase->optimize();
+    staticTree.Build();
+}
+
+void WorldImpl::RefreshMovers() {
+    movers.clear();
+    // As Bullet's bounds, a little larger than the shapes.
+    const glm::vec3 margin(0.02f);
+    for (BodyRecord* b : simulated) {
+        if (!b->compound || b->compound->getNumChildShapes() == 0) continue;
+        btVector3 lo, hi;
+        b->compound->getAabb(b->body->getWorldTransform(), lo, hi);
+        movers.push_back({{ToGlm(lo) - margin, ToGlm(hi) + margin}, b});
+    }
 }
 
 void WorldImpl::SweepFastBodies() {
@@ -694,7 +858,7 @@ void WorldImpl::SweepFastBodies() {
             return m_closestHitFraction;
         }
     };
-    for (auto& bp : bodies) {
+    for (BodyRecord* bp : simulated) {
         BodyRecord& b = *bp;
         if (!b.inSim || !b.Dynamic() || !b.compound || b.compound->getNumChildShapes() == 0) continue;
         btRigidBody& body = *b.body;
@@ -731,7 +895,8 @@ void WorldImpl::SweepFastBodies() {
 }
 
 void WorldImpl::WriteBack() {
-    for (auto& bp : bodies) {
+    // Query-only bodies got theirs in StepQueryOnly.
+    for (BodyRecord* bp : simulated) {
         BodyRecord& b = *bp;
         if (!b.inSim) continue;
         Rigidbody& rb = *b.rb;

@@ -79,8 +79,9 @@ void WorldImpl::EndPairsOf(const ColliderRecord& r, std::vector<TriggerEvent>* o
 }
 
 void WorldImpl::UpdateTriggers() {
-    // Trigger parts follow their bodies.
-    for (auto& bp : bodies) {
+    // Trigger parts follow their bodies (those of query-only bodies did in StepQueryOnly; such bodies
+    // touch no layer, so they have no pairs either).
+    for (BodyRecord* bp : simulated) {
         if (!bp->inSim) continue;
         const btTransform& placed = bp->body->getWorldTransform();
         for (ColliderRecord* part : bp->parts) {
@@ -124,7 +125,7 @@ void WorldImpl::UpdateTriggers() {
         }
     };
 
-    for (auto& bp : bodies) {
+    for (BodyRecord* bp : simulated) {
         BodyRecord& b = *bp;
         if (!b.inSim) continue;
         const btTransform& placed = b.body->getWorldTransform();

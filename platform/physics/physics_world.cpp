@@ -87,14 +87,13 @@ void PhysicsWorld::SyncTransforms() {
 void PhysicsWorld::Simulate(World& world, double stepSeconds) {
     if (impl_->world != &world) return;
     physics_detail::WorldImpl& w = *impl_;
-    w.SyncAll();
-    for (auto& b : w.bodies) {
-        if (b->inSim) b->before = b->body->getWorldTransform();
-    }
+    w.SyncAll(static_cast<btScalar>(stepSeconds));
+    for (physics_detail::BodyRecord* b : w.simulated) b->before = b->body->getWorldTransform();
     // One internal step of exactly stepSeconds: the world's fixed step drives the simulation.
     w.dynamics->stepSimulation(static_cast<btScalar>(stepSeconds), 0, static_cast<btScalar>(stepSeconds));
     w.SweepFastBodies();
     w.WriteBack();
+    w.RefreshMovers();
     w.UpdateTriggers();
     w.OptimizeBroadphase(true);
 }

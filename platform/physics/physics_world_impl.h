@@ -1,6 +1,7 @@
 #pragma once
 // Private to platform/physics: the Bullet side of PhysicsWorld (records for colliders and bodies, the
-// two collision worlds, trigger pairs). Only the physics folder's own sources include this file; the
+// simulated world, the trigger world, the query-only world for bodies that touch nothing, the flat
+// ray structures, trigger pairs). Only the physics folder's own sources include this file; the
 // public headers never name a Bullet type.
 
 #include <array>
@@ -20,6 +21,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
+#include "platform/physics/static_query_tree.h"
 #include "platform/schedule/lifetime.h"
 
 namespace echo::physics_detail {
@@ -29,32 +31,35 @@ struct BodyRecord;
 /// What kind of record a Bullet object's user pointer holds (btCollisionObject::getUserIndex()).
 enum UserKind : int { kUserCollider = 1, kUserBody = 2 };
 
-/// The shape parameters a collider was last built from (a change rebuilds the shape).
+/// The shape parameters a collider was last built from (a change rebuilds the shape). The fields the
+/// per-step check compares come first.
 struct ShapeKey {
     ColliderShape kind = ColliderShape::Box;
+    bool isTrigger = false;
     glm::vec3 dims{0.0f};    // box size, or (radius, height, 0)
     glm::vec3 center{0.0f};
     glm::vec3 scale{1.0f};   // world (lossy) scale
     std::size_t meshVertices = 0;
     std::size_t meshTriangles = 0;
-    bool isTrigger = false;
     bool operator==(const ShapeKey&) const = default;
 };
 
-/// One registered collider (its object is active in the hierarchy).
+/// One registered collider (its object is active in the hierarchy). What the per-step check of an
+/// untouched collider reads comes first, so that it stays within a line or two.
 struct ColliderRecord {
     Collider* collider = nullptr;
-    std::uint64_t order = 0;           // the collider's creation index: stable ordering everywhere
-    bool ownerDirty = true;            // the owning Rigidbody must be looked up again
-    Rigidbody* ownerRb = nullptr;      // nearest Rigidbody on the object or a parent
     BodyRecord* body = nullptr;        // ownerRb's record while this collider is one of its parts
+    std::uint64_t stamp = ~std::uint64_t{0};  // transform change stamp when last placed
+    std::uint64_t partStamp = ~std::uint64_t{0};     // parts: stamp of the chain below the body
+    int layer = 0;
+    float friction = 0.5f;
+    float restitution = 0.0f;
+    bool ownerDirty = true;            // the owning Rigidbody must be looked up again
     bool inSim = false;                // in a Bullet world (standalone) or in its body's shape
     bool shapeValid = false;
     ShapeKey key;
-    float friction = 0.5f;
-    float restitution = 0.0f;
-    int layer = 0;
-    std::uint64_t stamp = ~std::uint64_t{0};  // transform change stamp when last placed
+    std::uint64_t order = 0;           // the collider's creation index: stable ordering everywhere
+    Rigidbody* ownerRb = nullptr;      // nearest Rigidbody on the object or a parent
     std::unique_ptr<btTriangleMesh> mesh;
     std::unique_ptr<btCollisionShape> shape;
     // Standalone colliders and triggers: in the main world (solid) or the trigger world. Solid parts
@@ -65,32 +70,44 @@ struct ColliderRecord {
     int childIndex = -1;               // solid parts: index in the body's compound shape
     float innerRadius = 0.0f;          // half the smallest extent: faster motion is swept for triggers
     glm::vec3 dims{0.0f};              // as built: box half extents; sphere (r); capsule (r, half cylinder)
-    std::uint64_t partStamp = ~std::uint64_t{0};     // parts: stamp of the chain below the body
+    std::int32_t treeIndex = -1;       // standalone solid colliders: slot in the static query tree
 
     bool IsTrigger() const { return key.isTrigger; }
     bool IsPart() const { return body != nullptr; }
 };
 
-/// One registered Rigidbody (its object is active in the hierarchy).
+/// One registered Rigidbody (its object is active in the hierarchy); the per-step fields first.
 struct BodyRecord {
     Rigidbody* rb = nullptr;
-    std::uint64_t order = 0;
-    bool inSim = false;
-    bool rebuild = true;
-    std::vector<ColliderRecord*> parts;  // solid and trigger parts, in order
-    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btCompoundShape> compound;  // declared before body: it outlives the body using it
     std::unique_ptr<btRigidBody> body;
+    std::uint64_t stamp = ~std::uint64_t{0};  // transform stamp after our last write-back or placement
     // Parameters the Bullet body was built from.
     float mass = 1.0f;
+    float linearDamping = 0.0f;
+    float angularDamping = 0.05f;
+    int layer = 0;
     bool kinematic = false;
     bool useGravity = true;
     bool freezeRotation = false;
-    float linearDamping = 0.0f;
-    float angularDamping = 0.05f;
     bool continuous = false;
-    int layer = 0;
+    bool inSim = false;
+    bool rebuild = true;
+    // Kinematic and touching nothing (its layers collide with no layer): kept out of the simulated
+    // world, in the query-only world, where rays still find it; its velocity comes from its motion.
+    bool queryOnly = false;
+    int triggerParts = 0;  // trigger parts in the trigger world
     glm::vec3 scale{1.0f};
-    std::uint64_t stamp = ~std::uint64_t{0};  // transform stamp after our last write-back or placement
+    // Query-only bodies: the bounds given to the query-only world, larger than the shape so that a
+    // body moving a little each step does not touch the tree every step.
+    btVector3 looseLo{0, 0, 0};
+    btVector3 looseHi{0, 0, 0};
+    // The compound's bounds in body space (centre, half extents with margin), kept here so that the
+    // per-step bounds check does not visit the compound.
+    btVector3 localCentre{0, 0, 0};
+    btVector3 localHalf{0, 0, 0};
+    std::uint64_t order = 0;
+    std::vector<ColliderRecord*> parts;  // solid and trigger parts, in order
     btTransform before = btTransform::getIdentity();  // placement at the start of the current step
     float sweepRadius = 0.0f;  // smallest inner radius of the solid parts (motion beyond half is swept)
 
@@ -128,6 +145,8 @@ struct WorldImpl {
     std::array<std::uint32_t, 32> collideMask{};  // bit j of [i]: layers i and j touch
     bool refilter = false;                          // the matrix changed: rebuild broadphase pairs
     bool structureDirty = false;                    // records added/removed since the last sync
+    bool bodiesDirty = false;                       // some body has rebuild set
+    bool queryOnlyCheck = false;                    // a part's layer or membership changed: recheck queryOnly
     std::size_t addedSinceOptimize = 0;             // objects put in the broadphase since its last rebuild
     int optimizeCountdown = 0;                      // steps until the broadphase trees are rebuilt again
 
@@ -144,6 +163,23 @@ struct WorldImpl {
     std::unique_ptr<btDbvtBroadphase> triggerBroadphase;
     std::unique_ptr<btCollisionWorld> triggers;
     std::uint32_t triggerLayers = 0;  // layers that have at least one trigger in the trigger world
+    // Kinematic bodies that touch nothing (ghost replays): only queried, never simulated, so the
+    // simulation's per-step work does not grow with them.
+    std::unique_ptr<btCollisionDispatcher> queryDispatcher;
+    std::unique_ptr<btNullPairCache> queryPairs;
+    std::unique_ptr<btDbvtBroadphase> queryBroadphase;
+    std::unique_ptr<btCollisionWorld> queryBodies;
+    std::uint32_t queryLayers = 0;  // layers of the solid parts in the query-only world, as of the last sync
+
+    // What ray casts walk instead of the main broadphase: the static solid colliders, and the bounds
+    // of the simulated bodies (few) where the last step or sync left them.
+    StaticQueryTree staticTree;
+    struct Mover {
+        StaticQueryTree::Box box;
+        BodyRecord* body = nullptr;
+    };
+    std::vector<Mover> movers;
+    std::vector<BodyRecord*> simulated;  // bodies in the main world, by order
 
     std::vector<std::unique_ptr<ColliderRecord>> colliders;  // by order
     std::vector<std::unique_ptr<BodyRecord>> bodies;         // by order
@@ -161,14 +197,16 @@ struct WorldImpl {
     void RemoveBody(Rigidbody& rb);
     void RemoveAll();
     /// Brings Bullet in line with the components (enabled flags, fields, layers, moved transforms).
-    void SyncAll();
+    /// With a step length (> 0), also does that step's work for the query-only bodies.
+    void SyncAll(btScalar stepSeconds = 0);
     /// Writes dynamic bodies back to their objects and reads velocities after a step.
     void WriteBack();
     /// Stops fast dynamic bodies at the first static collider their shapes crossed during the step.
     void SweepFastBodies();
 
     void SyncCollider(ColliderRecord& r);
-    void SyncBody(BodyRecord& b);
+    void SyncBody(BodyRecord& b, btScalar stepSeconds);
+    void MarkRebuild(BodyRecord& b);
     void ResolveOwner(ColliderRecord& r);
     void SetMembership(ColliderRecord& r, BodyRecord* body);
     bool BuildShape(ColliderRecord& r);
@@ -176,11 +214,22 @@ struct WorldImpl {
     void RemoveStandalone(ColliderRecord& r);
     void RebuildBody(BodyRecord& b);
     void RemoveBodyFromSim(BodyRecord& b);
+    /// True when b can live in the query-only world: kinematic, and neither it nor a part touches any layer.
+    bool WantsQueryOnly(const BodyRecord& b) const;
+    /// A step for a query-only body: its velocity from its motion since the last step (as the
+    /// simulation gives kinematic bodies), written back at once, and its trigger parts following it.
+    void StepQueryOnly(BodyRecord& b, btScalar stepSeconds);
+    /// Gives the query-only world new bounds for b when its shape has left the present ones.
+    void PlaceQueryOnly(BodyRecord& b, bool force);
     void PlaceStandalone(ColliderRecord& r);
     void RefilterAll();
+    /// Re-reads the bounds of the simulated bodies for ray casts.
+    void RefreshMovers();
     /// Rebuilds the broadphase trees after many insertions (a scene load) for fast queries.
     void OptimizeBroadphase(bool afterStep);
     bool LayersCollide(int a, int b) const;
+    /// True when colliders on layer touch no layer at all (no contacts, no triggers).
+    bool LayerTouchesNothing(int layer) const;
 
     // --- triggers (physics_triggers.cpp) --------------------------------------------------------------
     /// Finds this step's overlapping trigger pairs and queues enter/leave events.
