@@ -39,6 +39,7 @@ void Component::SetEnabled(bool enabled) {
     } else {
         flags_ &= static_cast<std::uint8_t>(~kEnabled);
     }
+    if (object_) OnEnabledChanged(enabled);
 }
 
 bool Component::IsActiveAndEnabled() const {

@@ -102,6 +102,8 @@ public:
     virtual void OnTriggerEnter(Object& other) { (void)other; }
     /// Another collider left this object's trigger volume.
     virtual void OnTriggerLeave(Object& other) { (void)other; }
+    /// Right after SetEnabled changed the enabled flag (not when it was already so), while attached.
+    virtual void OnEnabledChanged(bool enabled) { (void)enabled; }
 
     // --- delayed calls and routines ----------------------------------------------------------------
     /// Calls method on this component after seconds of game time; every schedule runs once and is

@@ -48,7 +48,7 @@ void Mover::OnStart() {
     const float radius = std::max(capsule->radius, 0.0f);
     const float height = std::max(capsule->height, 2.0f * radius);
     const float top = capsule->center.y + height * 0.5f;
-    float bottom = capsule->center.y - height * 0.5f;
+    const float bottom = capsule->center.y - height * 0.5f;
     if (adjustCollider && !adjusted_) {
         // The floor never touches the lifted capsule, so box seams and step edges under the
         // character cannot push it; the ground sensor carries it instead.
@@ -56,9 +56,16 @@ void Mover::OnStart() {
         const float lifted = std::min(bottom + lift, top - 2.0f * radius);
         // A capsule already clear of the floor (a copy of a running character) stays as it is.
         if (lifted > bottom && bottom < lift - 1e-4f) {
-            bottom = lifted;
-            capsule->height = top - bottom;
-            capsule->center.y = (top + bottom) * 0.5f;
+            authoredHeight_ = capsule->height;
+            authoredCenterY_ = capsule->center.y;
+            liftedHeight_ = top - lifted;
+            liftedCenterY_ = (top + lifted) * 0.5f;
+            lifted_ = true;
+            // A mover that starts disabled keeps the authored capsule until it is enabled.
+            if (Enabled()) {
+                capsule->height = liftedHeight_;
+                capsule->center.y = liftedCenterY_;
+            }
         }
         // A frictionless capsule slides along walls instead of hanging on them mid-jump.
         capsule->friction = 0.0f;
@@ -69,6 +76,16 @@ void Mover::OnStart() {
     // A character must never tip over. (Fast falls need no swept body: the ground sensor looks
     // as far down as the feet travel in a step.)
     if (Rigidbody* body = body_.Get()) body->freezeRotation = true;
+}
+
+void Mover::OnEnabledChanged(bool enabled) {
+    if (!lifted_) return;
+    CapsuleCollider* capsule = capsule_.Get();
+    if (!capsule) return;
+    // Frozen (a run's end), the body rests on the floor under the world's gravity: with the lifted
+    // capsule the feet would end stepHeight below it.
+    capsule->height = enabled ? liftedHeight_ : authoredHeight_;
+    capsule->center.y = enabled ? liftedCenterY_ : authoredCenterY_;
 }
 
 float Mover::GetGroundAngle() const {

@@ -70,6 +70,9 @@ class Mover : public Component {
     CapsuleCollider* Capsule() const;
 
     void OnStart() override;
+    /// Disabled, the capsule gets back its authored shape, so that a frozen character stands on its
+    /// feet instead of sinking by stepHeight; enabled again, it is lifted again.
+    void OnEnabledChanged(bool enabled) override;
 
 private:
     struct GroundSample {
@@ -94,6 +97,12 @@ private:
     float capsuleTop_ = 2.0f;  // height of the capsule's top above the feet
     bool grounded_ = false;
     bool adjusted_ = false;
+    // The capsule as authored and as lifted at start (lifted_: OnStart lifted it).
+    bool lifted_ = false;
+    float authoredHeight_ = 2.0f;
+    float authoredCenterY_ = 1.0f;
+    float liftedHeight_ = 2.0f;
+    float liftedCenterY_ = 1.0f;
 };
 
 }  // namespace echo

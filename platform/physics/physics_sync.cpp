@@ -332,6 +332,7 @@ bool WorldImpl::BuildShape(ColliderRecord& r) {
             }
             if (mesh->getNumTriangles() == 0) {
                 LogWarning("MeshCollider on \"" + c.GetObject().Path() + "\" has no valid triangle; it is ignored");
+                if (r.object) r.object->setCollisionShape(nullptr);
                 return false;
             }
             r.shape = std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true);
@@ -342,6 +343,9 @@ bool WorldImpl::BuildShape(ColliderRecord& r) {
     }
     r.shape->setUserPointer(&r);
     r.shapeValid = true;
+    // The record's Bullet object (out of every world while its shape is rebuilt) never keeps the
+    // freed shape, whichever path puts it back.
+    if (r.object) r.object->setCollisionShape(r.shape.get());
     return true;
 }
 
@@ -396,24 +400,29 @@ void WorldImpl::RemoveStandalone(ColliderRecord& r) {
     --collidersInSim;
 }
 
+void WorldImpl::Withdraw(ColliderRecord& r) {
+    if (!r.inSim) return;
+    if (!r.IsPart()) {
+        RemoveStandalone(r);
+        return;
+    }
+    if (r.IsTrigger()) {
+        triggers->removeCollisionObject(r.object.get());
+        --r.body->triggerParts;
+        queryOnlyCheck = true;
+    } else {
+        MarkRebuild(*r.body);
+    }
+    r.inSim = false;
+    --collidersInSim;
+}
+
 void WorldImpl::SetMembership(ColliderRecord& r, BodyRecord* body) {
     if (r.inSim) {
         std::vector<TriggerEvent> leaves;
         EndPairsOf(r, &leaves);
         for (TriggerEvent& e : leaves) events.push_back(std::move(e));
-        if (!r.IsPart()) {
-            RemoveStandalone(r);
-        } else {
-            if (r.IsTrigger()) {
-                triggers->removeCollisionObject(r.object.get());
-                --r.body->triggerParts;
-                queryOnlyCheck = true;
-            } else {
-                MarkRebuild(*r.body);
-            }
-            r.inSim = false;
-            --collidersInSim;
-        }
+        Withdraw(r);
     }
     if (r.body == body) return;
     if (r.body) {
@@ -480,8 +489,10 @@ void WorldImpl::SyncCollider(ColliderRecord& r) {
     const bool layerChanged = layer != r.layer;
 
     if (shapeChanged || materialChanged || (layerChanged && !r.IsPart() && !r.IsTrigger())) {
-        // Rebuilt from scratch: out of the world, new shape, back in below.
-        if (r.inSim) SetMembership(r, r.body);
+        // Rebuilt from scratch: out of the world, new shape, back in below. Its trigger pairs stay
+        // as they are: the next step's test with the new shape decides whether it still overlaps
+        // (a character resizing its capsule inside a trigger must not leave and enter it again).
+        Withdraw(r);
         if (shapeChanged && !BuildShape(r)) {
             r.stamp = r.partStamp = stamp;
             return;
@@ -560,7 +571,9 @@ void WorldImpl::SyncBody(BodyRecord& b, btScalar stepSeconds) {
         rb.angularDamping != b.angularDamping || rb.continuousCollision != b.continuous || object.Layer() != b.layer) {
         MarkRebuild(b);
     }
-    if (b.rebuild || !b.inSim) return;
+    // Enabled again: built anew even when no part of it asks for that (a body without colliders).
+    if (!b.inSim) MarkRebuild(b);
+    if (b.rebuild) return;
 
     btRigidBody& body = *b.body;
     const std::uint64_t stamp = ChainStamp(object);

@@ -208,7 +208,11 @@ struct WorldImpl {
     void SyncBody(BodyRecord& b, btScalar stepSeconds);
     void MarkRebuild(BodyRecord& b);
     void ResolveOwner(ColliderRecord& r);
+    /// Ends r's trigger pairs (their leaves queued), takes r out of Bullet and makes it a part of
+    /// body (nullptr: standalone).
     void SetMembership(ColliderRecord& r, BodyRecord* body);
+    /// Takes r out of Bullet (for a rebuild), keeping its trigger pairs and its membership.
+    void Withdraw(ColliderRecord& r);
     bool BuildShape(ColliderRecord& r);
     void AddStandalone(ColliderRecord& r);
     void RemoveStandalone(ColliderRecord& r);

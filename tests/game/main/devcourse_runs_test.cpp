@@ -154,7 +154,7 @@ TEST_F(DevCourseRuns, FinishRunLeavesTheFourRecordsAndIsRepeatableToTheBit) {
     ASSERT_TRUE(at) << run.log;
     EXPECT_NEAR(at->z, 85.0f, 1.5f);
     EXPECT_NEAR(at->x, 0.0f, 1.5f);
-    EXPECT_NEAR(at->y, 0.0f, 0.5f);
+    EXPECT_NEAR(at->y, 0.0f, 0.05f);
 
     // The same script in a fresh data folder: the same end position to the bit, the same file.
     CourseRun again = Play("devcourse_finish", "b", {"--trace-player", "0.1"});

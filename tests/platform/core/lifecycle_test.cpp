@@ -112,6 +112,27 @@ TEST_F(Lifecycle, DisabledComponentGetsActivationHooksButNoFramesOrStart) {
     EXPECT_EQ(HookLog(), (Lines{"a.OnDeactivate"}));
 }
 
+// Notes each enabled change it is told of, with the flag it saw at that moment.
+class EnabledLog final : public Component {
+public:
+    std::vector<std::string> seen;
+    void OnEnabledChanged(bool enabled) override {
+        seen.push_back(std::string(enabled ? "on" : "off") + (Enabled() == enabled ? "" : " (flag not set yet)"));
+    }
+};
+
+TEST_F(Lifecycle, EnabledChangedFollowsOnlyRealChangesOfAnAttachedComponent) {
+    auto made = MakeComponent<EnabledLog>();
+    made->SetEnabled(false);  // not attached yet: nobody to tell
+    EXPECT_TRUE(made->seen.empty());
+    auto* log = static_cast<EnabledLog*>(scene.CreateObject("A")->AddComponent(std::move(made)));
+    log->SetEnabled(false);
+    log->SetEnabled(true);
+    log->SetEnabled(true);
+    log->SetEnabled(false);
+    EXPECT_EQ(log->seen, (Lines{"on", "off"}));
+}
+
 TEST_F(Lifecycle, StartRunsInCreationOrderAndOnlyOnce) {
     Object* o1 = scene.CreateObject("1");
     Object* o2 = scene.CreateObject("2");

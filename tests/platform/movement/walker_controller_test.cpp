@@ -351,13 +351,70 @@ TEST_F(WalkerTest, DisabledMoverAndWalkerStopDrivingTheBody) {
     EXPECT_LT(fastestSideways, 1e-3f) << "input is still held but nothing steers";
     EXPECT_LT(glm::length(Flat(rig.Feet() - stoppedAt)), 1e-3f);
     EXPECT_LE(rig.Feet().y, stoppedAt.y + 1e-4f) << "only gravity acts (the capsule settles on the floor)";
-    EXPECT_GT(rig.Feet().y, -0.5f);
+    EXPECT_NEAR(rig.Feet().y, 0.0f, 0.02f) << "a frozen character stands on its feet, it does not sink";
 
     // Enabled again, it picks the character up from where it lies and walks on.
     rig.mover->SetEnabled(true);
     rig.walker->SetEnabled(true);
     rig.Run(0.3);
     EXPECT_NEAR(rig.HorizontalSpeed(), kSpeed, 1e-3f);
+    EXPECT_NEAR(rig.Feet().y, 0.0f, 1e-3f);
+}
+
+// Counts the trigger callbacks its object gets.
+class TriggerCount final : public Component {
+public:
+    int enters = 0;
+    int leaves = 0;
+    void OnTriggerEnter(Object&) override { ++enters; }
+    void OnTriggerLeave(Object&) override { ++leaves; }
+};
+
+TEST_F(WalkerTest, FreezingInsideATriggerPutsTheAuthoredCapsuleBackWithoutTriggerEvents) {
+    Object* finish = rig.GetWorld().CreateObject("Finish");
+    finish->GetTransform().SetLocalPosition({0.0f, 1.0f, 0.0f});
+    auto* zone = finish->AddComponent<BoxCollider>();
+    zone->isTrigger = true;
+    zone->size = {4.0f, 2.0f, 4.0f};
+    auto* count = finish->AddComponent<TriggerCount>();
+    rig.AddPlayer({0.0f, 0.0f, 0.0f});
+    rig.Run(0.2);
+    // Lifted by stepHeight: the bottom at 0.35, the top where it was.
+    EXPECT_NEAR(rig.capsule->height, 1.65f, 1e-5f);
+    EXPECT_NEAR(rig.capsule->center.y, 1.175f, 1e-5f);
+    ASSERT_EQ(count->enters, 1);
+
+    rig.mover->SetEnabled(false);
+    rig.walker->SetEnabled(false);
+    rig.body->SetVelocity(glm::vec3(0.0f));
+    EXPECT_EQ(rig.capsule->height, 2.0f);
+    EXPECT_EQ(rig.capsule->center.y, 1.0f);
+    rig.Run(1.0);
+    EXPECT_NEAR(rig.Feet().y, 0.0f, 0.02f);
+
+    rig.mover->SetEnabled(true);
+    rig.walker->SetEnabled(true);
+    EXPECT_NEAR(rig.capsule->height, 1.65f, 1e-5f);
+    EXPECT_NEAR(rig.capsule->center.y, 1.175f, 1e-5f);
+    rig.Run(0.3);
+    EXPECT_NEAR(rig.Feet().y, 0.0f, 1e-3f);
+    EXPECT_EQ(count->enters, 1) << "the capsule's rebuilds are no new entries";
+    EXPECT_EQ(count->leaves, 0);
+}
+
+TEST_F(WalkerTest, AMoverDisabledBeforeItStartsKeepsTheAuthoredCapsuleUntilEnabled) {
+    rig.AddPlayer({0.0f, 0.0f, 0.0f});
+    rig.mover->SetEnabled(false);
+    rig.walker->SetEnabled(false);
+    rig.Run(0.5);
+    EXPECT_EQ(rig.capsule->height, 2.0f);
+    EXPECT_EQ(rig.capsule->center.y, 1.0f);
+    EXPECT_NEAR(rig.Feet().y, 0.0f, 0.02f);
+    rig.mover->SetEnabled(true);
+    rig.walker->SetEnabled(true);
+    rig.Run(0.3);
+    EXPECT_NEAR(rig.capsule->height, 1.65f, 1e-5f);
+    EXPECT_NEAR(rig.capsule->center.y, 1.175f, 1e-5f);
     EXPECT_NEAR(rig.Feet().y, 0.0f, 1e-3f);
 }
 

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,124 @@ TEST_F(TriggerTest, MovingTriggerOnABodyMeetsStaticColliders) {
         Step();
     }
     EXPECT_THAT(lines, ElementsAre("Sensor enter Wall", "Wall enter Sensor", "Sensor leave Wall", "Wall leave Sensor"));
+}
+
+}  // namespace
+}  // namespace echo
+
+namespace echo {
+namespace {
+
+// A body's collider resized at run time (a character controller lifting its capsule) rebuilds the
+// shape: trigger tests must use the new one, never the freed old one.
+TEST_F(TriggerTest, ColliderResizedWhileTouchingTriggersUsesItsNewShape) {
+    Zone({2, 2, 2});
+    Rigidbody* ball = Ball("Ball", {-3, 0, 0}, 0.25f);
+    Listen(ball->GetObject());
+    auto* sphere = ball->GetObject().GetComponent<SphereCollider>();
+    ball->useGravity = false;
+    ball->SetVelocity({2, 0, 0});
+    for (int i = 0; i < 200; ++i) {
+        sphere->radius = (i % 2 == 0) ? 0.3f : 0.25f;
+        Step();
+    }
+    EXPECT_EQ(lines, (Lines{"Zone enter Ball", "Ball enter Zone", "Zone leave Ball", "Ball leave Zone"}));
+}
+
+// Standing still inside a trigger while a collider of either side is rebuilt (resized, recentred,
+// a new material): the pair stays as it is; only a shape that really stops overlapping leaves.
+TEST_F(TriggerTest, ColliderRebuiltWhileStandingInsideKeepsItsPair) {
+    struct Case {
+        const char* name;
+        std::function<void(Object& ball, BoxCollider& zone)> act;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"ball's sphere grows", [](Object& b, BoxCollider&) { b.GetComponent<SphereCollider>()->radius = 0.4f; }, {}},
+        {"ball's sphere moves its centre", [](Object& b, BoxCollider&) { b.GetComponent<SphereCollider>()->center = {0, 0.2f, 0}; }, {}},
+        {"ball's friction changes", [](Object& b, BoxCollider&) { b.GetComponent<SphereCollider>()->friction = 0.0f; }, {}},
+        {"ball's capsule is lifted",
+         [](Object& b, BoxCollider&) {
+             auto* capsule = b.GetComponent<CapsuleCollider>();
+             capsule->height = 1.65f;
+             capsule->center.y = 1.175f;
+         },
+         {}},
+        {"zone grows", [](Object&, BoxCollider& z) { z.size = {3, 3, 3}; }, {}},
+        {"zone shrinks away from the ball", [](Object&, BoxCollider& z) { z.size = {0.2f, 0.2f, 0.2f}; },
+         {"Zone leave Ball", "Ball leave Zone", "Zone leave Ball", "Ball leave Zone"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoxCollider* zone = Zone();
+        Object* ball = Make("Ball", {0.7f, -0.9f, 0});
+        ball->AddComponent<SphereCollider>()->radius = 0.25f;
+        auto* capsule = ball->AddComponent<CapsuleCollider>();
+        capsule->radius = 0.3f;
+        capsule->height = 2.0f;
+        capsule->center = {0, 1, 0};
+        ball->AddComponent<Rigidbody>()->useGravity = false;
+        Listen(*ball);
+        Step(3);
+        // Both the sphere and the capsule are inside: two pairs.
+        ASSERT_THAT(lines, ElementsAre("Zone enter Ball", "Ball enter Zone", "Zone enter Ball", "Ball enter Zone"));
+        lines.clear();
+        c.act(*ball, *zone);
+        Step(3);
+        EXPECT_EQ(lines, c.expected);
+        lines.clear();
+        world.DestroyImmediate(&zone->GetObject());
+        world.DestroyImmediate(ball);
+        Step();
+        lines.clear();
+    }
+}
+
+// Every kind of collider rebuilt every step while pairs come and go: a solid and a trigger part of
+// a moving body, a standalone trigger and a standalone solid, some switching between solid and
+// trigger. Nothing may test a freed shape (the sanitizer build checks it).
+TEST_F(TriggerTest, CollidersRebuiltEveryStepNeverUseFreedShapes) {
+    BoxCollider* zone = Zone();
+    BoxCollider* wall = Box("Wall", {1.5f, 0, 0});
+    Object* player = Make("Player", {-3, 0, 0});
+    auto* capsule = player->AddComponent<CapsuleCollider>();
+    auto* body = player->AddComponent<Rigidbody>();
+    body->useGravity = false;
+    body->freezeRotation = true;
+    Object* sensor = world.CreateObject("Sensor");
+    sensor->SetParent(player, false);
+    auto* sensorSphere = sensor->AddComponent<SphereCollider>();
+    sensorSphere->isTrigger = true;
+    Object* feet = world.CreateObject("Feet");
+    feet->SetParent(player, false);
+    auto* feetBox = feet->AddComponent<BoxCollider>();
+    Listen(*sensor);
+    Listen(*feet);
+    for (int i = 0; i < 150; ++i) {
+        const float wobble = (i % 3) * 0.05f;
+        capsule->height = 1.6f + wobble;
+        capsule->center.y = 0.8f + wobble;
+        sensorSphere->radius = 0.3f + wobble;
+        feetBox->size = glm::vec3(0.4f + wobble);
+        feetBox->isTrigger = (i % 7) < 3;
+        zone->size = glm::vec3(2.0f + wobble);
+        wall->size = glm::vec3(0.5f + wobble);
+        if (i % 11 == 0) sensorSphere->SetEnabled(!sensorSphere->Enabled());
+        player->GetTransform().SetWorldPosition({-3.0f + 0.04f * static_cast<float>(i), 0, 0});
+        Step();
+        (void)physics.Raycast({-4, 0.5f, 0}, {1, 0, 0}, 10.0f);
+    }
+    EXPECT_FALSE(lines.empty());
+    // Every enter has its leave or is still open, never two enters of the same pair in a row.
+    std::map<std::string, int> open;
+    for (const std::string& line : lines) {
+        const bool enter = line.find(" enter ") != std::string::npos;
+        std::string pair = line;
+        pair.replace(pair.find(enter ? " enter " : " leave "), 7, " ");
+        open[pair] += enter ? 1 : -1;
+        EXPECT_GE(open[pair], 0) << line;
+        EXPECT_LE(open[pair], 1) << line;
+    }
 }
 
 }  // namespace
