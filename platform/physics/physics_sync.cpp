@@ -212,6 +212,11 @@ void WorldImpl::RemoveCollider(Collider& c) {
     c.physics_ = nullptr;
     EraseRecord(colliders, r);
     structureDirty = true;
+    DeliverLeaves(leaves);
+}
+
+void WorldImpl::DeliverLeaves(std::vector<TriggerEvent>& leaves) {
+    // Inside a dispatch the leaves queue behind the events being sent; otherwise they go at once.
     for (TriggerEvent& e : leaves) {
         if (dispatching) {
             events.push_back(std::move(e));
@@ -249,13 +254,7 @@ void WorldImpl::RemoveBody(Rigidbody& rb) {
     rb.physics_ = nullptr;
     EraseRecord(bodies, b);
     structureDirty = true;
-    for (TriggerEvent& e : leaves) {
-        if (dispatching) {
-            events.push_back(std::move(e));
-        } else {
-            Send(e);
-        }
-    }
+    DeliverLeaves(leaves);
 }
 
 void WorldImpl::RemoveAll() {

@@ -243,6 +243,8 @@ struct WorldImpl {
     void Dispatch();
     TriggerEvent MakeEvent(bool enter, const ColliderRecord& trigger, const ColliderRecord& other) const;
     void Send(const TriggerEvent& e);
+    /// Sends leaves now, or queues them when a dispatch is running (a collider removed from a hook).
+    void DeliverLeaves(std::vector<TriggerEvent>& leaves);
 
     // --- queries (physics_queries.cpp) ----------------------------------------------------------------
     std::optional<RaycastHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, std::uint32_t mask,
