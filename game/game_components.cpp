@@ -6,6 +6,7 @@
 #include "game/level/level_item_components.h"
 #include "game/level/level_run_components.h"
 #include "game/level/level_settings.h"
+#include "game/level/presentation_components.h"
 #include "game/level/star_manager.h"
 #include "game/level/time_manager.h"
 #include "platform/anim/animator.h"
@@ -34,6 +35,7 @@ void RegisterGameComponents() {
     RegisterComponent<AudioManager>();
     RegisterLevelItemComponents();
     RegisterLevelRunComponents();
+    RegisterPresentationComponents();
 }
 
 }  // namespace echo::game

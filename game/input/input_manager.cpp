@@ -13,6 +13,7 @@
 #include "platform/input/cursor.h"
 #include "platform/input/input_system.h"
 #include "platform/input/key.h"
+#include "platform/ui/ui_pointer.h"
 
 namespace echo::game {
 
@@ -103,8 +104,12 @@ void InputManager::UpdateControls() {
     const glm::ivec2 screen = state.ScreenSize();
     const float halfWidth = static_cast<float>(screen.x / 2);
     t_delta = glm::vec2(0.0f);
+    // The UI takes the frame's pointers first, so a thumb held on an on-screen button (jump and
+    // run sit on the right half) presses it without turning the camera.
+    RouteUiPointers(GetWorld());
     for (const Touch& touch : state.Touches()) {
         if (touch.position.x < halfWidth) continue;
+        if (IsTouchOnUi(GetWorld(), touch.id)) continue;
         t_delta = touch.deltaPosition;
     }
     dtl1 = (t_delta.x * t_delta.x + t_delta.y * t_delta.y) >= kMinDragSquared ? t_delta : mpos_delta;

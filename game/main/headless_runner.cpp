@@ -1,186 +1,22 @@
 #include "game/main/headless_runner.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <memory>
-#include <string>
-
-#include "game/game_components.h"
-#include "platform/audio/audio_clip_library.h"
-#include "platform/audio/audio_device.h"
-#include "platform/audio/audio_frame_service.h"
-#include "platform/core/clock.h"
-#include "platform/core/log.h"
+#include "game/main/game_session.h"
+#include "platform/render/null_renderer.h"
 #include "platform/core/world.h"
-#include "platform/input/input_system.h"
-#include "platform/input/scripted_input.h"
-#include "platform/physics/physics_world.h"
-#include "platform/storage/app_folders.h"
-#include "platform/storage/preferences_store.h"
-#include "platform/storage/settings.h"
-#include "platform/ui/button.h"
 
 namespace echo::game {
 
-namespace {
-
-// Finds the object at path in the loaded scenes (the active one first) and carries out a UI
-// action on its button.
-void PressByPath(World& world, UiPointerAction action, std::string_view path) {
-    Object* target = nullptr;
-    if (Scene* active = world.ActiveScene())
-        target = active->FindByPath(path);
-    for (Scene* scene : world.LoadedScenes()) {
-        if (target)
-            break;
-        target = scene->FindByPath(path);
-    }
-    if (!target) {
-        LogError("input script: no object at \"" + std::string(path) + "\" to press");
-        return;
-    }
-    Button* button = target->GetComponent<Button>();
-    if (!button) {
-        LogError("input script: \"" + std::string(path) + "\" has no Button to press");
-        return;
-    }
-    switch (action) {
-        case UiPointerAction::Press:
-            button->PointerDown();
-            button->PointerUp();
-            button->Click();
-            break;
-        case UiPointerAction::Down:
-            button->PointerDown();
-            break;
-        case UiPointerAction::Up:
-            button->PointerUp();
-            break;
-    }
-}
-
-// The player's root (tag "Player") among the active objects, or nullptr.
-const Object* FindPlayer(const World& world) {
-    return world.FindWithTag("Player");
-}
-
-std::string Vec3Text(const char* format, const glm::vec3& v) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, static_cast<double>(v.x), static_cast<double>(v.y),
-                  static_cast<double>(v.z));
-    return text;
-}
-
-}  // namespace
-
-std::string PlayerPositionLine(const glm::vec3& position) {
-    return "echorun: player final position " + Vec3Text("(%.3f, %.3f, %.3f)", position) +
-           " exact " + Vec3Text("(%a, %a, %a)", position);
-}
-
 int RunHeadless(const RunnerOptions& options) {
-    RegisterGameComponents();
-
-    AppFolders& folders = AppFolders::Current();
-    if (!options.dataDir.empty())
-        folders.SetPersistentDataPath(options.dataDir);
-    if (auto made = folders.EnsurePersistentDataPath(); !made) {
-        LogError("echorun: bad data folder: " + made.error().message);
+    auto session = GameSession::Start(options, SessionMode{/*simulatedClock=*/true, /*silent=*/true});
+    if (!session)
         return kExitBadUsage;
-    }
-
-    if (auto loaded = SettingsStore::Current().LoadFile(SettingsStore::DefaultFilePath()); !loaded)
-        LogWarning("echorun: settings file ignored: " + loaded.error().message);
-
-    // The input script is read before anything runs so a bad file fails fast.
-    std::unique_ptr<ScriptedInput> script;
-    if (!options.inputFile.empty()) {
-        auto parsed = LoadInputScript(options.inputFile);
-        if (!parsed) {
-            LogError("echorun: bad input file: " + parsed.error().message);
-            return kExitBadUsage;
-        }
-        script = std::make_unique<ScriptedInput>(std::move(parsed.value()));
-    }
-
-    PreferencesStore preferences(PreferencesStore::DefaultFilePath());
-    ScopedCurrentPreferences currentPreferences(preferences);
-
-    std::shared_ptr<AudioDevice> audio = OpenAudioDevice(/*headless=*/true);
-    SetCurrentAudioDevice(audio);
-    // Made before the world, so it outlives the world that ticks it.
-    AudioFrameService audioService(audio);
-    if (AudioClipLibrary::Current().Folder().empty())
-        AudioClipLibrary::Current().SetFolder(folders.StreamingAssetsPath() + "/sounds");
-
-    // Fixed frames from a fixed instant: the same options and input give the same run.
-    ManualClock clock(options.frameDt);
-    World world(&clock);
-    world.AddFrameService(&audioService);
-    // Made after the world, so it detaches before the world unloads its scenes.
-    PhysicsWorld physics;
-    physics.Attach(world);
-    for (const std::string& dir : options.sceneDirs)
-        world.AddSceneDirectory(dir);
-    world.AddSceneDirectory(folders.ResourcesPath() + "/levels");
-    world.AddSceneDirectory(folders.ResourcesPath() + "/scenes");
-    // Scenes name their templates "templates/star.json": the resources folder resolves them.
-    world.AddSceneDirectory(folders.ResourcesPath());
-
-    InputSystem input(script.get());
-    input.Attach(world);
-    if (script) {
-        script->SetUiHandler([&world](UiPointerAction action, std::string_view path) {
-            PressByPath(world, action, path);
-        });
-    }
-
-    auto scene = world.LoadScene(options.scene);
-    if (!scene) {
-        LogError("echorun: bad scene \"" + options.scene + "\": " + scene.error().message);
-        SetCurrentAudioDevice(nullptr);
-        return kExitBadUsage;
-    }
-    LogInfo("echorun: scene \"" + options.scene + "\" loaded");
-
-    int64_t frames = 0;
-    if (options.frames) {
-        frames = *options.frames;
-    } else {
-        double seconds = options.seconds.value_or(kDefaultRunSeconds);
-        // Without an explicit length the run lasts until the script's last event has been played.
-        if (!options.seconds && script)
-            seconds = std::max(seconds, script->EndTime() + options.frameDt);
-        frames = static_cast<int64_t>(std::ceil(seconds / options.frameDt - 1e-9));
-    }
-    double nextTrace = 0.0;
-    for (int64_t k = 0; k < frames; ++k) {
-        world.Frame();
-        if (options.tracePlayer && world.GameTime() + 1e-9 >= nextTrace) {
-            nextTrace += *options.tracePlayer;
-            if (const Object* player = FindPlayer(world)) {
-                char at[32];
-                std::snprintf(at, sizeof at, "t=%.3f", world.GameTime());
-                LogInfo(std::string("echorun: ") + at + " player " +
-                        Vec3Text("(%.3f, %.3f, %.3f)", player->GetTransform().WorldPosition()));
-            }
-        }
-    }
-    char gameTime[32];
-    std::snprintf(gameTime, sizeof gameTime, "%.3f", world.GameTime());
-    LogInfo("echorun: ran " + std::to_string(frames) + " frames, " + gameTime + " s of game time");
-    if (const Object* player = FindPlayer(world))
-        LogInfo(PlayerPositionLine(player->GetTransform().WorldPosition()));
-    else
-        LogInfo("echorun: no player in the scene at the end");
-
-    int exitCode = kExitOk;
-    if (auto saved = preferences.Save(); !saved) {
-        LogError("echorun: preferences not saved: " + saved.error().message);
-        exitCode = kExitSaveFailed;
-    }
-    SetCurrentAudioDevice(nullptr);
+    NullRenderer renderer;
+    (*session)->GetWorld().SetRenderer(&renderer);
+    const std::int64_t frames = (*session)->PlannedFrames();
+    for (std::int64_t k = 0; k < frames; ++k)
+        (*session)->Frame();
+    const int exitCode = (*session)->Finish();
+    (*session)->GetWorld().SetRenderer(nullptr);
     return exitCode;
 }
 

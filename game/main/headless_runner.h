@@ -15,6 +15,7 @@ enum RunnerExit : int {
     kExitOk = 0,          ///< the run ended normally
     kExitSaveFailed = 1,  ///< the run ended but the preferences could not be saved
     kExitBadUsage = 2,    ///< bad option, bad scene or bad input file
+    kExitNoDisplay = 3,   ///< no window or OpenGL 3.3, or the screenshot could not be written
 };
 
 /// Runs options (headless) to the end; logs to stderr and returns the exit code. A bad scene or

@@ -1,4 +1,4 @@
-// echorun: the game's program. For now it runs headless (see --help).
+// echorun: the game's program: in a window, headless, or shooting one frame (see --help).
 
 #include <cstdio>
 #include <string_view>
@@ -6,6 +6,8 @@
 
 #include "game/main/headless_runner.h"
 #include "game/main/runner_options.h"
+#include "game/main/screenshot_runner.h"
+#include "game/main/windowed_runner.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
@@ -18,5 +20,9 @@ int main(int argc, char** argv) {
         std::fputs(echo::game::RunnerUsage().c_str(), stdout);
         return echo::game::kExitOk;
     }
+    if (!options->screenshot.empty())
+        return echo::game::RunScreenshot(*options);
+    if (!options->headless)
+        return echo::game::RunWindowed(*options);
     return echo::game::RunHeadless(*options);
 }

@@ -43,7 +43,8 @@ Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args)
         }
         static const std::string_view kValued[] = {"--scene",     "--frames",      "--seconds",
                                                    "--frame-dt",  "--input",       "--data-dir",
-                                                   "--scene-dir", "--trace-player"};
+                                                   "--scene-dir", "--trace-player", "--screenshot",
+                                                   "--at",        "--size"};
         bool known = false;
         for (std::string_view valued : kValued)
             known = known || name == valued;
@@ -89,27 +90,57 @@ Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args)
             if (!ParseDouble(value, period) || period <= 0)
                 return Error{"--trace-player needs seconds above 0, not " + quoted};
             options.tracePlayer = period;
+        } else if (name == "--screenshot") {
+            options.screenshot = value;
+        } else if (name == "--at") {
+            double at = 0;
+            if (!ParseDouble(value, at) || at < 0)
+                return Error{"--at needs seconds of game time, 0 or more, not " + quoted};
+            options.at = at;
+        } else if (name == "--size") {
+            const size_t x = value.find('x');
+            int64_t w = 0, h = 0;
+            if (x == std::string_view::npos || !ParseInt(value.substr(0, x), w) || !ParseInt(value.substr(x + 1), h) ||
+                w < 1 || h < 1 || w > kMaxWindowSide || h > kMaxWindowSide)
+                return Error{"--size needs WIDTHxHEIGHT in pixels (1 to 8192 each), not " + quoted};
+            options.width = static_cast<int>(w);
+            options.height = static_cast<int>(h);
         }
     }
     if (options.help)
         return options;
     if (options.frames && options.seconds)
         return Error{"--frames and --seconds exclude each other"};
-    if (!options.headless)
-        return Error{"the windowed game is not in this build yet; run with --headless"};
+    if (!options.screenshot.empty() && !options.at)
+        return Error{"--screenshot needs --at SECONDS"};
+    if (options.at && options.screenshot.empty())
+        return Error{"--at goes with --screenshot FILE"};
+    if (!options.screenshot.empty() && options.headless)
+        return Error{"--screenshot draws through the real renderer; leave out --headless"};
+    if (!options.screenshot.empty() && (options.frames || options.seconds))
+        return Error{"--screenshot ends the run at --at; leave out --frames and --seconds"};
     if (options.scene.empty())
         return Error{"--scene NAME is required"};
     return options;
 }
 
 std::string RunnerUsage() {
-    return R"(usage: echorun --headless --scene NAME [options]
+    return R"(usage: echorun --scene NAME [options]
+       echorun --headless --scene NAME [options]
+       echorun --scene NAME --screenshot FILE.png --at SECONDS [--input FILE] [--size WxH]
 
-Runs the game's frame loop with no window and no sound card: a simulated clock steps fixed
-frames, the wall clock starts at 2024-01-01 00:00 local time and moves by the frame time at
-each frame, so every run with the same options and input is the same.
+Without --headless the game opens a window (F11: fullscreen) and plays in real time with
+sound, until the window is closed (or --frames / --seconds have passed).
 
-  --headless          run without window or sound (required for now)
+--headless runs the game's frame loop with no window and no sound card: a simulated clock
+steps fixed frames, the wall clock starts at 2024-01-01 00:00 local time and moves by the
+frame time at each frame, so every run with the same options and input is the same.
+
+--screenshot runs the same fixed frames as --headless, silently, but draws through the real
+renderer (in a window; with SDL_VIDEODRIVER=offscreen no display is needed) and writes
+the frame at game time --at as a PNG, then ends.
+
+  --headless          run without window or sound
   --scene NAME        the scene to load: NAME.json in the scene folders
   --frames N          run exactly N frames
   --seconds S         run until S seconds of game time have passed
@@ -121,12 +152,16 @@ each frame, so every run with the same options and input is the same.
   --scene-dir DIR     look for scene files in DIR first (repeatable); then in the
                       resources' levels/ and scenes/ folders (templates/ beside them)
   --trace-player S    log the player's position every S seconds of game time
+  --screenshot FILE   write the frame at --at seconds as a PNG file and end
+  --at SECONDS        game time of the screenshot (0 or more)
+  --size WxH          window and screenshot size in pixels (default 1280x720)
   --help, -h          show this text
 
 Logs go to stderr. Preferences are saved at the end of the run. The last lines give the
 player's final world position, exactly (hexadecimal floats), so two runs compare to the bit.
 Exit codes: 0 normal end, 1 the preferences could not be saved,
-            2 bad option, bad scene or bad input file (one line on stderr says why).
+            2 bad option, bad scene or bad input file (one line on stderr says why),
+            3 no window or OpenGL 3.3, or the screenshot could not be written.
 )";
 }
 

@@ -33,7 +33,17 @@ struct RunnerOptions {
     std::vector<std::string> sceneDirs;
     /// --trace-player S: log the player's position every S seconds of game time.
     std::optional<double> tracePlayer;
+    /// --screenshot FILE: render the frame at --at seconds of game time into FILE (PNG) and end.
+    std::string screenshot;
+    /// --at SECONDS: the game time of the screenshot.
+    std::optional<double> at;
+    /// --size WxH: the window's (and the screenshot's) size in pixels.
+    int width = 1280;
+    int height = 720;
 };
+
+/// The largest window side --size accepts.
+inline constexpr int kMaxWindowSide = 8192;
 
 /// Game time a run lasts when neither --frames nor --seconds is given.
 inline constexpr double kDefaultRunSeconds = 10.0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/storage/app_folders.h"
+
 namespace echo {
 namespace {
 
@@ -24,8 +26,19 @@ bool IsSafeName(std::string_view name) {
 }  // namespace
 
 AudioClipLibrary& AudioClipLibrary::Current() {
-    static AudioClipLibrary library;
+    static AudioClipLibrary library = [] {
+        AudioClipLibrary made;
+        made.usesAppFolders_ = true;
+        return made;
+    }();
     return library;
+}
+
+std::string AudioClipLibrary::ReadFolder() const {
+    if (!folder_.empty()) return folder_;
+    // Asked at each load, so a streaming folder set later (a test, the runner) counts.
+    if (usesAppFolders_) return AppFolders::Current().StreamingAssetsPath() + "/sounds";
+    return "";
 }
 
 void AudioClipLibrary::SetFolder(std::string folder) { folder_ = std::move(folder); }
@@ -35,8 +48,9 @@ Result<AudioClipPtr> AudioClipLibrary::Get(std::string_view name) {
     if (!IsSafeName(name)) return Error{"audio: bad clip name \"" + std::string(name) + "\""};
     std::string file = std::string(name);
     if (!EndsWith(file, ".wav")) file += ".wav";
-    if (folder_.empty()) return Error{"audio: clip \"" + std::string(name) + "\": no clip folder set"};
-    const std::string path = folder_ + "/" + file;
+    const std::string folder = ReadFolder();
+    if (folder.empty()) return Error{"audio: clip \"" + std::string(name) + "\": no clip folder set"};
+    const std::string path = folder + "/" + file;
     auto clip = AudioClip::LoadWav(path);
     if (!clip.ok()) return Error{"audio: clip \"" + std::string(name) + "\": " + clip.error().message};
     clips_.emplace(std::string(name), clip.value());

@@ -1,7 +1,9 @@
 #pragma once
 // Clips by name for scenes: a scene names a clip by its file ("collect" or "collect.wav"), the
 // library loads <folder>/<name>.wav once and hands out the same clip afterwards. Clips made in
-// code can be added under a name (tests, generated sounds).
+// code can be added under a name (tests, generated sounds). The process-wide library reads from
+// the streaming assets "sounds" folder (where the build generates the game's clips) until a
+// folder is set.
 
 #include <map>
 #include <string>
@@ -19,8 +21,11 @@ public:
 
     /// Sets the folder clip files are read from; the cache is kept.
     void SetFolder(std::string folder);
-    /// The folder clip files are read from; "" until set (then only added clips are found).
+    /// The folder set by SetFolder; "" until set.
     const std::string& Folder() const { return folder_; }
+    /// The folder Get reads files from: the set one, else for Current() the streaming assets
+    /// folder's "sounds", else "" (only added clips are found).
+    std::string ReadFolder() const;
 
     /// The clip called name: from the cache, else loaded from the folder (name as given when it
     /// ends in ".wav", else name + ".wav"). Names with "..", a leading '/' or a NUL are refused.
@@ -34,6 +39,7 @@ public:
     size_t Size() const { return clips_.size(); }
 
 private:
+    bool usesAppFolders_ = false;
     std::string folder_;
     std::map<std::string, AudioClipPtr, std::less<>> clips_;
 };

@@ -5,6 +5,13 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/transform.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/particle_burst.h"
+#include "platform/render/render_registry.h"
+#include "platform/render/sky_settings.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/render/text_mesh.h"
 
 namespace echo {
 
@@ -26,8 +33,24 @@ glm::mat4 Camera::ViewMatrix() const {
     return glm::lookAtLH(eye, eye + t.Forward(), t.Up());
 }
 
+void Camera::OnActivate() {
+    RenderRegistry& registry = RenderRegistry::Of(GetWorld());
+    registry.Add(registry.cameras, this);
+}
+
+void Camera::OnDeactivate() {
+    RenderRegistry& registry = RenderRegistry::Of(GetWorld());
+    registry.Remove(registry.cameras, this);
+}
+
 void RegisterRenderComponents() {
     RegisterComponent<Camera>();
+    RegisterComponent<MeshRenderer>();
+    RegisterComponent<Light>();
+    RegisterComponent<SkySettings>();
+    RegisterComponent<TextMesh>();
+    RegisterComponent<SpriteRenderer>();
+    RegisterComponent<ParticleBurst>();
 }
 
 }  // namespace echo

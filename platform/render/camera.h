@@ -25,6 +25,11 @@ class Camera : public Component {
     glm::mat4 ProjectionMatrix() const;
     /// World to camera space (the camera looks along its object's +Z, left-handed like the world).
     glm::mat4 ViewMatrix() const;
+
+    /// Joins the world's cameras (the first active one draws the picture).
+    void OnActivate() override;
+    /// Leaves the world's cameras.
+    void OnDeactivate() override;
 };
 
 /// Registers the render folder's components by name (call once at start-up).

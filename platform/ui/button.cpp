@@ -1,13 +1,14 @@
 #include "platform/ui/button.h"
 
+#include <algorithm>
+
 #include "platform/core/object.h"
-#include "platform/ui/image.h"
-#include "platform/ui/text_label.h"
 
 namespace echo {
 
 ECHO_REFLECT(Button, ECHO_FIELD(onClick), ECHO_FIELD(onPointerDown), ECHO_FIELD(onPointerUp),
-             ECHO_FIELD(interactable), ECHO_METHOD(Click), ECHO_METHOD(PointerDown),
+             ECHO_FIELD(interactable), ECHO_FIELD(hoverTint), ECHO_FIELD(pressedTint), ECHO_FIELD(pressedAlpha),
+             ECHO_FIELD(disabledAlpha), ECHO_METHOD(Click), ECHO_METHOD(PointerDown),
              ECHO_METHOD(PointerUp))
 
 bool Button::Pressable() const {
@@ -29,10 +30,27 @@ void Button::PointerUp() {
         onPointerUp.Invoke();
 }
 
-void RegisterUiComponents() {
-    RegisterComponent<TextLabel>();
-    RegisterComponent<Button>();
-    RegisterComponent<Image>();
+void Button::StateTint(float& brightness, float& alpha) const {
+    brightness = 1.0f;
+    alpha = 1.0f;
+    if (!interactable) {
+        alpha = disabledAlpha;
+        return;
+    }
+    if (Pressed()) {
+        brightness = pressedTint;
+        alpha = pressedAlpha;
+    }
+    else if (hovered_)
+        brightness = hoverTint;
+}
+
+void Button::AddPress(int delta) { pressCount_ = std::max(0, pressCount_ + delta); }
+
+void Button::OnDeactivate() {
+    // A hidden button shows unpressed when it comes back.
+    pressCount_ = 0;
+    hovered_ = false;
 }
 
 }  // namespace echo

@@ -1,7 +1,8 @@
 #pragma once
 // A pressable screen control. A press runs onClick; holding and lifting the pointer run
 // onPointerDown and onPointerUp (the on-screen movement controls bind these). Scene files bind
-// the lists to reflected methods by object path.
+// the lists to reflected methods by object path. While hovered or held, the Image on the same
+// object is drawn darker so the press is visible.
 
 #include "platform/core/component.h"
 #include "platform/core/event_list.h"
@@ -12,14 +13,24 @@ namespace echo {
 class Button : public Component {
     ECHO_COMPONENT(Button)
 
+public:
     /// Runs when the button is clicked (pointer down and up on it).
     EventList onClick;
     /// Runs when a pointer goes down on the button.
     EventList onPointerDown;
     /// Runs when that pointer lifts.
     EventList onPointerUp;
-    /// A button that is not interactable ignores presses.
+    /// A button that is not interactable ignores presses (it still takes the pointer's hit).
     bool interactable = true;
+    /// Brightness multiplied into the button's Image while a mouse hovers it (0..1).
+    float hoverTint = 0.92f;
+    /// Brightness multiplied into the button's Image while a pointer holds it (0..1).
+    float pressedTint = 0.72f;
+    /// Alpha multiplied into the button's Image while a pointer holds it (translucent on-screen
+    /// controls turn more solid when held).
+    float pressedAlpha = 1.0f;
+    /// Alpha multiplied into the button's Image while it is not interactable.
+    float disabledAlpha = 0.5f;
 
     /// Runs onClick when the button is interactable and its object active in the hierarchy.
     void Click();
@@ -28,8 +39,24 @@ class Button : public Component {
     /// Runs onPointerUp under the same conditions.
     void PointerUp();
 
+    /// True while at least one pointer holds the button (set by the UI's pointer routing).
+    bool Pressed() const { return pressCount_ > 0; }
+    /// True while the mouse is over the button (set by the UI's pointer routing).
+    bool Hovered() const { return hovered_; }
+    /// Brightness and alpha factors for drawing the button's picture in its current state.
+    void StateTint(float& brightness, float& alpha) const;
+
+    /// The pointer routing reports a pointer holding (+1) or leaving (-1) the button.
+    void AddPress(int delta);
+    /// The pointer routing reports whether the mouse is over the button.
+    void SetHovered(bool hovered) { hovered_ = hovered; }
+
+    void OnDeactivate() override;
+
 private:
     bool Pressable() const;
+    int pressCount_ = 0;
+    bool hovered_ = false;
 };
 
 /// Adds the UI component types to the component registry so scene files can name them; call once

@@ -5,7 +5,9 @@
 
 namespace echo {
 
-ECHO_REFLECT(Image, ECHO_FIELD(sprite), ECHO_FIELD(color), ECHO_FIELD(fillAmount), ECHO_METHOD(SetFillAmount))
+ECHO_REFLECT(Image, ECHO_FIELD(sprite), ECHO_FIELD(color), ECHO_FIELD(fillAmount), ECHO_FIELD(fillMethod),
+             ECHO_FIELD(cornerRadius), ECHO_FIELD(preserveAspect), ECHO_FIELD(raycastTarget),
+             ECHO_METHOD(SetFillAmount))
 
 namespace {
 float ClampFill(float amount) {

@@ -2,6 +2,7 @@
 
 namespace echo {
 
-ECHO_REFLECT(TextLabel, ECHO_FIELD(text))
+ECHO_REFLECT(TextLabel, ECHO_FIELD(text), ECHO_FIELD(fontSize), ECHO_FIELD(color), ECHO_FIELD(alignment),
+             ECHO_FIELD(bold), ECHO_FIELD(wrap), ECHO_FIELD(autoSize), ECHO_FIELD(shadow))
 
 }  // namespace echo

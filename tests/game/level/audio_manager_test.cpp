@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <set>
+#include <sstream>
 
 #include "game/game_components.h"
 #include "platform/audio/audio_clip_library.h"
@@ -10,6 +14,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/scene_file.h"
 #include "platform/core/world.h"
+#include "platform/json/value.h"
 #include "tests/game/game_test_support.h"
 #include "tests/platform/audio/null_device_probe.h"
 
@@ -161,6 +166,68 @@ TEST_F(SoundPlayer, SwitchAccessorsDefaultToTrueAndStoreWhatTheyAreGiven) {
     AudioManager::soundFx("False");
     EXPECT_EQ(prefs.ReadFileAsStored()->GetString("SoundFx"), "False");
     EXPECT_EQ(AudioManager::soundFx(), "False");
+}
+
+// The shared in-level scene's sound player, loaded on its own from the real scene file with the
+// clips the build generated: every name the level plays is there with a clip, and only the music
+// loops.
+TEST(LevelSoundList, HoldsEveryNameTheLevelPlaysWithItsGeneratedClip) {
+    RegisterGameComponents();
+    std::ifstream file(ECHO_SOURCE_DIR "/assets/scenes/Game.json");
+    std::stringstream text;
+    text << file.rdbuf();
+    auto parsed = json::Parse(text.str());
+    ASSERT_TRUE(parsed) << parsed.error().message;
+    // The sound player's object, wherever it sits in the hierarchy.
+    const json::Value* audioObject = nullptr;
+    std::function<void(const json::Value&)> search = [&](const json::Value& list) {
+        for (const json::Value& entry : list.Items()) {
+            const json::Value* name = entry.Find("name");
+            if (name && name->IsString() && name->AsString() == "AudioManager")
+                audioObject = &entry;
+            if (const json::Value* children = entry.Find("children"))
+                search(*children);
+        }
+    };
+    search(*parsed.value().Find("objects"));
+    ASSERT_NE(audioObject, nullptr) << "no AudioManager object in Game.json";
+    json::Value objects = json::Value::Array();
+    objects.Push(*audioObject);
+    json::Value scene = json::Value::Object();
+    scene.Set("objects", std::move(objects));
+
+    test::TempPreferences prefs;
+    auto device = std::make_shared<NullAudioDevice>();
+    SetCurrentAudioDevice(device);
+    ManualClock clock{0.016};
+    World world{&clock};
+    Scene& loaded = world.CreateScene("Game");
+    auto made = LoadSceneText(world, loaded, json::Write(scene), "Game.json");
+    ASSERT_TRUE(made) << made.error().message;
+    AudioManager* player = AudioManager::i.Get();
+    ASSERT_NE(player, nullptr);
+
+    const std::set<std::string> played = {"collect", "opendoor", "doorlocked", "lockdoor", "dead",
+                                          "portal", "checkpoint", "gamemusic"};
+    std::set<std::string> listed;
+    for (const Sound& sound : player->listSounds) {
+        SCOPED_TRACE(sound.soundName);
+        listed.insert(sound.soundName);
+        ASSERT_NE(sound.soundClip, nullptr);
+        EXPECT_GT(sound.soundClip->Frames(), 0u);
+        EXPECT_GT(sound.soundVolume, 0.0f);
+        EXPECT_LE(sound.soundVolume, 1.0f);
+        EXPECT_GT(sound.soundPitch, 0.0f);
+        EXPECT_EQ(sound.soundLoop, sound.soundName == "gamemusic");
+    }
+    for (const std::string& name : played)
+        EXPECT_EQ(listed.count(name), 1u) << name;
+
+    player->GameMusic("gamemusic");
+    EXPECT_TRUE(player->FindSound("gamemusic")->soundSource->IsPlaying());
+    world.UnloadScene(loaded);
+    SetCurrentAudioDevice(nullptr);
+    AudioClipLibrary::Current().Clear();
 }
 
 }  // namespace

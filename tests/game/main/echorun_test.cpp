@@ -138,8 +138,8 @@ TEST_F(Echorun, BadSceneBadInputAndBadOptionsEndWithExitCodeTwo) {
          "echorun: bad input file:"},
         {{"--headless", "--scene", "TimerFixture", "--frames", "many"}, "echorun: --frames"},
         {{"--headless", "--bogus"}, "echorun: unknown option --bogus"},
-        {{"--scene", "TimerFixture"}, "--headless"},
-        {{"--scene", "TimerFixture"}, "echorun: the windowed game is not in this build yet"},
+        {{"--scene", "TimerFixture", "--at", "1"}, "echorun: --at goes with --screenshot"},
+        {{"--headless", "--scene", "TimerFixture", "--screenshot", "x.png", "--at", "1"}, "leave out --headless"},
     };
     for (const Case& c : cases) {
         RunResult run = Run(c.args);
@@ -151,7 +151,7 @@ TEST_F(Echorun, BadSceneBadInputAndBadOptionsEndWithExitCodeTwo) {
 TEST_F(Echorun, HelpDocumentsTheRunner) {
     RunResult run = Run({"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* word : {"usage: echorun --headless --scene NAME", "--frames", "--seconds",
+    for (const char* word : {"echorun --headless --scene NAME", "--screenshot", "--at", "--size", "--frames", "--seconds",
                              "--frame-dt", "--input", "--data-dir", "--scene-dir", "--trace-player",
                              "SCRIPT_FORMAT.md", "Exit codes", "hexadecimal"})
         EXPECT_NE(run.out.find(word), std::string::npos) << word;

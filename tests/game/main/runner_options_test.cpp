@@ -34,13 +34,40 @@ TEST(RunnerOptions, DefaultsToSixteenMillisecondFrames) {
     EXPECT_TRUE(Parse({"--frames", "x", "-h"}).ok() == false);  // a bad value fails even with help
 }
 
+TEST(RunnerOptions, ReadsTheWindowAndScreenshotOptions) {
+    auto windowed = Parse({"--scene", "DevCourse"});
+    ASSERT_TRUE(windowed) << windowed.error().message;
+    EXPECT_FALSE(windowed->headless);
+    EXPECT_EQ(windowed->width, 1280);
+    EXPECT_EQ(windowed->height, 720);
+    EXPECT_TRUE(windowed->screenshot.empty());
+
+    auto shot = Parse({"--scene", "DevCourse", "--screenshot", "out.png", "--at=2.5", "--input", "run.input",
+                       "--size", "390x844"});
+    ASSERT_TRUE(shot) << shot.error().message;
+    EXPECT_EQ(shot->screenshot, "out.png");
+    EXPECT_DOUBLE_EQ(*shot->at, 2.5);
+    EXPECT_EQ(shot->width, 390);
+    EXPECT_EQ(shot->height, 844);
+    EXPECT_EQ(shot->inputFile, "run.input");
+    EXPECT_DOUBLE_EQ(Parse({"--scene", "A", "--screenshot", "a.png", "--at", "0"})->at.value(), 0.0);
+}
+
 TEST(RunnerOptions, RejectsBadOptionsWithAReason) {
     struct Case {
         std::vector<std::string_view> args;
         const char* reason;
     } cases[] = {
         {{"--headless"}, "--scene"},
-        {{"--scene", "Menu"}, "--headless"},
+        {{"--scene", "Menu", "--screenshot", "a.png"}, "--screenshot needs --at"},
+        {{"--scene", "Menu", "--at", "2"}, "--at goes with --screenshot"},
+        {{"--headless", "--scene", "Menu", "--screenshot", "a.png", "--at", "2"}, "leave out --headless"},
+        {{"--scene", "Menu", "--screenshot", "a.png", "--at", "2", "--frames", "9"}, "leave out --frames"},
+        {{"--scene", "Menu", "--screenshot", "a.png", "--at", "-1"}, "--at"},
+        {{"--scene", "Menu", "--size", "1280"}, "--size"},
+        {{"--scene", "Menu", "--size", "0x720"}, "--size"},
+        {{"--scene", "Menu", "--size", "1280x9000"}, "--size"},
+        {{"--scene", "Menu", "--size", "wide"}, "--size"},
         {{"--headless", "--scene"}, "needs a value"},
         {{"--headless", "--scene="}, "needs a value"},
         {{"--headless", "--scene", "Menu", "--bogus"}, "unknown option --bogus"},

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/audio/audio_channel.h"
 #include "platform/audio/audio_device.h"
 #include "platform/core/log.h"
@@ -59,6 +61,28 @@ TEST(OpenAlDeviceTest, ChannelsMayOutliveTheCurrentDeviceSlot) {
     device.reset();
     channel->Play();
     channel.reset();  // the device closes here, after its last channel
+}
+
+TEST(OpenAlDeviceTest, TheGeneratedClipsPlayOnTheRealDevice) {
+    auto device = OpenAudioDevice(false);
+    if (device->IsSilent()) GTEST_SKIP() << "OpenAL could not open its null output here";
+    LogCapture log;
+    // Looping, so each is still playing when asked however slowly the test runs.
+    for (const char* name : {"gamemusic", "collect", "footstep1", "jump_female"}) {
+        SCOPED_TRACE(name);
+        auto clip = AudioClip::LoadWav(std::string(ECHO_BINARY_DIR "/assets/sounds/") + name + ".wav");
+        ASSERT_TRUE(clip.ok()) << clip.error().message;
+        AudioChannel channel(device);
+        channel.SetClip(clip.value());
+        channel.SetLoop(true);
+        channel.Play();
+        EXPECT_TRUE(channel.IsPlaying());
+        channel.PlayOneShot(clip.value(), 0.5f);
+        device->Update(0.016);
+        channel.Stop();
+        EXPECT_FALSE(channel.IsPlaying());
+    }
+    EXPECT_FALSE(log.HasSubstring("refused")) << "OpenAL did not take the generated samples";
 }
 
 }  // namespace

@@ -1,0 +1,658 @@
+#include "platform/render/gl_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/core/log.h"
+#include "platform/core/transform.h"
+#include "platform/render/camera.h"
+#include "platform/render/gl_program.h"
+#include "platform/render/gl_shaders.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh_data.h"
+#include "platform/render/particle_burst.h"
+#include "platform/render/picture_library.h"
+#include "platform/render/render_registry.h"
+#include "platform/render/sky_settings.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/render/text_mesh.h"
+#include "platform/render/text_raster.h"
+#include "platform/ui/ui_draw_list.h"
+
+namespace echo {
+
+namespace {
+
+// 1024² keeps the depth pass cheap in software GL; four filtered taps hide the coarser texels.
+constexpr int kShadowMapSize = 1024;
+// Half the width of the square the sun's shadow map covers around the camera's focus, in metres.
+constexpr float kShadowRadius = 28.0f;
+// Text is rasterised at this many pixels per line and scaled in the world.
+constexpr int kTextPixels = 48;
+
+glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+struct GpuMesh {
+    GLuint vertexBuffer = 0;
+    GLuint indexBuffer = 0;
+    GLsizei indexCount = 0;
+};
+
+struct GpuTexture {
+    GLuint id = 0;
+    int width = 0;
+    int height = 0;
+    std::uint64_t version = 0;
+    std::uint64_t lastUsed = 0;
+};
+
+// An instanced draw: a vertex array over one mesh and one instance buffer.
+struct InstanceBatch {
+    GLuint vao = 0;
+    GLuint instanceBuffer = 0;
+    std::size_t capacity = 0;  // instances the buffer holds
+};
+
+struct QuadItem {
+    glm::mat4 model;
+    glm::vec4 color;
+    const GpuTexture* texture;
+    float depth;
+};
+
+}  // namespace
+
+struct GlRenderer::Impl {
+    const GlApi& gl;
+    GlProgram mesh, shadow, plain, sky, quad, ui;
+    GpuMesh meshes[static_cast<int>(MeshKind::Count)];
+    std::vector<InstanceBatch> staticBatches;  // one per static group
+    std::uint64_t uploadedStaticRevision = ~0ull;
+    InstanceBatch streamBatches[static_cast<int>(MeshKind::Count)];  // moving things, per mesh
+    GLuint emptyVao = 0;
+    GLuint uiVao = 0, uiVertexBuffer = 0, uiIndexBuffer = 0;
+    GLuint shadowFbo = 0, shadowTexture = 0;
+    GLuint whiteTexture = 0;
+    DrawBatcher batcher;
+    std::unordered_map<std::uint64_t, GpuTexture> uiTextures;
+    std::map<std::string, GpuTexture> textTextures;
+    std::map<std::string, GpuTexture> pictureTextures;
+    std::uint64_t frame = 0;
+    UiDrawList uiList;
+    std::size_t staticRebuilds = 0;
+
+    explicit Impl(const GlApi& api)
+        : gl(api), mesh(api), shadow(api), plain(api), sky(api), quad(api), ui(api) {}
+
+    Result<void> Init();
+    void Destroy();
+    void SetupInstanceAttributes(GLuint vao, MeshKind kind, GLuint instanceBuffer);
+    InstanceBatch MakeBatch(MeshKind kind);
+    void Upload(InstanceBatch& batch, const std::vector<InstanceData>& instances, GLenum usage);
+    void UploadTexture(GpuTexture& texture, int width, int height, const std::uint8_t* rgba, bool smooth);
+    const GpuTexture* TextTexture(const std::string& text);
+    const GpuTexture* PictureTexture(const std::string& name);
+};
+
+Result<void> GlRenderer::Impl::Init() {
+    struct Build {
+        GlProgram* program;
+        const char* vs;
+        const char* fs;
+        const char* name;
+    } builds[] = {
+        {&mesh, shaders::kMeshVertex, shaders::kMeshFragment, "mesh"},
+        {&shadow, shaders::kShadowVertex, shaders::kShadowFragment, "shadow"},
+        {&plain, shaders::kMeshVertex, shaders::kPlainFragment, "plain"},
+        {&sky, shaders::kSkyVertex, shaders::kSkyFragment, "sky"},
+        {&quad, shaders::kQuadVertex, shaders::kQuadFragment, "quad"},
+        {&ui, shaders::kUiVertex, shaders::kUiFragment, "ui"},
+    };
+    for (const Build& b : builds) {
+        if (auto built = b.program->Build(b.vs, b.fs); !built)
+            return Error{std::string(b.name) + " program: " + built.error().message};
+    }
+    for (int k = 0; k < static_cast<int>(MeshKind::Count); ++k) {
+        const MeshData data = MakeMesh(static_cast<MeshKind>(k));
+        GpuMesh& m = meshes[k];
+        gl.glGenBuffers(1, &m.vertexBuffer);
+        gl.glBindBuffer(GL_ARRAY_BUFFER, m.vertexBuffer);
+        gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                        data.vertices.data(), GL_STATIC_DRAW);
+        gl.glGenBuffers(1, &m.indexBuffer);
+        gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indexBuffer);
+        gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
+                        data.indices.data(), GL_STATIC_DRAW);
+        m.indexCount = static_cast<GLsizei>(data.indices.size());
+        streamBatches[k] = MakeBatch(static_cast<MeshKind>(k));
+    }
+    gl.glGenVertexArrays(1, &emptyVao);
+
+    gl.glGenVertexArrays(1, &uiVao);
+    gl.glBindVertexArray(uiVao);
+    gl.glGenBuffers(1, &uiVertexBuffer);
+    gl.glGenBuffers(1, &uiIndexBuffer);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, uiVertexBuffer);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIndexBuffer);
+    gl.glEnableVertexAttribArray(0);
+    gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, x)));
+    gl.glEnableVertexAttribArray(1);
+    gl.glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, u)));
+    gl.glEnableVertexAttribArray(2);
+    gl.glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, r)));
+    gl.glBindVertexArray(0);
+
+    gl.glGenTextures(1, &shadowTexture);
+    gl.glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
+                    GL_UNSIGNED_INT, nullptr);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    gl.glGenFramebuffers(1, &shadowFbo);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+    gl.glDrawBuffer(GL_NONE);
+    gl.glReadBuffer(GL_NONE);
+    const GLenum status = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) return Error{"the shadow map's framebuffer is incomplete"};
+
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    GpuTexture t;
+    UploadTexture(t, 1, 1, white, false);
+    whiteTexture = t.id;
+    if (GLenum error = gl.glGetError(); error != GL_NO_ERROR)
+        return Error{"GL error " + std::to_string(error) + " while setting up"};
+    return {};
+}
+
+void GlRenderer::Impl::SetupInstanceAttributes(GLuint vao, MeshKind kind, GLuint instanceBuffer) {
+    const GpuMesh& m = meshes[static_cast<int>(kind)];
+    gl.glBindVertexArray(vao);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, m.vertexBuffer);
+    gl.glEnableVertexAttribArray(0);
+    gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    gl.glEnableVertexAttribArray(1);
+    gl.glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    gl.glEnableVertexAttribArray(2);
+    gl.glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indexBuffer);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    for (int c = 0; c < 4; ++c) {
+        gl.glEnableVertexAttribArray(3 + c);
+        gl.glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                                 reinterpret_cast<void*>(offsetof(InstanceData, model) + sizeof(glm::vec4) * c));
+        gl.glVertexAttribDivisor(3 + c, 1);
+    }
+    gl.glEnableVertexAttribArray(7);
+    gl.glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), reinterpret_cast<void*>(offsetof(InstanceData, color)));
+    gl.glVertexAttribDivisor(7, 1);
+    gl.glEnableVertexAttribArray(8);
+    gl.glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), reinterpret_cast<void*>(offsetof(InstanceData, params)));
+    gl.glVertexAttribDivisor(8, 1);
+    gl.glBindVertexArray(0);
+}
+
+InstanceBatch GlRenderer::Impl::MakeBatch(MeshKind kind) {
+    InstanceBatch b;
+    gl.glGenVertexArrays(1, &b.vao);
+    gl.glGenBuffers(1, &b.instanceBuffer);
+    SetupInstanceAttributes(b.vao, kind, b.instanceBuffer);
+    return b;
+}
+
+void GlRenderer::Impl::Upload(InstanceBatch& batch, const std::vector<InstanceData>& instances, GLenum usage) {
+    gl.glBindBuffer(GL_ARRAY_BUFFER, batch.instanceBuffer);
+    const auto bytes = static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData));
+    if (instances.size() > batch.capacity || usage == GL_STATIC_DRAW) {
+        batch.capacity = std::max<std::size_t>(instances.size(), batch.capacity * 2);
+        gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.capacity * sizeof(InstanceData)), nullptr, usage);
+    }
+    gl.glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, instances.data());
+}
+
+void GlRenderer::Impl::UploadTexture(GpuTexture& texture, int width, int height, const std::uint8_t* rgba, bool smooth) {
+    if (!texture.id) gl.glGenTextures(1, &texture.id);
+    gl.glBindTexture(GL_TEXTURE_2D, texture.id);
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, smooth ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (smooth) gl.glGenerateMipmap(GL_TEXTURE_2D);
+    texture.width = width;
+    texture.height = height;
+}
+
+const GpuTexture* GlRenderer::Impl::TextTexture(const std::string& text) {
+    auto [it, added] = textTextures.try_emplace(text);
+    GpuTexture& t = it->second;
+    if (added) {
+        const Picture p = RasteriseText(text, kTextPixels);
+        if (p.width > 0) UploadTexture(t, p.width, p.height, p.rgba.data(), true);
+    }
+    t.lastUsed = frame;
+    return t.id ? &t : nullptr;
+}
+
+const GpuTexture* GlRenderer::Impl::PictureTexture(const std::string& name) {
+    const Picture* p = PictureLibrary::Current().Find(name);
+    if (!p || p->width <= 0) return nullptr;
+    GpuTexture& t = pictureTextures[name];
+    if (!t.id || t.version != p->version) {
+        UploadTexture(t, p->width, p->height, p->rgba.data(), true);
+        t.version = p->version;
+    }
+    return &t;
+}
+
+void GlRenderer::Impl::Destroy() {
+    auto dropBatch = [&](InstanceBatch& b) {
+        if (b.vao) gl.glDeleteVertexArrays(1, &b.vao);
+        if (b.instanceBuffer) gl.glDeleteBuffers(1, &b.instanceBuffer);
+        b = {};
+    };
+    for (auto& b : staticBatches) dropBatch(b);
+    for (auto& b : streamBatches) dropBatch(b);
+    for (auto& m : meshes) {
+        if (m.vertexBuffer) gl.glDeleteBuffers(1, &m.vertexBuffer);
+        if (m.indexBuffer) gl.glDeleteBuffers(1, &m.indexBuffer);
+    }
+    auto dropTextures = [&](auto& map) {
+        for (auto& [key, t] : map)
+            if (t.id) gl.glDeleteTextures(1, &t.id);
+        map.clear();
+    };
+    dropTextures(uiTextures);
+    dropTextures(textTextures);
+    dropTextures(pictureTextures);
+    if (whiteTexture) gl.glDeleteTextures(1, &whiteTexture);
+    if (shadowTexture) gl.glDeleteTextures(1, &shadowTexture);
+    if (shadowFbo) gl.glDeleteFramebuffers(1, &shadowFbo);
+    if (uiVao) gl.glDeleteVertexArrays(1, &uiVao);
+    if (uiVertexBuffer) gl.glDeleteBuffers(1, &uiVertexBuffer);
+    if (uiIndexBuffer) gl.glDeleteBuffers(1, &uiIndexBuffer);
+    if (emptyVao) gl.glDeleteVertexArrays(1, &emptyVao);
+}
+
+GlRenderer::GlRenderer(const GlApi& gl) : gl_(gl), impl_(std::make_unique<Impl>(gl)) {}
+
+GlRenderer::~GlRenderer() {
+    impl_->Destroy();
+}
+
+Result<std::unique_ptr<GlRenderer>> GlRenderer::Create(const GlApi& gl) {
+    std::unique_ptr<GlRenderer> renderer(new GlRenderer(gl));
+    if (auto ready = renderer->impl_->Init(); !ready) return ready.error();
+    return renderer;
+}
+
+namespace {
+
+// Scene light and sky with the built-in defaults for what the scene leaves out.
+struct FrameLighting {
+    glm::vec3 sunDirection = glm::normalize(glm::vec3(0.38f, -0.78f, 0.5f));
+    glm::vec3 sunColor{0.88f, 0.80f, 0.68f};
+    glm::vec3 ambient{0.60f, 0.66f, 0.78f};
+    bool shadows = true;
+    glm::vec3 zenith{0.30f, 0.56f, 0.92f};
+    glm::vec3 horizon{0.80f, 0.89f, 0.98f};
+    glm::vec3 ground{0.70f, 0.78f, 0.86f};
+    glm::vec2 fog{40.0f, 220.0f};
+};
+
+FrameLighting LightingOf(const RenderRegistry& registry) {
+    FrameLighting f;
+    for (const Light* light : registry.lights) {
+        if (!light->Enabled()) continue;
+        f.sunDirection = light->GetTransform().Forward();
+        f.sunColor = Rgb(light->color) * light->intensity;
+        f.ambient = Rgb(light->ambientColor) * light->ambientIntensity;
+        f.shadows = light->shadows;
+        break;
+    }
+    for (const SkySettings* sky : registry.skies) {
+        if (!sky->Enabled()) continue;
+        f.zenith = Rgb(sky->zenithColor);
+        f.horizon = Rgb(sky->horizonColor);
+        f.ground = Rgb(sky->groundColor);
+        f.fog = {sky->fogStart, std::max(sky->fogEnd, sky->fogStart + 0.01f)};
+        break;
+    }
+    return f;
+}
+
+// The sun's view and projection around focus, moved in whole shadow-map texels so still
+// shadows do not crawl as the camera moves.
+glm::mat4 SunViewProjection(const glm::vec3& sunDirection, const glm::vec3& focus) {
+    const glm::vec3 up = std::fabs(sunDirection.y) > 0.99f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+    const glm::mat4 view = glm::lookAtLH(-sunDirection * 100.0f, glm::vec3(0.0f), up);
+    glm::vec4 focusInLight = view * glm::vec4(focus, 1.0f);
+    const float texel = 2.0f * kShadowRadius / kShadowMapSize;
+    focusInLight.x = std::floor(focusInLight.x / texel) * texel;
+    focusInLight.y = std::floor(focusInLight.y / texel) * texel;
+    const glm::mat4 projection = glm::orthoLH_NO(focusInLight.x - kShadowRadius, focusInLight.x + kShadowRadius,
+                                                 focusInLight.y - kShadowRadius, focusInLight.y + kShadowRadius,
+                                                 focusInLight.z - 60.0f, focusInLight.z + 60.0f);
+    return projection * view;
+}
+
+const RenderRegistry& EmptyRegistry() {
+    static const RenderRegistry empty;
+    return empty;
+}
+
+}  // namespace
+
+void GlRenderer::Render(World& world) {
+    Impl& r = *impl_;
+    const GlApi& gl = gl_;
+    ++r.frame;
+    stats_ = RendererStats{};
+    const RenderRegistry* found = RenderRegistry::Find(world);
+    const RenderRegistry& registry = found ? *found : EmptyRegistry();
+    const int width = std::max(drawable_.x, 1), height = std::max(drawable_.y, 1);
+    const FrameLighting lighting = LightingOf(registry);
+
+    Camera* camera = nullptr;
+    for (Camera* c : registry.cameras) {
+        if (c->Enabled()) {
+            camera = c;
+            break;
+        }
+    }
+
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.glViewport(0, 0, width, height);
+    gl.glDisable(GL_SCISSOR_TEST);
+    gl.glDepthMask(GL_TRUE);
+    gl.glClearColor(lighting.horizon.r, lighting.horizon.g, lighting.horizon.b, 1.0f);
+    gl.glClearDepth(1.0);
+    gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    if (camera) {
+        camera->aspect = static_cast<float>(width) / static_cast<float>(height);
+        const glm::mat4 view = camera->ViewMatrix();
+        const glm::mat4 viewProj = camera->ProjectionMatrix() * view;
+        const Transform& camTransform = camera->GetTransform();
+        const glm::vec3 eye = camTransform.WorldPosition();
+        const glm::vec3 forward = camTransform.Forward();
+
+        r.batcher.Update(registry);
+        if (r.batcher.StaticRevision() != r.uploadedStaticRevision) {
+            r.uploadedStaticRevision = r.batcher.StaticRevision();
+            ++r.staticRebuilds;
+            for (InstanceBatch& b : r.staticBatches) {
+                gl.glDeleteVertexArrays(1, &b.vao);
+                gl.glDeleteBuffers(1, &b.instanceBuffer);
+            }
+            r.staticBatches.clear();
+            for (const DrawGroup& group : r.batcher.StaticGroups()) {
+                InstanceBatch b = r.MakeBatch(group.key.mesh);
+                r.Upload(b, group.instances, GL_STATIC_DRAW);
+                r.staticBatches.push_back(b);
+            }
+        }
+        const auto& staticGroups = r.batcher.StaticGroups();
+        const auto& dynamicGroups = r.batcher.DynamicGroups();
+        auto draw = [&](const InstanceBatch& batch, MeshKind kind, std::size_t count) {
+            gl.glBindVertexArray(batch.vao);
+            gl.glDrawElementsInstanced(GL_TRIANGLES, r.meshes[static_cast<int>(kind)].indexCount, GL_UNSIGNED_INT,
+                                       nullptr, static_cast<GLsizei>(count));
+            ++stats_.drawCalls;
+            stats_.instances += count;
+        };
+        auto stream = [&](MeshKind kind, const std::vector<InstanceData>& instances) {
+            InstanceBatch& batch = r.streamBatches[static_cast<int>(kind)];
+            r.Upload(batch, instances, GL_STREAM_DRAW);
+            draw(batch, kind, instances.size());
+        };
+
+        // Sun shadows into the depth map.
+        const bool shadows = passes_.shadows && passes_.lighting && lighting.shadows;
+        const glm::mat4 sunViewProj =
+            SunViewProjection(lighting.sunDirection, eye + forward * (kShadowRadius * 0.55f));
+        gl.glEnable(GL_DEPTH_TEST);
+        gl.glDepthFunc(GL_LEQUAL);
+        gl.glEnable(GL_CULL_FACE);
+        gl.glCullFace(GL_BACK);
+        gl.glDisable(GL_BLEND);
+        if (shadows) {
+            gl.glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
+            gl.glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+            gl.glClear(GL_DEPTH_BUFFER_BIT);
+            gl.glEnable(GL_POLYGON_OFFSET_FILL);
+            gl.glPolygonOffset(1.5f, 3.0f);
+            r.shadow.Use();
+            r.shadow.Set("uLightViewProj", sunViewProj);
+            for (std::size_t k = 0; k < staticGroups.size(); ++k)
+                if (staticGroups[k].key.castShadows) draw(r.staticBatches[k], staticGroups[k].key.mesh, staticGroups[k].instances.size());
+            for (const DrawGroup& g : dynamicGroups)
+                if (g.key.castShadows) stream(g.key.mesh, g.instances);
+            gl.glDisable(GL_POLYGON_OFFSET_FILL);
+            gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            gl.glViewport(0, 0, width, height);
+        }
+
+        GlProgram& program = passes_.lighting ? r.mesh : r.plain;
+        program.Use();
+        program.Set("uViewProj", viewProj);
+        program.Set("uLightViewProj", sunViewProj);
+        program.Set("uSunDirection", lighting.sunDirection);
+        program.Set("uSunColor", lighting.sunColor);
+        program.Set("uAmbient", lighting.ambient);
+        program.Set("uCamera", eye);
+        program.Set("uFogColor", lighting.horizon);
+        program.Set("uFog", lighting.fog);
+        program.Set("uShadows", shadows ? 1 : 0);
+        program.Set("uShadowTexel", glm::vec2(1.0f / kShadowMapSize));
+        program.Set("uShadowMap", 0);
+        gl.glActiveTexture(GL_TEXTURE0);
+        gl.glBindTexture(GL_TEXTURE_2D, r.shadowTexture);
+        auto usePattern = [&](TexturePattern p) { program.Set("uPattern", passes_.lighting ? static_cast<int>(p) : 0); };
+
+        for (std::size_t k = 0; k < staticGroups.size(); ++k) {
+            if (staticGroups[k].key.transparent) continue;
+            usePattern(staticGroups[k].key.pattern);
+            draw(r.staticBatches[k], staticGroups[k].key.mesh, staticGroups[k].instances.size());
+        }
+        for (const DrawGroup& g : dynamicGroups) {
+            if (g.key.transparent) continue;
+            usePattern(g.key.pattern);
+            stream(g.key.mesh, g.instances);
+        }
+
+        if (passes_.sky) {
+            // After the opaque meshes, at the far plane: only uncovered pixels pay for the sky.
+            gl.glDepthMask(GL_FALSE);
+            r.sky.Use();
+            r.sky.Set("uInverseViewProj", glm::inverse(viewProj));
+            r.sky.Set("uCamera", eye);
+            r.sky.Set("uZenith", lighting.zenith);
+            r.sky.Set("uHorizon", lighting.horizon);
+            r.sky.Set("uGround", lighting.ground);
+            r.sky.Set("uSunDirection", lighting.sunDirection);
+            r.sky.Set("uSunColor", lighting.sunColor);
+            gl.glBindVertexArray(r.emptyVao);
+            gl.glDrawArrays(GL_TRIANGLES, 0, 3);
+            ++stats_.drawCalls;
+            gl.glDepthMask(GL_TRUE);
+            program.Use();
+        }
+
+        gl.glEnable(GL_BLEND);
+        gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        if (passes_.extras) {
+            std::vector<InstanceData> bits;
+            for (const ParticleBurst* burst : registry.particles) {
+                for (const auto& p : burst->Particles()) {
+                    const Color c = burst->ParticleColor(p);
+                    bits.push_back({burst->ParticleMatrix(p), {c.r, c.g, c.b, c.a}, {0.35f, 1.0f, 0.0f, 0.0f}});
+                }
+            }
+            if (!bits.empty()) {
+                gl.glDisable(GL_CULL_FACE);
+                usePattern(TexturePattern::None);
+                stream(MeshKind::Quad, bits);
+                gl.glEnable(GL_CULL_FACE);
+            }
+        }
+
+        // Transparent meshes (ghosts) far to near, without writing depth so they show each other.
+        gl.glDepthMask(GL_FALSE);
+        auto drawTransparent = [&](const DrawGroup& g) {
+            std::vector<InstanceData> sorted = g.instances;
+            std::stable_sort(sorted.begin(), sorted.end(), [&](const InstanceData& a, const InstanceData& b) {
+                return glm::dot(glm::vec3(a.model[3]) - eye, forward) > glm::dot(glm::vec3(b.model[3]) - eye, forward);
+            });
+            usePattern(g.key.pattern);
+            stream(g.key.mesh, sorted);
+        };
+        for (const DrawGroup& g : staticGroups)
+            if (g.key.transparent) drawTransparent(g);
+        for (const DrawGroup& g : dynamicGroups)
+            if (g.key.transparent) drawTransparent(g);
+
+        if (passes_.extras) {
+            std::vector<QuadItem> quads;
+            const glm::quat cameraRotation = camTransform.WorldRotation();
+            auto place = [&](const Transform& t, bool faceCamera, float w, float h) {
+                const glm::vec3 scale = t.LossyScale();
+                glm::mat4 m = glm::translate(glm::mat4(1.0f), t.WorldPosition());
+                m *= glm::mat4_cast(faceCamera ? cameraRotation : t.WorldRotation());
+                return glm::scale(m, glm::vec3(w * scale.x, h * scale.y, 1.0f));
+            };
+            for (const TextMesh* text : registry.texts) {
+                if (!text->Enabled() || text->text.empty()) continue;
+                const GpuTexture* t = r.TextTexture(text->text);
+                if (!t) continue;
+                const float h = text->size * static_cast<float>(t->height) / kTextPixels;
+                const float w = h * static_cast<float>(t->width) / static_cast<float>(t->height);
+                const glm::mat4 m = place(text->GetTransform(), text->faceCamera, w, h);
+                quads.push_back({m, {text->color.r, text->color.g, text->color.b, text->color.a}, t,
+                                 glm::dot(glm::vec3(m[3]) - eye, forward)});
+            }
+            for (const SpriteRenderer* sprite : registry.sprites) {
+                if (!sprite->Enabled()) continue;
+                const GpuTexture* t = r.PictureTexture(sprite->picture);
+                if (!t) continue;
+                const float w = sprite->size * static_cast<float>(t->width) / static_cast<float>(t->height);
+                const glm::mat4 m = place(sprite->GetTransform(), sprite->faceCamera, w, sprite->size);
+                quads.push_back({m, {sprite->color.r, sprite->color.g, sprite->color.b, sprite->color.a}, t,
+                                 glm::dot(glm::vec3(m[3]) - eye, forward)});
+            }
+            if (!quads.empty()) {
+                std::stable_sort(quads.begin(), quads.end(), [](const QuadItem& a, const QuadItem& b) { return a.depth > b.depth; });
+                gl.glDisable(GL_CULL_FACE);
+                r.quad.Use();
+                r.quad.Set("uViewProj", viewProj);
+                r.quad.Set("uCamera", eye);
+                r.quad.Set("uFogColor", lighting.horizon);
+                r.quad.Set("uFog", lighting.fog);
+                r.quad.Set("uTexture", 0);
+                gl.glBindVertexArray(r.streamBatches[static_cast<int>(MeshKind::Quad)].vao);
+                for (const QuadItem& q : quads) {
+                    r.quad.Set("uModel", q.model);
+                    r.quad.Set("uColor", q.color);
+                    gl.glBindTexture(GL_TEXTURE_2D, q.texture->id);
+                    gl.glDrawElements(GL_TRIANGLES, r.meshes[static_cast<int>(MeshKind::Quad)].indexCount,
+                                      GL_UNSIGNED_INT, nullptr);
+                    ++stats_.drawCalls;
+                }
+                gl.glEnable(GL_CULL_FACE);
+            }
+        }
+        gl.glDepthMask(GL_TRUE);
+    }
+
+    if (passes_.ui && uiBuilder_) {
+        uiBuilder_(world, width, height, r.uiList);
+        const UiDrawList& list = r.uiList;
+        if (!list.batches.empty() && !list.vertices.empty()) {
+            gl.glDisable(GL_DEPTH_TEST);
+            gl.glDisable(GL_CULL_FACE);
+            gl.glEnable(GL_BLEND);
+            gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            r.ui.Use();
+            r.ui.Set("uScreen", glm::vec2(static_cast<float>(width), static_cast<float>(height)));
+            r.ui.Set("uTexture", 0);
+            gl.glActiveTexture(GL_TEXTURE0);
+            gl.glBindVertexArray(r.uiVao);
+            gl.glBindBuffer(GL_ARRAY_BUFFER, r.uiVertexBuffer);
+            gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(UiVertex)),
+                            list.vertices.data(), GL_STREAM_DRAW);
+            gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, r.uiIndexBuffer);
+            gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.indices.size() * sizeof(std::uint32_t)),
+                            list.indices.data(), GL_STREAM_DRAW);
+            for (const UiBatch& batch : list.batches) {
+                if (batch.indexCount == 0 || batch.firstIndex + batch.indexCount > list.indices.size()) continue;
+                GLuint texture = r.whiteTexture;
+                if (batch.texture && batch.texture->width > 0 &&
+                    batch.texture->rgba.size() >= static_cast<std::size_t>(batch.texture->width) * batch.texture->height * 4) {
+                    GpuTexture& t = r.uiTextures[batch.texture->id];
+                    if (!t.id || t.version != batch.texture->version || t.width != batch.texture->width ||
+                        t.height != batch.texture->height) {
+                        r.UploadTexture(t, batch.texture->width, batch.texture->height, batch.texture->rgba.data(), false);
+                        t.version = batch.texture->version;
+                    }
+                    texture = t.id;
+                }
+                gl.glBindTexture(GL_TEXTURE_2D, texture);
+                if (batch.clipW >= 0) {
+                    gl.glEnable(GL_SCISSOR_TEST);
+                    gl.glScissor(batch.clipX, height - batch.clipY - batch.clipH, batch.clipW, std::max(batch.clipH, 0));
+                } else {
+                    gl.glDisable(GL_SCISSOR_TEST);
+                }
+                gl.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
+                                  reinterpret_cast<void*>(static_cast<std::uintptr_t>(batch.firstIndex) * sizeof(std::uint32_t)));
+                ++stats_.drawCalls;
+                ++stats_.uiBatches;
+            }
+            gl.glDisable(GL_SCISSOR_TEST);
+            gl.glEnable(GL_DEPTH_TEST);
+        }
+    }
+    gl.glBindVertexArray(0);
+    stats_.staticRebuilds = r.staticRebuilds;
+    // Texts come and go (nicknames of ghosts that left): drop textures unused for a while.
+    if (r.frame % 600 == 0) {
+        for (auto it = r.textTextures.begin(); it != r.textTextures.end();) {
+            if (it->second.lastUsed + 600 < r.frame) {
+                if (it->second.id) gl.glDeleteTextures(1, &it->second.id);
+                it = r.textTextures.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+RgbaImage GlRenderer::ReadFrame() const {
+    RgbaImage image;
+    image.width = std::max(drawable_.x, 1);
+    image.height = std::max(drawable_.y, 1);
+    image.rgba.resize(static_cast<std::size_t>(image.width) * image.height * 4);
+    gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl_.glReadBuffer(GL_BACK);
+    gl_.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl_.glReadPixels(0, 0, image.width, image.height, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+    FlipRows(image);
+    for (std::size_t k = 3; k < image.rgba.size(); k += 4) image.rgba[k] = 255;
+    return image;
+}
+
+}  // namespace echo

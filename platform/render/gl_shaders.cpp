@@ -1,0 +1,234 @@
+#include "platform/render/gl_shaders.h"
+
+namespace echo::shaders {
+
+const char* const kMeshVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in vec4 iColor;
+layout(location = 8) in vec4 iParams;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec4 vParams;
+out vec4 vLight;
+void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+    // Inverse transpose keeps normals right on stretched boxes.
+    vNormal = transpose(inverse(mat3(model))) * aNormal;
+    vWorld = world.xyz;
+    vColor = iColor;
+    vParams = iParams;
+    vLight = uLightViewProj * world;
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* const kMeshFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec4 vParams;
+in vec4 vLight;
+uniform vec3 uSunDirection;   // the way sunlight travels
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+uniform vec3 uCamera;
+uniform vec3 uFogColor;
+uniform vec2 uFog;            // start, end
+uniform int uPattern;         // 0 none, 1 checker, 2 grid, 3 stripes, 4 noise
+uniform int uShadows;
+uniform sampler2DShadow uShadowMap;
+uniform vec2 uShadowTexel;
+out vec4 fragColor;
+
+float Hash(vec2 p) {
+    return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453);
+}
+float ValueNoise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    vec2 u = f * f * (3.0 - 2.0 * f);
+    return mix(mix(Hash(i), Hash(i + vec2(1, 0)), u.x), mix(Hash(i + vec2(0, 1)), Hash(i + vec2(1, 1)), u.x), u.y);
+}
+// Brightness factor of the pattern at world position w on a face with normal n.
+float Pattern(vec3 w, vec3 n, float scale) {
+    vec3 a = abs(n);
+    vec2 uv = (a.y > a.x && a.y > a.z) ? w.xz : ((a.x > a.z) ? w.zy : w.xy);
+    uv *= scale;
+    vec2 fw = max(fwidth(uv), vec2(1e-4));
+    if (uPattern == 1) {
+        // Box-filtered checker: no shimmer in the distance.
+        vec2 i = 2.0 * (abs(fract((uv - 0.5 * fw) * 0.5) - 0.5) - abs(fract((uv + 0.5 * fw) * 0.5) - 0.5)) / fw;
+        float c = 0.5 - 0.5 * i.x * i.y;
+        return mix(1.0, 0.88, c);
+    }
+    if (uPattern == 2) {
+        vec2 f = abs(fract(uv + 0.5) - 0.5);
+        vec2 l = 1.0 - smoothstep(vec2(0.018), vec2(0.018) + fw * 1.5, f);
+        float line = max(l.x, l.y) * clamp(1.0 - max(fw.x, fw.y) * 2.0, 0.0, 1.0);
+        return mix(1.0, 0.8, line);
+    }
+    if (uPattern == 3) {
+        float s = fract((uv.x + uv.y) * 0.5);
+        float band = smoothstep(0.48 - fw.x, 0.48 + fw.x, s) - smoothstep(0.98 - fw.x, 0.98 + fw.x, s);
+        return mix(1.0, 0.72, band);
+    }
+    if (uPattern == 4) {
+        float v = ValueNoise(uv * 2.0) * 0.65 + ValueNoise(uv * 5.3) * 0.35;
+        return 0.9 + 0.2 * v;
+    }
+    return 1.0;
+}
+float Shadow(vec3 n) {
+    if (uShadows == 0) return 1.0;
+    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float slope = 1.0 - clamp(dot(n, -uSunDirection), 0.0, 1.0);
+    p.z -= 0.0003 + 0.0012 * slope;
+    // Four bilinear-compared taps: soft edges for little work.
+    float s = 0.0;
+    s += texture(uShadowMap, p + vec3(-0.75 * uShadowTexel.x, -0.75 * uShadowTexel.y, 0.0));
+    s += texture(uShadowMap, p + vec3( 0.75 * uShadowTexel.x, -0.75 * uShadowTexel.y, 0.0));
+    s += texture(uShadowMap, p + vec3(-0.75 * uShadowTexel.x,  0.75 * uShadowTexel.y, 0.0));
+    s += texture(uShadowMap, p + vec3( 0.75 * uShadowTexel.x,  0.75 * uShadowTexel.y, 0.0));
+    return s * 0.25;
+}
+void main() {
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    vec3 base = vColor.rgb;
+    if (uPattern != 0) base *= Pattern(vWorld, n, vParams.y);
+    float sun = max(dot(n, -uSunDirection), 0.0);
+    float shade = sun > 0.0 ? Shadow(n) : 1.0;
+    // Sky light from above, a little bounce from below.
+    vec3 ambient = uAmbient * mix(0.7, 1.0, n.y * 0.5 + 0.5);
+    vec3 v = normalize(uCamera - vWorld);
+    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.12;
+    vec3 lit = base * (ambient + uSunColor * sun * shade) + rim * uAmbient;
+    // A soft shoulder on brightness instead of clipping (sunlit white keeps its pattern); the
+    // curve scales all three channels alike so colours keep their saturation.
+    float luma = max(dot(lit, vec3(0.2126, 0.7152, 0.0722)), 1e-4);
+    lit = min(lit * ((1.0 - exp(-1.6 * luma)) / luma), vec3(1.0));
+    lit = mix(lit, vColor.rgb, vParams.x);
+    float d = distance(uCamera, vWorld);
+    float fog = clamp((d - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+    fragColor = vec4(mix(lit, uFogColor, fog * fog * (3.0 - 2.0 * fog)), vColor.a);
+}
+)";
+
+const char* const kShadowVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+uniform mat4 uLightViewProj;
+void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    gl_Position = uLightViewProj * model * vec4(aPosition, 1.0);
+}
+)";
+
+const char* const kShadowFragment = R"(#version 330 core
+void main() {}
+)";
+
+const char* const kPlainFragment = R"(#version 330 core
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+
+const char* const kSkyVertex = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2((gl_VertexID == 1) ? 3.0 : -1.0, (gl_VertexID == 2) ? 3.0 : -1.0);
+    vNdc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* const kSkyFragment = R"(#version 330 core
+in vec2 vNdc;
+uniform mat4 uInverseViewProj;
+uniform vec3 uCamera;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
+out vec4 fragColor;
+void main() {
+    vec4 far = uInverseViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(far.xyz / far.w - uCamera);
+    float up = dir.y;
+    vec3 sky = up >= 0.0 ? mix(uHorizon, uZenith, pow(clamp(up, 0.0, 1.0), 0.55))
+                         : mix(uHorizon, uGround, smoothstep(0.0, 0.3, -up));
+    float toSun = max(dot(dir, -uSunDirection), 0.0);
+    sky += uSunColor * (pow(toSun, 900.0) * 1.2 + pow(toSun, 24.0) * 0.18);
+    fragColor = vec4(sky, 1.0);
+}
+)";
+
+const char* const kQuadVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uViewProj;
+uniform mat4 uModel;
+out vec2 vUv;
+out vec3 vWorld;
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vUv = aUv;
+    vWorld = world.xyz;
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* const kQuadFragment = R"(#version 330 core
+in vec2 vUv;
+in vec3 vWorld;
+uniform sampler2D uTexture;
+uniform vec4 uColor;
+uniform vec3 uCamera;
+uniform vec3 uFogColor;
+uniform vec2 uFog;
+out vec4 fragColor;
+void main() {
+    vec4 c = texture(uTexture, vUv) * uColor;
+    if (c.a < 0.01) discard;
+    float fog = clamp((distance(uCamera, vWorld) - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+    fragColor = vec4(mix(c.rgb, uFogColor, fog), c.a);
+}
+)";
+
+const char* const kUiVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPixel;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPixel.x / uScreen.x * 2.0 - 1.0, 1.0 - aPixel.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+const char* const kUiFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() { fragColor = texture(uTexture, vUv) * vColor; }
+)";
+
+}  // namespace echo::shaders

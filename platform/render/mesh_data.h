@@ -1,0 +1,47 @@
+#pragma once
+// Triangle meshes of the built-in shapes, made in code.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace echo {
+
+/// One corner of a mesh: position, unit normal and texture coordinate.
+struct MeshVertex {
+    glm::vec3 position;
+    glm::vec3 normal;
+    glm::vec2 uv;
+};
+
+/// An indexed triangle list (counter-clockwise seen from outside, in a left-handed world).
+struct MeshData {
+    std::vector<MeshVertex> vertices;
+    std::vector<std::uint32_t> indices;
+};
+
+/// The built-in shapes a MeshRenderer can name.
+enum class MeshKind : std::uint8_t { Box, Sphere, Capsule, Cylinder, Plane, Quad, Count };
+
+/// The shape called name ("box", "sphere", "capsule", "cylinder", "plane"), or nothing.
+std::optional<MeshKind> MeshKindFromName(std::string_view name);
+
+/// A 1×1×1 box centred on the origin (24 vertices: hard edges).
+MeshData MakeBox();
+/// A sphere of diameter 1 around the origin with segments around and rings from pole to pole.
+MeshData MakeSphere(int segments = 24, int rings = 16);
+/// A capsule along Y, height 2 (tip to tip) and radius 0.5, centred.
+MeshData MakeCapsule(int segments = 24, int capRings = 8);
+/// A closed cylinder along Y, height 2 and radius 0.5, centred.
+MeshData MakeCylinder(int segments = 24);
+/// A 1×1 square in XZ facing +Y, centred.
+MeshData MakePlane();
+/// A 1×1 square in XY facing -Z (towards a camera looking along +Z), centred: text, sprites, bits.
+MeshData MakeQuad();
+/// The mesh of kind with its default detail.
+MeshData MakeMesh(MeshKind kind);
+
+}  // namespace echo

@@ -1,0 +1,33 @@
+#pragma once
+// A line of text in the 3D world (a ghost's nickname above its head).
+
+#include <string>
+
+#include "platform/core/color.h"
+#include "platform/core/component.h"
+#include "platform/core/reflect.h"
+
+namespace echo {
+
+/// Draws text centred on its object; faces the camera unless faceCamera is off (then it lies in
+/// the object's XY plane, read from its -Z side).
+class TextMesh : public Component {
+    ECHO_COMPONENT(TextMesh)
+
+public:
+    /// UTF-8 text; empty draws nothing.
+    std::string text;
+    /// Colour of the letters (alpha fades them).
+    Color color;
+    /// Height of a line in world units.
+    float size = 0.4f;
+    /// Turn towards the camera every frame.
+    bool faceCamera = true;
+
+    /// Adds itself to the world's texts.
+    void OnActivate() override;
+    /// Leaves the world's texts.
+    void OnDeactivate() override;
+};
+
+}  // namespace echo

@@ -1,0 +1,199 @@
+// Screenshots of scripted runs through the real renderer (offscreen driver in CI): the HUD's state
+// read from the scene objects at chosen moments, and a few pixels sampled where the sky, the
+// ground, the timer and the panels should be. Not pixel-exact: colours are checked by their kind.
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "game/main/headless_runner.h"
+#include "game/main/screenshot_runner.h"
+#include "platform/core/world.h"
+#include "platform/render/particle_burst.h"
+#include "platform/ui/text_label.h"
+#include "platform/ui/ui_layout.h"
+
+namespace echo::game {
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb PixelAt(const RgbaImage& image, int x, int y) {
+    const std::uint8_t* p = image.At(std::clamp(x, 0, image.width - 1), std::clamp(y, 0, image.height - 1));
+    return {p[0], p[1], p[2]};
+}
+
+class ScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dataDir = std::filesystem::temp_directory_path() /
+                  ("echo_screen_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dataDir);
+    }
+    void TearDown() override {
+        run.reset();
+        std::filesystem::remove_all(dataDir);
+    }
+
+    // Opens a screenshot run; skips the test when this machine can make no GL context.
+    bool Open(const std::string& scene, const std::string& input, int width = 1280, int height = 720) {
+        RunnerOptions options;
+        options.scene = scene;
+        options.sceneDirs = {ECHO_SOURCE_DIR "/tests/screen/scenes"};
+        options.dataDir = dataDir.string();
+        if (!input.empty()) options.inputFile = std::string(ECHO_SOURCE_DIR "/tests/runs/") + input;
+        options.screenshot = (dataDir / "shot.png").string();
+        options.at = 0.0;
+        options.width = width;
+        options.height = height;
+        int exitCode = kExitOk;
+        auto opened = ScreenshotRun::Open(options, &exitCode);
+        if (!opened) {
+            if (exitCode == kExitNoDisplay) {
+                skipped = true;
+                return false;
+            }
+            ADD_FAILURE() << "the run did not start: " << opened.error().message;
+            return false;
+        }
+        run = std::move(*opened);
+        return true;
+    }
+
+    Object* Find(const char* path) {
+        for (Scene* scene : run->GetWorld().LoadedScenes())
+            if (Object* found = scene->FindByPath(path)) return found;
+        return nullptr;
+    }
+    bool Active(const char* path) {
+        Object* o = Find(path);
+        return o && o->ActiveInHierarchy();
+    }
+    // Runs on in half seconds until path is active or limit seconds have passed.
+    bool RunUntilActive(const char* path, double limit) {
+        while (!Active(path) && run->GetWorld().GameTime() < limit)
+            run->AdvanceTo(run->GetWorld().GameTime() + 0.5);
+        return Active(path);
+    }
+    UiRect RectOf(const char* path, const RgbaImage& image) {
+        UiLayout layout;
+        LayoutUi(run->GetWorld(), image.width, image.height, layout);
+        const UiNode* node = layout.Find(Find(path));
+        EXPECT_NE(node, nullptr) << path << " is not laid out";
+        return node ? node->rect : UiRect{};
+    }
+    // Saves the picture beside the test's data for a look when a check fails.
+    void Keep(const RgbaImage& image, const char* name) {
+        const auto folder = std::filesystem::path(ECHO_BINARY_DIR) / "screenshots";
+        std::filesystem::create_directories(folder);
+        (void)WritePng(image, (folder / name).string());
+    }
+
+    std::filesystem::path dataDir;
+    std::unique_ptr<ScreenshotRun> run;
+    bool skipped = false;
+};
+
+#define OPEN_OR_SKIP(...)                                              \
+    do {                                                               \
+        if (!Open(__VA_ARGS__)) {                                      \
+            if (skipped) GTEST_SKIP() << "no OpenGL context here";     \
+            return;                                                    \
+        }                                                              \
+    } while (0)
+
+TEST_F(ScreenTest, ShowcaseDrawsSkyGroundShapesAndTheSameFrameTwice) {
+    OPEN_OR_SKIP("RenderShowcase", "");
+    run->AdvanceTo(0.5);
+    const RgbaImage first = run->Capture();
+    Keep(first, "showcase.png");
+    ASSERT_EQ(first.width, 1280);
+    ASSERT_EQ(first.height, 720);
+    const Rgb sky = PixelAt(first, 640, 4);
+    EXPECT_GT(sky.b, sky.r + 40) << "blue sky at the top";
+    const Rgb ground = PixelAt(first, 640, 700);
+    EXPECT_GT(ground.r, 170) << "light ground at the bottom";
+    EXPECT_LT(std::abs(ground.r - ground.b), 40) << "a near-grey ground";
+    const Rgb sphere = PixelAt(first, 572, 365);
+    EXPECT_GT(sphere.b, sphere.r + 60) << "the blue sphere in the middle row";
+    ASSERT_NE(Find("Confetti"), nullptr);
+    auto* confetti = Find("Confetti")->GetComponent<ParticleBurst>();
+    ASSERT_NE(confetti, nullptr);
+    EXPECT_TRUE(confetti->IsPlaying());
+    EXPECT_EQ(run->Capture().rgba, first.rgba) << "the same state draws the same picture";
+}
+
+TEST_F(ScreenTest, TimerAndStarRowShowWhileRunning) {
+    OPEN_OR_SKIP("DevCourse", "devcourse_finish.input");
+    run->AdvanceTo(1.0);
+    const RgbaImage image = run->Capture();
+    Keep(image, "devcourse_running.png");
+    ASSERT_NE(Find("Canvas/TimeText"), nullptr) << "the HUD is loaded";
+    auto* timer = Find("Canvas/TimeText")->GetComponent<TextLabel>();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_NE(timer->text, "00:00.000") << "the clock runs once the player moves";
+    EXPECT_EQ(timer->text.size(), 9u) << timer->text;
+    ASSERT_NE(Find("Canvas/StarPanel"), nullptr);
+    EXPECT_EQ(Find("Canvas/StarPanel")->ChildCount(), 3) << "one icon per star of the level";
+    const Rgb sky = PixelAt(image, 1000, 200);
+    EXPECT_GT(sky.b, sky.r + 30) << "sky beside the HUD";
+    const UiRect pill = RectOf("Canvas/TimeText", image);
+    const Rgb back = PixelAt(image, static_cast<int>(pill.x + pill.h * 0.5f), static_cast<int>(pill.y + pill.h * 0.5f));
+    EXPECT_LT(back.r + back.g + back.b, 3 * 110) << "the timer sits on a dark pill";
+}
+
+TEST_F(ScreenTest, DeathPanelAfterTheFallAndGoneAfterRetry) {
+    OPEN_OR_SKIP("DevCourse", "devcourse_retry.input");
+    run->AdvanceTo(0.1);  // the level adds the shared HUD scene on its first frame
+    ASSERT_NE(Find("Canvas/DeathPanel"), nullptr) << "the HUD is loaded";
+    ASSERT_TRUE(RunUntilActive("Canvas/DeathPanel", 8.0)) << "death panel by the retry press";
+    const RgbaImage image = run->Capture();
+    Keep(image, "devcourse_death.png");
+    EXPECT_FALSE(Active("Canvas/FinishPanel"));
+    const UiRect retry = RectOf("Canvas/DeathPanel/RetryButton", image);
+    const Rgb button = PixelAt(image, static_cast<int>(retry.x + 12), static_cast<int>(retry.y + retry.h * 0.5f));
+    EXPECT_GT(button.g, button.r + 40) << "a green retry button";
+    EXPECT_GT(button.g, button.b);
+    const Rgb veil = PixelAt(image, 20, image.height / 2);
+    EXPECT_LT(veil.r + veil.g + veil.b, 3 * 120) << "the world dims behind the panel";
+    run->AdvanceTo(8.5);
+    EXPECT_FALSE(Active("Canvas/DeathPanel")) << "retry closes the panel";
+}
+
+TEST_F(ScreenTest, FinishPanelAtTheEndOfTheCourse) {
+    OPEN_OR_SKIP("DevCourse", "devcourse_finish.input");
+    run->AdvanceTo(0.1);
+    ASSERT_NE(Find("Canvas/FinishPanel"), nullptr) << "the HUD is loaded";
+    ASSERT_TRUE(RunUntilActive("Canvas/FinishPanel", 30.0));
+    run->AdvanceTo(run->GetWorld().GameTime() + 1.0);
+    const RgbaImage image = run->Capture();
+    Keep(image, "devcourse_finish.png");
+    EXPECT_FALSE(Active("Canvas/DeathPanel"));
+    const UiRect card = RectOf("Canvas/FinishPanel/Card", image);
+    const Rgb inside = PixelAt(image, static_cast<int>(card.x + 24), static_cast<int>(card.y + card.h * 0.5f));
+    EXPECT_LT(inside.r, 70) << "the dark card";
+    EXPECT_GE(inside.b, inside.r);
+}
+
+TEST_F(ScreenTest, PhoneSizedWindowKeepsTheHudOnScreen) {
+    OPEN_OR_SKIP("DevCourse", "devcourse_finish.input", 390, 844);
+    run->AdvanceTo(1.0);
+    const RgbaImage image = run->Capture();
+    Keep(image, "devcourse_phone.png");
+    ASSERT_EQ(image.width, 390);
+    ASSERT_EQ(image.height, 844);
+    ASSERT_NE(Find("Canvas/TimeText"), nullptr) << "the HUD is loaded";
+    for (const char* path : {"Canvas/TimeText", "Canvas/StarPanel", "Controls/Jump", "Controls/Left"}) {
+        const UiRect r = RectOf(path, image);
+        EXPECT_GE(r.x, 0.0f) << path;
+        EXPECT_GE(r.y, 0.0f) << path;
+        EXPECT_LE(r.x + r.w, 390.5f) << path;
+        EXPECT_LE(r.y + r.h, 844.5f) << path;
+    }
+}
+
+}  // namespace
+}  // namespace echo::game
