@@ -125,6 +125,20 @@ void BM_PhysicsStep(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsStep)->Arg(0)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// The ghosts' probe rays of one step alone (no placement, no step): how much of a step the rays are.
+void BM_GhostProbeRays(benchmark::State& state) {
+    Course course(static_cast<int>(state.range(0)));
+    std::vector<glm::vec3> feet;
+    for (Object* ghost : course.ghosts) feet.push_back(ghost->GetTransform().WorldPosition() + glm::vec3(0, 0.1f, 0));
+    const std::uint32_t mask = ~((1u << kIgnoreRaycastLayer) | (1u << kGhostLayer));
+    long long hits = 0;
+    for (auto _ : state) {
+        for (const glm::vec3& from : feet) hits += course.physics.Raycast(from, {0, -0.2f, 0}, 0.2f, mask).has_value();
+    }
+    state.counters["ray_hits_per_pass"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_GhostProbeRays)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
 // The probe ray alone over the 2,000-box course (with 1,000 ghosts in the tree).
 void BM_ProbeRay(benchmark::State& state) {
     Course course(static_cast<int>(state.range(0)));

@@ -217,7 +217,14 @@ std::optional<RaycastHit> WorldImpl::Raycast(glm::vec3 origin, glm::vec3 directi
             if (part->inSim && !part->IsTrigger()) walk.Test(part, placed * part->local);
         }
     }
-    if (mask & queryLayers) queryBroadphase->rayTest(from, to, walk);
+    if (mask & queryLayers) {
+        queryOnlyBounds.Raycast(origin, inverse, 0.0f, walk.best, [&](const BodyRecord* body) {
+            const btTransform& placed = body->body->getWorldTransform();
+            for (ColliderRecord* part : body->parts) {
+                if (part->inSim && !part->IsTrigger()) walk.Test(part, placed * part->local);
+            }
+        });
+    }
     const bool withTriggers = triggerHits == TriggerHits::Hit || (triggerHits == TriggerHits::UseGlobalSetting && hitTriggers);
     if (withTriggers) triggerBroadphase->rayTest(from, to, walk);
     if (!walk.record) return std::nullopt;
@@ -235,7 +242,17 @@ std::optional<RaycastHit> WorldImpl::SphereCast(glm::vec3 origin, float radius, 
     callback.filter.mask = mask;
     callback.filter.ignore = ignore;
     dynamics->convexSweepTest(&sphere, from, to, callback, 0.0f);
-    if (mask & queryLayers) queryBodies->convexSweepTest(&sphere, from, to, callback, 0.0f);
+    if (mask & queryLayers) {
+        // The sphere's path as a ray against bounds grown by the radius; each body crossed is swept
+        // exactly, as the broadphase would hand it to the sweep.
+        const glm::vec3 inverse = StaticQueryTree::Inverse(direction);
+        const float reach = maxDistance;
+        queryOnlyBounds.Raycast(origin, inverse, radius + 0.02f, reach, [&](const BodyRecord* body) {
+            if (callback.m_closestHitFraction == btScalar(0)) return;
+            btCollisionWorld::objectQuerySingle(&sphere, from, to, body->body.get(), body->body->getCollisionShape(),
+                                                body->body->getWorldTransform(), callback, 0.0f);
+        });
+    }
     const bool withTriggers = triggerHits == TriggerHits::Hit || (triggerHits == TriggerHits::UseGlobalSetting && hitTriggers);
     if (withTriggers) triggers->convexSweepTest(&sphere, from, to, callback, 0.0f);
     if (!callback.record) return std::nullopt;

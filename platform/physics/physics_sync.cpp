@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#include <LinearMath/btTransformUtil.h>
 
 #include "platform/core/log.h"
 #include "platform/core/object.h"
@@ -50,8 +53,8 @@ ShapeKey KeyOf(const Collider& c, const glm::vec3& scale) {
         }
         case ColliderShape::Mesh: {
             const auto& mesh = static_cast<const MeshCollider&>(c);
-            key.meshVertices = mesh.vertices.size();
-            key.meshTriangles = mesh.triangles.size();
+            key.meshVertices = static_cast<std::uint32_t>(mesh.vertices.size());
+            key.meshTriangles = static_cast<std::uint32_t>(mesh.triangles.size());
             break;
         }
     }
@@ -70,7 +73,8 @@ bool SameFields(const Collider& c, const ShapeKey& key) {
         }
         case ColliderShape::Mesh: {
             const auto& mesh = static_cast<const MeshCollider&>(c);
-            return mesh.vertices.size() == key.meshVertices && mesh.triangles.size() == key.meshTriangles;
+            return static_cast<std::uint32_t>(mesh.vertices.size()) == key.meshVertices &&
+                   static_cast<std::uint32_t>(mesh.triangles.size()) == key.meshTriangles;
         }
     }
     return false;
@@ -83,17 +87,27 @@ float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; 
 // the loads overlap.
 constexpr std::size_t kPrefetchAhead = 8;
 
+// Every line of [at, at + bytes).
 void Prefetch(const void* at, std::size_t bytes) {
-    const auto* p = static_cast<const char*>(at);
-    for (std::size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(p + offset);
+    const auto start = reinterpret_cast<std::uintptr_t>(at);
+    for (std::uintptr_t line = start & ~std::uintptr_t{63}; line < start + bytes; line += 64) {
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
+    }
 }
 
-template <class Record, class Component, class Sync>
-void SyncPrefetched(std::vector<std::unique_ptr<Record>>& list, Component* Record::*component, Sync&& sync) {
+// head: the bytes of a record every check reads; tail(record): how many more it will read.
+template <class Record, class Component, class Tail, class Sync>
+void SyncPrefetched(std::vector<std::unique_ptr<Record>>& list, Component* Record::*component, std::size_t head,
+                    Tail&& tail, Sync&& sync) {
     const std::size_t count = list.size();
     for (std::size_t i = 0; i < count; ++i) {
-        if (i + 2 * kPrefetchAhead < count) Prefetch(list[i + 2 * kPrefetchAhead].get(), sizeof(Record));
-        if (i + kPrefetchAhead < count) Prefetch(list[i + kPrefetchAhead].get()->*component, sizeof(Component));
+        if (i + 2 * kPrefetchAhead < count) Prefetch(list[i + 2 * kPrefetchAhead].get(), head);
+        if (i + kPrefetchAhead < count) {
+            const Record& ahead = *list[i + kPrefetchAhead];
+            // The shape fields of the derived colliders follow the base.
+            Prefetch(ahead.*component, sizeof(Component) + 16);
+            if (const std::size_t more = tail(ahead)) Prefetch(reinterpret_cast<const char*>(&ahead) + head, more);
+        }
         if (i + kPrefetchAhead / 2 < count) {
             const Object& object = (list[i + kPrefetchAhead / 2].get()->*component)->GetObject();
             Prefetch(&object, sizeof(Object));
@@ -168,14 +182,6 @@ WorldImpl::WorldImpl() {
     triggerBroadphase = std::make_unique<btDbvtBroadphase>(triggerPairs.get());
     triggers = std::make_unique<btCollisionWorld>(triggerDispatcher.get(), triggerBroadphase.get(), config.get());
     triggers->setForceUpdateAllAabbs(false);
-
-    queryDispatcher = std::make_unique<btCollisionDispatcher>(config.get());
-    queryPairs = std::make_unique<btNullPairCache>();
-    queryBroadphase = std::make_unique<btDbvtBroadphase>(queryPairs.get());
-    // Pairs are never wanted here: skip the overlap search Bullet does for every moved proxy.
-    queryBroadphase->m_deferedcollide = true;
-    queryBodies = std::make_unique<btCollisionWorld>(queryDispatcher.get(), queryBroadphase.get(), config.get());
-    queryBodies->setForceUpdateAllAabbs(false);
 }
 
 WorldImpl::~WorldImpl() { RemoveAll(); }
@@ -379,7 +385,7 @@ void WorldImpl::AddStandalone(ColliderRecord& r) {
         r.object->setCollisionFlags(r.object->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
         // Asleep: the world refreshes only active objects' bounds each step.
         r.object->setActivationState(ISLAND_SLEEPING);
-        dynamics->addCollisionObject(r.object.get(), kAllGroups, kAllGroups);
+        AddStaticProxy(*r.object);
         staticTree.Add(r);
     }
     ++addedSinceOptimize;
@@ -387,12 +393,29 @@ void WorldImpl::AddStandalone(ColliderRecord& r) {
     ++collidersInSim;
 }
 
+void WorldImpl::AddStaticProxy(btCollisionObject& object) {
+    // What btCollisionWorld::addCollisionObject does, without the world's object list: the step walks
+    // that list several times (kinematic state, bounds, islands) and would visit every static collider.
+    btVector3 lo, hi;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
+    object.setBroadphaseHandle(broadphase->createProxy(lo, hi, object.getCollisionShape()->getShapeType(), &object,
+                                                       kAllGroups, kAllGroups, dispatcher.get()));
+}
+
+void WorldImpl::RemoveStaticProxy(btCollisionObject& object) {
+    btBroadphaseProxy* proxy = object.getBroadphaseHandle();
+    if (!proxy) return;
+    broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, dispatcher.get());
+    broadphase->destroyProxy(proxy, dispatcher.get());
+    object.setBroadphaseHandle(nullptr);
+}
+
 void WorldImpl::RemoveStandalone(ColliderRecord& r) {
     if (!r.inSim) return;
     if (r.IsTrigger()) {
         triggers->removeCollisionObject(r.object.get());
     } else {
-        dynamics->removeCollisionObject(r.object.get());
+        RemoveStaticProxy(*r.object);
         staticTree.Remove(r);
     }
     r.inSim = false;
@@ -501,7 +524,7 @@ void WorldImpl::SyncCollider(ColliderRecord& r) {
     }
     if (layerChanged && r.IsTrigger() && r.inSim) triggerLayers |= 1u << layer;
     if (layerChanged && r.IsPart()) queryOnlyCheck = true;
-    r.layer = layer;
+    r.layer = static_cast<std::uint8_t>(layer);
 
     if (!r.IsPart()) {
         if (!r.inSim) {
@@ -586,8 +609,8 @@ void WorldImpl::SyncBody(BodyRecord& b, btScalar stepSeconds) {
         const btTransform placed = WorldPlacement(object);
         body.setWorldTransform(placed);
         if (b.Dynamic()) body.setInterpolationWorldTransform(placed);
-        // The simulated world refreshes its moving bodies' bounds in the step; the query-only world does not.
-        if (b.queryOnly) PlaceQueryOnly(b, false);
+        // The simulated world refreshes its moving bodies' bounds in the step; query-only bodies' are ours.
+        if (b.queryOnly) PlaceQueryOnly(b, false, &placed);
         b.stamp = stamp;
     }
     if (b.Dynamic()) {
@@ -602,10 +625,26 @@ void WorldImpl::SyncBody(BodyRecord& b, btScalar stepSeconds) {
     if (b.queryOnly && stepSeconds > 0) StepQueryOnly(b, stepSeconds);
 }
 
+void WorldImpl::StepVelocity(const BodyRecord& b, glm::vec3& linear, glm::vec3& angular) {
+    btVector3 v, w;
+    btTransformUtil::calculateVelocity(b.velocityFrom, b.before, b.velocityStep, v, w);
+    linear = ToGlm(v);
+    angular = ToGlm(w);
+}
+
+void WorldImpl::SettleVelocity(BodyRecord& b) {
+    if (b.velocityStep == 0) return;
+    Rigidbody& rb = *b.rb;
+    if (!rb.velocityDirty_) StepVelocity(b, rb.velocity_, rb.angularVelocity_);
+    b.velocityStep = 0;
+}
+
 void WorldImpl::RemoveBodyFromSim(BodyRecord& b) {
+    SettleVelocity(b);
     if (b.inSim && b.body) {
         if (b.queryOnly) {
-            queryBodies->removeCollisionObject(b.body.get());
+            queryOnlyBounds.Remove(b.querySlot);
+            b.querySlot = -1;
         } else {
             dynamics->removeRigidBody(b.body.get());
             std::erase(simulated, &b);
@@ -625,44 +664,42 @@ bool WorldImpl::WantsQueryOnly(const BodyRecord& b) const {
     return true;
 }
 
-void WorldImpl::PlaceQueryOnly(BodyRecord& b, bool force) {
+void WorldImpl::PlaceQueryOnly(BodyRecord& b, bool force, const btTransform* at) {
     if (force) {
         btVector3 lo, hi;
         b.compound->getAabb(btTransform::getIdentity(), lo, hi);
         b.localCentre = (lo + hi) * btScalar(0.5);
         b.localHalf = (hi - lo) * btScalar(0.5);
     }
-    // As btCompoundShape::getAabb, from the bounds kept on the record.
-    const btTransform& placed = b.body->getWorldTransform();
+    // As btCompoundShape::getAabb, from the bounds kept on the record, a little larger (as Bullet's
+    // bounds are) so that grazing rays are still tested against the exact shapes.
+    const btTransform& placed = at ? *at : b.body->getWorldTransform();
     const btMatrix3x3 absolute = placed.getBasis().absolute();
     const btVector3 centre = placed(b.localCentre);
     const btVector3 extent = b.localHalf.dot3(absolute[0], absolute[1], absolute[2]);
-    const btVector3 lo = centre - extent;
-    const btVector3 hi = centre + extent;
-    const bool inside = lo.x() >= b.looseLo.x() && lo.y() >= b.looseLo.y() && lo.z() >= b.looseLo.z() &&
-                        hi.x() <= b.looseHi.x() && hi.y() <= b.looseHi.y() && hi.z() <= b.looseHi.z();
-    if (inside && !force) return;
-    // Room for several steps of a running character; rays test the exact shapes anyway.
-    const btVector3 room(0.5f, 0.5f, 0.5f);
-    b.looseLo = lo - room;
-    b.looseHi = hi + room;
-    queryBroadphase->setAabb(b.body->getBroadphaseHandle(), b.looseLo, b.looseHi, queryDispatcher.get());
+    const glm::vec3 margin(0.02f);
+    const glm::vec3 lo = ToGlm(centre - extent) - margin;
+    const glm::vec3 hi = ToGlm(centre + extent) + margin;
+    if (b.querySlot < 0) {
+        b.querySlot = queryOnlyBounds.Add(&b, lo, hi);
+    } else {
+        queryOnlyBounds.Set(b.querySlot, lo, hi);
+    }
 }
 
 void WorldImpl::StepQueryOnly(BodyRecord& b, btScalar stepSeconds) {
     // Done here, in the same pass as the placement, so that the many ghost-like bodies are visited
     // once per step; the later passes (write-back, triggers, sweeps) see only simulated bodies.
-    // The velocity is the one the simulation gives a kinematic body: from last step's placement to this one.
+    // The velocity is the one the simulation gives a kinematic body, from last step's placement to
+    // this one; only the two placements are kept here (see Rigidbody::Velocity).
     btRigidBody& body = *b.body;
-    body.saveKinematicState(stepSeconds);
-    b.before = body.getWorldTransform();
-    Rigidbody& rb = *b.rb;
-    if (!rb.velocityDirty_) {
-        rb.velocity_ = ToGlm(body.getLinearVelocity());
-        rb.angularVelocity_ = ToGlm(body.getAngularVelocity());
-    }
-    if (b.triggerParts == 0) return;
     const btTransform& placed = body.getWorldTransform();
+    if (!b.rb->velocityDirty_) {
+        b.velocityFrom = b.before;
+        b.velocityStep = stepSeconds;
+    }
+    b.before = placed;
+    if (b.triggerParts == 0) return;
     for (ColliderRecord* part : b.parts) {
         if (!part->inSim || !part->IsTrigger()) continue;
         part->object->setWorldTransform(placed * part->local);
@@ -745,7 +782,8 @@ void WorldImpl::RebuildBody(BodyRecord& b) {
     rb.force_ = glm::vec3(0.0f);
     b.queryOnly = WantsQueryOnly(b);
     if (b.queryOnly) {
-        queryBodies->addCollisionObject(&rigid, kAllGroups, kAllGroups);
+        // Its first step's velocity is measured from here.
+        b.before = placed;
         PlaceQueryOnly(b, true);
     } else {
         dynamics->addRigidBody(&rigid, kAllGroups, kAllGroups);
@@ -764,8 +802,8 @@ void WorldImpl::RefilterAll() {
     // Re-adding every object makes the broadphase ask the filter again for every pair.
     for (auto& r : colliders) {
         if (r->inSim && !r->IsPart() && !r->IsTrigger()) {
-            dynamics->removeCollisionObject(r->object.get());
-            dynamics->addCollisionObject(r->object.get(), kAllGroups, kAllGroups);
+            RemoveStaticProxy(*r->object);
+            AddStaticProxy(*r->object);
         }
     }
     for (auto& b : bodies) {
@@ -783,8 +821,15 @@ void WorldImpl::SyncAll(btScalar stepSeconds) {
         RefilterAll();
         queryOnlyCheck = true;
     }
-    SyncPrefetched(bodies, &BodyRecord::rb, [&](BodyRecord& b) { SyncBody(b, stepSeconds); });
-    SyncPrefetched(colliders, &ColliderRecord::collider, [this](ColliderRecord& r) { SyncCollider(r); });
+    SyncPrefetched(
+        bodies, &BodyRecord::rb, sizeof(BodyRecord), [](const BodyRecord&) { return std::size_t{0}; },
+        [&](BodyRecord& b) { SyncBody(b, stepSeconds); });
+    // An untouched static collider's check reads the first line of its record only.
+    auto colliderTail = [](const ColliderRecord& r) {
+        return r.ownerDirty || !r.inSim || r.IsPart() ? sizeof(ColliderRecord) - 64 : std::size_t{0};
+    };
+    SyncPrefetched(colliders, &ColliderRecord::collider, 64, colliderTail,
+                   [this](ColliderRecord& r) { SyncCollider(r); });
     if (bodiesDirty || queryOnlyCheck) {
         const bool check = queryOnlyCheck;
         bodiesDirty = false;
@@ -825,7 +870,6 @@ void WorldImpl::OptimizeBroadphase(bool afterStep) {
     if (!now) return;
     broadphase->optimize();
     triggerBroadphase->optimize();
-    queryBroadphase->optimize();
     staticTree.Build();
 }
 

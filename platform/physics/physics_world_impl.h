@@ -1,6 +1,6 @@
 #pragma once
 // Private to platform/physics: the Bullet side of PhysicsWorld (records for colliders and bodies, the
-// simulated world, the trigger world, the query-only world for bodies that touch nothing, the flat
+// simulated world, the trigger world, the bounds of the query-only bodies that touch nothing, the flat
 // ray structures, trigger pairs). Only the physics folder's own sources include this file; the
 // public headers never name a Bullet type.
 
@@ -19,6 +19,7 @@
 
 #include "platform/core/world.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/query_only_bounds.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/static_query_tree.h"
@@ -39,25 +40,26 @@ struct ShapeKey {
     glm::vec3 dims{0.0f};    // box size, or (radius, height, 0)
     glm::vec3 center{0.0f};
     glm::vec3 scale{1.0f};   // world (lossy) scale
-    std::size_t meshVertices = 0;
-    std::size_t meshTriangles = 0;
+    std::uint32_t meshVertices = 0;  // 32 bits keep the key, and so the check, within one line
+    std::uint32_t meshTriangles = 0;
     bool operator==(const ShapeKey&) const = default;
 };
 
 /// One registered collider (its object is active in the hierarchy). What the per-step check of an
-/// untouched collider reads comes first, so that it stays within a line or two.
-struct ColliderRecord {
+/// untouched collider reads fills the first cache line (up to key.center), so that the check of the
+/// many static colliders reads, and asks for, one line of each record.
+struct alignas(64) ColliderRecord {
     Collider* collider = nullptr;
     BodyRecord* body = nullptr;        // ownerRb's record while this collider is one of its parts
     std::uint64_t stamp = ~std::uint64_t{0};  // transform change stamp when last placed
-    std::uint64_t partStamp = ~std::uint64_t{0};     // parts: stamp of the chain below the body
-    int layer = 0;
     float friction = 0.5f;
     float restitution = 0.0f;
+    std::uint8_t layer = 0;
     bool ownerDirty = true;            // the owning Rigidbody must be looked up again
     bool inSim = false;                // in a Bullet world (standalone) or in its body's shape
     bool shapeValid = false;
     ShapeKey key;
+    std::uint64_t partStamp = ~std::uint64_t{0};     // parts: stamp of the chain below the body
     std::uint64_t order = 0;           // the collider's creation index: stable ordering everywhere
     Rigidbody* ownerRb = nullptr;      // nearest Rigidbody on the object or a parent
     std::unique_ptr<btTriangleMesh> mesh;
@@ -94,14 +96,11 @@ struct BodyRecord {
     bool inSim = false;
     bool rebuild = true;
     // Kinematic and touching nothing (its layers collide with no layer): kept out of the simulated
-    // world, in the query-only world, where rays still find it; its velocity comes from its motion.
+    // world, in queryOnlyBounds, where rays still find it; its velocity comes from its motion.
     bool queryOnly = false;
     int triggerParts = 0;  // trigger parts in the trigger world
     glm::vec3 scale{1.0f};
-    // Query-only bodies: the bounds given to the query-only world, larger than the shape so that a
-    // body moving a little each step does not touch the tree every step.
-    btVector3 looseLo{0, 0, 0};
-    btVector3 looseHi{0, 0, 0};
+    std::int32_t querySlot = -1;  // query-only bodies: slot in WorldImpl::queryOnlyBounds
     // The compound's bounds in body space (centre, half extents with margin), kept here so that the
     // per-step bounds check does not visit the compound.
     btVector3 localCentre{0, 0, 0};
@@ -109,6 +108,11 @@ struct BodyRecord {
     std::uint64_t order = 0;
     std::vector<ColliderRecord*> parts;  // solid and trigger parts, in order
     btTransform before = btTransform::getIdentity();  // placement at the start of the current step
+    // Query-only bodies: the velocity of the last step is worked out only when game code asks for it
+    // (most ghost bodies are never asked), from the placement before that step (velocityFrom), the
+    // one after it (before) and its length; 0 when Rigidbody's own fields hold the velocity.
+    btTransform velocityFrom = btTransform::getIdentity();
+    btScalar velocityStep = 0;
     float sweepRadius = 0.0f;  // smallest inner radius of the solid parts (motion beyond half is swept)
 
     bool Dynamic() const { return !kinematic; }
@@ -150,7 +154,7 @@ struct WorldImpl {
     std::size_t addedSinceOptimize = 0;             // objects put in the broadphase since its last rebuild
     int optimizeCountdown = 0;                      // steps until the broadphase trees are rebuilt again
 
-    // Main simulation world (solid colliders and bodies).
+    // Main simulation world: bodies in its object list, static solid colliders only in its broadphase.
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
@@ -164,11 +168,9 @@ struct WorldImpl {
     std::unique_ptr<btCollisionWorld> triggers;
     std::uint32_t triggerLayers = 0;  // layers that have at least one trigger in the trigger world
     // Kinematic bodies that touch nothing (ghost replays): only queried, never simulated, so the
-    // simulation's per-step work does not grow with them.
-    std::unique_ptr<btCollisionDispatcher> queryDispatcher;
-    std::unique_ptr<btNullPairCache> queryPairs;
-    std::unique_ptr<btDbvtBroadphase> queryBroadphase;
-    std::unique_ptr<btCollisionWorld> queryBodies;
+    // simulation's per-step work does not grow with them. Their Bullet bodies are in no world; rays
+    // and sphere casts find them through these bounds.
+    QueryOnlyBounds queryOnlyBounds;
     std::uint32_t queryLayers = 0;  // layers of the solid parts in the query-only world, as of the last sync
 
     // What ray casts walk instead of the main broadphase: the static solid colliders, and the bounds
@@ -216,6 +218,10 @@ struct WorldImpl {
     bool BuildShape(ColliderRecord& r);
     void AddStandalone(ColliderRecord& r);
     void RemoveStandalone(ColliderRecord& r);
+    /// Puts a static solid collider's object in the main broadphase (contacts, sweeps) but not in the
+    /// world's object list; RemoveStaticProxy takes it out again.
+    void AddStaticProxy(btCollisionObject& object);
+    void RemoveStaticProxy(btCollisionObject& object);
     void RebuildBody(BodyRecord& b);
     void RemoveBodyFromSim(BodyRecord& b);
     /// True when b can live in the query-only world: kinematic, and neither it nor a part touches any layer.
@@ -223,8 +229,13 @@ struct WorldImpl {
     /// A step for a query-only body: its velocity from its motion since the last step (as the
     /// simulation gives kinematic bodies), written back at once, and its trigger parts following it.
     void StepQueryOnly(BodyRecord& b, btScalar stepSeconds);
-    /// Gives the query-only world new bounds for b when its shape has left the present ones.
-    void PlaceQueryOnly(BodyRecord& b, bool force);
+    /// A query-only body's velocity from its last step (b.velocityStep > 0), as the simulation gives it.
+    static void StepVelocity(const BodyRecord& b, glm::vec3& linear, glm::vec3& angular);
+    /// Writes a query-only body's pending step velocity into its Rigidbody (before it leaves or is set).
+    static void SettleVelocity(BodyRecord& b);
+    /// Gives queryOnlyBounds b's bounds where it is now (force: its compound changed too); at, when
+    /// given, is its body's placement just set.
+    void PlaceQueryOnly(BodyRecord& b, bool force, const btTransform* at = nullptr);
     void PlaceStandalone(ColliderRecord& r);
     void RefilterAll();
     /// Re-reads the bounds of the simulated bodies for ray casts.

@@ -4,6 +4,7 @@
 #include "platform/core/reflect.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics_world.h"
+#include "platform/physics/physics_world_impl.h"
 
 namespace echo {
 
@@ -11,12 +12,32 @@ Rigidbody::~Rigidbody() {
     if (physics_) physics_->RemoveBody(*this);
 }
 
+glm::vec3 Rigidbody::Velocity() const {
+    if (!record_ || record_->velocityStep == 0 || velocityDirty_) return velocity_;
+    glm::vec3 linear, angular;
+    physics_detail::WorldImpl::StepVelocity(*record_, linear, angular);
+    return linear;
+}
+
+glm::vec3 Rigidbody::AngularVelocity() const {
+    if (!record_ || record_->velocityStep == 0 || velocityDirty_) return angularVelocity_;
+    glm::vec3 linear, angular;
+    physics_detail::WorldImpl::StepVelocity(*record_, linear, angular);
+    return angular;
+}
+
+void Rigidbody::SettleVelocity() {
+    if (record_) physics_detail::WorldImpl::SettleVelocity(*record_);
+}
+
 void Rigidbody::SetVelocity(glm::vec3 velocity) {
+    SettleVelocity();
     velocity_ = velocity;
     velocityDirty_ = true;
 }
 
 void Rigidbody::SetAngularVelocity(glm::vec3 velocity) {
+    SettleVelocity();
     angularVelocity_ = freezeRotation ? glm::vec3(0.0f) : velocity;
     velocityDirty_ = true;
 }
@@ -24,6 +45,7 @@ void Rigidbody::SetAngularVelocity(glm::vec3 velocity) {
 void Rigidbody::AddForce(glm::vec3 newtons) { force_ += newtons; }
 
 void Rigidbody::AddImpulse(glm::vec3 impulse) {
+    SettleVelocity();
     const float m = mass > 0.0f ? mass : 1.0f;
     velocity_ += impulse / m;
     velocityDirty_ = true;

@@ -42,11 +42,11 @@ public:
     ~Rigidbody() override;
 
     /// Linear velocity in m/s (world space) after the last step or as last set.
-    glm::vec3 Velocity() const { return velocity_; }
+    glm::vec3 Velocity() const;
     /// Sets the linear velocity in m/s; used from the next step on.
     void SetVelocity(glm::vec3 velocity);
     /// Angular velocity in rad/s (world axes).
-    glm::vec3 AngularVelocity() const { return angularVelocity_; }
+    glm::vec3 AngularVelocity() const;
     /// Sets the angular velocity in rad/s (ignored while freezeRotation).
     void SetAngularVelocity(glm::vec3 velocity);
     /// Adds a force in newtons applied during the next step (then cleared).
@@ -68,6 +68,8 @@ private:
     glm::vec3 angularVelocity_{0.0f};
     glm::vec3 force_{0.0f};
     bool velocityDirty_ = false;  // set by game code; pushed to the simulation before the step
+    /// Takes in the velocity the last step left pending (query-only bodies) before a setter changes it.
+    void SettleVelocity();
     PhysicsWorld* physics_ = nullptr;
     physics_detail::BodyRecord* record_ = nullptr;  // owned by physics_
 };

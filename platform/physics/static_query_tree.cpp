@@ -10,8 +10,6 @@
 namespace echo::physics_detail {
 namespace {
 
-// Shapes per leaf: a leaf's boxes share a cache line or two.
-constexpr std::int32_t kLeafSize = 4;
 // Boxes are a little larger than their shapes, as Bullet's are, so that grazing rays are still tested.
 constexpr float kBoxMargin = 0.02f;
 // Colliders tested one by one before a rebuild is worth it.
@@ -27,7 +25,6 @@ void StaticQueryTree::Clear() {
     shapes_.clear();
     leafOf_.clear();
     nodes_.clear();
-    parents_.clear();
     built_ = 0;
     removed_ = 0;
 }
@@ -65,28 +62,40 @@ void StaticQueryTree::Update(ColliderRecord& r) {
     const auto at = static_cast<std::size_t>(r.treeIndex);
     shapes_[at].placed = r.object->getWorldTransform();
     boxes_[at] = BoxOf(r);
-    if (at < built_) Refit(leafOf_[at]);
+    if (at < built_) Refit(at);
 }
 
 bool StaticQueryTree::NeedsRebuild() const {
     return shapes_.size() - built_ > kMaxLoose || (removed_ > 64 && removed_ * 4 > shapes_.size());
 }
 
-void StaticQueryTree::Refit(std::int32_t index) {
-    // The leaf from its shapes, then each ancestor from its two children.
-    Node& leaf = nodes_[static_cast<std::size_t>(index)];
-    Box box = boxes_[static_cast<std::size_t>(leaf.first)];
-    for (std::int32_t i = leaf.first + 1; i < leaf.first + leaf.count; ++i) {
-        box.lo = glm::min(box.lo, boxes_[static_cast<std::size_t>(i)].lo);
-        box.hi = glm::max(box.hi, boxes_[static_cast<std::size_t>(i)].hi);
+StaticQueryTree::Box StaticQueryTree::NodeBox(const Node& node) const {
+    Box box{{node.lo[0][0], node.lo[1][0], node.lo[2][0]}, {node.hi[0][0], node.hi[1][0], node.hi[2][0]}};
+    for (int k = 1; k < node.count; ++k) {
+        for (int i = 0; i < 3; ++i) {
+            box.lo[i] = std::min(box.lo[i], node.lo[i][k]);
+            box.hi[i] = std::max(box.hi[i], node.hi[i][k]);
+        }
     }
-    leaf.box = box;
-    for (std::int32_t node = parents_[static_cast<std::size_t>(index)]; node >= 0;
-         node = parents_[static_cast<std::size_t>(node)]) {
-        Node& inner = nodes_[static_cast<std::size_t>(node)];
-        const Box& a = nodes_[static_cast<std::size_t>(inner.first)].box;
-        const Box& b = nodes_[static_cast<std::size_t>(inner.first + 1)].box;
-        inner.box = {glm::min(a.lo, b.lo), glm::max(a.hi, b.hi)};
+    return box;
+}
+
+void StaticQueryTree::SetSlot(Node& node, int slot, const Box& box) {
+    for (int i = 0; i < 3; ++i) {
+        node.lo[i][slot] = box.lo[i];
+        node.hi[i][slot] = box.hi[i];
+    }
+}
+
+void StaticQueryTree::Refit(std::size_t shape) {
+    // The shape's slot, then each ancestor's slot from the boxes of its children.
+    const Leaf leaf = leafOf_[shape];
+    SetSlot(nodes_[static_cast<std::size_t>(leaf.node)], leaf.slot, boxes_[shape]);
+    for (std::int32_t node = leaf.node; nodes_[static_cast<std::size_t>(node)].parent >= 0;) {
+        const Node& inner = nodes_[static_cast<std::size_t>(node)];
+        const std::int32_t parent = inner.parent;
+        SetSlot(nodes_[static_cast<std::size_t>(parent)], inner.slot, NodeBox(inner));
+        node = parent;
     }
 }
 
@@ -103,21 +112,18 @@ void StaticQueryTree::Build() {
     }
     const auto count = static_cast<std::int32_t>(shapes.size());
     nodes_.clear();
-    parents_.clear();
     std::vector<std::int32_t> order(shapes.size());
     std::iota(order.begin(), order.end(), 0);
     if (count > 0) {
         std::vector<glm::vec3> centres(shapes.size());
         for (std::size_t i = 0; i < shapes.size(); ++i) centres[i] = (boxes[i].lo + boxes[i].hi) * 0.5f;
-        boxes_ = boxes;  // BuildRange reads the boxes in their old order
-        nodes_.reserve(shapes.size());
-        nodes_.emplace_back();
-        parents_.push_back(-1);
-        BuildRange(0, 0, count, order, centres);
+        // About one node per three shapes.
+        nodes_.reserve(shapes.size() / 2 + 1);
+        BuildNode(0, count, -1, -1, order, boxes, centres);
     }
     boxes_.resize(shapes.size());
     shapes_.resize(shapes.size());
-    leafOf_.assign(shapes.size(), -1);
+    leafOf_.assign(shapes.size(), Leaf{});
     for (std::size_t k = 0; k < order.size(); ++k) {
         const auto from = static_cast<std::size_t>(order[k]);
         boxes_[k] = boxes[from];
@@ -126,51 +132,81 @@ void StaticQueryTree::Build() {
     }
     for (std::size_t n = 0; n < nodes_.size(); ++n) {
         const Node& node = nodes_[n];
-        for (std::int32_t i = node.first; node.count > 0 && i < node.first + node.count; ++i) {
-            leafOf_[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(n);
+        for (int k = 0; k < node.count; ++k) {
+            if (node.child[k] >= 0) continue;
+            leafOf_[static_cast<std::size_t>(~node.child[k])] = {static_cast<std::int32_t>(n), k};
         }
     }
     built_ = shapes_.size();
     removed_ = 0;
 }
 
-// Fills node self with the shapes order[begin, end): a leaf when few, else two children split at
-// the median of the centres along their longest extent.
-void StaticQueryTree::BuildRange(std::int32_t self, std::int32_t begin, std::int32_t end,
-                                 std::vector<std::int32_t>& order, const std::vector<glm::vec3>& centres) {
-    Box box = boxes_[static_cast<std::size_t>(order[static_cast<std::size_t>(begin)])];
-    glm::vec3 lo = centres[static_cast<std::size_t>(order[static_cast<std::size_t>(begin)])];
-    glm::vec3 hi = lo;
-    for (std::int32_t k = begin + 1; k < end; ++k) {
-        const auto i = static_cast<std::size_t>(order[static_cast<std::size_t>(k)]);
-        box.lo = glm::min(box.lo, boxes_[i].lo);
-        box.hi = glm::max(box.hi, boxes_[i].hi);
-        lo = glm::min(lo, centres[i]);
-        hi = glm::max(hi, centres[i]);
+// Makes a node over the shapes order[begin, end) (at least one): the range is halved at the median
+// of the centres along their longest extent, the larger half again, until there are four parts; a
+// part of one shape is a child slot of its own, a larger one a child node. Positions in order are
+// the shapes' final indices.
+std::int32_t StaticQueryTree::BuildNode(std::int32_t begin, std::int32_t end, std::int32_t parent, std::int32_t slot,
+                                        std::vector<std::int32_t>& order, const std::vector<Box>& boxes,
+                                        const std::vector<glm::vec3>& centres) {
+    const auto self = static_cast<std::int32_t>(nodes_.size());
+    nodes_.emplace_back();
+    nodes_.back().parent = parent;
+    nodes_.back().slot = slot;
+
+    struct Part {
+        std::int32_t begin, end;
+    };
+    Part parts[kWidth] = {{begin, end}};
+    int count = 1;
+    while (count < kWidth) {
+        int widest = -1;
+        for (int k = 0; k < count; ++k) {
+            const std::int32_t size = parts[k].end - parts[k].begin;
+            if (size > 1 && (widest < 0 || size > parts[widest].end - parts[widest].begin)) widest = k;
+        }
+        if (widest < 0) break;
+        const Part part = parts[widest];
+        glm::vec3 lo = centres[static_cast<std::size_t>(order[static_cast<std::size_t>(part.begin)])];
+        glm::vec3 hi = lo;
+        for (std::int32_t k = part.begin + 1; k < part.end; ++k) {
+            const glm::vec3& c = centres[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])];
+            lo = glm::min(lo, c);
+            hi = glm::max(hi, c);
+        }
+        const glm::vec3 extent = hi - lo;
+        const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : (extent.y >= extent.z ? 1 : 2);
+        const std::int32_t mid = part.begin + (part.end - part.begin) / 2;
+        std::nth_element(order.begin() + part.begin, order.begin() + mid, order.begin() + part.end,
+                         [&](std::int32_t a, std::int32_t b) {
+                             const float ca = centres[static_cast<std::size_t>(a)][axis];
+                             const float cb = centres[static_cast<std::size_t>(b)][axis];
+                             return ca < cb || (ca == cb && a < b);
+                         });
+        for (int k = count; k > widest + 1; --k) parts[k] = parts[k - 1];
+        parts[widest] = {part.begin, mid};
+        parts[widest + 1] = {mid, part.end};
+        ++count;
     }
-    nodes_[static_cast<std::size_t>(self)].box = box;
-    if (end - begin <= kLeafSize) {
-        nodes_[static_cast<std::size_t>(self)].first = begin;
-        nodes_[static_cast<std::size_t>(self)].count = end - begin;
-        return;
+
+    // Unused slots hold a far point as well as being masked off.
+    const Box far{glm::vec3(1e30f), glm::vec3(1e30f)};
+    for (int k = 0; k < kWidth; ++k) SetSlot(nodes_[static_cast<std::size_t>(self)], k, far);
+    nodes_[static_cast<std::size_t>(self)].count = count;
+    for (int k = 0; k < count; ++k) {
+        const Part part = parts[k];
+        Box box = boxes[static_cast<std::size_t>(order[static_cast<std::size_t>(part.begin)])];
+        for (std::int32_t i = part.begin + 1; i < part.end; ++i) {
+            const Box& b = boxes[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])];
+            box.lo = glm::min(box.lo, b.lo);
+            box.hi = glm::max(box.hi, b.hi);
+        }
+        const std::int32_t child =
+            part.end - part.begin == 1 ? ~part.begin : BuildNode(part.begin, part.end, self, k, order, boxes, centres);
+        Node& node = nodes_[static_cast<std::size_t>(self)];
+        node.child[k] = child;
+        SetSlot(node, k, box);
     }
-    const glm::vec3 extent = hi - lo;
-    const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : (extent.y >= extent.z ? 1 : 2);
-    const std::int32_t mid = begin + (end - begin) / 2;
-    std::nth_element(order.begin() + begin, order.begin() + mid, order.begin() + end,
-                     [&](std::int32_t a, std::int32_t b) {
-                         const float ca = centres[static_cast<std::size_t>(a)][axis];
-                         const float cb = centres[static_cast<std::size_t>(b)][axis];
-                         return ca < cb || (ca == cb && a < b);
-                     });
-    const auto child = static_cast<std::int32_t>(nodes_.size());
-    nodes_.resize(nodes_.size() + 2);
-    parents_.push_back(self);
-    parents_.push_back(self);
-    nodes_[static_cast<std::size_t>(self)].first = child;
-    nodes_[static_cast<std::size_t>(self)].count = 0;
-    BuildRange(child, begin, mid, order, centres);
-    BuildRange(child + 1, mid, end, order, centres);
+    return self;
 }
 
 glm::vec3 StaticQueryTree::Inverse(const glm::vec3& direction) {

@@ -57,7 +57,7 @@ TEST_F(QueryStructureTest, QuietBodyIsHitOnlyWhenItsLayerIsInTheMaskAndFollowsIt
     EXPECT_NEAR(hit->distance, 3.0f, 1e-4f);
     EXPECT_EQ(Down({0, 0, 0}, ~(1u << kQuietLayer))->object->Name(), "Floor");
 
-    // Small steps stay inside its loose bounds, a jump leaves them; rays follow either way.
+    // Small steps and a jump across the floor: rays follow either way.
     for (int i = 1; i <= 20; ++i) {
         ghost->GetTransform().SetWorldPosition({0.05f * static_cast<float>(i), 0, 0});
         Step();
@@ -97,6 +97,48 @@ TEST_F(QueryStructureTest, QuietBodyGetsTheSameVelocityAsASimulatedOne) {
     EXPECT_GT(glm::length(quiet->Velocity()), 1.0f);
     Step();  // not moved: at rest
     EXPECT_EQ(quiet->Velocity(), glm::vec3(0.0f));
+}
+
+TEST_F(QueryStructureTest, QuietBodiesComingAndGoingAreStillFoundByRaysAndCasts) {
+    Box("Floor", {0, -0.5f, 0}, {60, 1, 60});
+    std::vector<Rigidbody*> ghosts;
+    auto x = [](int i) { return 2.0f * static_cast<float>(i); };
+    for (int i = 0; i < 11; ++i) ghosts.push_back(Walker("G" + std::to_string(i), {x(i), 0, 0}, kQuietLayer));
+    auto expectHits = [&](float z, const std::string& when) {
+        for (int i = 0; i < 11; ++i) {
+            const glm::vec3 at{x(i), 0, z};
+            const bool active = ghosts[static_cast<std::size_t>(i)]->GetObject().ActiveInHierarchy();
+            const std::string want = active ? "G" + std::to_string(i) : "Floor";
+            auto ray = Down(at);
+            ASSERT_TRUE(ray) << when << i;
+            EXPECT_EQ(ray->object->Name(), want) << when << i;
+            auto cast = physics.SphereCast(at + glm::vec3(0, 5, 0), 0.2f, {0, -1, 0}, 10.0f, kEverything);
+            ASSERT_TRUE(cast) << when << i;
+            EXPECT_EQ(cast->object->Name(), want) << when << i;
+        }
+    };
+    Step();
+    expectHits(0, "all ");
+    // The first, a middle and the last one leave; the others take their places in the bounds.
+    for (int i : {0, 5, 10}) ghosts[static_cast<std::size_t>(i)]->GetObject().SetActive(false);
+    Step();
+    expectHits(0, "three gone ");
+    ghosts[5]->GetObject().SetActive(true);
+    for (int i = 0; i < 11; ++i) ghosts[static_cast<std::size_t>(i)]->GetTransform().SetWorldPosition({x(i), 0, 3});
+    Step();
+    expectHits(3, "moved ");
+    EXPECT_EQ(physics.BodyCount(), 9u);
+}
+
+TEST_F(QueryStructureTest, ImpulseOnAQuietBodyAddsToTheVelocityOfItsLastStep) {
+    Rigidbody* ghost = Walker("Ghost", {0, 0, 0}, kQuietLayer);
+    Step();
+    ghost->GetTransform().SetWorldPosition({0.1f, 0, 0});
+    Step();
+    EXPECT_NEAR(ghost->Velocity().x, 5.0f, 1e-4f);
+    ghost->AddImpulse({0, 2, 0});
+    EXPECT_NEAR(ghost->Velocity().x, 5.0f, 1e-4f);
+    EXPECT_EQ(ghost->Velocity().y, 2.0f);
 }
 
 TEST_F(QueryStructureTest, TurningTheLayerMatrixBackOnMakesTheBodyTouchAgain) {
