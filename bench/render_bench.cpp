@@ -10,6 +10,9 @@
 //                      + renderer (all 3D passes) + UI layout and draw, plus the swap; reports
 //                      fps, its ratio to PlainInstanced and to Lit3D (target >= 0.8) and the
 //                      process's resident memory in MB (target <= 300)
+//   GameFrameBesidePlain  the game frame, the Lit3D picture and the flat picture interleaved
+//                      frame by frame in one loop, so machine load hits all three alike; its
+//                      ratio_vs_lit3d is the figure for the 0.8 target
 //
 // Each iteration ends with glFinish so the GPU's (llvmpipe's) work is inside the time.
 
@@ -186,6 +189,44 @@ void GameFrame(benchmark::State& state) {
     state.counters["draws"] = static_cast<double>(course.view->Renderer().Stats().drawCalls);
 }
 BENCHMARK(GameFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The game frame and the two plain pictures interleaved frame by frame, so a busy machine slows
+// all three alike: this ratio is the one to read against the 0.8 target.
+void GameFrameBesidePlain(benchmark::State& state) {
+    Course& course = SharedCourse();
+    if (!course.view) {
+        state.SkipWithError("no course or no GL context");
+        return;
+    }
+    GlRenderer& renderer = course.view->Renderer();
+    World& world = course.session->GetWorld();
+    Window& window = course.view->GetWindow();
+    using Clock = std::chrono::steady_clock;
+    double gameSeconds = 0.0, litSeconds = 0.0, plainSeconds = 0.0;
+    auto timed = [&](double& total, auto&& draw) {
+        const auto start = Clock::now();
+        draw();
+        window.Present();
+        window.Gl().glFinish();
+        total += std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    for (auto _ : state) {
+        timed(gameSeconds, [&] { course.session->Frame(); });
+        renderer.SetPasses(RenderPasses{true, true, true, true, false});
+        timed(litSeconds, [&] { renderer.Render(world); });
+        renderer.SetPasses(RenderPasses{false, false, false, false, false});
+        timed(plainSeconds, [&] { renderer.Render(world); });
+        renderer.SetPasses(RenderPasses{});
+    }
+    const auto n = static_cast<double>(state.iterations());
+    if (n == 0 || gameSeconds <= 0) return;
+    state.counters["game_fps"] = n / gameSeconds;
+    state.counters["lit3d_fps"] = n / litSeconds;
+    state.counters["plain_fps"] = n / plainSeconds;
+    state.counters["ratio_vs_lit3d"] = litSeconds / gameSeconds;
+    state.counters["ratio_vs_plain"] = plainSeconds / gameSeconds;
+}
+BENCHMARK(GameFrameBesidePlain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 
 // The game frame without the UI pass: what the HUD's layout and drawing add.
 void GameFrameNoUi(benchmark::State& state) {

@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <vector>
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
@@ -180,21 +182,40 @@ UiAtlas::UiAtlas() {
 
 namespace {
 
-// Rasterises shader into the w×h block at (x0, y0) with 4×4 samples per texel.
+// Rasterises shader into the w×h block at (x0, y0). The shader is sampled at every texel corner;
+// a texel whose four corners agree takes their mean, and only texels on an edge (corners that
+// differ) pay for 3×3 samples. Start-up draws every picture, so this keeps it to a few ms.
 void Paint(UiTexture& tex, int x0, int y0, int w, int h, const Shader& shader) {
     constexpr int kSamples = 3;
+    constexpr float kSameColour = 1.5f / 255.0f;
+    auto premultiplied = [](const vec4& c) { return vec4(glm::vec3(c) * c.a, c.a); };
+    const auto fw = static_cast<float>(w), fh = static_cast<float>(h);
+    std::vector<vec4> corners(static_cast<std::size_t>(w + 1) * static_cast<std::size_t>(h + 1));
+    for (int y = 0; y <= h; ++y)
+        for (int x = 0; x <= w; ++x)
+            corners[static_cast<std::size_t>(y) * static_cast<std::size_t>(w + 1) + static_cast<std::size_t>(x)] =
+                premultiplied(shader(vec2(static_cast<float>(x) / fw, static_cast<float>(y) / fh)));
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            vec4 sum(0.0f);  // premultiplied
-            for (int sy = 0; sy < kSamples; ++sy) {
-                for (int sx = 0; sx < kSamples; ++sx) {
-                    const vec2 p((static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / kSamples) / static_cast<float>(w),
-                                 (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / kSamples) / static_cast<float>(h));
-                    const vec4 c = shader(p);
-                    sum += vec4(glm::vec3(c) * c.a, c.a);
+            const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(w + 1) + static_cast<std::size_t>(x);
+            const vec4 c00 = corners[row], c10 = corners[row + 1];
+            const vec4 c01 = corners[row + static_cast<std::size_t>(w + 1)], c11 = corners[row + static_cast<std::size_t>(w + 2)];
+            const vec4 lo = glm::min(glm::min(c00, c10), glm::min(c01, c11));
+            const vec4 hi = glm::max(glm::max(c00, c10), glm::max(c01, c11));
+            vec4 sum(0.0f);
+            const vec4 spread = hi - lo;
+            if (std::max(std::max(spread.r, spread.g), std::max(spread.b, spread.a)) <= kSameColour) {
+                sum = (c00 + c10 + c01 + c11) * 0.25f;
+            } else {
+                for (int sy = 0; sy < kSamples; ++sy) {
+                    for (int sx = 0; sx < kSamples; ++sx) {
+                        const vec2 p((static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / kSamples) / fw,
+                                     (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / kSamples) / fh);
+                        sum += premultiplied(shader(p));
+                    }
                 }
+                sum /= static_cast<float>(kSamples * kSamples);
             }
-            sum /= static_cast<float>(kSamples * kSamples);
             std::uint8_t* px = &tex.rgba[(static_cast<std::size_t>(y0 + y) * UiAtlas::kSize + static_cast<std::size_t>(x0 + x)) * 4];
             const float a = sum.a;
             const glm::vec3 rgb = a > 0.0f ? glm::vec3(sum) / a : glm::vec3(1.0f);
