@@ -37,7 +37,7 @@ int RunWindowed(const RunnerOptions& options) {
         if (options.frames && frame >= *options.frames) break;
         if (options.seconds && world.GameTime() >= *options.seconds) break;
         window.PumpEvents(&devices);
-        (*view)->SyncDrawableSize();
+        devices.SetDrawableSize((*view)->SyncDrawableSize());
         (*session)->Frame();
         window.Present();
         if (firstFrame) {

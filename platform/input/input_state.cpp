@@ -61,6 +61,7 @@ void InputState::NextFrame(std::uint8_t& flags) {
 }
 
 void InputState::BeginFrame() {
+    typedText_.clear();
     for (auto& flags : keys_) NextFrame(flags);
     for (auto& flags : buttons_) NextFrame(flags);
     std::erase_if(slots_, [](const TouchSlot& s) { return s.touch.phase == TouchPhase::Ended; });

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -82,6 +84,10 @@ public:
     glm::ivec2 ScreenSize() const { return screenSize_; }
     /// Screen density in dots per inch as the platform reports it; 0 when unknown.
     float ScreenDpi() const { return screenDpi_; }
+    /// Text typed this frame (UTF-8), as the window's keyboard layout makes it.
+    const std::string& TypedText() const { return typedText_; }
+    /// True when the source reports typed text (a window); otherwise text fields type from keys.
+    bool ReportsTypedText() const { return reportsTypedText_; }
 
     // ---- writing (input sources) ----
     /// Starts a new frame: clears last frame's edges, applies releases held over from it, drops
@@ -103,6 +109,10 @@ public:
     void SetScreenSize(glm::ivec2 size) { screenSize_ = size; }
     /// Sets the screen density in dots per inch (0: unknown).
     void SetScreenDpi(float dpi) { screenDpi_ = dpi; }
+    /// Adds text typed this frame (UTF-8); cleared at the next BeginFrame.
+    void AddTypedText(std::string_view utf8) { typedText_ += utf8; }
+    /// Says whether the source reports typed text (see ReportsTypedText).
+    void SetReportsTypedText(bool reports) { reportsTypedText_ = reports; }
     /// Releases every key, button and touch (e.g. when the window loses focus), with up edges.
     void ReleaseAll();
 
@@ -127,6 +137,8 @@ private:
     std::vector<Touch> touches_;  // mirror of slots_ for readers
     glm::ivec2 screenSize_{1280, 720};
     float screenDpi_ = 0.0f;
+    std::string typedText_;
+    bool reportsTypedText_ = false;
 };
 
 }  // namespace echo

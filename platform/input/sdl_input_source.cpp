@@ -52,10 +52,26 @@ void SdlInputSource::SetWindowSize(glm::ivec2 pixels) {
     windowSize_ = {std::max(pixels.x, 0), std::max(pixels.y, 0)};
 }
 
+void SdlInputSource::SetDrawableSize(glm::ivec2 pixels) {
+    drawableSize_ = {std::max(pixels.x, 0), std::max(pixels.y, 0)};
+}
+
+glm::ivec2 SdlInputSource::ScreenPixels() const {
+    return (drawableSize_.x > 0 && drawableSize_.y > 0) ? drawableSize_ : windowSize_;
+}
+
+glm::vec2 SdlInputSource::PixelScale() const {
+    const glm::ivec2 pixels = ScreenPixels();
+    if (windowSize_.x <= 0 || windowSize_.y <= 0) return {1.0f, 1.0f};
+    return {static_cast<float>(pixels.x) / static_cast<float>(windowSize_.x),
+            static_cast<float>(pixels.y) / static_cast<float>(windowSize_.y)};
+}
+
 glm::vec2 SdlInputSource::FingerPixels(float x, float y) const {
     // SDL may report fingers slightly outside 0..1 when they slide off the window.
-    return {std::clamp(x, 0.0f, 1.0f) * static_cast<float>(windowSize_.x),
-            std::clamp(y, 0.0f, 1.0f) * static_cast<float>(windowSize_.y)};
+    const glm::ivec2 pixels = ScreenPixels();
+    return {std::clamp(x, 0.0f, 1.0f) * static_cast<float>(pixels.x),
+            std::clamp(y, 0.0f, 1.0f) * static_cast<float>(pixels.y)};
 }
 
 std::optional<int> SdlInputSource::FingerId(std::int64_t device, std::int64_t finger, bool begin) {
@@ -89,7 +105,7 @@ void SdlInputSource::HandleEvent(const SDL_Event& event) {
         case SDL_MOUSEMOTION:
             if (event.motion.which == SDL_TOUCH_MOUSEID) return;
             p.kind = Kind::MouseMove;
-            p.position = {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)};
+            p.position = glm::vec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)) * PixelScale();
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -99,7 +115,7 @@ void SdlInputSource::HandleEvent(const SDL_Event& event) {
             p.kind = Kind::MouseButton;
             p.button = *button;
             p.down = event.type == SDL_MOUSEBUTTONDOWN;
-            p.position = {static_cast<float>(event.button.x), static_cast<float>(event.button.y)};
+            p.position = glm::vec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y)) * PixelScale();
             break;
         }
         case SDL_FINGERDOWN:
@@ -120,6 +136,10 @@ void SdlInputSource::HandleEvent(const SDL_Event& event) {
             }
             break;
         }
+        case SDL_TEXTINPUT:
+            p.kind = Kind::Text;
+            p.text = event.text.text;
+            break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 SetWindowSize({event.window.data1, event.window.data2});
@@ -138,8 +158,9 @@ void SdlInputSource::HandleEvent(const SDL_Event& event) {
 
 void SdlInputSource::Poll(double gameTime, InputState& state) {
     (void)gameTime;  // the devices report as things happen; nothing waits for a time
-    state.SetScreenSize(windowSize_);
+    state.SetScreenSize(ScreenPixels());
     state.SetScreenDpi(screenDpi_);
+    state.SetReportsTypedText(true);
     for (const QueuedInput& p : pending_) {
         switch (p.kind) {
             case Kind::Key: state.SetKey(p.key, p.down); break;
@@ -152,6 +173,7 @@ void SdlInputSource::Poll(double gameTime, InputState& state) {
             case Kind::TouchMove: state.MoveTouch(p.touchId, p.position); break;
             case Kind::TouchEnd: state.EndTouch(p.touchId, p.position); break;
             case Kind::ReleaseAll: state.ReleaseAll(); break;
+            case Kind::Text: state.AddTypedText(p.text); break;
         }
     }
     pending_.clear();

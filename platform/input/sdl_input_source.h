@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -39,6 +40,11 @@ public:
     void SetWindowSize(glm::ivec2 pixels);
     /// The window's size in pixels.
     glm::ivec2 WindowSize() const { return windowSize_; }
+    /// The size of the window's picture in pixels. On a high-density display it is larger than
+    /// the window's size in points: the screen size is then reported in picture pixels and mouse
+    /// and finger positions are scaled to them, so they match what the UI lays out. {0, 0}
+    /// (the default) means the same as the window.
+    void SetDrawableSize(glm::ivec2 pixels);
     /// The screen's density in dots per inch as the display reports it (0: unknown).
     void SetScreenDpi(float dpi) { screenDpi_ = dpi; }
 
@@ -49,7 +55,7 @@ public:
     std::size_t Pending() const { return pending_.size(); }
 
 private:
-    enum class Kind : std::uint8_t { Key, MouseMove, MouseButton, TouchBegin, TouchMove, TouchEnd, ReleaseAll };
+    enum class Kind : std::uint8_t { Key, MouseMove, MouseButton, TouchBegin, TouchMove, TouchEnd, ReleaseAll, Text };
     struct QueuedInput {
         Kind kind = Kind::Key;
         bool down = false;
@@ -57,6 +63,7 @@ private:
         MouseButton button = MouseButton::Left;
         int touchId = 0;
         glm::vec2 position{0.0f};
+        std::string text;
     };
     struct Finger {
         std::int64_t device = 0;
@@ -64,11 +71,16 @@ private:
         int id = 0;
     };
     glm::vec2 FingerPixels(float x, float y) const;
+    /// Picture pixels per window point on each axis (1 unless a larger drawable was set).
+    glm::vec2 PixelScale() const;
+    /// The screen size reported to the game: the picture's, else the window's.
+    glm::ivec2 ScreenPixels() const;
     /// Our small touch id for an SDL finger; a new one (the lowest free) when begin is set.
     std::optional<int> FingerId(std::int64_t device, std::int64_t finger, bool begin);
     void DropFinger(int id);
 
     glm::ivec2 windowSize_;
+    glm::ivec2 drawableSize_{0, 0};
     float screenDpi_ = 0.0f;
     std::vector<QueuedInput> pending_;
     std::vector<Finger> fingers_;

@@ -76,8 +76,10 @@ void InputField::OnStart() { SyncLabels(); }
 void InputField::OnFrame() {
     if (!focused_) return;
     const InputState& state = Input(GetWorld());
-    // The window reports a key and the text it types in the same frame: take the text only.
-    if (textInputFrame_ != GetWorld().FrameCount()) {
+    // A window reports a key and the text it types in the same frame: take the text only.
+    if (state.ReportsTypedText()) {
+        AppendText(state.TypedText());
+    } else if (textInputFrame_ != GetWorld().FrameCount()) {
         const bool shift = state.GetKey(Key::LeftShift) || state.GetKey(Key::RightShift);
         std::string typed;
         for (std::size_t k = 0; k < kKeyCount; ++k) {

@@ -2,6 +2,8 @@
 
 #include "platform/input/sdl_input_source.h"
 
+#include <cstdio>
+
 #include <SDL.h>
 
 #include <gtest/gtest.h>
@@ -187,6 +189,47 @@ TEST(SdlInputSource, ResizesAndDensityReachTheState) {
     source.HandleEvent(FingerEvent(SDL_FINGERDOWN, 1, 0.5f, 0.5f));
     Frame(source, state);
     EXPECT_EQ(state.Touches()[0].position, glm::vec2(400, 300));
+}
+
+TEST(SdlInputSource, HighDensityWindowReportsPicturePixels) {
+    // A 640x360-point window drawn at 1280x720: the UI lays out in the picture's pixels, so the
+    // pointer must arrive in them too.
+    SdlInputSource source({640, 360});
+    source.SetDrawableSize({1280, 720});
+    InputState state;
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.x = 100;
+    press.button.y = 50;
+    source.HandleEvent(press);
+    source.HandleEvent(FingerEvent(SDL_FINGERDOWN, 1, 0.5f, 0.25f));
+    Frame(source, state);
+    EXPECT_EQ(state.ScreenSize(), glm::ivec2(1280, 720));
+    EXPECT_EQ(state.MousePosition(), glm::vec2(200, 100));
+    EXPECT_EQ(state.Touches()[0].position, glm::vec2(640, 180));
+
+    // Without a picture size the window's own size counts.
+    source.SetDrawableSize({0, 0});
+    Frame(source, state);
+    EXPECT_EQ(state.ScreenSize(), glm::ivec2(640, 360));
+}
+
+TEST(SdlInputSource, TypedTextLastsOneFrame) {
+    SdlInputSource source;
+    InputState state;
+    EXPECT_FALSE(state.ReportsTypedText());
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "ça");
+    source.HandleEvent(text);
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "!");
+    source.HandleEvent(text);
+    Frame(source, state);
+    EXPECT_TRUE(state.ReportsTypedText());
+    EXPECT_EQ(state.TypedText(), "ça!");
+    Frame(source, state);
+    EXPECT_EQ(state.TypedText(), "");
 }
 
 }  // namespace

@@ -86,6 +86,21 @@ TEST_F(ControlsTest, ClickElsewhereEndsTheEditAndBackspaceRemovesWholeCharacters
     EXPECT_EQ(field->text, "ab");
 }
 
+TEST_F(ControlsTest, AWindowsTypedTextIsTakenInsteadOfItsKeys) {
+    Tap({640, 360});
+    ASSERT_TRUE(field->Focused());
+    // The window reports the key and the character its layout makes of it: one character lands.
+    Step([](InputState& s) {
+        s.SetReportsTypedText(true);
+        s.SetKey(Key::Q, true);
+        s.AddTypedText("@");
+    });
+    Step([](InputState& s) { s.SetKey(Key::Q, false); });
+    EXPECT_EQ(field->text, "@");
+    Keys({Key::Backspace});
+    EXPECT_EQ(field->text, "");
+}
+
 TEST_F(ControlsTest, ToggleFlipsOnClickAndShowsItsCheck) {
     Object* box = Rect(canvas->GetObject(), "Sound", {0, 200}, {80, 80});
     auto* toggle = box->AddComponent<Toggle>();
