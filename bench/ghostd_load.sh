@@ -10,6 +10,8 @@
 #   env: DURATION (10s), CONNECTIONS (64), WRK_THREADS (4), GHOSTS (100000), LEVELS (50),
 #        UPLOADS_ONLY=1 skips the GET loads (quicker runs while working on uploads),
 #        GHOSTD_PORT (18443), NGINX_PORT (18444), KEEP=1 keeps the temporary folder,
+#        SEED_CACHE=FILE reuses a seeded database copied from FILE (seeded and saved there when
+#        missing; delete it after changing GHOSTS or LEVELS),
 #        BENCH_PG_URL=postgresql://... also measures uploads on PostgreSQL (e.g. the URL that
 #        scripts/pg-test-cluster.sh start prints; the bench uses its own schema there and drops it)
 set -euo pipefail
@@ -50,8 +52,15 @@ trap cleanup EXIT
 mkdir -p "$TMP/data" "$TMP/www/ghost" "$TMP/nginx"
 DB="$TMP/data/ghosts.sqlite3"
 
-echo "== seeding $GHOSTS ghosts over $LEVELS levels"
-"$TOOL" seed "sqlite:$DB" "$GHOSTS" "$LEVELS"
+if [ -n "${SEED_CACHE:-}" ] && [ -f "$SEED_CACHE" ]; then
+    echo "== copying the seeded database $SEED_CACHE"
+    cp "$SEED_CACHE" "$DB"
+    sync "$DB"  # else the first checkpoint's sync writes the whole copy
+else
+    echo "== seeding $GHOSTS ghosts over $LEVELS levels"
+    "$TOOL" seed "sqlite:$DB" "$GHOSTS" "$LEVELS"
+    [ -z "${SEED_CACHE:-}" ] || cp "$DB" "$SEED_CACHE"
+fi
 
 echo "== starting ghostd on 127.0.0.1:$GHOSTD_PORT"
 "$GHOSTD" --listen "127.0.0.1:$GHOSTD_PORT" --data-dir "$TMP/data" --db "$DB" --uploads-per-minute 0 \

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/ghost/death_control_panel_item.h"
 #include "platform/core/world.h"
 
 namespace echo::game {
@@ -21,6 +22,12 @@ void DeathPanel::AddDeath(std::string name, std::string flag) {
     // The copy keeps the template's local placement under the panel and goes last among its lines.
     Ref<Object> line(GetWorld().Instantiate(*templ, &GetObject()));
     line->SetActive(true);
+    if (auto* item = line->GetComponent<DeathControlPanelItem>()) {
+        item->Fill(deaths_.back().name, deaths_.back().flag);
+        item->StartDestroy(DestroyTime);
+        return;
+    }
+    // A line the scene made without its item still goes after DestroyTime.
     CallLaterFn(
         [this, line] {
             if (Object* alive = line.Get()) GetWorld().Destroy(alive);

@@ -1,5 +1,6 @@
 #include "game/level/level_run_components.h"
 
+#include "game/ghost/death_control_panel_item.h"
 #include "game/ghost/death_panel.h"
 #include "game/ghost/gen_avatar.h"
 #include "game/level/game_manager.h"
@@ -26,6 +27,7 @@ void RegisterLevelRunComponents() {
     RegisterComponent<GuiManager>();
     RegisterComponent<PlayerAnim>();
     RegisterComponent<DeathPanel>();
+    RegisterComponent<DeathControlPanelItem>();
     RegisterComponent<GenAvatar>();
     // Scenes name the level list by file ("level_list.json"); it is read from the resources folder.
     if (!AssetResolver::Default().HasLoader<LevelList>()) RegisterLevelListLoader(AssetResolver::Default());

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "game/game_components.h"
+#include "game/ghost/death_control_panel_item.h"
 #include "game/ghost/death_panel.h"
 #include "game/level/gui_manager.h"
 #include "game/level/heart_manager.h"
@@ -175,6 +176,11 @@ TEST_P(HudLook, DeathPanelIsACentredCardWithItsButtons) {
     ASSERT_NE(line, nullptr);
     EXPECT_NEAR(line->rect.x + line->rect.w, static_cast<float>(GetParam().width) - 20.0f * line->scale, 0.5f);
     EXPECT_GT(line->rect.h, 20.0f);
+    // The line names who died, under which flag.
+    const auto* item = list->Child(0)->GetComponent<DeathControlPanelItem>();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->nickText->text, "Ghost");
+    EXPECT_EQ(item->playerFlag->sprite, "de");
     for (const char* path : {"Canvas/DeathPanel/Card", "Canvas/DeathPanel/RetryButton", "Canvas/DeathPanel/MainMenuButton"})
         ExpectOnScreen(path, 36.0f);
     const UiRect card = RectOf("Canvas/DeathPanel/Card");
@@ -184,6 +190,11 @@ TEST_P(HudLook, DeathPanelIsACentredCardWithItsButtons) {
     EXPECT_LE(retry.y + retry.h, card.y + card.h);
     EXPECT_EQ(HitTestUi(layout, {retry.x + retry.w / 2, retry.y + retry.h / 2}),
               world->FindScene("Game")->FindByPath("Canvas/DeathPanel/RetryButton"));
+    // The line removes itself after its three seconds; the list stays.
+    while (world->GameTime() < 2.9) world->Frame();
+    EXPECT_EQ(list->ChildCount(), 1);
+    while (world->GameTime() < 3.2) world->Frame();
+    EXPECT_EQ(list->ChildCount(), 0);
 }
 
 TEST_P(HudLook, FinishPanelShowsStarsBestTimeAndLevelLine) {
