@@ -1,6 +1,8 @@
 #include "game/main/game_view.h"
 
+#include "game/main/world_images.h"
 #include "platform/core/log.h"
+#include "platform/render/camera.h"
 #include "platform/ui/ui_draw_list.h"
 
 namespace echo::game {
@@ -17,7 +19,9 @@ Result<std::unique_ptr<GameView>> GameView::Open(const RunnerOptions& options, W
     if (!renderer) return Error{"renderer: " + renderer.error().message};
     view->renderer_ = std::move(*renderer);
     view->renderer_->SetUiBuilder([](World& w, int width, int height, UiDrawList& list) {
-        BuildUiDrawList(w, width, height, list);
+        const Camera* camera = DrawingCamera(w);
+        BuildUiDrawList(w, width, height, list,
+                        camera ? ProjectWorldImages(w, *camera, width, height) : std::vector<UiWorldImage>{});
     });
     LogInfo("echorun: drawing with " + view->window_->GlRendererName());
     view->world_ = &world;

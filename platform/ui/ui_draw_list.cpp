@@ -256,11 +256,18 @@ bool DrawText(ListWriter& out, const UiNode& node, const TextLabel& label) {
     return true;
 }
 
-bool Fill(const UiLayout& layout, UiDrawList& list) {
+bool Fill(const UiLayout& layout, UiDrawList& list, const std::vector<UiWorldImage>& worldImages) {
     list.vertices.clear();
     list.indices.clear();
     list.batches.clear();
     ListWriter out(list, &UiAtlas::Shared().Texture());
+    for (const UiWorldImage& placed : worldImages) {
+        if (!placed.image) continue;
+        UiNode node;
+        node.object = &const_cast<Image*>(placed.image)->GetObject();
+        node.rect = UiRect{placed.x, placed.y, placed.w, placed.h};
+        DrawImage(out, node, *placed.image);
+    }
     const Canvas* canvas = nullptr;
     for (const UiNode& node : layout.nodes) {
         if (node.canvas != canvas) {
@@ -277,15 +284,22 @@ bool Fill(const UiLayout& layout, UiDrawList& list) {
 
 }  // namespace
 
-void BuildUiDrawList(World& world, int width, int height, UiDrawList& list) {
+void BuildUiDrawList(World& world, int width, int height, UiDrawList& list,
+                     const std::vector<UiWorldImage>& worldImages) {
     list.width = width;
     list.height = height;
     UiLayout layout;
     LayoutUi(world, width, height, layout);
-    if (Fill(layout, list)) return;
+    if (Fill(layout, list, worldImages)) return;
     // The glyph area filled up (many sizes after resizes): start it afresh and draw again.
     UiAtlas::Shared().ClearGlyphs();
-    if (!Fill(layout, list)) LogWarning("ui: too much distinct text for the glyph atlas; some text is not drawn");
+    if (!Fill(layout, list, worldImages)) LogWarning("ui: too much distinct text for the glyph atlas; some text is not drawn");
+}
+
+bool IsUnderCanvas(const Object& object) {
+    for (const Object* o = &object; o; o = o->Parent())
+        if (o->GetComponent<Canvas>()) return true;
+    return false;
 }
 
 }  // namespace echo

@@ -8,6 +8,8 @@
 
 namespace echo {
 
+class Image;
+class Object;
 class World;
 
 /// One corner of a UI triangle: pixel position, texture coordinate (0..1) and colour.
@@ -44,8 +46,19 @@ struct UiDrawList {
     std::vector<UiBatch> batches;
 };
 
+/// A picture that sits in the 3D world rather than on a canvas (a gate's filling ring), already
+/// placed on the screen by whoever knows the camera: its rectangle in pixels.
+struct UiWorldImage {
+    const Image* image = nullptr;
+    float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
+};
+
 /// Lays out every active canvas of world for a screen of width×height pixels and fills list
-/// (cleared first). Texture pointers stay valid until the next call or the end of the process.
-void BuildUiDrawList(World& world, int width, int height, UiDrawList& list);
+/// (cleared first); worldImages are drawn first, beneath every canvas. Texture pointers stay valid
+/// until the next call or the end of the process.
+void BuildUiDrawList(World& world, int width, int height, UiDrawList& list,
+                     const std::vector<UiWorldImage>& worldImages = {});
+/// True when object or one of its parents holds a Canvas (its pictures belong to that canvas).
+bool IsUnderCanvas(const Object& object);
 
 }  // namespace echo

@@ -29,6 +29,12 @@ protected:
         field->onEndEdit.AddListener([this] { ++ends; });
         Frames(1);
     }
+    // The world outlives this fixture's members: the listeners above must not run once they are
+    // gone (the field's end-of-edit fires when the world takes the field down).
+    ~ControlsTest() override {
+        field->onValueChanged.RemoveAllListeners();
+        field->onEndEdit.RemoveAllListeners();
+    }
     void Keys(std::initializer_list<Key> keys) {
         for (Key key : keys) {
             Step([key](InputState& s) { s.SetKey(key, true); });
