@@ -22,11 +22,22 @@ if [ -x "$bin/server/ghostd" ]; then
     export ECHORUN_ca_file="$ghostd_data/ca.pem"
 fi
 
-# The windowed game is not in this build yet: with no arguments the script runs the headless game
-# through the test course with the scripted finish run, so the whole chain (set-up, build, ghostd,
-# game) runs and the log ends with the finish records and the player's final position.
+# With no arguments the game opens its window on the test course. On a machine without a display
+# (no X or Wayland session, no SDL_VIDEODRIVER chosen) it plays the scripted finish run headless
+# instead, then shoots the finish through the real renderer offscreen, so the whole chain (set-up,
+# build, ghostd, game, renderer) still runs and leaves a picture to look at.
 if [ $# -eq 0 ]; then
-    echo "run-game: the windowed game is not in this build yet; running the headless game"
-    set -- --headless --scene DevCourse --input tests/runs/devcourse_finish.input
+    if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${SDL_VIDEODRIVER:-}" ]; then
+        set -- --scene DevCourse
+    else
+        echo "run-game: no display here; playing the scripted finish run headless"
+        "$bin/game/main/echorun" --headless --scene DevCourse --input tests/runs/devcourse_finish.input
+        shot="$bin/screenshots/run-game-finish.png"
+        mkdir -p "$(dirname "$shot")"
+        SDL_VIDEODRIVER=offscreen "$bin/game/main/echorun" --scene DevCourse \
+            --input tests/runs/devcourse_finish.input --screenshot "$shot" --at 17
+        echo "run-game: the finish as the player sees it: $shot"
+        exit 0
+    fi
 fi
 "$bin/game/main/echorun" "$@"

@@ -107,6 +107,8 @@ void GuiManager::WireButton(const Ref<Object>& button, void (GuiManager::*handle
 void GuiManager::ShowKing(std::string name, std::string flag) {
     SetText(kingNickText, std::move(name));
     SetSprite(kingFlag, flag);
+    // A king without a flag picture shows the name alone, not a blank box.
+    if (Image* image = kingFlag.Get()) image->GetObject().SetActive(!flag.empty());
     SetActive(kingPanel, true);
 }
 

@@ -11,6 +11,7 @@
 #include "game/main/screenshot_runner.h"
 #include "platform/core/world.h"
 #include "platform/render/particle_burst.h"
+#include "platform/ui/image.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_layout.h"
 
@@ -176,6 +177,17 @@ TEST_F(ScreenTest, FinishPanelAtTheEndOfTheCourse) {
     const Rgb inside = PixelAt(image, static_cast<int>(card.x + 24), static_cast<int>(card.y + card.h * 0.5f));
     EXPECT_LT(inside.r, 70) << "the dark card";
     EXPECT_GE(inside.b, inside.r);
+    // Both stars of the course and the time star: three gold stars, drawn yellow.
+    for (const char* path : {"Canvas/FinishPanel/Star1", "Canvas/FinishPanel/Star2", "Canvas/FinishPanel/Star3"}) {
+        ASSERT_NE(Find(path), nullptr) << path;
+        EXPECT_EQ(Find(path)->GetComponent<Image>()->sprite, "star_gold") << path;
+        const UiRect star = RectOf(path, image);
+        const Rgb centre = PixelAt(image, static_cast<int>(star.x + star.w * 0.5f), static_cast<int>(star.y + star.h * 0.55f));
+        EXPECT_GT(centre.r, 180) << path;
+        EXPECT_GT(centre.g, 130) << path;
+        EXPECT_LT(centre.b, 120) << path;
+    }
+    EXPECT_EQ(Find("Canvas/FinishPanel/BestTimeText")->GetComponent<TextLabel>()->text.rfind("Best Time: ", 0), 0u);
 }
 
 TEST_F(ScreenTest, PhoneSizedWindowKeepsTheHudOnScreen) {

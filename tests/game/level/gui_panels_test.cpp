@@ -98,6 +98,13 @@ TEST_F(GuiPanels, LifecycleOfThePanelsThroughARun) {
     EXPECT_TRUE(m.gui->kingPanel->ActiveSelf());
     EXPECT_EQ(m.gui->kingNickText->text, "Speedy");
     EXPECT_EQ(m.gui->kingFlag->sprite, "tr");
+    EXPECT_TRUE(m.gui->kingFlag->GetObject().ActiveSelf());
+    // A king with no flag picture (a fresh profile) shows the name without a blank flag.
+    m.gui->ShowKing("Newcomer", "");
+    EXPECT_EQ(m.gui->kingNickText->text, "Newcomer");
+    EXPECT_FALSE(m.gui->kingFlag->GetObject().ActiveSelf());
+    m.gui->ShowKing("Speedy", "tr");
+    EXPECT_TRUE(m.gui->kingFlag->GetObject().ActiveSelf());
     rig.game->On_RetryPlayer();
     EXPECT_FALSE(m.gui->finishCanvas->ActiveSelf());
     EXPECT_TRUE(m.gui->kingPanel->ActiveSelf());

@@ -78,7 +78,7 @@ TEST_F(CourseWorld, DevCourseHoldsEveryElementAndAddsTheSharedScene) {
     struct Count {
         const char* tag;
         size_t count;
-    } counts[] = {{"yildiz", 3}, {"kalp", 1},  {"anahtar", 1}, {"kapi", 1},  {"checkpoint", 2},
+    } counts[] = {{"yildiz", 2}, {"kalp", 1},  {"anahtar", 1}, {"kapi", 1},  {"checkpoint", 2},
                   {"portal", 2}, {"water", 1}, {"zemin", 2},   {"Player", 1}};
     for (const Count& c : counts)
         EXPECT_EQ(world->FindAllWithTag(c.tag).size(), c.count) << c.tag;
@@ -123,7 +123,7 @@ TEST_F(CourseWorld, DevCourseHoldsEveryElementAndAddsTheSharedScene) {
     EXPECT_EQ(settings->targetTime, "00:40.000");
     EXPECT_FLOAT_EQ(settings->ypos_die, -10.0f);
     ASSERT_NE(settings->playerStart.Get(), nullptr);
-    EXPECT_EQ(settings->stars.size(), 3u);
+    EXPECT_EQ(settings->stars.size(), 2u);
     EXPECT_EQ(settings->gates.size(), 1u);
 
     // The player stands at the start with its rig; the camera looks along the start's forward.

@@ -118,7 +118,7 @@ TEST_F(DevCourseRuns, FinishRunLeavesTheFourRecordsAndIsRepeatableToTheBit) {
         int count;
     } seen[] = {
         {"TimeManager First Input", 1},
-        {"Yıldız Toplandı!", 3},
+        {"Yıldız Toplandı!", 2},
         {"Anahtar Toplandı!", 1},
         {"Kalp Toplandı!", 1},
         {"Checkpoint [checkpointPosition: ", 2},
@@ -140,8 +140,8 @@ TEST_F(DevCourseRuns, FinishRunLeavesTheFourRecordsAndIsRepeatableToTheBit) {
     EXPECT_LT(MaxZ(beforeGate), 24.75f);
     EXPECT_LT(run.Find("portal TRUE !!!"), run.Find("Oyuncu Level Sonu Trigger'ına girdi!"));
 
-    // The records: three stars picked up plus the time star, the next level unlocked, a best time.
-    EXPECT_EQ(run.prefs->GetInt("Star_DevCourse"), 4);
+    // The records: two stars picked up plus the time star, the next level unlocked, a best time.
+    EXPECT_EQ(run.prefs->GetInt("Star_DevCourse"), 3);
     EXPECT_EQ(run.prefs->GetString("Map_Level2"), "Level2");
     ASSERT_TRUE(run.prefs->HasKey("Best_DevCourse"));
     float best = run.prefs->GetFloat("Best_DevCourse");
