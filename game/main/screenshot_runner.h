@@ -7,7 +7,7 @@
 #include "game/main/game_session.h"
 #include "game/main/game_view.h"
 #include "game/main/runner_options.h"
-#include "platform/render/png_writer.h"
+#include "platform/image/png_writer.h"
 
 namespace echo::game {
 

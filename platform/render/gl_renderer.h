@@ -12,7 +12,7 @@
 #include "platform/core/world.h"
 #include "platform/render/draw_batcher.h"
 #include "platform/render/gl_api.h"
-#include "platform/render/png_writer.h"
+#include "platform/image/png_writer.h"
 #include "platform/render/renderer_stats.h"
 
 namespace echo {

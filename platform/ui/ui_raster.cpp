@@ -3,17 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
 
-#include <zlib.h>
 
 namespace echo {
-
-std::uint32_t UiImage::Pixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
-    const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
 
 namespace {
 
@@ -88,19 +80,6 @@ void Triangle(const UiVertex& a, const UiVertex& b, const UiVertex& c, const UiB
     }
 }
 
-void PutBig32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-void Chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
-    PutBig32(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    const uLong crc = crc32(0L, out.data() + start, static_cast<uInt>(out.size() - start));
-    PutBig32(out, static_cast<std::uint32_t>(crc));
-}
-
 }  // namespace
 
 void RasterizeUiDrawList(const UiDrawList& list, UiImage& target, std::uint32_t background) {
@@ -124,35 +103,6 @@ void RasterizeUiDrawList(const UiDrawList& list, UiImage& target, std::uint32_t 
             Triangle(list.vertices[ia], list.vertices[ib], list.vertices[ic], batch, target);
         }
     }
-}
-
-Result<void> WritePng(const std::string& path, const UiImage& image) {
-    if (image.width <= 0 || image.height <= 0) return Error{"empty picture"};
-    std::vector<std::uint8_t> raw;
-    raw.reserve(static_cast<std::size_t>(image.height) * (static_cast<std::size_t>(image.width) * 4 + 1));
-    for (int y = 0; y < image.height; ++y) {
-        raw.push_back(0);  // no filter
-        const auto* row = &image.rgba[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) * 4];
-        raw.insert(raw.end(), row, row + static_cast<std::ptrdiff_t>(image.width) * 4);
-    }
-    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<std::uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK)
-        return Error{"cannot compress the picture"};
-    packed.resize(packedSize);
-    std::vector<std::uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    std::vector<std::uint8_t> header;
-    PutBig32(header, static_cast<std::uint32_t>(image.width));
-    PutBig32(header, static_cast<std::uint32_t>(image.height));
-    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA
-    Chunk(file, "IHDR", header);
-    Chunk(file, "IDAT", packed);
-    Chunk(file, "IEND", {});
-    std::ofstream out(path, std::ios::binary);
-    if (!out) return Error{"cannot write " + path};
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    if (!out) return Error{"cannot write " + path};
-    return {};
 }
 
 }  // namespace echo

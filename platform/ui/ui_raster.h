@@ -6,25 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/result.h"
+#include "platform/image/png_writer.h"
 #include "platform/ui/ui_draw_list.h"
 
 namespace echo {
 
-/// An RGBA8 picture, rows top-down.
-struct UiImage {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgba;
-
-    /// The pixel at (x, y) as 0xRRGGBBAA (0 outside).
-    std::uint32_t Pixel(int x, int y) const;
-};
+/// The CPU picture the UI is drawn into (PNG files through WritePng of platform/image).
+using UiImage = RgbaImage;
 
 /// Blends list's triangles over target (which must be list.width × list.height; it is resized and
 /// filled with background when not), texture × vertex colour, straight alpha, batches in order.
 void RasterizeUiDrawList(const UiDrawList& list, UiImage& target, std::uint32_t background = 0x303848ffu);
-
-/// Writes image as a PNG file.
-Result<void> WritePng(const std::string& path, const UiImage& image);
 
 }  // namespace echo

@@ -71,7 +71,7 @@ protected:
         LayoutUi(*world, size.width, size.height, layout);
         if (const char* dir = std::getenv("ECHO_UI_SNAPSHOT_DIR")) {
             const std::string path = std::string(dir) + "/hud_" + size.name + "_" + moment + ".png";
-            ASSERT_TRUE(WritePng(path, picture));
+            ASSERT_TRUE(WritePng(picture, path));
         }
     }
 

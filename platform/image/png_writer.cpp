@@ -1,4 +1,4 @@
-#include "platform/render/png_writer.h"
+#include "platform/image/png_writer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,6 +8,12 @@
 #include <zlib.h>
 
 namespace echo {
+
+std::uint32_t RgbaImage::Pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+    const std::uint8_t* p = At(x, y);
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/render/png_writer.h"
+#include "platform/image/png_writer.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,5 +1,5 @@
 #pragma once
-// PNG files from RGBA pixels (screenshots), written with zlib.
+// RGBA pictures in memory and PNG files written from them with zlib (screenshots, debug pictures).
 
 #include <cstdint>
 #include <string>
@@ -17,6 +17,8 @@ struct RgbaImage {
 
     /// The pixel at (x, y) from the top-left as {r, g, b, a}; asserts in range.
     const std::uint8_t* At(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }
+    /// The pixel at (x, y) as 0xRRGGBBAA (0 outside the picture).
+    std::uint32_t Pixel(int x, int y) const;
 };
 
 /// The bytes of a PNG file (8-bit RGBA, no interlace) holding image; an error for an empty image
