@@ -4,15 +4,17 @@
 #include "server/http/http_server.h"
 
 #include <openssl/ssl.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -23,6 +25,7 @@
 
 #include "platform/core/log.h"
 #include "server/http/ascii_case.h"
+#include "server/http/tls_stream.h"
 
 namespace ghostd {
 namespace {
@@ -82,16 +85,16 @@ public:
     Session(HttpServer::Impl& impl, Worker& worker, tcp::socket socket, std::string clientIp)
         : impl_(impl),
           worker_(worker),
-          stream_(std::move(socket), impl.ssl),
+          stream_(std::move(socket), impl.ssl.native_handle()),
+          timer_(worker.ioc),
           clientIp_(std::move(clientIp)) {}
 
     ~Session() { Forget(); }
 
     void Run() {
         worker_.sessions.insert(this);
-        beast::get_lowest_layer(stream_).expires_after(Seconds(impl_.options.readTimeoutSeconds));
+        Arm(impl_.options.readTimeoutSeconds);
         stream_.async_handshake(
-            asio::ssl::stream_base::server,
             [self = shared_from_this()](beast::error_code ec) { self->OnHandshake(ec); });
     }
 
@@ -109,6 +112,19 @@ public:
 private:
     enum class State { Handshake, WaitRequest, ReadBody, Handling, Writing, Closed };
 
+    // The time-out of the step now pending (handshake, request, body, answer): when it passes, the
+    // connection closes and the pending read or write ends as aborted. A request being handled is
+    // bounded by the server itself, so its time does not count.
+    void Arm(double seconds) {
+        timer_.expires_after(Seconds(seconds));
+        timer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+            if (ec)
+                return;  // set again, or the connection closed
+            if (auto self = weak.lock(); self && self->state_ != State::Handling)
+                self->Close();
+        });
+    }
+
     void OnHandshake(beast::error_code ec) {
         if (ec)
             return Close();
@@ -122,8 +138,7 @@ private:
         parser_->header_limit(static_cast<std::uint32_t>(impl_.options.headerLimitBytes));
         parser_->body_limit(impl_.options.bodyLimitBytes);
         state_ = State::WaitRequest;
-        beast::get_lowest_layer(stream_).expires_after(Seconds(
-            firstRequest_ ? impl_.options.readTimeoutSeconds : impl_.options.idleTimeoutSeconds));
+        Arm(firstRequest_ ? impl_.options.readTimeoutSeconds : impl_.options.idleTimeoutSeconds);
         http::async_read_header(
             stream_, buffer_, *parser_,
             [self = shared_from_this()](beast::error_code ec, size_t) { self->OnHeader(ec); });
@@ -148,7 +163,7 @@ private:
             length && *length > impl_.options.bodyLimitBytes) {
             return Reject(413, "request body too large");
         }
-        beast::get_lowest_layer(stream_).expires_after(Seconds(impl_.options.readTimeoutSeconds));
+        Arm(impl_.options.readTimeoutSeconds);
         if (parser_->is_done())
             return Handle();
         if (EqualsIgnoreCase(header[http::field::expect], "100-continue")) {
@@ -266,7 +281,7 @@ private:
         res.body() = http::span_body<const char>::value_type(body_->data(), body_->size());
         res.prepare_payload();
         state_ = State::Writing;
-        beast::get_lowest_layer(stream_).expires_after(Seconds(impl_.options.readTimeoutSeconds));
+        Arm(impl_.options.readTimeoutSeconds);
         http::async_write(stream_, res, [self = shared_from_this()](beast::error_code ec, size_t) {
             self->OnWrite(ec);
         });
@@ -288,7 +303,8 @@ private:
             return;
         state_ = State::Closed;
         beast::error_code ec;
-        auto& socket = beast::get_lowest_layer(stream_).socket();
+        timer_.cancel();
+        auto& socket = stream_.socket();
         socket.shutdown(tcp::socket::shutdown_both, ec);
         socket.close(ec);
         Forget();
@@ -304,7 +320,8 @@ private:
 
     HttpServer::Impl& impl_;
     Worker& worker_;
-    beast::ssl_stream<beast::tcp_stream> stream_;
+    TlsStream stream_;
+    asio::steady_timer timer_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::optional<http::response<http::empty_body>> continue_;
@@ -364,6 +381,9 @@ echo::Result<void> HttpServer::Start() {
 
     beast::error_code ec;
     SSL_CTX_set_min_proto_version(impl.ssl.native_handle(), TLS1_2_VERSION);
+    // OpenSSL reads the socket itself: let it take what has arrived in one read, not a record
+    // header and then its body.
+    SSL_CTX_set_read_ahead(impl.ssl.native_handle(), 1);
     impl.ssl.set_options(
         asio::ssl::context::default_workarounds | asio::ssl::context::single_dh_use, ec);
     impl.ssl.use_certificate_chain_file(o.certFile, ec);
@@ -383,6 +403,23 @@ echo::Result<void> HttpServer::Start() {
     if (threads < 1)
         threads = 1;
     uint16_t port = o.port;
+    if (port != 0) {
+        // Every loop binds the port with SO_REUSEPORT, which would also let this server join the
+        // listening sockets of another ghostd of the same user already there and silently split
+        // the clients with it. A plain bind first tells whether the port is taken.
+        asio::io_context probeContext{1};
+        tcp::acceptor probe(probeContext);
+        const tcp::endpoint endpoint(address, port);
+        probe.open(endpoint.protocol(), ec);
+        if (!ec)
+            probe.set_option(asio::socket_base::reuse_address(true), ec);
+        if (!ec)
+            probe.bind(endpoint, ec);
+        if (ec) {
+            return echo::Error{"http server: cannot listen on " + o.host + ":" +
+                               std::to_string(port) + ": " + ec.message()};
+        }
+    }
     for (int i = 0; i < threads; ++i) {
         auto worker = std::make_unique<Worker>();
         worker->acceptor.emplace(worker->ioc);
@@ -411,6 +448,13 @@ echo::Result<void> HttpServer::Start() {
         impl.Accept(*worker);
         Worker* w = worker.get();
         worker->thread = std::thread([&impl, w] {
+            // OpenSSL writes the sockets with write(): a client that hung up must give EPIPE on
+            // this thread, not a SIGPIPE that ends the process. Blocked, the signal stays pending
+            // on this thread and is never delivered.
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
             for (;;) {
                 try {
                     w->ioc.run();

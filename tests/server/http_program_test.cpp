@@ -83,6 +83,15 @@ TEST_P(GhostdProgramTest, FirstStartServesVerifiedHttpsAndStopsCleanlyOnSigterm)
     // A client that does not trust the generated CA is refused by its own verification.
     TestClient untrusting("https://localhost:" + std::to_string(port), "/nonexistent-ca.pem");
     EXPECT_EQ(untrusting.Get("/healthz").status, 0);
+    // A second ghostd on the same port fails to start instead of sharing this one's clients.
+    Program second({"--data-dir", (dir_ / "second").string(), "--listen",
+                    "127.0.0.1:" + std::to_string(port), "--threads", "1"},
+                   (dir_ / "second-stderr.txt").string());
+    EXPECT_EQ(second.Wait(), 1);
+    EXPECT_NE(second.Err().find("cannot listen on 127.0.0.1:" + std::to_string(port)),
+              std::string::npos)
+        << second.Err();
+    EXPECT_EQ(client.Get("/healthz").status, 200);
 
     ASSERT_EQ(::kill(p.pid, SIGTERM), 0);
     EXPECT_EQ(p.Wait(), 0);

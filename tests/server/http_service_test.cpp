@@ -383,6 +383,27 @@ TEST_P(GhostServiceTest, ClosesWhenTheClientAsksAndAnswersPipelinedRequestsInOrd
     EXPECT_NE(second, std::string::npos) << pipelined;
 }
 
+TEST_P(GhostServiceTest, AClientThatHangsUpInTheMiddleOfAnAnswerLeavesTheServerRunning) {
+    Start();
+    // Megabytes of answers queued behind a window the client never drains: the server is still
+    // writing when the reset comes back.
+    const auto record = MakeRecord("Level1", "Ann", "success", 5000);
+    ASSERT_EQ(client_->Post("/ghostupload", UploadBody(record, RecordText(record))).status, 200);
+    auto list = echo::json::FromJson<echo::game::ResultGetGhosts>(
+        client_->Get("/ghost-api/get_ghosts/").body);
+    ASSERT_TRUE(list.ok());
+    ASSERT_EQ(list->ghosts.size(), 1u);
+    const std::string path = "/ghost/" + list->ghosts[0].filename;
+    std::string requests;
+    for (int i = 0; i < 40; ++i)
+        requests += "GET " + path + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    for (int attempt = 0; attempt < 3; ++attempt)
+        EXPECT_TRUE(TlsSendThenHangUp(server_->Port(), server_->CaFile(), requests));
+    TestResponse after = client_->Get(path);
+    EXPECT_EQ(after.status, 200) << after.error;
+    EXPECT_EQ(after.body, RecordText(record));
+}
+
 TEST_P(GhostServiceTest, SilentConnectionsAreClosedByTheReadTimeout) {
     TestServerSettings settings;
     settings.http.readTimeoutSeconds = 0.2;

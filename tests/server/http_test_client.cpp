@@ -2,6 +2,9 @@
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -130,6 +133,44 @@ std::string RawTlsExchange(int port, const std::string& caFile, const std::strin
         out.append(buffer, static_cast<size_t>(n));
     }
     return out;
+}
+
+bool TlsSendThenHangUp(int port, const std::string& caFile, const std::string& bytes) {
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()),
+                                                          SSL_CTX_free);
+    if (!ctx || SSL_CTX_load_verify_locations(ctx.get(), caFile.c_str(), nullptr) != 1)
+        return false;
+    SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    // A small window: the server's answer backs up in its own buffers instead of ours.
+    const int small = 4096;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool sent = false;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(ctx.get()), SSL_free);
+        if (ssl) {
+            SSL_set_fd(ssl.get(), fd);
+            SSL_set_tlsext_host_name(ssl.get(), "localhost");
+            SSL_set1_host(ssl.get(), "localhost");
+            char first = 0;
+            // Our side is done sending first, so the server sits half-closed when the reset
+            // arrives, and its next write fails with EPIPE.
+            sent = SSL_connect(ssl.get()) == 1 &&
+                   SSL_write(ssl.get(), bytes.data(), static_cast<int>(bytes.size())) > 0 &&
+                   shutdown(fd, SHUT_WR) == 0 && SSL_read(ssl.get(), &first, 1) == 1;
+        }
+    }
+    // No close_notify and unread bytes in the buffer: the kernel answers with a reset.
+    const linger reset{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(fd);
+    return sent;
 }
 
 }  // namespace ghostd::test

@@ -53,4 +53,9 @@ private:
 /// connection or handshake failed.
 std::string RawTlsExchange(int port, const std::string& caFile, const std::string& bytes);
 
+/// Sends bytes over one TLS connection with a small receive window and ends its sending side,
+/// waits for the first byte of the answer and drops the connection with a reset, the rest unread.
+/// False when the exchange did not get that far.
+bool TlsSendThenHangUp(int port, const std::string& caFile, const std::string& bytes);
+
 }  // namespace ghostd::test

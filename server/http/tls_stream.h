@@ -1,0 +1,228 @@
+#pragma once
+// A TLS server connection where OpenSSL reads and writes the socket itself, woken by the event
+// loop's readiness waits. Compared with a memory-BIO stream this saves a copy of every record
+// and one asynchronous round per 16 KB record: a 100 KB answer is one SSL_write that sends all its
+// records while the socket takes them. It is an asynchronous read/write stream for Beast's HTTP
+// reader and writer.
+//
+// Rules: used on its loop's thread only, at most one read and one write operation in flight (the
+// HTTP session never overlaps them). Closing the socket ends a pending operation with
+// operation_aborted; the SSL object lives until the stream goes.
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/error.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl/error.hpp>
+#include <boost/system/error_code.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace ghostd {
+
+class TlsStream {
+public:
+    using socket_type = boost::asio::ip::tcp::socket;
+    using executor_type = socket_type::executor_type;
+    using error_code = boost::system::error_code;
+
+    /// Takes the accepted socket (made non-blocking) and a server SSL_CTX with certificate and key.
+    TlsStream(socket_type socket, SSL_CTX* context) : socket_(std::move(socket)) {
+        ssl_ = SSL_new(context);
+        if (ssl_) {
+            SSL_set_mode(ssl_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+            SSL_set_accept_state(ssl_);
+            // Without the descriptor the handshake fails at once, which ends the connection.
+            error_code ec;
+            socket_.non_blocking(true, ec);
+            if (!ec)
+                SSL_set_fd(ssl_, static_cast<int>(socket_.native_handle()));
+        }
+    }
+    ~TlsStream() { SSL_free(ssl_); }
+    TlsStream(const TlsStream&) = delete;
+    TlsStream& operator=(const TlsStream&) = delete;
+
+    executor_type get_executor() noexcept { return socket_.get_executor(); }
+    socket_type& socket() noexcept { return socket_; }
+
+    /// Runs the server side of the handshake; handler(error_code).
+    template <class Handler>
+    void async_handshake(Handler&& handler) {
+        Handshake(std::forward<Handler>(handler), true);
+    }
+
+    template <class MutableBuffers, class Token>
+    auto async_read_some(const MutableBuffers& buffers, Token&& token) {
+        return boost::asio::async_initiate<Token, void(error_code, std::size_t)>(
+            [this](auto handler, const MutableBuffers& b) {
+                boost::asio::mutable_buffer target;
+                for (auto it = boost::asio::buffer_sequence_begin(b);
+                     it != boost::asio::buffer_sequence_end(b); ++it) {
+                    if (boost::asio::mutable_buffer(*it).size() != 0) {
+                        target = *it;
+                        break;
+                    }
+                }
+                Read(target, std::move(handler), true);
+            },
+            token, buffers);
+    }
+
+    template <class ConstBuffers, class Token>
+    auto async_write_some(const ConstBuffers& buffers, Token&& token) {
+        return boost::asio::async_initiate<Token, void(error_code, std::size_t)>(
+            [this](auto handler, const ConstBuffers& b) {
+                Write(Gather(b), std::move(handler), true);
+            },
+            token, buffers);
+    }
+
+private:
+    // Small pieces in front (an answer's header lines) are copied together with the start of what
+    // follows into one record; a large first piece goes to SSL_write as it is.
+    static constexpr std::size_t kCoalesceBytes = 16 * 1024;
+
+    template <class ConstBuffers>
+    boost::asio::const_buffer Gather(const ConstBuffers& buffers) {
+        auto it = boost::asio::buffer_sequence_begin(buffers);
+        const auto end = boost::asio::buffer_sequence_end(buffers);
+        while (it != end && boost::asio::const_buffer(*it).size() == 0)
+            ++it;
+        if (it == end)
+            return {};
+        boost::asio::const_buffer first(*it);
+        auto next = it;
+        ++next;
+        if (first.size() >= kCoalesceBytes || next == end)
+            return first;
+        scratch_.clear();
+        for (; it != end && scratch_.size() < kCoalesceBytes; ++it) {
+            boost::asio::const_buffer piece(*it);
+            const std::size_t take = std::min(piece.size(), kCoalesceBytes - scratch_.size());
+            scratch_.append(static_cast<const char*>(piece.data()), take);
+        }
+        return boost::asio::buffer(scratch_);
+    }
+
+    // A handler is posted when the operation ends inside its initiating call (never called from
+    // there), and called directly when it ends in a readiness wait's completion.
+    template <class Handler, class... Args>
+    void Complete(Handler&& handler, bool initiating, Args... args) {
+        if (initiating) {
+            boost::asio::post(socket_.get_executor(),
+                              [handler = std::forward<Handler>(handler), args...]() mutable {
+                                  handler(args...);
+                              });
+        } else {
+            handler(args...);
+        }
+    }
+
+    // Waits until the socket can do what OpenSSL asked for, then calls retry(handler); a failed wait
+    // (the socket closed, the loop stopping) ends the operation with its error.
+    template <class Handler, class Retry>
+    void WaitThen(int sslError, Handler handler, Retry retry) {
+        socket_.async_wait(
+            sslError == SSL_ERROR_WANT_WRITE ? socket_type::wait_write : socket_type::wait_read,
+            [handler = std::move(handler), retry](const error_code& ec) mutable {
+                if (!ec)
+                    retry(std::move(handler));
+                else if constexpr (std::is_invocable_v<Handler&, error_code, std::size_t>)
+                    handler(ec, std::size_t{0});
+                else
+                    handler(ec);
+            });
+    }
+
+    static bool Wants(int sslError) {
+        return sslError == SSL_ERROR_WANT_READ || sslError == SSL_ERROR_WANT_WRITE;
+    }
+
+    // The error for a failed SSL call; a peer that closed (with or without close_notify) reads as
+    // the end of the stream. Clears the thread's OpenSSL error queue.
+    static error_code ErrorFor(int sslError) {
+        error_code ec;
+        const unsigned long queued = ERR_peek_error();
+        if (sslError == SSL_ERROR_ZERO_RETURN) {
+            ec = boost::asio::error::eof;
+        } else if (sslError == SSL_ERROR_SSL &&
+                   ERR_GET_REASON(queued) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
+            ec = boost::asio::error::eof;
+        } else if (sslError == SSL_ERROR_SYSCALL && queued == 0) {
+            ec = errno != 0 ? error_code(errno, boost::system::system_category())
+                            : error_code(boost::asio::error::eof);
+        } else if (queued != 0) {
+            ec = error_code(static_cast<int>(queued), boost::asio::error::get_ssl_category());
+        } else {
+            ec = boost::asio::ssl::error::unspecified_system_error;
+        }
+        ERR_clear_error();
+        return ec;
+    }
+
+    template <class Handler>
+    void Handshake(Handler handler, bool initiating) {
+        if (!ssl_)
+            return Complete(std::move(handler), initiating,
+                            error_code(boost::asio::error::no_memory));
+        ERR_clear_error();
+        errno = 0;
+        const int result = SSL_do_handshake(ssl_);
+        if (result == 1)
+            return Complete(std::move(handler), initiating, error_code());
+        const int sslError = SSL_get_error(ssl_, result);
+        if (!Wants(sslError))
+            return Complete(std::move(handler), initiating, ErrorFor(sslError));
+        WaitThen(sslError, std::move(handler), [this](Handler h) { Handshake(std::move(h), false); });
+    }
+
+    template <class Handler>
+    void Read(boost::asio::mutable_buffer target, Handler handler, bool initiating) {
+        if (target.size() == 0)
+            return Complete(std::move(handler), initiating, error_code(), std::size_t{0});
+        ERR_clear_error();
+        errno = 0;
+        std::size_t done = 0;
+        const int result = SSL_read_ex(ssl_, target.data(), target.size(), &done);
+        if (result == 1)
+            return Complete(std::move(handler), initiating, error_code(), done);
+        const int sslError = SSL_get_error(ssl_, result);
+        if (!Wants(sslError))
+            return Complete(std::move(handler), initiating, ErrorFor(sslError), std::size_t{0});
+        WaitThen(sslError, std::move(handler),
+                 [this, target](Handler h) { Read(target, std::move(h), false); });
+    }
+
+    template <class Handler>
+    void Write(boost::asio::const_buffer source, Handler handler, bool initiating) {
+        if (source.size() == 0)
+            return Complete(std::move(handler), initiating, error_code(), std::size_t{0});
+        ERR_clear_error();
+        errno = 0;
+        std::size_t done = 0;
+        const int result = SSL_write_ex(ssl_, source.data(), source.size(), &done);
+        if (result == 1)
+            return Complete(std::move(handler), initiating, error_code(), done);
+        const int sslError = SSL_get_error(ssl_, result);
+        if (!Wants(sslError))
+            return Complete(std::move(handler), initiating, ErrorFor(sslError), std::size_t{0});
+        // OpenSSL wants the same bytes again once the socket drains.
+        WaitThen(sslError, std::move(handler),
+                 [this, source](Handler h) { Write(source, std::move(h), false); });
+    }
+
+    socket_type socket_;
+    SSL* ssl_ = nullptr;
+    std::string scratch_;
+};
+
+}  // namespace ghostd
