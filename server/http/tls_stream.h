@@ -1,9 +1,10 @@
 #pragma once
 // A TLS server connection where OpenSSL reads and writes the socket itself, woken by the event
 // loop's readiness waits. Compared with a memory-BIO stream this saves a copy of every record
-// and one asynchronous round per 16 KB record: a 100 KB answer is one SSL_write that sends all its
-// records while the socket takes them. It is an asynchronous read/write stream for Beast's HTTP
-// reader and writer.
+// and one asynchronous round per 16 KB record: an answer's header lines go out in one record with
+// the start of its body, the rest of the body in one SSL_write that sends its records while the
+// socket takes them, all in one operation. It is an asynchronous read/write stream for Beast's
+// HTTP reader and writer.
 //
 // Rules: used on its loop's thread only, at most one read and one write operation in flight (the
 // HTTP session never overlaps them). Closing the socket ends a pending operation with
@@ -17,6 +18,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/error.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/system/error_code.hpp>
 
 #include <algorithm>
@@ -38,7 +40,9 @@ public:
     TlsStream(socket_type socket, SSL_CTX* context) : socket_(std::move(socket)) {
         ssl_ = SSL_new(context);
         if (ssl_) {
-            SSL_set_mode(ssl_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+            // A write returns only when all of it is sent (OpenSSL loops over the records); a
+            // retried chunk may be gathered again into the same scratch buffer.
+            SSL_set_mode(ssl_, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
             SSL_set_accept_state(ssl_);
             // Without the descriptor the handshake fails at once, which ends the connection.
             error_code ec;
@@ -77,11 +81,14 @@ public:
             token, buffers);
     }
 
+    /// Writes the whole sequence before it completes (a write_some that always writes all):
+    /// OpenSSL wants a write it could not finish repeated with the same bytes, which this keeps
+    /// inside one operation.
     template <class ConstBuffers, class Token>
     auto async_write_some(const ConstBuffers& buffers, Token&& token) {
         return boost::asio::async_initiate<Token, void(error_code, std::size_t)>(
             [this](auto handler, const ConstBuffers& b) {
-                Write(Gather(b), std::move(handler), true);
+                Write(boost::beast::buffers_suffix<ConstBuffers>(b), 0, std::move(handler), true);
             },
             token, buffers);
     }
@@ -118,22 +125,20 @@ private:
     template <class Handler, class... Args>
     void Complete(Handler&& handler, bool initiating, Args... args) {
         if (initiating) {
-            boost::asio::post(socket_.get_executor(),
-                              [handler = std::forward<Handler>(handler), args...]() mutable {
-                                  handler(args...);
-                              });
+            boost::asio::post(socket_.get_executor(), [handler = std::forward<Handler>(handler),
+                                                       args...]() mutable { handler(args...); });
         } else {
             handler(args...);
         }
     }
 
-    // Waits until the socket can do what OpenSSL asked for, then calls retry(handler); a failed wait
-    // (the socket closed, the loop stopping) ends the operation with its error.
+    // Waits until the socket can do what OpenSSL asked for, then calls retry(handler); a failed
+    // wait (the socket closed, the loop stopping) ends the operation with its error.
     template <class Handler, class Retry>
     void WaitThen(int sslError, Handler handler, Retry retry) {
         socket_.async_wait(
             sslError == SSL_ERROR_WANT_WRITE ? socket_type::wait_write : socket_type::wait_read,
-            [handler = std::move(handler), retry](const error_code& ec) mutable {
+            [handler = std::move(handler), retry = std::move(retry)](const error_code& ec) mutable {
                 if (!ec)
                     retry(std::move(handler));
                 else if constexpr (std::is_invocable_v<Handler&, error_code, std::size_t>)
@@ -182,7 +187,8 @@ private:
         const int sslError = SSL_get_error(ssl_, result);
         if (!Wants(sslError))
             return Complete(std::move(handler), initiating, ErrorFor(sslError));
-        WaitThen(sslError, std::move(handler), [this](Handler h) { Handshake(std::move(h), false); });
+        WaitThen(sslError, std::move(handler),
+                 [this](Handler h) { Handshake(std::move(h), false); });
     }
 
     template <class Handler>
@@ -202,22 +208,31 @@ private:
                  [this, target](Handler h) { Read(target, std::move(h), false); });
     }
 
-    template <class Handler>
-    void Write(boost::asio::const_buffer source, Handler handler, bool initiating) {
-        if (source.size() == 0)
-            return Complete(std::move(handler), initiating, error_code(), std::size_t{0});
-        ERR_clear_error();
-        errno = 0;
-        std::size_t done = 0;
-        const int result = SSL_write_ex(ssl_, source.data(), source.size(), &done);
-        if (result == 1)
-            return Complete(std::move(handler), initiating, error_code(), done);
-        const int sslError = SSL_get_error(ssl_, result);
-        if (!Wants(sslError))
-            return Complete(std::move(handler), initiating, ErrorFor(sslError), std::size_t{0});
-        // OpenSSL wants the same bytes again once the socket drains.
-        WaitThen(sslError, std::move(handler),
-                 [this, source](Handler h) { Write(source, std::move(h), false); });
+    template <class ConstBuffers, class Handler>
+    void Write(boost::beast::buffers_suffix<ConstBuffers> rest, std::size_t written,
+               Handler handler, bool initiating) {
+        for (;;) {
+            const boost::asio::const_buffer chunk = Gather(rest);
+            if (chunk.size() == 0)
+                return Complete(std::move(handler), initiating, error_code(), written);
+            ERR_clear_error();
+            errno = 0;
+            std::size_t done = 0;
+            const int result = SSL_write_ex(ssl_, chunk.data(), chunk.size(), &done);
+            if (result == 1) {
+                written += done;
+                rest.consume(done);
+                continue;
+            }
+            const int sslError = SSL_get_error(ssl_, result);
+            if (!Wants(sslError))
+                return Complete(std::move(handler), initiating, ErrorFor(sslError), written);
+            // Once the socket drains, the same chunk is gathered again from the same place.
+            return WaitThen(sslError, std::move(handler),
+                            [this, rest = std::move(rest), written](Handler h) mutable {
+                                Write(std::move(rest), written, std::move(h), false);
+                            });
+        }
     }
 
     socket_type socket_;

@@ -304,8 +304,8 @@ TEST_P(GhostServiceTest, HostilePathsNeverReachAFile) {
 
 TEST_P(GhostServiceTest, InjectionLookingNicksAreStoredAsPlainText) {
     Start();
-    const std::vector<std::string> nicks = {"R');DROP TABLE g", "' OR '1'='1",
-                                            "\"; DELETE FROM x", "%s%s%n", "<script>"};
+    const std::vector<std::string> nicks = {"R');DROP TABLE g", "' OR '1'='1", "\"; DELETE FROM x",
+                                            "%s%s%n", "<script>"};
     for (const std::string& nick : nicks)
         Upload("Level1", nick);
     EXPECT_EQ(server_->Store().Count(), static_cast<int64_t>(nicks.size()));
@@ -383,10 +383,10 @@ TEST_P(GhostServiceTest, ClosesWhenTheClientAsksAndAnswersPipelinedRequestsInOrd
     EXPECT_NE(second, std::string::npos) << pipelined;
 }
 
-TEST_P(GhostServiceTest, AClientThatHangsUpInTheMiddleOfAnAnswerLeavesTheServerRunning) {
+TEST_P(GhostServiceTest, SlowReadersGetWholeAnswersAndHangingUpMidAnswerLeavesTheServerRunning) {
     Start();
-    // Megabytes of answers queued behind a window the client never drains: the server is still
-    // writing when the reset comes back.
+    // Megabytes of pipelined answers behind a small window: the server's writes keep waiting for
+    // the socket to drain, and a client that hangs up does so while the server is still writing.
     const auto record = MakeRecord("Level1", "Ann", "success", 5000);
     ASSERT_EQ(client_->Post("/ghostupload", UploadBody(record, RecordText(record))).status, 200);
     auto list = echo::json::FromJson<echo::game::ResultGetGhosts>(
@@ -397,11 +397,28 @@ TEST_P(GhostServiceTest, AClientThatHangsUpInTheMiddleOfAnAnswerLeavesTheServerR
     std::string requests;
     for (int i = 0; i < 40; ++i)
         requests += "GET " + path + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
-    for (int attempt = 0; attempt < 3; ++attempt)
-        EXPECT_TRUE(TlsSendThenHangUp(server_->Port(), server_->CaFile(), requests));
+    // Read through the small window, every answer arrives whole and in order.
+    const std::string all =
+        SmallWindowTlsExchange(server_->Port(), server_->CaFile(), requests, WindowedEnd::ReadAll);
+    const std::string body = RecordText(record);
+    size_t at = 0;
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(all.compare(at, 15, "HTTP/1.1 200 OK"), 0);
+        const size_t start = all.find("\r\n\r\n", at);
+        ASSERT_NE(start, std::string::npos);
+        ASSERT_EQ(all.compare(start + 4, body.size(), body), 0);
+        at = start + 4 + body.size();
+    }
+    EXPECT_EQ(at, all.size());
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_EQ(SmallWindowTlsExchange(server_->Port(), server_->CaFile(), requests,
+                                         WindowedEnd::HangUpAfterFirstByte),
+                  "H");
+    }
     TestResponse after = client_->Get(path);
     EXPECT_EQ(after.status, 200) << after.error;
-    EXPECT_EQ(after.body, RecordText(record));
+    EXPECT_EQ(after.body, body);
 }
 
 TEST_P(GhostServiceTest, SilentConnectionsAreClosedByTheReadTimeout) {

@@ -1,8 +1,8 @@
 #include "tests/server/http_test_client.h"
 
+#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -135,42 +135,53 @@ std::string RawTlsExchange(int port, const std::string& caFile, const std::strin
     return out;
 }
 
-bool TlsSendThenHangUp(int port, const std::string& caFile, const std::string& bytes) {
+std::string SmallWindowTlsExchange(int port, const std::string& caFile, const std::string& bytes,
+                                   WindowedEnd end) {
     std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()),
                                                           SSL_CTX_free);
     if (!ctx || SSL_CTX_load_verify_locations(ctx.get(), caFile.c_str(), nullptr) != 1)
-        return false;
+        return "";
     SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
-        return false;
-    // A small window: the server's answer backs up in its own buffers instead of ours.
+        return "";
+    // A small window: the server's answers back up in its own buffers instead of ours.
     const int small = 4096;
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool sent = false;
+    std::string out;
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
         std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(ctx.get()), SSL_free);
         if (ssl) {
             SSL_set_fd(ssl.get(), fd);
             SSL_set_tlsext_host_name(ssl.get(), "localhost");
             SSL_set1_host(ssl.get(), "localhost");
-            char first = 0;
-            // Our side is done sending first, so the server sits half-closed when the reset
-            // arrives, and its next write fails with EPIPE.
-            sent = SSL_connect(ssl.get()) == 1 &&
-                   SSL_write(ssl.get(), bytes.data(), static_cast<int>(bytes.size())) > 0 &&
-                   shutdown(fd, SHUT_WR) == 0 && SSL_read(ssl.get(), &first, 1) == 1;
+            // Our side is done sending at once: the server answers everything, then sees the end.
+            // Hanging up later finds it half-closed, so its next write fails with EPIPE.
+            if (SSL_connect(ssl.get()) == 1 &&
+                SSL_write(ssl.get(), bytes.data(), static_cast<int>(bytes.size())) > 0 &&
+                shutdown(fd, SHUT_WR) == 0) {
+                char buffer[4096];
+                const int want = end == WindowedEnd::HangUpAfterFirstByte ? 1 : sizeof buffer;
+                int n = 0;
+                while ((n = SSL_read(ssl.get(), buffer, want)) > 0) {
+                    out.append(buffer, static_cast<size_t>(n));
+                    if (end == WindowedEnd::HangUpAfterFirstByte)
+                        break;
+                }
+            }
         }
     }
-    // No close_notify and unread bytes in the buffer: the kernel answers with a reset.
-    const linger reset{1, 0};
-    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    if (end == WindowedEnd::HangUpAfterFirstByte) {
+        // No close_notify and unread bytes in the buffer: the kernel answers with a reset.
+        const linger reset{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    }
     close(fd);
-    return sent;
+    return out;
 }
 
 }  // namespace ghostd::test

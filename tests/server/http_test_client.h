@@ -53,9 +53,14 @@ private:
 /// connection or handshake failed.
 std::string RawTlsExchange(int port, const std::string& caFile, const std::string& bytes);
 
-/// Sends bytes over one TLS connection with a small receive window and ends its sending side,
-/// waits for the first byte of the answer and drops the connection with a reset, the rest unread.
-/// False when the exchange did not get that far.
-bool TlsSendThenHangUp(int port, const std::string& caFile, const std::string& bytes);
+/// How SmallWindowTlsExchange ends: reading until the server closes, or with a reset right after
+/// the first byte of the answer, the rest unread.
+enum class WindowedEnd { ReadAll, HangUpAfterFirstByte };
+
+/// Sends bytes over one TLS connection with a 4 KB receive buffer (so the server's answers back up
+/// in its own buffers and its writes must wait), ends its sending side, then reads as end says.
+/// Returns what was read; "" when the connection or handshake failed.
+std::string SmallWindowTlsExchange(int port, const std::string& caFile, const std::string& bytes,
+                                   WindowedEnd end);
 
 }  // namespace ghostd::test
