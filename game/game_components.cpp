@@ -12,6 +12,7 @@
 #include "platform/anim/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/reflect.h"
+#include "platform/core/world.h"
 #include "platform/movement/movement_components.h"
 #include "platform/physics/physics_components.h"
 #include "platform/render/camera.h"
@@ -36,6 +37,16 @@ void RegisterGameComponents() {
     RegisterLevelItemComponents();
     RegisterLevelRunComponents();
     RegisterPresentationComponents();
+}
+
+}  // namespace echo::game
+
+namespace echo::game {
+
+void AddGameSceneDirectories(World& world, const std::string& resourcesPath) {
+    world.AddSceneDirectory(resourcesPath + "/levels");
+    world.AddSceneDirectory(resourcesPath + "/scenes");
+    world.AddSceneDirectory(resourcesPath);
 }
 
 }  // namespace echo::game

@@ -127,10 +127,7 @@ Result<std::unique_ptr<GameSession>> GameSession::Start(const RunnerOptions& opt
     s->physics_->Attach(world);
     for (const std::string& dir : options.sceneDirs)
         world.AddSceneDirectory(dir);
-    world.AddSceneDirectory(folders.ResourcesPath() + "/levels");
-    world.AddSceneDirectory(folders.ResourcesPath() + "/scenes");
-    // Scenes name their templates "templates/star.json": the resources folder resolves them.
-    world.AddSceneDirectory(folders.ResourcesPath());
+    AddGameSceneDirectories(world, folders.ResourcesPath());
 
     s->input_ = std::make_unique<InputSystem>(s->script_.get());
     s->input_->Attach(world);

@@ -46,9 +46,7 @@ protected:
         SetCurrentAudioDevice(OpenAudioDevice(/*headless=*/true));
         world = std::make_unique<World>(&clock);
         physics.Attach(*world);
-        world->AddSceneDirectory(kAssets + "/levels");
-        world->AddSceneDirectory(kAssets + "/scenes");
-        world->AddSceneDirectory(kAssets);
+        AddGameSceneDirectories(*world, kAssets);
         auto loaded = world->LoadScene("DevCourse");
         ASSERT_TRUE(loaded) << loaded.error().message;
         for (int k = 0; k < 3; ++k) world->Frame();

@@ -43,9 +43,7 @@ protected:
         SetCurrentAudioDevice(OpenAudioDevice(/*headless=*/true));
         world = std::make_unique<World>(&clock);
         physics.Attach(*world);
-        world->AddSceneDirectory(kAssets + "/levels");
-        world->AddSceneDirectory(kAssets + "/scenes");
-        world->AddSceneDirectory(kAssets);
+        AddGameSceneDirectories(*world, kAssets);
     }
     void TearDown() override {
         physics.Detach();
