@@ -26,40 +26,21 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/storage/app_folders.h"
 #include "platform/ui/button.h"
-#include "tests/game/game_test_support.h"
+#include "tests/game/game_resources_world.h"
 
 namespace echo::game {
 namespace {
 
-const std::string kAssets = ECHO_SOURCE_DIR "/assets";
+const std::string kAssets = test::kGameAssets;
 const std::string kFixtures = ECHO_SOURCE_DIR "/tests/game/main/fixtures";
 
-/// The world the runner builds: physics attached, the resources' scene and template folders.
-class CourseWorld : public ::testing::Test {
+/// The world the runner builds, with a way to run frames.
+class CourseWorld : public ::testing::Test, protected test::GameResourcesWorld {
 protected:
-    void SetUp() override {
-        RegisterGameComponents();
-        AppFolders::Current().SetResourcesPath(kAssets);
-        SetCurrentAudioDevice(OpenAudioDevice(/*headless=*/true));
-        world = std::make_unique<World>(&clock);
-        physics.Attach(*world);
-        AddGameSceneDirectories(*world, kAssets);
-    }
-    void TearDown() override {
-        physics.Detach();
-        world.reset();
-        SetCurrentAudioDevice(nullptr);
-        AppFolders::Current().SetResourcesPath("");
-    }
     void Frames(int count) {
         for (int k = 0; k < count; ++k)
             world->Frame();
     }
-
-    test::TempPreferences prefs;
-    ManualClock clock{0.016};
-    std::unique_ptr<World> world;
-    PhysicsWorld physics;
 };
 
 TEST_F(CourseWorld, DevCourseHoldsEveryElementAndAddsTheSharedScene) {
