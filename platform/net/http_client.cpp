@@ -13,6 +13,7 @@
 
 #include "platform/core/log.h"
 #include "platform/net/curl_transfer.h"
+#include "platform/net/gzip.h"
 #include "platform/storage/settings.h"
 
 namespace echo {
@@ -129,12 +130,13 @@ void HttpClient::SetDefault(HttpClient* client) {
     gDefaultClient = client;
 }
 
-HttpRequestPtr HttpClient::Get(std::string url) {
-    return Start("GET", std::move(url), {}, {});
+HttpRequestPtr HttpClient::Get(std::string url, const HttpRequestOptions& options) {
+    return Start("GET", std::move(url), {}, {}, options);
 }
 
-HttpRequestPtr HttpClient::Post(std::string url, std::string body, std::string contentType) {
-    return Start("POST", std::move(url), std::move(body), std::move(contentType));
+HttpRequestPtr HttpClient::Post(std::string url, std::string body, std::string contentType,
+                                const HttpRequestOptions& options) {
+    return Start("POST", std::move(url), std::move(body), std::move(contentType), options);
 }
 
 bool HttpClient::ApplyTrust(CurlTransfer& t) {
@@ -193,7 +195,7 @@ bool HttpClient::ApplyTrust(CurlTransfer& t) {
 }
 
 HttpRequestPtr HttpClient::Start(std::string method, std::string url, std::string body,
-                                 std::string contentType) {
+                                 std::string contentType, const HttpRequestOptions& options) {
     HttpRequestPtr request(new HttpRequest(this, std::move(method), std::move(url)));
     auto fail = [&](const std::string& error) {
         request->transfer_.reset();
@@ -207,7 +209,16 @@ HttpRequestPtr HttpClient::Start(std::string method, std::string url, std::strin
     if (!t->easy)
         return fail("could not create a transfer");
     t->maxBodyBytes = options_.maxBodyBytes;
-    t->requestBody = std::move(body);
+    const bool gzip = options.gzipBody && request->method_ == "POST";
+    if (gzip) {
+        auto packed = GzipCompress(body);
+        if (!packed)
+            return fail(packed.error().message);
+        t->requestBody = std::move(*packed);
+    } else {
+        t->requestBody = std::move(body);
+    }
+    request->bytesSent_ = t->requestBody.size();
     CURL* e = t->easy;
     curl_easy_setopt(e, CURLOPT_URL, request->url_.c_str());
     curl_easy_setopt(e, CURLOPT_PRIVATE, request.get());
@@ -216,6 +227,10 @@ HttpRequestPtr HttpClient::Start(std::string method, std::string url, std::strin
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, options_.connectTimeoutSeconds);
+    if (options.timeoutSeconds > 0.0) {
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS,
+                         static_cast<long>(std::max(1.0, options.timeoutSeconds * 1000.0)));
+    }
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
     curl_easy_setopt(e, CURLOPT_USERAGENT, options_.userAgent.c_str());
@@ -234,6 +249,8 @@ HttpRequestPtr HttpClient::Start(std::string method, std::string url, std::strin
             t->headerList =
                 curl_slist_append(t->headerList, ("Content-Type: " + contentType).c_str());
         }
+        if (gzip)
+            t->headerList = curl_slist_append(t->headerList, "Content-Encoding: gzip");
     }
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
     if (!ApplyTrust(*t))
@@ -291,6 +308,9 @@ void HttpClient::Poll() {
         }
         if (code == CURLE_OK)
             request->body_ = std::move(t.body);
+        curl_off_t received = 0;
+        if (curl_easy_getinfo(t.easy, CURLINFO_SIZE_DOWNLOAD_T, &received) == CURLE_OK)
+            request->bytesReceived_ = static_cast<std::size_t>(received);
         request->headers_ = std::move(t.headers);
         curl_multi_remove_handle(Multi(multi_), t.easy);
         request->transfer_.reset();  // msg points into the handle's state: not used past here
