@@ -138,7 +138,8 @@ std::string Inflated(const std::string& gz) {
 }
 
 TEST_F(HttpClientTest, GzipPostSendsACompressedBodyWithItsEncoding) {
-    const std::string body = "{\"moves\":[" + Repeat("{\"x\":1200,\"y\":300,\"z\":-4500},", 200) + "]}";
+    const std::string body =
+        "{\"moves\":[" + Repeat("{\"x\":1200,\"y\":300,\"z\":-4500},", 200) + "]}";
     HttpRequestOptions gzip;
     gzip.gzipBody = true;
     HttpRequestPtr req = client.Post(Url("/hello"), body, "application/json", gzip);
