@@ -2,6 +2,7 @@
 
 #include "game/game_layers.h"
 #include "game/ghost/ghost_components.h"
+#include "game/ghost/ghost_playback_components.h"
 #include "game/input/input_manager.h"
 #include "game/level/audio_manager.h"
 #include "game/level/level_item_components.h"
@@ -39,6 +40,7 @@ void RegisterGameComponents() {
     RegisterLevelRunComponents();
     RegisterPresentationComponents();
     RegisterGhostComponents();
+    RegisterGhostPlaybackComponents();
 }
 
 }  // namespace echo::game

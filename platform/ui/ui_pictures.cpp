@@ -19,7 +19,7 @@ constexpr int kCell = 128;
 constexpr int kFlagW = 64, kFlagH = 48;
 constexpr int kFlagTop = 2 * kCell;  // two rows of 128 px pictures above
 constexpr int kFlagsPerRow = UiAtlas::kSize / kFlagW;
-constexpr int kFlagRows = 2;
+constexpr int kFlagRows = 4;
 constexpr int kGlyphTop = kFlagTop + kFlagRows * kFlagH;
 
 using glm::vec2;
@@ -301,10 +301,34 @@ UiSprite UiAtlas::Sprite(std::string_view name) {
     return Flag(name);
 }
 
-UiSprite UiAtlas::Flag(std::string_view code) {
-    for (const auto& [known, sprite] : flags_)
-        if (known == code) return sprite;
+int UiAtlas::FlagSlot(std::string_view code, bool& known) {
+    for (const auto& [name, slot] : flags_) {
+        if (name == code) {
+            known = true;
+            return slot;
+        }
+    }
+    known = false;
+    // Past the last cell every further name shares it (the game ships far fewer flags).
     const int slot = flagCount_ < kFlagsPerRow * kFlagRows ? flagCount_++ : kFlagsPerRow * kFlagRows - 1;
+    if (flags_.size() < static_cast<std::size_t>(kFlagsPerRow * kFlagRows)) flags_.emplace_back(std::string(code), slot);
+    return slot;
+}
+
+UiSprite UiAtlas::FlagSprite(int slot) const {
+    const int x0 = (slot % kFlagsPerRow) * kFlagW, y0 = kFlagTop + (slot / kFlagsPerRow) * kFlagH;
+    UiSprite s;
+    const float inv = 1.0f / static_cast<float>(kSize);
+    s.uvMin = (vec2(static_cast<float>(x0), static_cast<float>(y0)) + vec2(0.5f)) * inv;
+    s.uvMax = s.uvMin + vec2(static_cast<float>(kFlagW) - 1.0f, static_cast<float>(kFlagH) - 1.0f) * inv;
+    s.size = vec2(static_cast<float>(kFlagW), static_cast<float>(kFlagH));
+    return s;
+}
+
+UiSprite UiAtlas::Flag(std::string_view code) {
+    bool known = false;
+    const int slot = FlagSlot(code, known);
+    if (known) return FlagSprite(slot);
     const int x0 = (slot % kFlagsPerRow) * kFlagW, y0 = kFlagTop + (slot / kFlagsPerRow) * kFlagH;
     const vec4 top = HashColour(code, 1u), bottom = HashColour(code, 7u);
     Paint(texture_, x0, y0, kFlagW, kFlagH, [=](vec2 p) {
@@ -314,13 +338,33 @@ UiSprite UiAtlas::Flag(std::string_view code) {
         return p.y < 0.5f ? top : bottom;
     });
     ++texture_.version;
-    UiSprite s;
-    const float inv = 1.0f / static_cast<float>(kSize);
-    s.uvMin = (vec2(static_cast<float>(x0), static_cast<float>(y0)) + vec2(0.5f)) * inv;
-    s.uvMax = s.uvMin + vec2(static_cast<float>(kFlagW) - 1.0f, static_cast<float>(kFlagH) - 1.0f) * inv;
-    s.size = vec2(static_cast<float>(kFlagW), static_cast<float>(kFlagH));
-    if (flags_.size() < static_cast<std::size_t>(kFlagsPerRow * kFlagRows)) flags_.emplace_back(std::string(code), s);
-    return s;
+    return FlagSprite(slot);
+}
+
+void UiAtlas::SetFlagPicture(std::string_view name, int width, int height, const std::vector<std::uint8_t>& rgba) {
+    if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+        return;
+    bool known = false;
+    const int slot = FlagSlot(name, known);
+    const int x0 = (slot % kFlagsPerRow) * kFlagW, y0 = kFlagTop + (slot / kFlagsPerRow) * kFlagH;
+    auto texel = [&](int x, int y) {
+        x = std::clamp(x, 0, width - 1);
+        y = std::clamp(y, 0, height - 1);
+        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
+        return vec4(p[0], p[1], p[2], p[3]) / 255.0f;
+    };
+    Paint(texture_, x0, y0, kFlagW, kFlagH, [&](vec2 p) {
+        // Bilinear from the picture; the cell keeps a one-texel clear rim so neighbours never bleed.
+        if (p.x < 1.0f / kFlagW || p.x > 1.0f - 1.0f / kFlagW || p.y < 1.0f / kFlagH || p.y > 1.0f - 1.0f / kFlagH)
+            return vec4(0.0f);
+        const float fx = p.x * static_cast<float>(width) - 0.5f, fy = p.y * static_cast<float>(height) - 0.5f;
+        const int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
+        const float tx = fx - static_cast<float>(ix), ty = fy - static_cast<float>(iy);
+        const vec4 top = glm::mix(texel(ix, iy), texel(ix + 1, iy), tx);
+        const vec4 bottom = glm::mix(texel(ix, iy + 1), texel(ix + 1, iy + 1), tx);
+        return glm::mix(top, bottom, ty);
+    });
+    ++texture_.version;
 }
 
 bool UiAtlas::AllocateGlyph(int w, int h, int& x, int& y) {

@@ -4,7 +4,7 @@
 //   "" (plain), "white", "panel" (rounded card), "pill" (fully rounded ends), "circle", "ring",
 //   "star_gold", "star_silver", "heart", "key", "checkpoint", "arrow_up", "arrow_down",
 //   "arrow_left", "arrow_right", "icon_jump", "icon_run", "check". "Flags/xx" and any other name
-//   are flags: a coloured placeholder per name until flag pictures exist.
+//   are flags: the picture given by SetFlagPicture, else a coloured placeholder per name.
 
 #include <cstdint>
 #include <string>
@@ -41,6 +41,9 @@ public:
     const UiTexture& Texture() const { return texture_; }
     /// The picture called name (generating flags on first use).
     UiSprite Sprite(std::string_view name);
+    /// Draws picture (straight RGBA, rows top-down, any size) into the flag cell of name, so
+    /// Images naming it ("tr" or "Flags/tr") show it; replaces an earlier picture of that name.
+    void SetFlagPicture(std::string_view name, int width, int height, const std::vector<std::uint8_t>& rgba);
     /// Texture coordinate of a white texel (plain rectangles).
     glm::vec2 WhiteUv() const;
 
@@ -58,11 +61,13 @@ private:
     void EnsurePictures();
     UiSprite Cell(int cellX, int cellY, float border = 0.0f, bool pill = false) const;
     UiSprite Flag(std::string_view code);
+    int FlagSlot(std::string_view code, bool& known);
+    UiSprite FlagSprite(int slot) const;
 
     UiTexture texture_;
     bool pictures_ = false;
     int flagCount_ = 0;
-    std::vector<std::pair<std::string, UiSprite>> flags_;
+    std::vector<std::pair<std::string, int>> flags_;  // name and cell
     int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
     std::uint64_t glyphGeneration_ = 0;
 };

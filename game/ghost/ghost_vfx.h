@@ -1,0 +1,69 @@
+#pragma once
+// The look of a ghost's body: every model (a hierarchy of primitive renderers) takes the normal
+// ghost material when the ghost starts, and the ghost material while the player overlaps the
+// ghost's trigger volume, so a ghost running through the player fades instead of hiding it.
+
+#include <vector>
+
+#include "platform/core/color.h"
+#include "platform/core/component.h"
+#include "platform/core/object.h"
+#include "platform/core/ref.h"
+#include "platform/core/reflect.h"
+
+namespace echo {
+class MeshRenderer;
+}
+
+namespace echo::game {
+
+/// How a ghost body is drawn: each part keeps its own colour, mixed toward a tint.
+struct GhostMaterial {
+    /// The colour mixed into every part; its alpha is how far (0 keeps the part's colour).
+    Color tint{0.55f, 0.85f, 1.0f, 0.5f};
+    /// Opacity of every part (below 1 is see-through).
+    float alpha = 0.55f;
+    /// Self-lit amount, so ghosts glow a little in the shade.
+    float emission = 0.25f;
+    /// Whether the parts throw shadows.
+    bool castShadows = false;
+};
+ECHO_STRUCT(GhostMaterial, ECHO_FIELD(tint), ECHO_FIELD(alpha), ECHO_FIELD(emission),
+            ECHO_FIELD(castShadows))
+
+class GhostVfx : public Component {
+    ECHO_COMPONENT(GhostVfx)
+
+public:
+    /// The models whose renderers (on them and below) change look; objects without any are skipped.
+    std::vector<Ref<Object>> ghostModels;
+    /// The normal look of the ghost.
+    GhostMaterial pbrMat;
+    /// The look while the player overlaps the ghost.
+    GhostMaterial ghostMat{{0.75f, 0.95f, 1.0f, 0.7f}, 0.2f, 0.35f, false};
+
+    /// Gives every model's renderers material, in the order of ghostModels.
+    void Apply(const GhostMaterial& material);
+    /// True while the player overlaps the trigger volume.
+    bool PlayerInside() const { return playerInside_; }
+
+    /// Remembers each part's own colour and applies pbrMat.
+    void OnStart() override;
+    /// The player (tag "Player") entering: ghostMat.
+    void OnTriggerEnter(Object& other) override;
+    /// The player leaving: pbrMat.
+    void OnTriggerLeave(Object& other) override;
+
+private:
+    struct Part {
+        Ref<MeshRenderer> renderer;
+        Color base;
+    };
+    void CollectParts();
+
+    std::vector<std::vector<Part>> parts_;  // per model, its renderers with their own colours
+    bool collected_ = false;
+    bool playerInside_ = false;
+};
+
+}  // namespace echo::game
