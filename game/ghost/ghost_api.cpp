@@ -20,15 +20,15 @@ std::string_view TrimSpace(std::string_view s) {
     return s.substr(first, s.find_last_not_of(ws) - first + 1);
 }
 
+}  // namespace
+
 // Bodies can be large (a list of every level's ghosts); the log keeps their start.
-std::string LogExcerpt(std::string_view body) {
+std::string GhostApi::LogExcerpt(std::string_view body) {
     constexpr std::size_t kMax = 2048;
     if (body.size() <= kMax)
         return std::string(body);
     return std::string(body.substr(0, kMax)) + "… (" + std::to_string(body.size()) + " bytes)";
 }
-
-}  // namespace
 
 ECHO_REFLECT(GhostApi)
 

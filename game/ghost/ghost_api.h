@@ -50,6 +50,8 @@ public:
     static HttpRequestOptions RequestOptions();
     /// The client the app set up, or null with one error line naming what for.
     static HttpClient* Client(std::string_view what);
+    /// body for the log: as it is up to 2 KB, else its start and its size.
+    static std::string LogExcerpt(std::string_view body);
     /// The installed build's version text.
     static std::string VersionText();
 };

@@ -37,6 +37,8 @@ struct RunnerOptions {
     std::string screenshot;
     /// --at SECONDS: the game time of the screenshot.
     std::optional<double> at;
+    /// --send-ghost LEVEL: upload LEVEL's record file again, print the answer and end.
+    std::string sendGhost;
     /// --size WxH: the window's (and the screenshot's) size in pixels.
     int width = 1280;
     int height = 720;

@@ -208,7 +208,7 @@ HttpRequestPtr HttpClient::Start(std::string method, std::string url, std::strin
     t->easy = curl_easy_init();
     if (!t->easy)
         return fail("could not create a transfer");
-    t->maxBodyBytes = options_.maxBodyBytes;
+    t->maxBodyBytes = options.maxBodyBytes > 0 ? options.maxBodyBytes : options_.maxBodyBytes;
     const bool gzip = options.gzipBody && request->method_ == "POST";
     if (gzip) {
         auto packed = GzipCompress(body);
@@ -232,7 +232,7 @@ HttpRequestPtr HttpClient::Start(std::string method, std::string url, std::strin
                          static_cast<long>(std::max(1.0, options.timeoutSeconds * 1000.0)));
     }
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->maxBodyBytes));
     curl_easy_setopt(e, CURLOPT_USERAGENT, options_.userAgent.c_str());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnBodyData);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
@@ -296,8 +296,7 @@ void HttpClient::Poll() {
         std::string error;
         if (code != CURLE_OK) {
             if (t.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-                error =
-                    "answer body larger than " + std::to_string(options_.maxBodyBytes) + " bytes";
+                error = "answer body larger than " + std::to_string(t.maxBodyBytes) + " bytes";
             } else if (t.errorText[0] != '\0') {
                 error = t.errorText;
             } else {

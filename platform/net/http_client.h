@@ -45,6 +45,8 @@ struct HttpRequestOptions {
     double timeoutSeconds = 0.0;
     /// Sends the body gzip-compressed with "Content-Encoding: gzip" (POST only).
     bool gzipBody = false;
+    /// Longest answer body in bytes for this request; 0: the client's limit.
+    std::size_t maxBodyBytes = 0;
 };
 
 /// Starts and advances HTTP exchanges; see the file comment.
