@@ -1,0 +1,67 @@
+// A ghost's look: the normal ghost material from the start, the ghost material while the player
+// overlaps it, each part keeping its own colour under the tint.
+
+#include "game/ghost/ghost_vfx.h"
+#include "platform/render/mesh_renderer.h"
+#include "tests/game/ghost/ghost_playback_world.h"
+
+namespace echo::game::test {
+namespace {
+
+class GhostVfxTest : public GhostWorld {
+protected:
+    GhostVfxTest() {
+        Object* ghost = scene->CreateObject("Ghost");
+        body = scene->CreateObject("Body", ghost);
+        shirt = scene->CreateObject("Shirt", body)->AddComponent<MeshRenderer>();
+        shirt->color = Color{1.0f, 0.0f, 0.0f, 1.0f};
+        Object* hidden = scene->CreateObject("OtherBody", ghost);
+        hidden->SetActive(false);
+        other = scene->CreateObject("Skirt", hidden)->AddComponent<MeshRenderer>();
+        other->color = Color{0.0f, 0.0f, 1.0f, 1.0f};
+        Object* bare = scene->CreateObject("NoRenderer", ghost);
+        vfx = ghost->AddComponent<GhostVfx>();
+        vfx->ghostModels = {Ref<Object>(body), Ref<Object>(bare), Ref<Object>(hidden)};
+        vfx->pbrMat = GhostMaterial{{0.0f, 1.0f, 0.0f, 0.5f}, 0.6f, 0.2f, false};
+        vfx->ghostMat = GhostMaterial{{1.0f, 1.0f, 1.0f, 0.0f}, 0.25f, 0.4f, false};
+        player = scene->CreateObject("Player");
+        player->SetTag("Player");
+        stranger = scene->CreateObject("Crate");
+        world.Frame();
+    }
+
+    Object* body = nullptr;
+    MeshRenderer* shirt = nullptr;
+    MeshRenderer* other = nullptr;
+    GhostVfx* vfx = nullptr;
+    Object* player = nullptr;
+    Object* stranger = nullptr;
+};
+
+TEST_F(GhostVfxTest, StartsInTheNormalMaterialTintingEachPartsOwnColour) {
+    EXPECT_EQ(shirt->color, (Color{0.5f, 0.5f, 0.0f, 0.6f}));
+    EXPECT_FLOAT_EQ(shirt->emission, 0.2f);
+    EXPECT_FALSE(shirt->castShadows);
+    EXPECT_EQ(other->color, (Color{0.0f, 0.5f, 0.5f, 0.6f})) << "the hidden body looks the same";
+}
+
+TEST_F(GhostVfxTest, PlayerOverlapSwapsToTheGhostMaterialAndBack) {
+    vfx->OnTriggerEnter(*player);
+    EXPECT_TRUE(vfx->PlayerInside());
+    EXPECT_EQ(shirt->color, (Color{1.0f, 0.0f, 0.0f, 0.25f}));
+    EXPECT_FLOAT_EQ(shirt->emission, 0.4f);
+    vfx->OnTriggerLeave(*player);
+    EXPECT_EQ(shirt->color, (Color{0.5f, 0.5f, 0.0f, 0.6f}));
+}
+
+TEST_F(GhostVfxTest, OtherCollidersChangeNothing) {
+    vfx->OnTriggerEnter(*stranger);
+    EXPECT_FALSE(vfx->PlayerInside());
+    EXPECT_EQ(shirt->color, (Color{0.5f, 0.5f, 0.0f, 0.6f}));
+    vfx->OnTriggerEnter(*player);
+    vfx->OnTriggerLeave(*stranger);
+    EXPECT_EQ(shirt->color.a, 0.25f);
+}
+
+}  // namespace
+}  // namespace echo::game::test
