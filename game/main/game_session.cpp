@@ -11,6 +11,7 @@
 #include "platform/audio/audio_frame_service.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
+#include "platform/core/random.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
 #include "platform/input/scripted_input.h"
@@ -25,6 +26,9 @@
 namespace echo::game {
 
 namespace {
+
+// The shared random source's seed in simulated-clock runs.
+constexpr std::uint32_t kSimulatedRunSeed = 20240101;
 
 // Finds the object at path in the loaded scenes (the active one first) and carries out a UI
 // action on its button.
@@ -122,6 +126,10 @@ Result<std::unique_ptr<GameSession>> GameSession::Start(const RunnerOptions& opt
     else
         s->clock_ = std::make_unique<SystemClock>();
     s->simulatedClock_ = mode.simulatedClock;
+    // A simulated run draws the same random numbers every time (the ghosts picked, their starts,
+    // nicknames and flags), so the same options and input give the same run.
+    if (mode.simulatedClock)
+        SeedSharedRandom(kSimulatedRunSeed);
     // Made before the world, so it outlives the requests that routines in the world hold.
     s->http_ = std::make_unique<HttpClient>();
     HttpClient::SetDefault(s->http_.get());

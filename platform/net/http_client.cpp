@@ -71,6 +71,28 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+// libcurl's error text without the milliseconds it took ("... after 3 ms: ..."), so the same
+// failure reads the same in every run's log.
+std::string StableError(std::string text) {
+    const std::string mark = " after ";
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+        std::size_t end = at + mark.size();
+        const std::size_t digits = end;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+            ++end;
+        if (end == digits)
+            continue;
+        for (const char* unit : {" ms", " milliseconds"}) {
+            const std::string_view u(unit);
+            if (text.compare(end, u.size(), u) == 0) {
+                text.erase(at, end + u.size() - at);
+                break;
+            }
+        }
+    }
+    return text;
+}
+
 bool ReadWholeFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -228,8 +250,8 @@ HttpRequestPtr HttpClient::Start(std::string method, std::string url, std::strin
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, options_.connectTimeoutSeconds);
     if (options.timeoutSeconds > 0.0) {
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS,
-                         static_cast<long>(std::max(1.0, options.timeoutSeconds * 1000.0)));
+        t->timeoutMs = static_cast<long>(std::max(1.0, options.timeoutSeconds * 1000.0));
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, t->timeoutMs);
     }
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->maxBodyBytes));
@@ -297,8 +319,10 @@ void HttpClient::Poll() {
         if (code != CURLE_OK) {
             if (t.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
                 error = "answer body larger than " + std::to_string(t.maxBodyBytes) + " bytes";
+            } else if (code == CURLE_OPERATION_TIMEDOUT && t.timeoutMs > 0) {
+                error = "timed out: no whole answer within " + std::to_string(t.timeoutMs) + " ms";
             } else if (t.errorText[0] != '\0') {
-                error = t.errorText;
+                error = StableError(t.errorText);
             } else {
                 error = curl_easy_strerror(code);
             }

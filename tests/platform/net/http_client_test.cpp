@@ -233,6 +233,8 @@ TEST_F(HttpClientTest, ConnectionAndAddressFailuresCarryTheTransferError) {
         EXPECT_EQ(req->Status(), 0);
         EXPECT_FALSE(req->Error().empty());
         EXPECT_EQ(req->Error().rfind("HTTP ", 0), std::string::npos);
+        // The same failure reads the same in every run's log.
+        EXPECT_EQ(req->Error().find(" ms"), std::string::npos) << req->Error();
     }
     ::close(holder);
 }
