@@ -52,7 +52,8 @@ public:
     /// Appends the nicknames of the file at path (as LoadNicknames does for its drawn file).
     void LoadNicknamesFrom(const std::string& path);
 
-    /// The picture names in folder (files sorted by name, extension dropped); none when missing.
+    /// The picture names in folder (its PNG files sorted by name, extension dropped); none when
+    /// missing.
     static std::vector<std::string> ListFlagPictures(const std::string& folder);
     /// Where the flag pictures are: the resources folder's "Flags", or the streaming-asset folder's
     /// when the resources hold none (a build tree keeps generated pictures beside its sounds).

@@ -8,8 +8,8 @@
 
 namespace echo {
 
-/// White text on transparent, alpha as coverage; an empty picture when the font cannot be opened
-/// (logged once) or the text is empty.
+/// White text with a dark rim (3 pixels) on transparent; an empty picture when the font cannot be
+/// opened (logged once) or the text is empty.
 Picture RasteriseText(std::string_view utf8, int pixelHeight);
 
 /// The font file used for text in the world.
