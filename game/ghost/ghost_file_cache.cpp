@@ -106,6 +106,8 @@ Routine GhostFileCache::GetFileRoutine(std::string url,
             LogError(req->Error());
             co_return;
         }
+        LogInfo("ghost file " + url + " downloaded: " + std::to_string(req->BytesReceived()) +
+                " bytes on the wire, " + std::to_string(req->Body().size()) + " bytes of record");
         WorkHandle<std::string> written =
             RunInBackground<std::string>([folder, path, body = std::string(req->Body())] {
                 std::error_code ec;
@@ -120,6 +122,8 @@ Routine GhostFileCache::GetFileRoutine(std::string url,
                      " not cached: " + (written.Ok() ? written.Result() : written.Error()));
             co_return;
         }
+    } else {
+        LogInfo("ghost file " + *name + " from the cache");
     }
 
     co_await EndOfFrame();

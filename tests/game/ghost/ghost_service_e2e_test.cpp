@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -175,6 +177,54 @@ TEST_F(GhostServiceE2E, EveryEndedRunIsUploadedAndTheFileHoldsTheLastOne) {
         EXPECT_EQ(record->type, c.types.back());
         TearDownGhostd();
     }
+}
+
+// The spawner's "GhostSpawner: ghost <file> of <nick> starts at ..." lines, in order.
+std::vector<std::string> StartedGhosts(const std::string& log) {
+    std::vector<std::string> out;
+    const std::string mark = "GhostSpawner: ghost ";
+    for (auto at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1))
+        out.push_back(log.substr(at, log.find('\n', at) - at));
+    return out;
+}
+
+TEST_F(GhostServiceE2E, ASecondPlayRacesTheStoredRunsAndAThirdUsesTheCache) {
+    // Seven runs of the course in the store: one death, then six finishes.
+    ASSERT_EQ(Play("devcourse_retry").exitCode, 0);
+    ASSERT_EQ(Play("devcourse_finish").exitCode, 0);  // races the death's ghost
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(Echorun("--send-ghost DevCourse").exitCode, 0);
+    ASSERT_EQ(List().ghosts.size(), 7u);
+
+    // The next plays upload nothing, so both see the same list and draw the same ghosts.
+    setenv("ECHORUN_upload_enabled", "false", 1);
+    Run second = Play("devcourse_finish");
+    Run third = Play("devcourse_finish");
+    const int filesSecond = Count(second.log, " downloaded: ");
+    const int filesThird = Count(third.log, " downloaded: ");
+    unsetenv("ECHORUN_upload_enabled");
+    ASSERT_EQ(second.exitCode, 0) << second.log;
+    ASSERT_EQ(third.exitCode, 0) << third.log;
+
+    const std::vector<std::string> started = StartedGhosts(second.log);
+    EXPECT_GE(started.size(), 4u) << second.log;
+    EXPECT_LE(started.size(), 7u);
+    // The first finish raced (and cached) the death's ghost; the rest come from the service.
+    EXPECT_GE(filesSecond, 1);
+    EXPECT_LE(filesSecond, static_cast<int>(started.size()));
+    for (const std::string& line : started) {
+        const std::string name = line.substr(20, line.find(' ', 20) - 20);  // after "...: ghost "
+        EXPECT_TRUE(std::filesystem::exists(dir.File("game") + "/cache/" + name)) << line;
+    }
+    // Ghosts finish the course beside the player: the king panel takes the first.
+    EXPECT_GE(Count(second.log, "On_GhostSuccess: "), 1) << second.log;
+    // The death's ghost, raced too, goes on the death list.
+    EXPECT_GE(Count(second.log, "On_GhostDeath: "), 1) << second.log;
+
+    EXPECT_EQ(StartedGhosts(third.log), started);
+    EXPECT_EQ(Count(third.log, " from the cache"), static_cast<int>(started.size()));
+    EXPECT_EQ(filesThird, 0) << "cached ghost files were asked for again";
+    EXPECT_EQ(Count(third.log, "Upload success"), 0);
 }
 
 TEST_F(GhostServiceE2E, SendGhostUploadsTheRecordFileAgainAndPrintsTheAnswer) {
