@@ -14,6 +14,7 @@
 
 #include "game/game_components.h"
 #include "game/ghost/ghost_api.h"
+#include "game/ghost/ghost_messages.h"
 #include "game/ghost/ghost_player.h"
 #include "game/ghost/ghost_record_file.h"
 #include "game/ghost/ghost_spawner.h"
@@ -21,6 +22,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/world.h"
+#include "platform/json/record.h"
 #include "platform/net/http_client.h"
 #include "platform/storage/app_folders.h"
 #include "platform/storage/settings.h"
