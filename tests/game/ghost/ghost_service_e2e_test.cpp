@@ -227,6 +227,19 @@ TEST_F(GhostServiceE2E, ASecondPlayRacesTheStoredRunsAndAThirdUsesTheCache) {
     EXPECT_EQ(Count(third.log, "Upload success"), 0);
 }
 
+TEST_F(GhostServiceE2E, WithUploadsSwitchedOffTheLevelPlaysAndNothingIsKeptOrSent) {
+    setenv("ECHORUN_upload_enabled", "false", 1);
+    Run run = Play("devcourse_finish");
+    unsetenv("ECHORUN_upload_enabled");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_NE(run.log.find("Ghost recorder disabled: cfg.upload_enabled false"), std::string::npos);
+    EXPECT_NE(run.log.find("yeni rekor kaydedildi: "), std::string::npos);
+    EXPECT_EQ(Count(run.log, "GhostRecorder OnLevelSonuFinished"), 1);
+    EXPECT_EQ(Count(run.log, "routineSendRecording"), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("game") + "/ghost_records/DevCourse.json"));
+    EXPECT_TRUE(List().ghosts.empty());
+}
+
 TEST_F(GhostServiceE2E, SendGhostUploadsTheRecordFileAgainAndPrintsTheAnswer) {
     Run none = Echorun("--send-ghost DevCourse");
     EXPECT_EQ(none.exitCode, 4);
