@@ -27,9 +27,6 @@ namespace echo::game {
 
 namespace {
 
-// The shared random source's seed in simulated-clock runs.
-constexpr std::uint32_t kSimulatedRunSeed = 20240101;
-
 // Finds the object at path in the loaded scenes (the active one first) and carries out a UI
 // action on its button.
 void PressByPath(World& world, UiPointerAction action, std::string_view path) {
@@ -129,7 +126,7 @@ Result<std::unique_ptr<GameSession>> GameSession::Start(const RunnerOptions& opt
     // A simulated run draws the same random numbers every time (the ghosts picked, their starts,
     // nicknames and flags), so the same options and input give the same run.
     if (mode.simulatedClock)
-        SeedSharedRandom(kSimulatedRunSeed);
+        SeedSharedRandom(options.seed);
     // Made before the world, so it outlives the requests that routines in the world hold.
     s->http_ = std::make_unique<HttpClient>();
     HttpClient::SetDefault(s->http_.get());

@@ -44,7 +44,7 @@ Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args)
         static const std::string_view kValued[] = {"--scene",     "--frames",      "--seconds",
                                                    "--frame-dt",  "--input",       "--data-dir",
                                                    "--scene-dir", "--trace-player", "--screenshot",
-                                                   "--at",        "--size",        "--send-ghost"};
+                                                   "--at",        "--size",        "--send-ghost",  "--seed"};
         bool known = false;
         for (std::string_view valued : kValued)
             known = known || name == valued;
@@ -97,6 +97,11 @@ Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args)
             if (!ParseDouble(value, at) || at < 0)
                 return Error{"--at needs seconds of game time, 0 or more, not " + quoted};
             options.at = at;
+        } else if (name == "--seed") {
+            int64_t seed = 0;
+            if (!ParseInt(value, seed) || seed < 0 || seed > 4294967295LL)
+                return Error{"--seed needs a whole number from 0 to 4294967295, not " + quoted};
+            options.seed = static_cast<std::uint32_t>(seed);
         } else if (name == "--send-ghost") {
             options.sendGhost = value;
         } else if (name == "--size") {
@@ -163,6 +168,8 @@ the frame at game time --at as a PNG, then ends.
   --screenshot FILE   write the frame at --at seconds as a PNG file and end
   --at SECONDS        game time of the screenshot (0 or more)
   --size WxH          window and screenshot size in pixels (default 1280x720)
+  --seed N            the random draws of a --headless or --screenshot run (which ghosts
+                      race and where they start, nicknames, flags); default 20240101
   --send-ghost LEVEL  upload LEVEL's record file (ghost_records/LEVEL.json) to the ghost
                       service again, print the service's answer and end
   --help, -h          show this text
