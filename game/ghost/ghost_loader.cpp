@@ -3,6 +3,7 @@
 #include "game/ghost/ghost_api.h"
 #include "game/ghost/ghost_player.h"
 #include "game/ghost/ghost_record_file.h"
+#include "game/ghost/ghost_start.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/json/record.h"
@@ -33,17 +34,12 @@ void GhostLoader::OnStart() {
         return;
     }
     ghostData = std::move(*record);
-    GhostPlayer* templ = ghostPlayer.Get();
+    const GhostPlayer* templ = ghostPlayer.Get();
     if (!templ) {
         LogWarning("GhostLoader: no ghost template set");
         return;
     }
-    Object* copy = GetWorld().Instantiate(templ->GetObject());
-    GhostPlayer* ghost = copy ? copy->GetComponent<GhostPlayer>() : nullptr;
-    if (!ghost)
-        return;
-    ghost->PlayGhost(ghostData, 0);
-    copy->SetActive(true);
+    StartGhostCopy(GetWorld(), *templ, ghostData, 0);
 }
 
 void GhostLoader::SendGhost() {

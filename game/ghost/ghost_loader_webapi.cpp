@@ -3,6 +3,7 @@
 #include "game/ghost/ghost_api.h"
 #include "game/ghost/ghost_player.h"
 #include "game/ghost/ghost_spawner.h"
+#include "game/ghost/ghost_start.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/world.h"
@@ -66,17 +67,12 @@ void GhostLoaderWebapi::StartGhost(const GetGhostPayload& answer, bool randomSta
         return;
     }
     ghostData = std::move(*record);
-    GhostPlayer* templ = ghostPlayer.Get();
+    const GhostPlayer* templ = ghostPlayer.Get();
     if (!templ)
-        return;
-    Object* copy = GetWorld().Instantiate(templ->GetObject());
-    GhostPlayer* ghost = copy ? copy->GetComponent<GhostPlayer>() : nullptr;
-    if (!ghost)
         return;
     const int samples = static_cast<int>(ghostData.moves.size());
     const int start = randomStart && samples > 0 ? RandomRange(0, samples) : 0;
-    ghost->PlayGhost(ghostData, start);
-    copy->SetActive(true);
+    StartGhostCopy(GetWorld(), *templ, ghostData, start);
 }
 
 Routine GhostLoaderWebapi::GetRandomGhost(std::string mapid, RandomGhostCallback callback) {

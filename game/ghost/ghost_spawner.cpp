@@ -9,6 +9,7 @@
 #include "game/ghost/ghost_player.h"
 #include "game/ghost/ghost_record_file.h"
 #include "game/ghost/ghost_spawner_so.h"
+#include "game/ghost/ghost_start.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/world.h"
@@ -147,18 +148,13 @@ Routine GhostSpawner::CreateGhostRoutine(GhostDoc entry, std::string nick, bool 
     GhostPlayer* templ = ghostPlayer.Get();
     if (!templ)
         co_return;
-    Object* copy = GetWorld().Instantiate(templ->GetObject());
-    GhostPlayer* ghost = copy ? copy->GetComponent<GhostPlayer>() : nullptr;
-    if (!ghost)
-        co_return;
     if (useTempNicks)
         record.nick = nick;
     const int samples = static_cast<int>(record.moves.size());
     const int start = randomPos && samples > 0 ? RandomRange(0, samples) : 0;
     LogInfo("GhostSpawner: ghost " + entry.filename + " of " + record.nick + " starts at sample " +
             std::to_string(start) + " of " + std::to_string(samples));
-    ghost->PlayGhost(std::move(record), start);
-    copy->SetActive(true);
+    StartGhostCopy(GetWorld(), *templ, std::move(record), start);
 }
 
 void GhostSpawner::GhostFinished(std::string nick) {
