@@ -3,6 +3,7 @@
 #include "game/ghost/ghost_api.h"
 #include "game/ghost/ghost_player.h"
 #include "game/ghost/ghost_record_file.h"
+#include "game/ghost/ghost_spawner.h"
 #include "game/ghost/ghost_start.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -34,6 +35,10 @@ void GhostLoader::OnStart() {
         return;
     }
     ghostData = std::move(*record);
+    if (ghostData.moves.size() > GhostSpawner::kMaxSamples) {
+        LogWarning("GhostLoader: the own record is longer than a run may be; not shown");
+        return;
+    }
     const GhostPlayer* templ = ghostPlayer.Get();
     if (!templ) {
         LogWarning("GhostLoader: no ghost template set");

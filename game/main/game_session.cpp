@@ -1,6 +1,7 @@
 #include "game/main/game_session.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -218,6 +219,14 @@ void GameSession::FinishNetwork(std::int64_t maxFrames) {
     }
     if (extra > 0)
         LogInfo("echorun: " + std::to_string(extra) + " more frames for the ghost service");
+}
+
+void GameSession::DrainNetwork(double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (http_->ActiveCount() > 0 && std::chrono::steady_clock::now() < until) {
+        http_->WaitForActivity(100);
+        http_->Poll();
+    }
 }
 
 int GameSession::Finish() {

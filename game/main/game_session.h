@@ -56,6 +56,9 @@ public:
     /// Runs frames while exchanges with the ghost service are still in flight (a simulated clock
     /// ends a run only after its uploads completed or timed out); bounded by maxFrames.
     void FinishNetwork(std::int64_t maxFrames = 20000);
+    /// Lets exchanges still in flight (an upload sent as the window closed) end without running
+    /// frames, for at most seconds of real time.
+    void DrainNetwork(double seconds);
     /// Logs how long the run went and where the player ended, saves the preferences; the exit code.
     int Finish();
 
