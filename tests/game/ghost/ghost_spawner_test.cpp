@@ -189,6 +189,34 @@ TEST(GhostSpawner, ManyEntriesOfOneFileFetchItOnce) {
     EXPECT_EQ(w.Requests("/ghost/").size(), 1u);
 }
 
+TEST(GhostSpawner, TempNicksComeFromTheListsSpareNicknames) {
+    std::vector<std::pair<std::string, std::string>> entries(8, {"DevCourse", "1.json"});
+    GhostNetWorld w(
+        Service(GhostListText(entries), {{"1.json", GhostRecordText("DevCourse", 50)}}));
+    w.AddSpawner().useTempNicks = true;
+    w.Frames(60);
+    ASSERT_GE(w.Ghosts().size(), 4u);
+    for (const GhostPlayer* ghost : w.Ghosts())
+        EXPECT_TRUE(ghost->gd.nick == "spareA" || ghost->gd.nick == "spareB") << ghost->gd.nick;
+}
+
+TEST(GhostSpawner, AResetGhostStartsFromTheBeginningOfARunOfThisLevel) {
+    GhostNetWorld w(Service(GhostListText({{"Level1", "2.json"}, {"DevCourse", "1.json"}}),
+                            {{"1.json", GhostRecordText("DevCourse", 200)},
+                             {"2.json", GhostRecordText("Level1", 200)}}));
+    SettingsStore::Current().Set("min_count", "1");
+    SettingsStore::Current().Set("max_count", "2");
+    GhostSpawner& spawner = w.AddSpawner();
+    w.Frames(30);
+    ASSERT_EQ(w.Ghosts().size(), 1u);
+    spawner.GhostFinished("Ann");
+    w.Frames(8 * 63);  // the reset waits 1 to 7 s
+    EXPECT_TRUE(w.log.Has("GhostFinished"));
+    EXPECT_TRUE(
+        w.log.HasSubstring("GhostSpawner: ghost 1.json of Runner starts at sample 0 of 200"));
+    EXPECT_TRUE(w.Requests("/ghost/2.json").empty());
+}
+
 TEST(GhostSpawner, FailedListClearsTheStoredList) {
     GhostSpawnerSO::Named("GhostSpawnerSO").ghostsData = ResultGetGhosts{};
     GhostNetWorld w([](const SeenRequest&) { return Json("down", 503); });
