@@ -7,10 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
+#include <glm/geometric.hpp>
+
+#include "game/ghost/ghost_data.h"
+#include "game/ghost/ghost_player.h"
 #include "game/main/headless_runner.h"
 #include "game/main/screenshot_runner.h"
+#include "platform/core/scene_file.h"
 #include "platform/core/world.h"
+#include "platform/json/record.h"
 #include "platform/render/particle_burst.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/render/text_mesh.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_layout.h"
@@ -23,7 +34,8 @@ struct Rgb {
 };
 
 Rgb PixelAt(const RgbaImage& image, int x, int y) {
-    const std::uint8_t* p = image.At(std::clamp(x, 0, image.width - 1), std::clamp(y, 0, image.height - 1));
+    const std::uint8_t* p =
+        image.At(std::clamp(x, 0, image.width - 1), std::clamp(y, 0, image.height - 1));
     return {p[0], p[1], p[2]};
 }
 
@@ -31,7 +43,8 @@ class ScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dataDir = std::filesystem::temp_directory_path() /
-                  ("echo_screen_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                  ("echo_screen_" +
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dataDir);
     }
     void TearDown() override {
@@ -40,12 +53,14 @@ protected:
     }
 
     // Opens a screenshot run; skips the test when this machine can make no GL context.
-    bool Open(const std::string& scene, const std::string& input, int width = 1280, int height = 720) {
+    bool Open(const std::string& scene, const std::string& input, int width = 1280,
+              int height = 720) {
         RunnerOptions options;
         options.scene = scene;
         options.sceneDirs = {ECHO_SOURCE_DIR "/tests/screen/scenes"};
         options.dataDir = dataDir.string();
-        if (!input.empty()) options.inputFile = std::string(ECHO_SOURCE_DIR "/tests/runs/") + input;
+        if (!input.empty())
+            options.inputFile = std::string(ECHO_SOURCE_DIR "/tests/runs/") + input;
         options.screenshot = (dataDir / "shot.png").string();
         options.at = 0.0;
         options.width = width;
@@ -66,7 +81,8 @@ protected:
 
     Object* Find(const char* path) {
         for (Scene* scene : run->GetWorld().LoadedScenes())
-            if (Object* found = scene->FindByPath(path)) return found;
+            if (Object* found = scene->FindByPath(path))
+                return found;
         return nullptr;
     }
     bool Active(const char* path) {
@@ -98,12 +114,13 @@ protected:
     bool skipped = false;
 };
 
-#define OPEN_OR_SKIP(...)                                              \
-    do {                                                               \
-        if (!Open(__VA_ARGS__)) {                                      \
-            if (skipped) GTEST_SKIP() << "no OpenGL context here";     \
-            return;                                                    \
-        }                                                              \
+#define OPEN_OR_SKIP(...)                                 \
+    do {                                                  \
+        if (!Open(__VA_ARGS__)) {                         \
+            if (skipped)                                  \
+                GTEST_SKIP() << "no OpenGL context here"; \
+            return;                                       \
+        }                                                 \
     } while (0)
 
 TEST_F(ScreenTest, ShowcaseDrawsSkyGroundShapesAndTheSameFrameTwice) {
@@ -142,7 +159,8 @@ TEST_F(ScreenTest, TimerAndStarRowShowWhileRunning) {
     const Rgb sky = PixelAt(image, 1000, 200);
     EXPECT_GT(sky.b, sky.r + 30) << "sky beside the HUD";
     const UiRect pill = RectOf("Canvas/TimeText", image);
-    const Rgb back = PixelAt(image, static_cast<int>(pill.x + pill.h * 0.5f), static_cast<int>(pill.y + pill.h * 0.5f));
+    const Rgb back = PixelAt(image, static_cast<int>(pill.x + pill.h * 0.5f),
+                             static_cast<int>(pill.y + pill.h * 0.5f));
     EXPECT_LT(back.r + back.g + back.b, 3 * 110) << "the timer sits on a dark pill";
 }
 
@@ -155,7 +173,8 @@ TEST_F(ScreenTest, DeathPanelAfterTheFallAndGoneAfterRetry) {
     Keep(image, "devcourse_death.png");
     EXPECT_FALSE(Active("Canvas/FinishPanel"));
     const UiRect retry = RectOf("Canvas/DeathPanel/RetryButton", image);
-    const Rgb button = PixelAt(image, static_cast<int>(retry.x + 12), static_cast<int>(retry.y + retry.h * 0.5f));
+    const Rgb button =
+        PixelAt(image, static_cast<int>(retry.x + 12), static_cast<int>(retry.y + retry.h * 0.5f));
     EXPECT_GT(button.g, button.r + 40) << "a green retry button";
     EXPECT_GT(button.g, button.b);
     const Rgb veil = PixelAt(image, 20, image.height / 2);
@@ -174,20 +193,26 @@ TEST_F(ScreenTest, FinishPanelAtTheEndOfTheCourse) {
     Keep(image, "devcourse_finish.png");
     EXPECT_FALSE(Active("Canvas/DeathPanel"));
     const UiRect card = RectOf("Canvas/FinishPanel/Card", image);
-    const Rgb inside = PixelAt(image, static_cast<int>(card.x + 24), static_cast<int>(card.y + card.h * 0.5f));
+    const Rgb inside =
+        PixelAt(image, static_cast<int>(card.x + 24), static_cast<int>(card.y + card.h * 0.5f));
     EXPECT_LT(inside.r, 70) << "the dark card";
     EXPECT_GE(inside.b, inside.r);
     // Both stars of the course and the time star: three gold stars, drawn yellow.
-    for (const char* path : {"Canvas/FinishPanel/Star1", "Canvas/FinishPanel/Star2", "Canvas/FinishPanel/Star3"}) {
+    for (const char* path :
+         {"Canvas/FinishPanel/Star1", "Canvas/FinishPanel/Star2", "Canvas/FinishPanel/Star3"}) {
         ASSERT_NE(Find(path), nullptr) << path;
         EXPECT_EQ(Find(path)->GetComponent<Image>()->sprite, "star_gold") << path;
         const UiRect star = RectOf(path, image);
-        const Rgb centre = PixelAt(image, static_cast<int>(star.x + star.w * 0.5f), static_cast<int>(star.y + star.h * 0.55f));
+        const Rgb centre = PixelAt(image, static_cast<int>(star.x + star.w * 0.5f),
+                                   static_cast<int>(star.y + star.h * 0.55f));
         EXPECT_GT(centre.r, 180) << path;
         EXPECT_GT(centre.g, 130) << path;
         EXPECT_LT(centre.b, 120) << path;
     }
-    EXPECT_EQ(Find("Canvas/FinishPanel/BestTimeText")->GetComponent<TextLabel>()->text.rfind("Best Time: ", 0), 0u);
+    EXPECT_EQ(Find("Canvas/FinishPanel/BestTimeText")
+                  ->GetComponent<TextLabel>()
+                  ->text.rfind("Best Time: ", 0),
+              0u);
 }
 
 TEST_F(ScreenTest, PhoneSizedWindowKeepsTheHudOnScreen) {
@@ -198,12 +223,55 @@ TEST_F(ScreenTest, PhoneSizedWindowKeepsTheHudOnScreen) {
     ASSERT_EQ(image.width, 390);
     ASSERT_EQ(image.height, 844);
     ASSERT_NE(Find("Canvas/TimeText"), nullptr) << "the HUD is loaded";
-    for (const char* path : {"Canvas/TimeText", "Canvas/StarPanel", "Controls/Jump", "Controls/Left"}) {
+    for (const char* path :
+         {"Canvas/TimeText", "Canvas/StarPanel", "Controls/Jump", "Controls/Left"}) {
         const UiRect r = RectOf(path, image);
         EXPECT_GE(r.x, 0.0f) << path;
         EXPECT_GE(r.y, 0.0f) << path;
         EXPECT_LE(r.x + r.w, 390.5f) << path;
         EXPECT_LE(r.y + r.h, 844.5f) << path;
+    }
+}
+
+// A recorded run of the course replayed as a ghost a little ahead of the player: its body, its
+// nickname and its flag in view.
+TEST_F(ScreenTest, GhostAheadOfThePlayerShowsItsNicknameAndFlag) {
+    const struct {
+        int width, height;
+        const char* file;
+    } sizes[] = {{1280, 720, "ghost_beside_player.png"},
+                 {390, 844, "ghost_beside_player_phone.png"}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.file);
+        OPEN_OR_SKIP("DevCourse", "devcourse_finish.input", size.width, size.height);
+        run->AdvanceTo(0.5);
+        World& world = run->GetWorld();
+        std::ifstream in(ECHO_FIXTURES_DIR "/ghosts/devcourse_run.json", std::ios::binary);
+        Result<GhostData> record = json::FromJson<GhostData>(
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        ASSERT_TRUE(record.ok());
+        // Another player's line: a little to the right of the scripted one.
+        for (GhostPos& sample : record->moves)
+            sample.x += 1000;
+        Result<Object*> templ = LoadTemplateFile(world, "templates/ghost.json");
+        ASSERT_TRUE(templ.ok());
+        Object* copy = world.Instantiate(*templ.value());
+        auto* ghost = copy->GetComponent<GhostPlayer>();
+        ghost->PlayGhost(std::move(record).value(), 5);
+        copy->SetActive(true);
+        run->AdvanceTo(0.6);
+        // Flags show on about three ghosts in ten; this one shows one.
+        ghost->ghostFlag->picture = "de";
+        ghost->ghostFlag->SetEnabled(true);
+        run->AdvanceTo(1.6);
+        const RgbaImage image = run->Capture();
+        Keep(image, size.file);
+        EXPECT_FALSE(ghost->txtNick->text.empty());
+        const Transform& camera = Find("Player/CameraControls/CameraRoot/Camera")->GetTransform();
+        const glm::vec3 toGhost = ghost->GetTransform().WorldPosition() - camera.WorldPosition();
+        EXPECT_GT(glm::dot(toGhost, camera.Forward()), 2.0f) << "in front of the camera";
+        EXPECT_LT(glm::length(toGhost), 12.0f) << "near enough to read";
+        run.reset();
     }
 }
 
