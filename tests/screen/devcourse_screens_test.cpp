@@ -3,14 +3,12 @@
 // ground, the timer and the panels should be. Not pixel-exact: colours are checked by their kind.
 
 #include <filesystem>
-#include <string>
-
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include <glm/geometric.hpp>
+#include <gtest/gtest.h>
 
 #include "game/ghost/ghost_data.h"
 #include "game/ghost/ghost_player.h"
@@ -34,8 +32,7 @@ struct Rgb {
 };
 
 Rgb PixelAt(const RgbaImage& image, int x, int y) {
-    const std::uint8_t* p =
-        image.At(std::clamp(x, 0, image.width - 1), std::clamp(y, 0, image.height - 1));
+    const std::uint8_t* p = image.At(std::clamp(x, 0, image.width - 1), std::clamp(y, 0, image.height - 1));
     return {p[0], p[1], p[2]};
 }
 
@@ -43,8 +40,7 @@ class ScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dataDir = std::filesystem::temp_directory_path() /
-                  ("echo_screen_" +
-                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                  ("echo_screen_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dataDir);
     }
     void TearDown() override {
@@ -53,14 +49,12 @@ protected:
     }
 
     // Opens a screenshot run; skips the test when this machine can make no GL context.
-    bool Open(const std::string& scene, const std::string& input, int width = 1280,
-              int height = 720) {
+    bool Open(const std::string& scene, const std::string& input, int width = 1280, int height = 720) {
         RunnerOptions options;
         options.scene = scene;
         options.sceneDirs = {ECHO_SOURCE_DIR "/tests/screen/scenes"};
         options.dataDir = dataDir.string();
-        if (!input.empty())
-            options.inputFile = std::string(ECHO_SOURCE_DIR "/tests/runs/") + input;
+        if (!input.empty()) options.inputFile = std::string(ECHO_SOURCE_DIR "/tests/runs/") + input;
         options.screenshot = (dataDir / "shot.png").string();
         options.at = 0.0;
         options.width = width;
@@ -81,8 +75,7 @@ protected:
 
     Object* Find(const char* path) {
         for (Scene* scene : run->GetWorld().LoadedScenes())
-            if (Object* found = scene->FindByPath(path))
-                return found;
+            if (Object* found = scene->FindByPath(path)) return found;
         return nullptr;
     }
     bool Active(const char* path) {
@@ -114,13 +107,12 @@ protected:
     bool skipped = false;
 };
 
-#define OPEN_OR_SKIP(...)                                 \
-    do {                                                  \
-        if (!Open(__VA_ARGS__)) {                         \
-            if (skipped)                                  \
-                GTEST_SKIP() << "no OpenGL context here"; \
-            return;                                       \
-        }                                                 \
+#define OPEN_OR_SKIP(...)                                              \
+    do {                                                               \
+        if (!Open(__VA_ARGS__)) {                                      \
+            if (skipped) GTEST_SKIP() << "no OpenGL context here";     \
+            return;                                                    \
+        }                                                              \
     } while (0)
 
 TEST_F(ScreenTest, ShowcaseDrawsSkyGroundShapesAndTheSameFrameTwice) {
@@ -159,8 +151,7 @@ TEST_F(ScreenTest, TimerAndStarRowShowWhileRunning) {
     const Rgb sky = PixelAt(image, 1000, 200);
     EXPECT_GT(sky.b, sky.r + 30) << "sky beside the HUD";
     const UiRect pill = RectOf("Canvas/TimeText", image);
-    const Rgb back = PixelAt(image, static_cast<int>(pill.x + pill.h * 0.5f),
-                             static_cast<int>(pill.y + pill.h * 0.5f));
+    const Rgb back = PixelAt(image, static_cast<int>(pill.x + pill.h * 0.5f), static_cast<int>(pill.y + pill.h * 0.5f));
     EXPECT_LT(back.r + back.g + back.b, 3 * 110) << "the timer sits on a dark pill";
 }
 
@@ -173,8 +164,7 @@ TEST_F(ScreenTest, DeathPanelAfterTheFallAndGoneAfterRetry) {
     Keep(image, "devcourse_death.png");
     EXPECT_FALSE(Active("Canvas/FinishPanel"));
     const UiRect retry = RectOf("Canvas/DeathPanel/RetryButton", image);
-    const Rgb button =
-        PixelAt(image, static_cast<int>(retry.x + 12), static_cast<int>(retry.y + retry.h * 0.5f));
+    const Rgb button = PixelAt(image, static_cast<int>(retry.x + 12), static_cast<int>(retry.y + retry.h * 0.5f));
     EXPECT_GT(button.g, button.r + 40) << "a green retry button";
     EXPECT_GT(button.g, button.b);
     const Rgb veil = PixelAt(image, 20, image.height / 2);
@@ -193,26 +183,20 @@ TEST_F(ScreenTest, FinishPanelAtTheEndOfTheCourse) {
     Keep(image, "devcourse_finish.png");
     EXPECT_FALSE(Active("Canvas/DeathPanel"));
     const UiRect card = RectOf("Canvas/FinishPanel/Card", image);
-    const Rgb inside =
-        PixelAt(image, static_cast<int>(card.x + 24), static_cast<int>(card.y + card.h * 0.5f));
+    const Rgb inside = PixelAt(image, static_cast<int>(card.x + 24), static_cast<int>(card.y + card.h * 0.5f));
     EXPECT_LT(inside.r, 70) << "the dark card";
     EXPECT_GE(inside.b, inside.r);
     // Both stars of the course and the time star: three gold stars, drawn yellow.
-    for (const char* path :
-         {"Canvas/FinishPanel/Star1", "Canvas/FinishPanel/Star2", "Canvas/FinishPanel/Star3"}) {
+    for (const char* path : {"Canvas/FinishPanel/Star1", "Canvas/FinishPanel/Star2", "Canvas/FinishPanel/Star3"}) {
         ASSERT_NE(Find(path), nullptr) << path;
         EXPECT_EQ(Find(path)->GetComponent<Image>()->sprite, "star_gold") << path;
         const UiRect star = RectOf(path, image);
-        const Rgb centre = PixelAt(image, static_cast<int>(star.x + star.w * 0.5f),
-                                   static_cast<int>(star.y + star.h * 0.55f));
+        const Rgb centre = PixelAt(image, static_cast<int>(star.x + star.w * 0.5f), static_cast<int>(star.y + star.h * 0.55f));
         EXPECT_GT(centre.r, 180) << path;
         EXPECT_GT(centre.g, 130) << path;
         EXPECT_LT(centre.b, 120) << path;
     }
-    EXPECT_EQ(Find("Canvas/FinishPanel/BestTimeText")
-                  ->GetComponent<TextLabel>()
-                  ->text.rfind("Best Time: ", 0),
-              0u);
+    EXPECT_EQ(Find("Canvas/FinishPanel/BestTimeText")->GetComponent<TextLabel>()->text.rfind("Best Time: ", 0), 0u);
 }
 
 TEST_F(ScreenTest, PhoneSizedWindowKeepsTheHudOnScreen) {
@@ -223,8 +207,7 @@ TEST_F(ScreenTest, PhoneSizedWindowKeepsTheHudOnScreen) {
     ASSERT_EQ(image.width, 390);
     ASSERT_EQ(image.height, 844);
     ASSERT_NE(Find("Canvas/TimeText"), nullptr) << "the HUD is loaded";
-    for (const char* path :
-         {"Canvas/TimeText", "Canvas/StarPanel", "Controls/Jump", "Controls/Left"}) {
+    for (const char* path : {"Canvas/TimeText", "Canvas/StarPanel", "Controls/Jump", "Controls/Left"}) {
         const UiRect r = RectOf(path, image);
         EXPECT_GE(r.x, 0.0f) << path;
         EXPECT_GE(r.y, 0.0f) << path;
