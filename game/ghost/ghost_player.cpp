@@ -87,6 +87,12 @@ void GhostPlayer::OnStart() {
         SetActiveIf(maleHead, male);
         SetActiveIf(femaleBody, !male);
         SetActiveIf(femaleHead, !male);
+        // The body not picked never shows on this ghost: it goes, so a crowd of ghosts neither
+        // keeps nor poses twice the bones it draws.
+        if (Object* unused = (male ? femaleBody : maleBody).Get()) {
+            GetWorld().Destroy(unused);
+            rebindPose_ = true;
+        }
     }
     if (const GenAvatar* generator = GenAvatar::i.Get()) {
         if (TextMesh* label = txtNick.Get())
@@ -129,6 +135,12 @@ void GhostPlayer::Finish() {
 }
 
 void GhostPlayer::OnFrame() {
+    if (rebindPose_ && !maleBody.Get() != !femaleBody.Get()) {
+        // The unused body is gone (end of the first frame): the pose binds the remaining bones.
+        rebindPose_ = false;
+        if (Animator* controller = anim.Get())
+            controller->Rebuild();
+    }
     PositionStep(static_cast<float>(GetWorld().FrameTime()));
     AnimationStep();
 }

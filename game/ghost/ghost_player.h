@@ -94,6 +94,8 @@ private:
     void PositionStep(float frameSeconds);
     void AnimationStep();
     void Finish();
+
+    bool rebindPose_ = false;  // the unused body was removed; the Animator rebinds once it is gone
 };
 
 }  // namespace echo::game

@@ -3,14 +3,23 @@
 // ground, the timer and the panels should be. Not pixel-exact: colours are checked by their kind.
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
+#include "game/ghost/ghost_data.h"
+#include "game/ghost/ghost_player.h"
 #include "game/main/headless_runner.h"
 #include "game/main/screenshot_runner.h"
+#include "platform/core/scene_file.h"
 #include "platform/core/world.h"
+#include "platform/json/record.h"
 #include "platform/render/particle_burst.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/render/text_mesh.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_layout.h"
@@ -204,6 +213,48 @@ TEST_F(ScreenTest, PhoneSizedWindowKeepsTheHudOnScreen) {
         EXPECT_GE(r.y, 0.0f) << path;
         EXPECT_LE(r.x + r.w, 390.5f) << path;
         EXPECT_LE(r.y + r.h, 844.5f) << path;
+    }
+}
+
+// A recorded run of the course replayed as a ghost a little ahead of the player: its body, its
+// nickname and its flag in view.
+TEST_F(ScreenTest, GhostAheadOfThePlayerShowsItsNicknameAndFlag) {
+    const struct {
+        int width, height;
+        const char* file;
+    } sizes[] = {{1280, 720, "ghost_beside_player.png"},
+                 {390, 844, "ghost_beside_player_phone.png"}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.file);
+        OPEN_OR_SKIP("DevCourse", "devcourse_finish.input", size.width, size.height);
+        run->AdvanceTo(0.5);
+        World& world = run->GetWorld();
+        std::ifstream in(ECHO_FIXTURES_DIR "/ghosts/devcourse_run.json", std::ios::binary);
+        Result<GhostData> record = json::FromJson<GhostData>(
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        ASSERT_TRUE(record.ok());
+        // Another player's line: a little to the right of the scripted one.
+        for (GhostPos& sample : record->moves)
+            sample.x += 1000;
+        Result<Object*> templ = LoadTemplateFile(world, "templates/ghost.json");
+        ASSERT_TRUE(templ.ok());
+        Object* copy = world.Instantiate(*templ.value());
+        auto* ghost = copy->GetComponent<GhostPlayer>();
+        ghost->PlayGhost(std::move(record).value(), 5);
+        copy->SetActive(true);
+        run->AdvanceTo(0.6);
+        // Flags show on about three ghosts in ten; this one shows one.
+        ghost->ghostFlag->picture = "de";
+        ghost->ghostFlag->SetEnabled(true);
+        run->AdvanceTo(1.6);
+        const RgbaImage image = run->Capture();
+        Keep(image, size.file);
+        EXPECT_FALSE(ghost->txtNick->text.empty());
+        const Transform& camera = Find("Player/CameraControls/CameraRoot/Camera")->GetTransform();
+        const glm::vec3 toGhost = ghost->GetTransform().WorldPosition() - camera.WorldPosition();
+        EXPECT_GT(glm::dot(toGhost, camera.Forward()), 2.0f) << "in front of the camera";
+        EXPECT_LT(glm::length(toGhost), 12.0f) << "near enough to read";
+        run.reset();
     }
 }
 

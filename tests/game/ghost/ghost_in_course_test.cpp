@@ -72,7 +72,11 @@ TEST_F(GhostInCourseTest, TemplateIsBoundAndTouchesNothing) {
     for (Collider* c : ghost->GetObject().GetComponentsInChildren<Collider>(true))
         EXPECT_TRUE(c->isTrigger);
     Frames(2);
-    EXPECT_NE(ghost->maleBody->ActiveSelf(), ghost->femaleBody->ActiveSelf()) << "one body";
+    ASSERT_NE(!ghost->maleBody, !ghost->femaleBody) << "one body";
+    Frames(1);
+    const AnimRig& rig = ghost->anim->Rig();
+    EXPECT_GT(rig.SlotCount(), 10u);
+    EXPECT_EQ(rig.BoneCount(), rig.SlotCount()) << "the pose binds the kept body's bones only";
     const std::string nick = ghost->txtNick->text;
     EXPECT_FALSE(nick.empty());
     EXPECT_NE(nick.rfind("Player", 0), 0u) << nick << ": the build's nickname files are read";

@@ -201,23 +201,27 @@ TEST_F(GhostPlayerTest, StartShowsAGeneratedNicknameAndFlagNotTheRecordsOwn) {
     EXPECT_LT(flagged, 25);
 }
 
-TEST_F(GhostPlayerTest, RandomSkinShowsExactlyOneBodyWithItsHeadElseKeepsTheTemplates) {
+TEST_F(GhostPlayerTest, RandomSkinKeepsExactlyOneBodyWithItsHeadElseKeepsTheTemplates) {
     int males = 0;
     for (int k = 0; k < 30; ++k) {
         GhostRig rig = MakeGhost(FixtureRecord("short_success.json"));
         rig.ghost->randomCharSkin = true;
-        world.Frame();
-        const bool male = rig.maleBody->ActiveSelf();
-        EXPECT_EQ(rig.maleHead->ActiveSelf(), male);
-        EXPECT_EQ(rig.femaleBody->ActiveSelf(), !male);
-        EXPECT_EQ(rig.femaleHead->ActiveSelf(), !male);
-        males += male;
+        const Ref<Object> male(rig.maleBody), maleHead(rig.maleHead), female(rig.femaleBody),
+            femaleHead(rig.femaleHead);
+        Frames(2);
+        // The body not picked is removed: it would never show on this ghost.
+        ASSERT_NE(!male, !female);
+        const Ref<Object>& kept = male ? male : female;
+        const Ref<Object>& head = male ? maleHead : femaleHead;
+        EXPECT_TRUE(kept->ActiveSelf() && head && head->ActiveSelf());
+        EXPECT_EQ(rig.ghost->maleBody.Get(), male.Get());
+        males += static_cast<bool>(male);
         world.Destroy(rig.root);
     }
     EXPECT_GT(males, 5);
     EXPECT_LT(males, 25);
     GhostRig fixed = MakeGhost(FixtureRecord("short_success.json"));
-    world.Frame();
+    Frames(2);
     EXPECT_TRUE(fixed.maleBody->ActiveSelf() && fixed.femaleBody->ActiveSelf());
 }
 

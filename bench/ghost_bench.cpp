@@ -1,0 +1,101 @@
+// One frame of DevCourse, headless (no renderer, null audio), with the "Game" scene and N ghosts
+// copied from the ghost template, each replaying a recorded run of the course from its own point:
+// the 0.1 s ticks, the glide, the probe's ray every physics step, the animation graph posing both
+// bodies' bones, the nickname and the flag. Frames are 0.016 s; N = 0, 8, 64, 256, 1,000.
+// Reports CPU time per frame (the frame loop runs on one thread).
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "game/game_components.h"
+#include "game/ghost/ghost_data.h"
+#include "game/ghost/ghost_player.h"
+#include "platform/audio/audio_device.h"
+#include "platform/core/clock.h"
+#include "platform/core/log.h"
+#include "platform/core/scene_file.h"
+#include "platform/core/world.h"
+#include "platform/json/record.h"
+#include "platform/physics/physics_world.h"
+#include "platform/storage/app_folders.h"
+
+namespace {
+
+using namespace echo;
+using namespace echo::game;
+
+const std::string kAssets = ECHO_SOURCE_DIR "/assets";
+
+// The recorded run ten times over, so no ghost reaches its end while it is measured.
+GhostData LongRun() {
+    std::ifstream in(ECHO_FIXTURES_DIR "/ghosts/devcourse_run.json", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Result<GhostData> read = json::FromJson<GhostData>(text);
+    if (!read.ok())
+        return {};
+    GhostData run = read.value();
+    const std::vector<GhostPos> once = run.moves;
+    for (int k = 1; k < 10; ++k)
+        run.moves.insert(run.moves.end(), once.begin(), once.end());
+    run.len = static_cast<std::int32_t>(run.moves.size());
+    return run;
+}
+
+struct Course {
+    ManualClock clock{0.016};
+    std::unique_ptr<World> world;
+    PhysicsWorld physics;
+
+    explicit Course(int ghosts) {
+        RegisterGameComponents();
+        SetLogToStderr(false);
+        AppFolders::Current().SetResourcesPath(kAssets);
+        SetCurrentAudioDevice(OpenAudioDevice(/*headless=*/true));
+        world = std::make_unique<World>(&clock);
+        physics.Attach(*world);
+        AddGameSceneDirectories(*world, kAssets);
+        (void)world->LoadScene("DevCourse");
+        for (int k = 0; k < 3; ++k)
+            world->Frame();
+        Result<Object*> templ = LoadTemplateFile(*world, "templates/ghost.json");
+        const GhostData run = LongRun();
+        for (int i = 0; i < ghosts && templ.ok(); ++i) {
+            Object* copy = world->Instantiate(*templ.value());
+            // Spread along the record so the ghosts run, jump and swim at different places.
+            copy->GetComponent<GhostPlayer>()->PlayGhost(run, (i * 37) % 124);
+            copy->SetActive(true);
+        }
+        // Past the first ticks: every ghost has a target and its pose is bound.
+        for (int k = 0; k < 30; ++k)
+            world->Frame();
+    }
+    ~Course() {
+        physics.Detach();
+        world.reset();
+        SetCurrentAudioDevice(nullptr);
+        SetLogToStderr(true);
+    }
+};
+
+void BM_GhostFrame(benchmark::State& state) {
+    Course course(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        course.world->Frame();
+    state.counters["ghosts"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_GhostFrame)
+    ->Arg(0)
+    ->Arg(8)
+    ->Arg(64)
+    ->Arg(256)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
