@@ -1,6 +1,7 @@
 #include "game/game_components.h"
 
 #include "game/game_layers.h"
+#include "game/ghost/ghost_components.h"
 #include "game/ghost/ghost_playback_components.h"
 #include "game/input/input_manager.h"
 #include "game/level/audio_manager.h"
@@ -38,6 +39,7 @@ void RegisterGameComponents() {
     RegisterLevelItemComponents();
     RegisterLevelRunComponents();
     RegisterPresentationComponents();
+    RegisterGhostComponents();
     RegisterGhostPlaybackComponents();
 }
 

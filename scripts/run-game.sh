@@ -17,8 +17,13 @@ trap stop_ghostd EXIT
 if [ -x "$bin/server/ghostd" ]; then
     "$bin/server/ghostd" --data-dir "$ghostd_data" &
     ghostd_pid=$!
-    # The game trusts ghostd's local CA through its CA-file setting.
-    for _ in $(seq 1 50); do [ -f "$ghostd_data/ca.pem" ] && break; sleep 0.1; done
+    # The game trusts ghostd's local CA through its CA-file setting; its built-in addresses are
+    # ghostd's default (https://localhost:4001), so the player's runs are uploaded there and the
+    # next play of a course races them. Wait until ghostd takes connections (at most 5 s).
+    for _ in $(seq 1 50); do
+        [ -f "$ghostd_data/ca.pem" ] && (exec 3<>/dev/tcp/127.0.0.1/4001) 2>/dev/null && break
+        sleep 0.1
+    done
     export ECHORUN_ca_file="$ghostd_data/ca.pem"
 fi
 
@@ -30,13 +35,13 @@ if [ $# -eq 0 ]; then
     if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${SDL_VIDEODRIVER:-}" ]; then
         set -- --scene DevCourse
     else
-        echo "run-game: no display here; playing the scripted finish run headless"
+        echo "run-game: no display here; playing the scripted finish run headless (it is uploaded)"
         "$bin/game/main/echorun" --headless --scene DevCourse --input tests/runs/devcourse_finish.input
         shot="$bin/screenshots/run-game-finish.png"
         mkdir -p "$(dirname "$shot")"
         SDL_VIDEODRIVER=offscreen "$bin/game/main/echorun" --scene DevCourse \
             --input tests/runs/devcourse_finish.input --screenshot "$shot" --at 17
-        echo "run-game: the finish as the player sees it: $shot"
+        echo "run-game: the finish as the player sees it, racing the earlier runs' ghosts: $shot"
         exit 0
     fi
 fi

@@ -1,6 +1,7 @@
 #include "game/main/game_session.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -11,14 +12,17 @@
 #include "platform/audio/audio_frame_service.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
+#include "platform/core/random.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
 #include "platform/input/scripted_input.h"
+#include "platform/net/http_client.h"
 #include "platform/physics/physics_world.h"
 #include "platform/storage/app_folders.h"
 #include "platform/storage/preferences_store.h"
 #include "platform/storage/settings.h"
 #include "platform/ui/button.h"
+#include "platform/work/work_pool.h"
 
 namespace echo::game {
 
@@ -119,9 +123,18 @@ Result<std::unique_ptr<GameSession>> GameSession::Start(const RunnerOptions& opt
         s->clock_ = std::make_unique<ManualClock>(options.frameDt);
     else
         s->clock_ = std::make_unique<SystemClock>();
+    s->simulatedClock_ = mode.simulatedClock;
+    // A simulated run draws the same random numbers every time (the ghosts picked, their starts,
+    // nicknames and flags), so the same options and input give the same run.
+    if (mode.simulatedClock)
+        SeedSharedRandom(options.seed);
+    // Made before the world, so it outlives the requests that routines in the world hold.
+    s->http_ = std::make_unique<HttpClient>();
+    HttpClient::SetDefault(s->http_.get());
     s->world_ = std::make_unique<World>(s->clock_.get());
     World& world = *s->world_;
     world.AddFrameService(s->audioService_.get());
+    world.AddFrameService(s->http_.get());
     // Made after the world, so it detaches before the world unloads its scenes.
     s->physics_ = std::make_unique<PhysicsWorld>();
     s->physics_->Attach(world);
@@ -151,6 +164,8 @@ GameSession::~GameSession() {
     input_.reset();
     physics_.reset();
     world_.reset();
+    HttpClient::SetDefault(nullptr);
+    http_.reset();
 }
 
 std::int64_t GameSession::PlannedFrames() const {
@@ -163,8 +178,26 @@ std::int64_t GameSession::PlannedFrames() const {
     return static_cast<std::int64_t>(std::ceil(seconds / options_.frameDt - 1e-9));
 }
 
+namespace {
+
+// On a simulated clock a frame takes no real time while an exchange takes real milliseconds: each
+// frame first waits for the exchanges and background file work in flight, so every exchange ends
+// in the frame after it started and a run comes out the same on any machine. The requests'
+// time-outs bound the wait.
+void WaitForOutsideWork(HttpClient& http) {
+    while (http.ActiveCount() > 0) {
+        http.WaitForActivity(100);
+        http.Poll();
+    }
+    WorkPool::Shared().WaitIdle();
+}
+
+}  // namespace
+
 void GameSession::Frame() {
     World& world = *world_;
+    if (simulatedClock_)
+        WaitForOutsideWork(*http_);
     world.Frame();
     ++framesRun_;
     if (options_.tracePlayer && world.GameTime() + 1e-9 >= nextTrace_) {
@@ -175,6 +208,24 @@ void GameSession::Frame() {
             LogInfo(std::string("echorun: ") + at + " player " +
                     Vec3Text("(%.3f, %.3f, %.3f)", player->GetTransform().WorldPosition()));
         }
+    }
+}
+
+void GameSession::FinishNetwork(std::int64_t maxFrames) {
+    std::int64_t extra = 0;
+    while (http_->ActiveCount() > 0 && extra < maxFrames) {
+        Frame();
+        ++extra;
+    }
+    if (extra > 0)
+        LogInfo("echorun: " + std::to_string(extra) + " more frames for the ghost service");
+}
+
+void GameSession::DrainNetwork(double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (http_->ActiveCount() > 0 && std::chrono::steady_clock::now() < until) {
+        http_->WaitForActivity(100);
+        http_->Poll();
     }
 }
 

@@ -12,6 +12,7 @@ namespace echo {
 class AudioDevice;
 class AudioFrameService;
 class Clock;
+class HttpClient;
 class InputSystem;
 class PhysicsWorld;
 class PreferencesStore;
@@ -50,6 +51,14 @@ public:
     std::int64_t PlannedFrames() const;
     /// Runs one frame, logging the player's position when --trace-player asks for it.
     void Frame();
+    /// The HTTP client of the game (the process default while the session lives).
+    HttpClient& Http() { return *http_; }
+    /// Runs frames while exchanges with the ghost service are still in flight (a simulated clock
+    /// ends a run only after its uploads completed or timed out); bounded by maxFrames.
+    void FinishNetwork(std::int64_t maxFrames = 20000);
+    /// Lets exchanges still in flight (an upload sent as the window closed) end without running
+    /// frames, for at most seconds of real time.
+    void DrainNetwork(double seconds);
     /// Logs how long the run went and where the player ended, saves the preferences; the exit code.
     int Finish();
 
@@ -62,6 +71,8 @@ private:
     std::shared_ptr<AudioDevice> audio_;
     std::unique_ptr<AudioFrameService> audioService_;
     std::unique_ptr<Clock> clock_;
+    std::unique_ptr<HttpClient> http_;
+    bool simulatedClock_ = true;
     std::unique_ptr<World> world_;
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<InputSystem> input_;

@@ -15,6 +15,7 @@ int RunHeadless(const RunnerOptions& options) {
     const std::int64_t frames = (*session)->PlannedFrames();
     for (std::int64_t k = 0; k < frames; ++k)
         (*session)->Frame();
+    (*session)->FinishNetwork();
     const int exitCode = (*session)->Finish();
     (*session)->GetWorld().SetRenderer(nullptr);
     return exitCode;

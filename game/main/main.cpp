@@ -7,6 +7,7 @@
 #include "game/main/headless_runner.h"
 #include "game/main/runner_options.h"
 #include "game/main/screenshot_runner.h"
+#include "game/main/send_ghost_runner.h"
 #include "game/main/windowed_runner.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
         std::fputs(echo::game::RunnerUsage().c_str(), stdout);
         return echo::game::kExitOk;
     }
+    if (!options->sendGhost.empty())
+        return echo::game::RunSendGhost(*options);
     if (!options->screenshot.empty())
         return echo::game::RunScreenshot(*options);
     if (!options->headless)

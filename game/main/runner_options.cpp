@@ -44,7 +44,7 @@ Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args)
         static const std::string_view kValued[] = {"--scene",     "--frames",      "--seconds",
                                                    "--frame-dt",  "--input",       "--data-dir",
                                                    "--scene-dir", "--trace-player", "--screenshot",
-                                                   "--at",        "--size"};
+                                                   "--at",        "--size",        "--send-ghost",  "--seed"};
         bool known = false;
         for (std::string_view valued : kValued)
             known = known || name == valued;
@@ -97,6 +97,13 @@ Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args)
             if (!ParseDouble(value, at) || at < 0)
                 return Error{"--at needs seconds of game time, 0 or more, not " + quoted};
             options.at = at;
+        } else if (name == "--seed") {
+            int64_t seed = 0;
+            if (!ParseInt(value, seed) || seed < 0 || seed > 4294967295LL)
+                return Error{"--seed needs a whole number from 0 to 4294967295, not " + quoted};
+            options.seed = static_cast<std::uint32_t>(seed);
+        } else if (name == "--send-ghost") {
+            options.sendGhost = value;
         } else if (name == "--size") {
             const size_t x = value.find('x');
             int64_t w = 0, h = 0;
@@ -119,6 +126,11 @@ Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args)
         return Error{"--screenshot draws through the real renderer; leave out --headless"};
     if (!options.screenshot.empty() && (options.frames || options.seconds))
         return Error{"--screenshot ends the run at --at; leave out --frames and --seconds"};
+    if (!options.sendGhost.empty()) {
+        if (!options.scene.empty() || !options.screenshot.empty() || !options.inputFile.empty())
+            return Error{"--send-ghost LEVEL runs alone (with --data-dir at most)"};
+        return options;
+    }
     if (options.scene.empty())
         return Error{"--scene NAME is required"};
     return options;
@@ -128,6 +140,7 @@ std::string RunnerUsage() {
     return R"(usage: echorun --scene NAME [options]
        echorun --headless --scene NAME [options]
        echorun --scene NAME --screenshot FILE.png --at SECONDS [--input FILE] [--size WxH]
+       echorun --send-ghost LEVEL [--data-dir DIR]
 
 Without --headless the game opens a window (F11: fullscreen) and plays in real time with
 sound, until the window is closed (or --frames / --seconds have passed).
@@ -155,13 +168,18 @@ the frame at game time --at as a PNG, then ends.
   --screenshot FILE   write the frame at --at seconds as a PNG file and end
   --at SECONDS        game time of the screenshot (0 or more)
   --size WxH          window and screenshot size in pixels (default 1280x720)
+  --seed N            the random draws of a --headless or --screenshot run (which ghosts
+                      race and where they start, nicknames, flags); default 20240101
+  --send-ghost LEVEL  upload LEVEL's record file (ghost_records/LEVEL.json) to the ghost
+                      service again, print the service's answer and end
   --help, -h          show this text
 
 Logs go to stderr. Preferences are saved at the end of the run. The last lines give the
 player's final world position, exactly (hexadecimal floats), so two runs compare to the bit.
 Exit codes: 0 normal end, 1 the preferences could not be saved,
             2 bad option, bad scene or bad input file (one line on stderr says why),
-            3 no window or OpenGL 3.3, or the screenshot could not be written.
+            3 no window or OpenGL 3.3, or the screenshot could not be written,
+            4 --send-ghost: no record file, or the upload failed.
 )";
 }
 

@@ -37,6 +37,10 @@ struct RunnerOptions {
     std::string screenshot;
     /// --at SECONDS: the game time of the screenshot.
     std::optional<double> at;
+    /// --seed N: the random draws of a simulated-clock run (which ghosts, where they start, ...).
+    std::uint32_t seed = 20240101;
+    /// --send-ghost LEVEL: upload LEVEL's record file again, print the answer and end.
+    std::string sendGhost;
     /// --size WxH: the window's (and the screenshot's) size in pixels.
     int width = 1280;
     int height = 720;

@@ -51,6 +51,8 @@ int RunWindowed(const RunnerOptions& options) {
     (*session)->Input().GetCursor().SetBackend(nullptr);
     (*session)->Input().SetSource((*session)->Script());
     view->reset();
+    // A run uploaded just before the window closed still reaches the service.
+    (*session)->DrainNetwork(5.0);
     return (*session)->Finish();
 }
 

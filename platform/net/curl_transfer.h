@@ -19,6 +19,7 @@ struct CurlTransfer {
     std::vector<std::pair<std::string, std::string>> headers;
     std::size_t maxBodyBytes = 0;
     bool bodyTooLarge = false;
+    long timeoutMs = 0;  // the whole exchange's limit; 0: none
     char errorText[CURL_ERROR_SIZE] = {};
 
     CurlTransfer() = default;

@@ -13,6 +13,7 @@
 
 #include "platform/core/log.h"
 #include "platform/net/curl_transfer.h"
+#include "platform/net/gzip.h"
 #include "platform/storage/settings.h"
 
 namespace echo {
@@ -68,6 +69,28 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
         t->headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
     }
     return n;
+}
+
+// libcurl's error text without the milliseconds it took ("... after 3 ms: ..."), so the same
+// failure reads the same in every run's log.
+std::string StableError(std::string text) {
+    const std::string mark = " after ";
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+        std::size_t end = at + mark.size();
+        const std::size_t digits = end;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+            ++end;
+        if (end == digits)
+            continue;
+        for (const char* unit : {" ms", " milliseconds"}) {
+            const std::string_view u(unit);
+            if (text.compare(end, u.size(), u) == 0) {
+                text.erase(at, end + u.size() - at);
+                break;
+            }
+        }
+    }
+    return text;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
@@ -129,12 +152,13 @@ void HttpClient::SetDefault(HttpClient* client) {
     gDefaultClient = client;
 }
 
-HttpRequestPtr HttpClient::Get(std::string url) {
-    return Start("GET", std::move(url), {}, {});
+HttpRequestPtr HttpClient::Get(std::string url, const HttpRequestOptions& options) {
+    return Start("GET", std::move(url), {}, {}, options);
 }
 
-HttpRequestPtr HttpClient::Post(std::string url, std::string body, std::string contentType) {
-    return Start("POST", std::move(url), std::move(body), std::move(contentType));
+HttpRequestPtr HttpClient::Post(std::string url, std::string body, std::string contentType,
+                                const HttpRequestOptions& options) {
+    return Start("POST", std::move(url), std::move(body), std::move(contentType), options);
 }
 
 bool HttpClient::ApplyTrust(CurlTransfer& t) {
@@ -193,7 +217,7 @@ bool HttpClient::ApplyTrust(CurlTransfer& t) {
 }
 
 HttpRequestPtr HttpClient::Start(std::string method, std::string url, std::string body,
-                                 std::string contentType) {
+                                 std::string contentType, const HttpRequestOptions& options) {
     HttpRequestPtr request(new HttpRequest(this, std::move(method), std::move(url)));
     auto fail = [&](const std::string& error) {
         request->transfer_.reset();
@@ -206,8 +230,17 @@ HttpRequestPtr HttpClient::Start(std::string method, std::string url, std::strin
     t->easy = curl_easy_init();
     if (!t->easy)
         return fail("could not create a transfer");
-    t->maxBodyBytes = options_.maxBodyBytes;
-    t->requestBody = std::move(body);
+    t->maxBodyBytes = options.maxBodyBytes > 0 ? options.maxBodyBytes : options_.maxBodyBytes;
+    const bool gzip = options.gzipBody && request->method_ == "POST";
+    if (gzip) {
+        auto packed = GzipCompress(body);
+        if (!packed)
+            return fail(packed.error().message);
+        t->requestBody = std::move(*packed);
+    } else {
+        t->requestBody = std::move(body);
+    }
+    request->bytesSent_ = t->requestBody.size();
     CURL* e = t->easy;
     curl_easy_setopt(e, CURLOPT_URL, request->url_.c_str());
     curl_easy_setopt(e, CURLOPT_PRIVATE, request.get());
@@ -216,8 +249,12 @@ HttpRequestPtr HttpClient::Start(std::string method, std::string url, std::strin
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, options_.connectTimeoutSeconds);
+    if (options.timeoutSeconds > 0.0) {
+        t->timeoutMs = static_cast<long>(std::max(1.0, options.timeoutSeconds * 1000.0));
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, t->timeoutMs);
+    }
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxBodyBytes));
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->maxBodyBytes));
     curl_easy_setopt(e, CURLOPT_USERAGENT, options_.userAgent.c_str());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnBodyData);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
@@ -234,6 +271,8 @@ HttpRequestPtr HttpClient::Start(std::string method, std::string url, std::strin
             t->headerList =
                 curl_slist_append(t->headerList, ("Content-Type: " + contentType).c_str());
         }
+        if (gzip)
+            t->headerList = curl_slist_append(t->headerList, "Content-Encoding: gzip");
     }
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
     if (!ApplyTrust(*t))
@@ -279,10 +318,11 @@ void HttpClient::Poll() {
         std::string error;
         if (code != CURLE_OK) {
             if (t.bodyTooLarge || code == CURLE_FILESIZE_EXCEEDED) {
-                error =
-                    "answer body larger than " + std::to_string(options_.maxBodyBytes) + " bytes";
+                error = "answer body larger than " + std::to_string(t.maxBodyBytes) + " bytes";
+            } else if (code == CURLE_OPERATION_TIMEDOUT && t.timeoutMs > 0) {
+                error = "timed out: no whole answer within " + std::to_string(t.timeoutMs) + " ms";
             } else if (t.errorText[0] != '\0') {
-                error = t.errorText;
+                error = StableError(t.errorText);
             } else {
                 error = curl_easy_strerror(code);
             }
@@ -291,6 +331,9 @@ void HttpClient::Poll() {
         }
         if (code == CURLE_OK)
             request->body_ = std::move(t.body);
+        curl_off_t received = 0;
+        if (curl_easy_getinfo(t.easy, CURLINFO_SIZE_DOWNLOAD_T, &received) == CURLE_OK)
+            request->bytesReceived_ = static_cast<std::size_t>(received);
         request->headers_ = std::move(t.headers);
         curl_multi_remove_handle(Multi(multi_), t.easy);
         request->transfer_.reset();  // msg points into the handle's state: not used past here

@@ -38,6 +38,17 @@ struct HttpClientOptions {
     std::string userAgent = "EchoRun";
 };
 
+/// What one request asks for beyond its method, address and body.
+struct HttpRequestOptions {
+    /// Seconds the whole exchange may take (connect, send, wait, receive); 0: no limit. A request
+    /// over it fails with a "timed out" error.
+    double timeoutSeconds = 0.0;
+    /// Sends the body gzip-compressed with "Content-Encoding: gzip" (POST only).
+    bool gzipBody = false;
+    /// Longest answer body in bytes for this request; 0: the client's limit.
+    std::size_t maxBodyBytes = 0;
+};
+
 /// Starts and advances HTTP exchanges; see the file comment.
 class HttpClient final : public FrameService {
 public:
@@ -48,9 +59,10 @@ public:
     HttpClient& operator=(const HttpClient&) = delete;
 
     /// Starts a GET of url. Never null; a request that cannot start is done at once with an error.
-    HttpRequestPtr Get(std::string url);
+    HttpRequestPtr Get(std::string url, const HttpRequestOptions& options = {});
     /// Starts a POST of body (raw bytes) to url with the "Content-Type" header set to contentType.
-    HttpRequestPtr Post(std::string url, std::string body, std::string contentType);
+    HttpRequestPtr Post(std::string url, std::string body, std::string contentType,
+                        const HttpRequestOptions& options = {});
 
     /// Moves every running transfer on without blocking and completes the finished ones.
     void Poll();
@@ -73,7 +85,7 @@ private:
     struct CaCache;
 
     HttpRequestPtr Start(std::string method, std::string url, std::string body,
-                         std::string contentType);
+                         std::string contentType, const HttpRequestOptions& options);
     // Stops request's transfer and frees it, then finishes the request with error (main thread).
     void Release(HttpRequest& request, std::string error);
     void Forget(HttpRequest& request);

@@ -13,6 +13,7 @@
 // The handle owns the exchange: destroying it (a routine stopped with its object, a scene change)
 // aborts a transfer still in flight and frees its connection.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -55,6 +56,10 @@ public:
     }
     /// The answer header named name (case-insensitive; the last one when repeated), or empty.
     std::string Header(std::string_view name) const;
+    /// Bytes of request body put on the wire (after compression).
+    std::size_t BytesSent() const { return bytesSent_; }
+    /// Bytes of answer body that came over the wire (before decompression); set when done.
+    std::size_t BytesReceived() const { return bytesReceived_; }
     /// Why the exchange failed: the transfer's error text, "HTTP <status>" for a status of 400 or
     /// above, or "aborted"; empty while running and on success.
     std::string Error() const { return error_; }
@@ -77,6 +82,8 @@ private:
     std::vector<std::pair<std::string, std::string>> headers_;
     std::string error_;
     int status_ = 0;
+    std::size_t bytesSent_ = 0;
+    std::size_t bytesReceived_ = 0;
     bool transferOk_ = false;
     bool done_ = false;
 };

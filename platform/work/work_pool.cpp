@@ -62,9 +62,21 @@ void WorkPool::WorkerLoop() {
                 return;
             job = std::move(queue_.front());
             queue_.pop_front();
+            ++running_;
         }
         job();
+        job = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            --running_;
+        }
+        idle_.notify_all();
     }
+}
+
+void WorkPool::WaitIdle() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return queue_.empty() && running_ == 0; });
 }
 
 }  // namespace echo

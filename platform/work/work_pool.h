@@ -35,6 +35,9 @@ public:
 
     /// Number of worker threads this pool runs once started.
     std::size_t ThreadCount() const { return threadCount_; }
+    /// Blocks until no job is queued or running (a simulated-clock run waits here each frame, so
+    /// when a job completes does not depend on the machine's speed).
+    void WaitIdle();
     /// Number of worker threads running: 0 before the first Submit and after Shutdown.
     std::size_t StartedThreads() const;
 
@@ -44,6 +47,8 @@ private:
     const std::size_t threadCount_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::size_t running_ = 0;  // jobs taken from the queue and not yet finished
     std::deque<std::function<void()>> queue_;
     std::vector<std::thread> threads_;
     bool stopping_ = false;

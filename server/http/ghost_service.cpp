@@ -363,7 +363,24 @@ std::optional<HttpResponse> GhostService::CheckUpload(const HttpRequest& request
                                       std::to_string(std::max<int64_t>(1, (waitMs + 999) / 1000)));
         return response;
     }
-    UploadVerdict verdict = ValidateUpload(request.body, options_.upload);
+    // The game sends its uploads gzip-compressed; plain bodies are still taken.
+    std::string inflated;
+    const std::string* body = &request.body;
+    const std::string_view encoding = Trim(request.contentEncoding);
+    if (EqualsIgnoreCase(encoding, "gzip") || EqualsIgnoreCase(encoding, "x-gzip")) {
+        bool tooLarge = false;
+        echo::Result<std::string> text =
+            GzipDecompress(request.body, options_.upload.maxBodyBytes, &tooLarge);
+        if (!text.ok()) {
+            return tooLarge ? refuse(413, "body_too_large", "request body too large")
+                            : refuse(400, "bad_encoding", "request body is not valid gzip");
+        }
+        inflated = std::move(*text);
+        body = &inflated;
+    } else if (!encoding.empty() && !EqualsIgnoreCase(encoding, "identity")) {
+        return refuse(415, "bad_content_encoding", "Content-Encoding must be gzip or identity");
+    }
+    UploadVerdict verdict = ValidateUpload(*body, options_.upload);
     if (!verdict.ok)
         return refuse(verdict.rejection.status, verdict.rejection.reason,
                       verdict.rejection.message);

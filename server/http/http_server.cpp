@@ -211,6 +211,7 @@ private:
         request.method = ToString(message.method_string());
         request.target = ToString(message.target());
         request.acceptEncoding = ToString(message[http::field::accept_encoding]);
+        request.contentEncoding = ToString(message[http::field::content_encoding]);
         auto type = message.find(http::field::content_type);
         request.hasContentType = type != message.end();
         if (request.hasContentType)

@@ -17,6 +17,7 @@ struct HttpRequest {
     std::string target;          // the request target exactly as sent, e.g. "/ghost/12.json?x=1"
     std::string acceptEncoding;  // the Accept-Encoding header, "" when absent
     std::string contentType;     // the Content-Type header, "" when absent
+    std::string contentEncoding;  // the Content-Encoding header, "" when absent
     bool hasContentType = false;
     std::string body;
     std::string clientIp;  // the peer address of the connection

@@ -96,5 +96,8 @@ public:
 echo::Result<std::string> GzipCompress(const std::string& text);
 /// The text inside gzip bytes; an error when they are not valid gzip.
 echo::Result<std::string> GzipDecompress(const std::string& gzip);
+/// Like GzipDecompress, but stops as soon as the text would pass maxBytes: then an error with
+/// *tooLarge set (a compressed upload never inflates past the body limit in memory).
+echo::Result<std::string> GzipDecompress(const std::string& gzip, size_t maxBytes, bool* tooLarge);
 
 }  // namespace ghostd

@@ -107,6 +107,11 @@ echo::Result<std::string> GzipCompress(const std::string& text) {
 }
 
 echo::Result<std::string> GzipDecompress(const std::string& gzip) {
+    return GzipDecompress(gzip, std::string().max_size(), nullptr);
+}
+
+echo::Result<std::string> GzipDecompress(const std::string& gzip, size_t maxBytes, bool* tooLarge) {
+    if (tooLarge) *tooLarge = false;
     z_stream stream;
     std::memset(&stream, 0, sizeof stream);
     if (inflateInit2(&stream, 15 + 16) != Z_OK) return echo::Error{"gzip: inflateInit2 failed"};
@@ -123,7 +128,13 @@ echo::Result<std::string> GzipDecompress(const std::string& gzip) {
             inflateEnd(&stream);
             return echo::Error{"gzip: bytes are not valid gzip"};
         }
-        out.append(buffer, sizeof buffer - stream.avail_out);
+        const size_t produced = sizeof buffer - stream.avail_out;
+        if (produced > maxBytes - out.size()) {
+            inflateEnd(&stream);
+            if (tooLarge) *tooLarge = true;
+            return echo::Error{"gzip: text larger than " + std::to_string(maxBytes) + " bytes"};
+        }
+        out.append(buffer, produced);
         if (rc == Z_OK && stream.avail_in == 0 && stream.avail_out != 0) {
             inflateEnd(&stream);
             return echo::Error{"gzip: bytes end before the stream does"};

@@ -24,6 +24,8 @@ protected:
     GameResourcesWorld() {
         RegisterGameComponents();
         AppFolders::Current().SetResourcesPath(kGameAssets);
+        // Record files and the ghost cache go to a folder of the test, not the user's data.
+        AppFolders::Current().SetPersistentDataPath(data.Path());
         SetCurrentAudioDevice(OpenAudioDevice(/*headless=*/true));
         world = std::make_unique<World>(&clock);
         physics.Attach(*world);
@@ -34,10 +36,12 @@ protected:
         world.reset();
         SetCurrentAudioDevice(nullptr);
         AppFolders::Current().SetResourcesPath("");
+        AppFolders::Current().SetPersistentDataPath("");
     }
     GameResourcesWorld(const GameResourcesWorld&) = delete;
     GameResourcesWorld& operator=(const GameResourcesWorld&) = delete;
 
+    TempDir data;
     TempPreferences prefs;
     ManualClock clock{0.016};
     std::unique_ptr<World> world;

@@ -11,6 +11,7 @@
 #include "platform/json/record.h"
 #include "platform/json/value.h"
 #include "platform/json/writer.h"
+#include "server/store/ghost_store.h"
 #include "tests/server/http_test_client.h"
 #include "tests/server/http_test_server.h"
 
@@ -249,6 +250,53 @@ TEST_P(GhostServiceTest, BadUploadsAreRefusedWithAJsonErrorAndNothingStored) {
     TestResponse unknown = client_->Get("/ghost-api/other");
     EXPECT_EQ(unknown.status, 404);
     ExpectJsonError(unknown);
+}
+
+TEST_P(GhostServiceTest, GzipUploadsAreInflatedNoFurtherThanTheBodyLimit) {
+    Start();
+    const echo::game::GhostData record = MakeRecord("Level1", "Ann", "success");
+    const std::string text = RecordText(record);
+    const std::string body = UploadBody(record, text);
+    const std::string packed = GzipCompress(body).value();
+    // Valid JSON once inflated, but 2 MiB of it behind a few KB on the wire.
+    const std::string bomb = GzipCompress(body + std::string(2 << 20, ' ')).value();
+    struct Case {
+        const char* name;
+        std::string body;
+        std::vector<std::string> headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"plain", body, {}, 200},
+        {"gzip", packed, {"Content-Encoding: gzip"}, 200},
+        {"gzip, any letter case", packed, {"Content-Encoding: GZip"}, 200},
+        {"identity", body, {"Content-Encoding: identity"}, 200},
+        {"compression bomb", bomb, {"Content-Encoding: gzip"}, 413},
+        {"not gzip", body, {"Content-Encoding: gzip"}, 400},
+        {"truncated gzip", packed.substr(0, packed.size() / 2), {"Content-Encoding: gzip"}, 400},
+        {"unknown encoding", packed, {"Content-Encoding: br"}, 415},
+    };
+    int stored = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> headers = c.headers;
+        headers.push_back("Content-Type: application/json");
+        TestResponse r = client_->Post("/ghostupload", c.body, headers);
+        EXPECT_EQ(r.status, c.status) << r.body << r.error;
+        if (c.status == 200)
+            ++stored;
+        else
+            ExpectJsonError(r);
+    }
+    EXPECT_LT(bomb.size(), 16u << 10);
+    EXPECT_EQ(server_->Store().Count(), stored);
+    EXPECT_EQ(server_->Service().metrics().Rejections("body_too_large"), 1u);
+    auto list = echo::json::FromJson<echo::game::ResultGetGhosts>(
+        client_->Get("/ghost-api/get_ghosts/").body);
+    ASSERT_TRUE(list.ok());
+    ASSERT_EQ(list->ghosts.size(), static_cast<size_t>(stored));
+    for (const echo::game::GhostDoc& doc : list->ghosts)
+        EXPECT_EQ(client_->Get("/ghost/" + doc.filename).body, text);
 }
 
 TEST_P(GhostServiceTest, HostilePathsNeverReachAFile) {

@@ -53,6 +53,15 @@ TEST(RunnerOptions, ReadsTheWindowAndScreenshotOptions) {
     EXPECT_DOUBLE_EQ(Parse({"--scene", "A", "--screenshot", "a.png", "--at", "0"})->at.value(), 0.0);
 }
 
+TEST(RunnerOptions, ReadsTheSeedAndTheSendGhostCommand) {
+    EXPECT_EQ(Parse({"--headless", "--scene", "A"})->seed, 20240101u);
+    EXPECT_EQ(Parse({"--headless", "--scene", "A", "--seed=7"})->seed, 7u);
+    auto send = Parse({"--send-ghost", "DevCourse", "--data-dir", "d"});
+    ASSERT_TRUE(send) << send.error().message;
+    EXPECT_EQ(send->sendGhost, "DevCourse");  // no --scene needed
+    EXPECT_EQ(send->dataDir, "d");
+}
+
 TEST(RunnerOptions, RejectsBadOptionsWithAReason) {
     struct Case {
         std::vector<std::string_view> args;
@@ -81,6 +90,9 @@ TEST(RunnerOptions, RejectsBadOptionsWithAReason) {
         {{"--headless", "--scene", "Menu", "--frames", "3", "--seconds", "1"}, "exclude"},
         {{"--headless", "--scene", "Menu", "--trace-player", "0"}, "--trace-player"},
         {{"--headless", "--scene", "Menu", "--trace-player", "often"}, "--trace-player"},
+        {{"--headless", "--scene", "Menu", "--seed", "-1"}, "--seed"},
+        {{"--headless", "--scene", "Menu", "--seed", "4294967296"}, "--seed"},
+        {{"--send-ghost", "DevCourse", "--scene", "Menu"}, "--send-ghost LEVEL runs alone"},
     };
     for (const Case& c : cases) {
         auto options = Parse(c.args);

@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -120,6 +121,49 @@ TEST_F(HttpClientTest, PostSendsRawBytesWithContentType) {
     EXPECT_EQ(seen[0].Header("Expect"), "");
 }
 
+// The body the server received, inflated when it came gzip-encoded.
+std::string Inflated(const std::string& gz) {
+    z_stream zs{};
+    if (inflateInit2(&zs, 15 + 16) != Z_OK)
+        return "<inflate init failed>";
+    std::string out(64 * 1024, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
+    zs.avail_in = static_cast<uInt>(gz.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    const int rc = inflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    inflateEnd(&zs);
+    return rc == Z_STREAM_END ? out : "<not a whole gzip stream>";
+}
+
+TEST_F(HttpClientTest, GzipPostSendsACompressedBodyWithItsEncoding) {
+    const std::string body =
+        "{\"moves\":[" + Repeat("{\"x\":1200,\"y\":300,\"z\":-4500},", 200) + "]}";
+    HttpRequestOptions gzip;
+    gzip.gzipBody = true;
+    HttpRequestPtr req = client.Post(Url("/hello"), body, "application/json", gzip);
+    ASSERT_TRUE(AwaitRequest(client, *req));
+    EXPECT_TRUE(req->Succeeded()) << req->Error();
+    auto seen = server.Requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Header("Content-Encoding"), "gzip");
+    EXPECT_EQ(seen[0].Header("Content-Type"), "application/json");
+    EXPECT_EQ(Inflated(seen[0].body), body);
+    EXPECT_EQ(req->BytesSent(), seen[0].body.size());
+    EXPECT_LT(req->BytesSent(), body.size() / 10);
+}
+
+TEST_F(HttpClientTest, ATimeOutEndsAnAnswerThatNeverComes) {
+    HttpRequestOptions quick;
+    quick.timeoutSeconds = 0.3;
+    HttpRequestPtr req = client.Get(Url("/stall"), quick);
+    ASSERT_TRUE(AwaitRequest(client, *req));
+    EXPECT_FALSE(req->Succeeded());
+    EXPECT_NE(req->Error().find("timed out"), std::string::npos) << req->Error();
+    EXPECT_TRUE(server.WaitForClientClosures(1));
+}
+
 TEST_F(HttpClientTest, AnswersDecideSuccessByStatus) {
     struct Case {
         const char* path;
@@ -189,6 +233,8 @@ TEST_F(HttpClientTest, ConnectionAndAddressFailuresCarryTheTransferError) {
         EXPECT_EQ(req->Status(), 0);
         EXPECT_FALSE(req->Error().empty());
         EXPECT_EQ(req->Error().rfind("HTTP ", 0), std::string::npos);
+        // The same failure reads the same in every run's log.
+        EXPECT_EQ(req->Error().find(" ms"), std::string::npos) << req->Error();
     }
     ::close(holder);
 }

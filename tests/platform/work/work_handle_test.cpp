@@ -113,6 +113,19 @@ TEST(WorkHandle, DroppedHandleLetsTheItemRunAndFreeItsInputs) {
     EXPECT_TRUE(watch.expired());
 }
 
+TEST(WorkPool, WaitIdleReturnsOnceEveryQueuedItemIsDone) {
+    WorkPool pool(2);
+    pool.WaitIdle();  // nothing queued: returns at once
+    std::vector<WorkHandle<int>> handles;
+    for (int i = 0; i < 50; ++i)
+        handles.push_back(RunInBackground<int>(pool, [i] { return i * 2; }));
+    pool.WaitIdle();
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(handles[i].Done()) << i;
+        EXPECT_EQ(handles[i].Result(), i * 2);
+    }
+}
+
 TEST(WorkPool, ShutdownRunsPendingItemsAndRefusesNewOnes) {
     WorkPool pool(1);
     // The first item holds the only worker until released, so the rest are still queued at

@@ -1,0 +1,59 @@
+#pragma once
+// The ghost service client: a component on the same object as the recorder or the spawner. Each
+// exchange is a routine that starts its request, waits without blocking the frame and reports
+// through a callback: the decoded answer and no error, or no answer and the error text. It keeps
+// no connection state; only the last ghost list stays.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "game/ghost/ghost_data.h"
+#include "game/ghost/ghost_messages.h"
+#include "platform/core/component.h"
+#include "platform/core/reflect.h"
+#include "platform/storage/settings.h"
+
+namespace echo {
+class HttpClient;
+struct HttpRequestOptions;
+}  // namespace echo
+
+namespace echo::game {
+
+class GhostApi : public Component {
+    ECHO_COMPONENT(GhostApi)
+
+public:
+    /// Full address of the ghost list (the same for every level).
+    static const Setting<std::string> Url_GetGhosts;
+    /// Scheme and host of the upload and random-ghost addresses, no trailing slash.
+    static const Setting<std::string> urlWebApiBase;
+    /// Seconds one exchange may take as a whole, so a hung service frees its caller.
+    static const Setting<double> request_timeout_s;
+
+    /// Called with the list (null after a failure) and the body text or the error text.
+    using GhostsCallback = std::function<void(const ResultGetGhosts*, const std::string&)>;
+    /// Called with the upload answer (null after a failure) and the error text ("" on success).
+    using UploadCallback = std::function<void(const ResultGhostUpload*, const std::string&)>;
+
+    /// The last ghost list received.
+    ResultGetGhosts resGhosts;
+
+    /// Fetches the ghost list from Url_GetGhosts; mapid is not sent (the list covers every level).
+    Routine GetGhostsRoutine(std::string mapid, GhostsCallback callback);
+    /// Uploads record with the text of its record file at path, gzip-compressed; callback may be
+    /// empty.
+    Routine SendRecordingRoutine(GhostData record, std::string path, UploadCallback callback);
+
+    /// The options every ghost exchange is sent with (the time-out of request_timeout_s).
+    static HttpRequestOptions RequestOptions();
+    /// The client the app set up, or null with one error line naming what for.
+    static HttpClient* Client(std::string_view what);
+    /// body for the log: as it is up to 2 KB, else its start and its size.
+    static std::string LogExcerpt(std::string_view body);
+    /// The installed build's version text.
+    static std::string VersionText();
+};
+
+}  // namespace echo::game

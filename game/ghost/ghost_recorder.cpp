@@ -1,0 +1,198 @@
+#include "game/ghost/ghost_recorder.h"
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include <glm/geometric.hpp>
+
+#include "game/ghost/ghost_api.h"
+#include "game/ghost/ghost_record_file.h"
+#include "game/input/input_manager.h"
+#include "game/level/level_sonu.h"
+#include "game/level/player_anim.h"
+#include "game/level/player_game.h"
+#include "game/level/time_manager.h"
+#include "game/menu/preference_keys.h"
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/json/record.h"
+#include "platform/storage/app_folders.h"
+#include "platform/storage/preferences_store.h"
+
+namespace echo::game {
+
+ECHO_REFLECT(GhostRecorder, ECHO_FIELD(paused), ECHO_FIELD(filename), ECHO_FIELD(cfgEnabled),
+             ECHO_FIELD(distance), ECHO_METHOD(StartNewRecording), ECHO_METHOD(RecordPos),
+             ECHO_METHOD(OnFirstInput), ECHO_METHOD(OnPlayerDied), ECHO_METHOD(OnLevelSonuFinished))
+
+const Setting<bool> GhostRecorder::upload_enabled{"upload_enabled", true};
+
+std::int32_t GhostRecorder::DistanceHundredths(const glm::vec3& from, const glm::vec3& to) {
+    const float hundredths = glm::length(to - from) * 100.0f;
+    if (hundredths == std::numeric_limits<float>::infinity())
+        return std::numeric_limits<std::int32_t>::min();
+    if (std::isnan(hundredths))
+        return 0;
+    if (hundredths >= 2147483647.0f)
+        return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(hundredths);
+}
+
+void GhostRecorder::OnActivate() {
+    Ref<GhostRecorder> self(this);
+    diedSubscription_ = PlayerGame::OnPlayerDied().Subscribe([self] {
+        if (GhostRecorder* recorder = self.Get())
+            recorder->OnPlayerDied();
+    });
+    finishedSubscription_ = LevelSonu::OnLevelFinished().Subscribe([self] {
+        if (GhostRecorder* recorder = self.Get())
+            recorder->OnLevelSonuFinished();
+    });
+}
+
+void GhostRecorder::OnDeactivate() {
+    PlayerGame::OnPlayerDied().Unsubscribe(diedSubscription_);
+    LevelSonu::OnLevelFinished().Unsubscribe(finishedSubscription_);
+    diedSubscription_ = finishedSubscription_ = 0;
+}
+
+void GhostRecorder::OnStart() {
+    ghostApi = Ref<GhostApi>(GetComponent<GhostApi>());
+    if (!ghostApi)
+        LogWarning("GhostRecorder: no GhostApi on " + GetObject().Name() +
+                   "; runs are not uploaded");
+    if (!upload_enabled.Get()) {
+        LogWarning("Ghost recorder disabled: cfg.upload_enabled false");
+        cfgEnabled = false;
+        return;
+    }
+    World& world = GetWorld();
+    const Scene* active = world.ActiveScene();
+    gd.mapname = gd.mapid = active ? active->Name() : std::string();
+    gd.nick = PreferencesStore::Current().GetString(kPlayerNickKey);
+    gd.type = "-";
+    paused = true;
+    CallEvery(&GhostRecorder::RecordPos, 0.1, 0.1);
+    timeManager_ = Ref<TimeManager>(world.Find<TimeManager>());
+
+    const std::string dataPath = AppFolders::Current().PersistentDataPath();
+    if (auto made = GhostRecordFile::EnsureFolder(dataPath); !made.ok())
+        LogError(made.error().message);
+    auto path = GhostRecordFile::PathFor(dataPath, gd.mapid);
+    if (path.ok()) {
+        filename = *path;
+    } else {
+        // A scene name that cannot name a file inside the record folder: record, but keep nothing.
+        LogError(path.error().message);
+        cfgEnabled = false;
+    }
+    StartRoutine(FindPlayerRoutine());
+}
+
+Routine GhostRecorder::FindPlayerRoutine() {
+    PlayerGame* found = nullptr;
+    while (!(found = GetWorld().Find<PlayerGame>()))
+        co_await NextFrame();
+    player = Ref<Object>(&found->GetObject());
+    if (const PlayerAnim* anim = found->GetComponent<PlayerAnim>())
+        modelRoot = anim->modelRoot;
+    LogInfo("PlayerGame bulundu, ghostrecorder");
+    if (InputManager* input = GetWorld().Find<InputManager>()) {
+        Ref<GhostRecorder> self(this);
+        input->OnFirstInput.AddListener([self] {
+            if (GhostRecorder* recorder = self.Get())
+                recorder->OnFirstInput();
+        });
+    } else {
+        LogWarning("input manager not found for GhostRecorder");
+    }
+}
+
+glm::vec3 GhostRecorder::PlayerPosition() const {
+    const Object* body = player.Get();
+    return body ? body->GetTransform().WorldPosition() : glm::vec3(0.0f);
+}
+
+void GhostRecorder::OnFirstInput() {
+    LogInfo("GhostRecorder OnFirstInput");
+    StartNewRecording();
+}
+
+void GhostRecorder::StartNewRecording() {
+    LogInfo("StartNewRecording");
+    if (!cfgEnabled)
+        return;
+    gd.moves.clear();
+    startPos = PlayerPosition();
+    paused = false;
+}
+
+void GhostRecorder::RecordPos() {
+    if (paused || !cfgEnabled)
+        return;
+    const Object* body = player.Get();
+    if (!body)
+        return;
+    const glm::vec3 p = body->GetTransform().WorldPosition();
+    const Object* model = modelRoot.Get();
+    const glm::quat q = (model ? model : body)->GetTransform().WorldRotation();
+    gp.SetData(p.x, p.y, p.z, q.y, q.w);
+    gd.moves.push_back(gp.ShallowCopy());
+    gd.len = static_cast<std::int32_t>(gd.moves.size());
+}
+
+std::int32_t GhostRecorder::RunTimeMillis() const {
+    const TimeManager* timer = timeManager_.Get();
+    if (!timer || timer->dt_start == 0)
+        return 0;
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(timer->Diff()).count();
+    if (millis <= 0)
+        return 0;
+    return millis > std::numeric_limits<std::int32_t>::max()
+               ? std::numeric_limits<std::int32_t>::max()
+               : static_cast<std::int32_t>(millis);
+}
+
+void GhostRecorder::OnPlayerDied() {
+    LogInfo("GhostRecorder PlayerDied");
+    StartRoutine(EndRecordingRoutine(RunTimeMillis(), "fail"));
+}
+
+void GhostRecorder::OnLevelSonuFinished() {
+    LogInfo("GhostRecorder OnLevelSonuFinished");
+    StartRoutine(EndRecordingRoutine(RunTimeMillis(), "success"));
+}
+
+Routine GhostRecorder::EndRecordingRoutine(std::int32_t time, std::string type) {
+    LogInfo("EndRecording");
+    if (!cfgEnabled)
+        co_return;
+    endPos = PlayerPosition();
+    paused = true;
+    distance = DistanceHundredths(startPos, endPos);
+    const PreferencesStore& prefs = PreferencesStore::Current();
+    gd.nick = prefs.GetString(kPlayerNickKey, "_nick_");
+    gd.time = time;
+    gd.type = type;
+    gd.flag = prefs.GetString(kSelectedFlagKey, "goFlag");
+    gd.distance = distance;
+    if (auto written = GhostRecordFile::Write(filename, gd); !written.ok()) {
+        // Without the file there is nothing to send: the upload carries the file's own text.
+        LogError(written.error().message);
+        co_return;
+    }
+    LogInfo("EndRecording");
+    LogInfo("gd.moves.count: " + std::to_string(gd.moves.size()));
+    GhostApi* api = ghostApi.Get();
+    if (!api)
+        co_return;
+    co_await api->SendRecordingRoutine(gd, filename,
+                                       [](const ResultGhostUpload*, const std::string& error) {
+                                           LogInfo("SendRecording complete");
+                                           LogInfo("ghost sent: " + error);
+                                       });
+}
+
+}  // namespace echo::game

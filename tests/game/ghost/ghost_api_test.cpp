@@ -1,0 +1,109 @@
+// The service client's upload and the recorder's distance, against a loopback service.
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <optional>
+
+#include "game/ghost/ghost_recorder.h"
+#include "tests/game/ghost/ghost_net_world.h"
+
+namespace echo::game::test {
+namespace {
+
+// Runs one upload of the record file at path and hands back what the callback got.
+struct UploadResult {
+    bool called = false;
+    std::optional<ResultGhostUpload> answer;
+    std::string error;
+};
+
+UploadResult Upload(GhostNetWorld& w, const std::string& path) {
+    SettingsStore::Current().Set("ingame_enabled", "false");
+    GhostSpawner& holder = w.AddSpawner();  // any object with a GhostApi
+    GhostApi* api = holder.GetComponent<GhostApi>();
+    UploadResult result;
+    GhostData record = json::FromJson<GhostData>(GhostRecordText("DevCourse", 3)).value();
+    holder.StartRoutine(api->SendRecordingRoutine(
+        record, path, [&result](const ResultGhostUpload* answer, const std::string& error) {
+            result.called = true;
+            if (answer)
+                result.answer = *answer;
+            result.error = error;
+        }));
+    for (int i = 0; i < 10 && !result.called; ++i)
+        w.Frame();
+    return result;
+}
+
+TEST(GhostApi, UploadSendsTheRecordFileGzippedAndReportsTheAnswer) {
+    struct Case {
+        const char* name;
+        CannedAnswer answer;
+        bool ok;
+        const char* logPart;
+    };
+    const Case cases[] = {
+        {"stored",
+         {200, {}, R"({"ip":"127.0.0.1","res":"ok","map":"DevCourse","nick":"Runner","error":""})"},
+         true,
+         "Upload success: "},
+        {"refused",
+         {422, {}, R"({"res":"rejected","error":"bad nick"})"},
+         false,
+         "Upload failed: HTTP 422"},
+        {"server error", {500, {}, "oops"}, false, "Upload failed: HTTP 500"},
+        {"answer not JSON", {200, {}, "<html>ok</html>"}, false, "upload answer is not valid JSON"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GhostNetWorld w([&c](const SeenRequest&) { return c.answer; });
+        const std::string path = w.data.File("DevCourse.json");
+        const std::string text = GhostRecordText("DevCourse", 3);
+        ASSERT_TRUE(GhostRecordFile::WriteText(path, text).ok());
+        UploadResult got = Upload(w, path);
+        ASSERT_TRUE(got.called);
+        EXPECT_EQ(got.answer.has_value(), c.ok);
+        EXPECT_EQ(got.error.empty(), c.ok) << got.error;
+        EXPECT_TRUE(w.log.HasSubstring(c.logPart));
+        if (c.ok) {
+            EXPECT_EQ(got.answer->res, "ok");
+        }
+
+        const auto seen = w.Requests("/ghostupload");
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].method, "POST");
+        EXPECT_EQ(seen[0].Header("Content-Type"), "application/json");
+        EXPECT_EQ(seen[0].Header("Content-Encoding"), "gzip");
+    }
+}
+
+TEST(GhostApi, AMissingRecordFileIsAFailureWithoutARequest) {
+    GhostNetWorld w([](const SeenRequest&) { return CannedAnswer{200, {}, "{}"}; });
+    UploadResult got = Upload(w, w.data.File("none.json"));
+    ASSERT_TRUE(got.called);
+    EXPECT_FALSE(got.answer);
+    EXPECT_NE(got.error.find("cannot open"), std::string::npos) << got.error;
+    EXPECT_TRUE(w.Requests().empty());
+}
+
+TEST(GhostRecorder, DistanceIsHundredthsTruncated) {
+    struct Case {
+        glm::vec3 from, to;
+        std::int32_t hundredths;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {{0, 0, 0}, {0, 0, 0}, 0},
+        {{0, 0, 0}, {3, 4, 0}, 500},
+        {{0, 0, 0}, {0, 0, 83.7399f}, 8373},
+        {{1, 1, 1}, {1, 1, 0.99999f}, 0},
+        {{0, 0, 0}, {inf, 0, 0}, std::numeric_limits<std::int32_t>::min()},
+        {{0, 0, 0}, {3e7f, 0, 0}, std::numeric_limits<std::int32_t>::max()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GhostRecorder::DistanceHundredths(c.from, c.to), c.hundredths) << c.to.x;
+}
+
+}  // namespace
+}  // namespace echo::game::test
