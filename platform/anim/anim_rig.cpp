@@ -94,14 +94,14 @@ void AnimRig::Build(Object& root, const std::vector<AnimMotion>& motions,
             if (slot.name != object.Name())
                 continue;
             const Transform& transform = object.GetTransform();
-            slot.bones.push_back(
-                Bone{Ref<Object>(&object), transform.LocalPosition(), transform.LocalRotation()});
+            slot.bones.push_back(Bone{Ref<Object>(&object), &object, transform.LocalPosition(),
+                                      transform.LocalRotation()});
         }
     });
     for (const Slot& slot : slots_) {
         if (slot.bones.empty())
             LogWarning("Animator on " + owner + ": no bone \"" + slot.name + "\"");
-    }
+    }    checkedAt_ = Object::FreedCount();
 }
 
 int AnimRig::MotionIndex(std::string_view name) const {
@@ -161,10 +161,16 @@ void AnimRig::Mix(const Pose& a, const Pose& b, float weight, Pose& out) {
 
 void AnimRig::Apply(const Pose& pose) const {
     const std::size_t count = std::min(pose.size(), slots_.size());
+    // The handles are asked only when some object was freed since they were last asked.
+    const std::uint64_t freed = Object::FreedCount();
+    const bool recheck = freed != checkedAt_;
+    checkedAt_ = freed;
     for (std::size_t k = 0; k < count; ++k) {
         const Slot& slot = slots_[k];
         for (const Bone& bone : slot.bones) {
-            Object* object = bone.object.Get();
+            if (recheck)
+                bone.raw = bone.object.Get();
+            Object* object = bone.raw;
             if (!object || !object->ActiveInHierarchy())
                 continue;
             Transform& transform = object->GetTransform();

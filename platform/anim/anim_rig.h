@@ -4,6 +4,7 @@
 // are sampled, mixed and written to the bones.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,9 @@ public:
 private:
     struct Bone {
         Ref<Object> object;
+        // The same object, trusted while no object was freed since checkedAt_ (Object::FreedCount):
+        // a crowd of characters writes its poses without a handle check per bone.
+        mutable Object* raw = nullptr;
         glm::vec3 restPosition{0.0f};
         glm::quat restRotation{1.0f, 0.0f, 0.0f, 0.0f};
     };
@@ -92,6 +96,7 @@ private:
     std::size_t SlotFor(const std::string& bone);
 
     bool built_ = false;
+    mutable std::uint64_t checkedAt_ = 0;
     std::vector<Slot> slots_;
     std::vector<Motion> motions_;
 };

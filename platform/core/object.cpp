@@ -13,10 +13,17 @@ namespace echo {
 Object::Object(Scene& scene, std::string name, std::uint64_t seq)
     : transform_(this), name_(std::move(name)), scene_(&scene), life_(LifeToken::Create()), seq_(seq) {}
 
+namespace {
+thread_local std::uint64_t freedObjects = 0;
+}  // namespace
+
 Object::~Object() {
     components_.clear();
     life_->End();
+    ++freedObjects;
 }
+
+std::uint64_t Object::FreedCount() { return freedObjects; }
 
 World& Object::GetWorld() const { return scene_->GetWorld(); }
 

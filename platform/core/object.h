@@ -26,6 +26,10 @@ public:
     Object& operator=(const Object&) = delete;
     ~Object();
 
+    /// Objects freed on this thread so far: raw object pointers cached while it stays the same
+    /// still point at live objects (the animation rig checks its bones' handles only when it moves).
+    static std::uint64_t FreedCount();
+
     /// The object's name ("PlayerStart").
     const std::string& Name() const { return name_; }
     /// Renames the object.

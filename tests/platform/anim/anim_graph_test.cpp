@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,23 @@ TEST_F(AnimGraph, EveryBodyWithTheBoneNamesMovesAndHiddenOnesAreLeftAlone) {
     hidden->SetActive(true);
     Frames(1);
     EXPECT_NEAR(Pitch(hiddenArm), 30.0f, 1e-3f);
+}
+
+TEST_F(AnimGraph, ABoneDestroyedWhileBoundIsSkippedAndTheRestKeepMoving) {
+    MakeModel();
+    Object* other = world.CreateObject("OtherBody");
+    other->SetParent(model, false);
+    Object* otherArm = world.CreateObject("Arm");
+    otherArm->SetParent(other, false);
+    animator->motions.push_back(Swing("Idle", "Arm", {{0.0f, 0.0f}, {1.0f, 40.0f}}, 1.0f, true));
+    animator->states = {Single("Idle", "Idle")};
+    Start();
+    Frames(1);
+    world.Destroy(other);
+    Frames(1);  // freed at the end of this frame
+    Frames(1);  // the pose is written again with one arm gone (0.75 s in)
+    EXPECT_GT(std::abs(Pitch(arm)), 1.0f);
+    EXPECT_EQ(animator->Rig().BoneCount(), 2u) << "still bound; the freed one is skipped";
 }
 
 TEST_F(AnimGraph, TransitionsCrossFadeThePose) {
