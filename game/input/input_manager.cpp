@@ -7,12 +7,16 @@
 
 #include "game/input/camera_canvas.h"
 #include "game/input/character_canvas_input.h"
+#include "game/input/mouse_hint.h"
 #include "platform/core/log.h"
 #include "platform/core/object.h"
 #include "platform/core/world.h"
 #include "platform/input/cursor.h"
 #include "platform/input/input_system.h"
+#include "platform/input/gamepad.h"
 #include "platform/input/key.h"
+#include "platform/storage/settings.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/ui_pointer.h"
 
 namespace echo::game {
@@ -40,6 +44,17 @@ constexpr float kMinDragSquared = 9.9999994e-11f;
 
 // This build never runs inside a desktop editor.
 constexpr bool kInDesktopEditor = false;
+
+// The look values of a frame are turn rates at 60 frames per second: a distance moved in a frame
+// is divided by the frame time over a sixtieth of a second.
+constexpr float kReferenceFps = 60.0f;
+
+// A stick direction presses a direction button when it points within 67.5 degrees of it (eight
+// ways, as the keys give).
+constexpr float kStickDirectionShare = 0.38f;
+
+const Setting<double> kMouseSensitivity{"mouse_sensitivity", 1.0};
+const Setting<bool> kMouseInvertY{"mouse_invert_y", false};
 
 }  // namespace
 
@@ -73,6 +88,7 @@ void InputManager::OnFrame() {
     KeyboardSupport();
     CalculateDirection();
     CheckTouchCount();
+    UpdateTouchControlsShown();
 }
 
 float InputManager::getDpi(float reported, bool inDesktopEditor) {
@@ -122,8 +138,49 @@ void InputManager::UpdateControls() {
     dtl3 = dtl2 * screenInch;
     dtl4 = dtl3 * 20.0f;
     const float frameTime = static_cast<float>(GetWorld().FrameTime());
-    input->look_x = dtl4.x / 3.0f * frameTime * 60.0f;
-    input->look_y = dtl4.y / 3.0f * frameTime * 60.0f;
+    if (!(frameTime > 0.0f)) {
+        input->look_x = input->look_y = 0.0f;
+        return;
+    }
+    // The drag is a distance: as a rate it is divided by the frame time (the camera multiplies
+    // it back), so the same drag turns the same angle at any frame rate.
+    const float perFrame = 1.0f / (frameTime * kReferenceFps);
+    const glm::vec2 extra = MouseAndStickLook(frameTime);
+    input->look_x = dtl4.x / 3.0f * perFrame + extra.x;
+    input->look_y = dtl4.y / 3.0f * perFrame + extra.y;
+}
+
+glm::vec2 InputManager::MouseAndStickLook(float frameTime) const {
+    const InputState& state = Input(GetWorld());
+    glm::vec2 look(0.0f);
+    // The free cursor points at panels; only the locked one turns the camera.
+    if (CursorOf(GetWorld()).Locked()) {
+        const double sensitivity = kMouseSensitivity.Get();
+        const float scale = std::isfinite(sensitivity) ? static_cast<float>(sensitivity) : 1.0f;
+        look += state.MouseDelta() * (kMouseLookPerPixel * scale / (frameTime * kReferenceFps));
+    }
+    // Pushing the stick up looks the way a drag upward does (screen y grows downward).
+    const glm::vec2 stick = ApplyDeadZone(state.GetPadStick(PadStick::Right), kPadDeadZone);
+    look += glm::vec2(stick.x, -stick.y) * kStickLook;
+    if (kMouseInvertY.Get()) look.y = -look.y;
+    return look;
+}
+
+std::array<bool, 8> InputManager::PadHeld() const {
+    const InputState& state = Input(GetWorld());
+    std::array<bool, kKeyButtonCount> held{};
+    const glm::vec2 stick = ApplyDeadZone(state.GetPadStick(PadStick::Left), kPadDeadZone);
+    const float length = glm::length(stick);
+    if (length > 0.0f) {
+        const glm::vec2 way = stick / length;
+        held[0] = way.x < -kStickDirectionShare;  // left
+        held[1] = way.x > kStickDirectionShare;   // right
+        held[2] = way.y > kStickDirectionShare;   // forward
+        held[3] = way.y < -kStickDirectionShare;  // back
+    }
+    held[6] = state.GetPadButton(PadButton::A);
+    held[7] = state.GetPadButton(PadButton::LeftShoulder) || state.GetPadButton(PadButton::RightShoulder);
+    return held;
 }
 
 void InputManager::KeyboardSupport() {
@@ -133,15 +190,20 @@ void InputManager::KeyboardSupport() {
     // manager's last frame (a state written between frames has its edges cleared by then);
     // releases likewise.
     static_assert(std::size(kKeyButtons) == kKeyButtonCount);
+    // The gamepad presses the same buttons, by its own edges.
     std::array<bool, kKeyButtonCount> held{};
+    const std::array<bool, kKeyButtonCount> pad = PadHeld();
     for (std::size_t k = 0; k < kKeyButtonCount; ++k) {
         held[k] = state.GetKey(kKeyButtons[k].key);
         if (state.GetKeyDown(kKeyButtons[k].key) || (held[k] && !keyHeld_[k])) record.*kKeyButtons[k].field = true;
+        if (pad[k] && !padHeld_[k]) record.*kKeyButtons[k].field = true;
     }
     for (std::size_t k = 0; k < kKeyButtonCount; ++k) {
         if (state.GetKeyUp(kKeyButtons[k].key) || (!held[k] && keyHeld_[k])) record.*kKeyButtons[k].field = false;
+        if (!pad[k] && padHeld_[k]) record.*kKeyButtons[k].field = false;
     }
     keyHeld_ = held;
+    padHeld_ = pad;
     if (record.fwd || record.left || record.right || record.bck || record.up || record.down) {
         Cursor& cursor = CursorOf(GetWorld());
         cursor.Lock();
@@ -169,11 +231,24 @@ void InputManager::CalculateDirection() {
 
 void InputManager::CheckTouchCount() {
     const InputState& state = Input(GetWorld());
-    if (state.TouchCount() > 0 || state.AnyKey()) return;
+    if (state.TouchCount() > 0 || state.AnyKey() || state.AnyPadInput(kPadDeadZone)) return;
     for (MouseButton button : {MouseButton::Left, MouseButton::Right, MouseButton::Middle}) {
         if (state.GetMouseButton(button)) return;
     }
     input->ResetButtons();
+}
+
+void InputManager::UpdateTouchControlsShown() {
+    const InputState& state = Input(GetWorld());
+    bool hide = touchControlsHidden;
+    if (hideTouchControlsOnKeys && (state.AnyKeyDown() || state.PadUsedThisFrame())) hide = true;
+    for (const Touch& touch : state.Touches())
+        if (touch.phase == TouchPhase::Began) hide = false;
+    if (hide == touchControlsHidden) return;
+    touchControlsHidden = hide;
+    // The controls' own canvas stops drawing and taking hits; their objects stay as the run
+    // controller set them (shown in play, hidden on death and at the finish).
+    if (Canvas* canvas = GetComponent<Canvas>()) canvas->SetEnabled(!hide);
 }
 
 bool* InputManager::ButtonField(std::string_view buttonName) const {
@@ -242,6 +317,7 @@ void RegisterInputComponents() {
     RegisterComponent<InputManager>();
     RegisterComponent<CharacterCanvasInput>();
     RegisterComponent<CameraCanvas>();
+    RegisterComponent<MouseHint>();
 }
 
 }  // namespace echo::game

@@ -101,11 +101,15 @@ void GameManager::On_LevelFinished() {
         prefs.SetString("Map_" + *next, *next);
     (void)prefs.Save();
 
-    if (const TimeManager* timer = world.Find<TimeManager>()) {
+    if (const TimeManager* timer = world.Find<TimeManager>(); timer && timer->Diff().count() < 0) {
+        // The wall clock went back during the run: there is no time to keep.
+        LogWarning("GameManager: the run time is negative (the clock was set back during the run); no best time recorded");
+    } else if (timer) {
         // Through the duration text and back, as the records have always been kept.
         const float runTime = TimeManager::TimeSpanFloat(DurationText(timer->Diff()));
         const std::string bestKey = "Best_" + scene;
-        if (!prefs.HasKey(bestKey) || prefs.GetFloat(bestKey) > runTime) {
+        // A negative best (kept by an older build) is no record: any real time beats it.
+        if (!prefs.HasKey(bestKey) || prefs.GetFloat(bestKey) > runTime || prefs.GetFloat(bestKey) < 0.0f) {
             prefs.SetFloat(bestKey, runTime);
             (void)prefs.Save();
             LogInfo("yeni rekor kaydedildi: " + FloatText(runTime));

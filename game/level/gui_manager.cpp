@@ -1,5 +1,8 @@
 #include "game/level/gui_manager.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "game/input/input_manager.h"
 #include "game/level/audio_manager.h"
 #include "game/level/heart_manager.h"
@@ -16,6 +19,7 @@
 #include "platform/storage/preferences_store.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/text_label.h"
 
 namespace echo::game {
@@ -55,6 +59,22 @@ void SetSprite(const Ref<Image>& image, const std::string& sprite) {
     if (Image* picture = image.Get()) picture->sprite = sprite;
 }
 
+// Spreads the shown ones of a row of buttons evenly about the row's middle, one step apart (the
+// scene's gap between the first two), so a hidden Next leaves no hole at the side.
+void CentreShownButtons(const std::vector<Object*>& row) {
+    std::vector<RectTransform*> rects;
+    for (Object* button : row)
+        if (RectTransform* rect = button ? button->GetComponent<RectTransform>() : nullptr) rects.push_back(rect);
+    if (rects.size() < 2) return;
+    const float middle = (rects.front()->anchoredPosition.x + rects.back()->anchoredPosition.x) * 0.5f;
+    const float step = rects[1]->anchoredPosition.x - rects[0]->anchoredPosition.x;
+    std::vector<RectTransform*> shown;
+    for (RectTransform* rect : rects)
+        if (rect->GetObject().ActiveSelf()) shown.push_back(rect);
+    for (std::size_t k = 0; k < shown.size(); ++k)
+        shown[k]->anchoredPosition.x = middle + step * (static_cast<float>(k) - static_cast<float>(shown.size() - 1) * 0.5f);
+}
+
 }  // namespace
 
 void GuiManager::OnActivate() {
@@ -92,6 +112,7 @@ void GuiManager::OnStart() {
     WireButton(nextLevelButton, &GuiManager::OnNextLevelClicked);
     WireButton(checkpointButton, &GuiManager::OnCheckpointClicked);
     SetActive(nextLevelButton, levelList && levelList->GetNextLevel(world).has_value());
+    CentreShownButtons({retryButton.Get(), mainMenuButton.Get(), nextLevelButton.Get()});
 }
 
 void GuiManager::WireButton(const Ref<Object>& button, void (GuiManager::*handler)()) {
@@ -164,7 +185,8 @@ void GuiManager::ShowFinishCanvas() {
     const std::string scene = active ? active->Name() : std::string();
     std::optional<std::string> next = levelList ? levelList->GetNextLevel(world) : std::nullopt;
     SetText(currentNextLevelText, scene + " > " + next.value_or(""));
-    const float best = PreferencesStore::Current().GetFloat("Best_" + scene, 0.0f);
+    // A negative best (a clock set back, kept by an older build) is shown as no time at all.
+    const float best = std::max(PreferencesStore::Current().GetFloat("Best_" + scene, 0.0f), 0.0f);
     SetText(bestTimeText, "Best Time: " + TimeManager::FloatTimeSpan(best));
     const StarManager* starsHeld = starManager ? starManager.Get() : world.Find<StarManager>();
     const int32_t count = starsHeld ? starsHeld->collectedStars : 0;

@@ -98,6 +98,15 @@ void PlayerGame::OnStart() {
     if (!levelSettings) {
         LogWarning("level settings not found for PlayerGame");
         GetObject().SetActive(false);
+        return;
+    }
+    // A fall past the death height is not followed: the rig stays at the height it has on a body
+    // standing at the death height, and the body drops away below.
+    if (CameraController* camera = cameraController.Get()) {
+        const Object* rig = &camera->GetObject();
+        float above = 0.0f;
+        for (const Object* o = rig; o && o != &GetObject(); o = o->Parent()) above += o->GetTransform().LocalPosition().y;
+        camera->lowestHeight = levelSettings->ypos_die + above;
     }
 }
 

@@ -11,8 +11,17 @@
 #include "platform/input/input_system.h"
 #include "platform/input/scripted_input.h"
 #include "platform/input/sdl_input_source.h"
+#include "platform/storage/settings.h"
 
 namespace echo::game {
+
+namespace {
+
+// Frames per second the window holds to when the driver gives no vsync, so the game does not spin
+// a core drawing frames nobody sees; 0 or less leaves the frame rate free.
+const Setting<int> kFrameCap{"frame_cap", 120};
+
+}  // namespace
 
 int RunWindowed(const RunnerOptions& options) {
     const auto started = std::chrono::steady_clock::now();
@@ -25,6 +34,11 @@ int RunWindowed(const RunnerOptions& options) {
         return kExitNoDisplay;
     }
     Window& window = (*view)->GetWindow();
+    if (!window.Vsync()) {
+        const int cap = kFrameCap.Get();
+        window.SetTargetFrameRate(cap);
+        LogInfo("echorun: no vsync; frames capped at " + std::to_string(cap) + " per second");
+    }
 
     SdlInputSource devices(window.Size());
     devices.SetScreenDpi(window.DisplayDpi());

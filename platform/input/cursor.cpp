@@ -5,15 +5,27 @@
 namespace echo {
 
 void Cursor::SetLocked(bool locked) {
+    if (locked && heldFree_) return;
     if (locked_ == locked) return;
     locked_ = locked;
     Apply();
 }
 
 void Cursor::SetVisible(bool visible) {
+    if (!visible && heldFree_) return;
     if (visible_ == visible) return;
     visible_ = visible;
     Apply();
+}
+
+void Cursor::HoldFree(bool hold) {
+    if (heldFree_ == hold) return;
+    heldFree_ = hold;
+    if (!hold) return;
+    const bool changed = locked_ || !visible_;
+    locked_ = false;
+    visible_ = true;
+    if (changed) Apply();
 }
 
 void Cursor::SetBackend(CursorBackend* backend) {

@@ -69,6 +69,7 @@ public:
         if (verb == "key") return KeyEvent(event);
         if (verb == "touch") return TouchEvent(event);
         if (verb == "mouse") return Mouse(event);
+        if (verb == "pad") return Pad(event);
         if (verb == "press") {
             event.kind = ScriptEventKind::Press;
             return PathFrom(2, event, "press needs a UI object path");
@@ -80,7 +81,7 @@ public:
             event.kind = tokens_[2].text == "down" ? ScriptEventKind::PointerDown : ScriptEventKind::PointerUp;
             return PathFrom(3, event, "pointer " + std::string(tokens_[2].text) + " needs a UI object path");
         }
-        return "unknown event " + Quote(verb) + " (expected key, touch, mouse, press or pointer)";
+        return "unknown event " + Quote(verb) + " (expected key, touch, mouse, pad, press or pointer)";
     }
 
 private:
@@ -151,6 +152,12 @@ private:
             if (auto error = Position(3, event)) return error;
             return Extra(5);
         }
+        if (what == "motion") {
+            if (tokens_.size() < 5) return "mouse motion needs dx and dy";
+            event.kind = ScriptEventKind::MouseMotion;
+            if (auto error = Position(3, event)) return error;
+            return Extra(5);
+        }
         if (what == "down" || what == "up") {
             if (tokens_.size() < 4) return "mouse " + std::string(what) + " needs a button (Left, Right or Middle)";
             auto button = ParseButton(tokens_[3].text);
@@ -159,7 +166,35 @@ private:
             event.button = *button;
             return Extra(4);
         }
-        return "mouse needs 'move', 'down' or 'up'";
+        return "mouse needs 'move', 'motion', 'down' or 'up'";
+    }
+
+    std::optional<std::string> Pad(ScriptEvent& event) const {
+        const std::string_view what = tokens_.size() > 2 ? tokens_[2].text : std::string_view();
+        if (what == "connect" || what == "disconnect") {
+            event.kind = what == "connect" ? ScriptEventKind::PadConnect : ScriptEventKind::PadDisconnect;
+            return Extra(3);
+        }
+        if (what == "down" || what == "up") {
+            if (tokens_.size() < 4) return "pad " + std::string(what) + " needs a button (A, B, X, Y, DpadUp, ...)";
+            auto button = PadButtonFromName(tokens_[3].text);
+            if (!button) return "unknown pad button " + Quote(tokens_[3].text);
+            event.kind = what == "down" ? ScriptEventKind::PadDown : ScriptEventKind::PadUp;
+            event.padButton = *button;
+            return Extra(4);
+        }
+        if (what == "stick") {
+            if (tokens_.size() < 6) return "pad stick needs a stick (Left or Right), x and y";
+            if (tokens_[3].text != "Left" && tokens_[3].text != "Right")
+                return "unknown pad stick " + Quote(tokens_[3].text) + " (expected Left or Right)";
+            event.kind = ScriptEventKind::PadStickMove;
+            event.stick = tokens_[3].text == "Left" ? PadStick::Left : PadStick::Right;
+            if (auto error = Position(4, event)) return error;
+            if (std::fabs(event.position.x) > 1.0f || std::fabs(event.position.y) > 1.0f)
+                return "pad stick position must lie within -1..1";
+            return Extra(6);
+        }
+        return "pad needs 'connect', 'disconnect', 'down', 'up' or 'stick'";
     }
 
     std::string_view line_;

@@ -1,6 +1,7 @@
 #include "platform/input/input_state.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace echo {
 
@@ -62,8 +63,11 @@ void InputState::NextFrame(std::uint8_t& flags) {
 
 void InputState::BeginFrame() {
     typedText_.clear();
+    mouseDelta_ = glm::vec2(0.0f);
+    stickMoved_ = false;
     for (auto& flags : keys_) NextFrame(flags);
     for (auto& flags : buttons_) NextFrame(flags);
+    for (auto& flags : padButtons_) NextFrame(flags);
     std::erase_if(slots_, [](const TouchSlot& s) { return s.touch.phase == TouchPhase::Ended; });
     for (TouchSlot& slot : slots_) {
         slot.frameStart = slot.touch.position;
@@ -87,6 +91,37 @@ void InputState::SetKey(Key key, bool down) {
 void InputState::SetMouseButton(MouseButton button, bool down) {
     if (button == MouseButton::Count) return;
     SetFlags(buttons_[static_cast<std::size_t>(button)], down);
+}
+
+bool InputState::AnyPadInput(float deadZone) const {
+    if (std::any_of(padButtons_.begin(), padButtons_.end(), [](std::uint8_t f) { return f & kHeld; })) return true;
+    return ApplyDeadZone(leftStick_, deadZone) != glm::vec2(0.0f) ||
+           ApplyDeadZone(rightStick_, deadZone) != glm::vec2(0.0f);
+}
+
+bool InputState::PadUsedThisFrame() const {
+    if (stickMoved_) return true;
+    return std::any_of(padButtons_.begin(), padButtons_.end(), [](std::uint8_t f) { return f & kWentDown; });
+}
+
+void InputState::SetPadConnected(bool connected) {
+    padConnected_ = connected;
+    if (connected) return;
+    for (std::size_t i = 0; i < kPadButtonCount; ++i) SetPadButton(static_cast<PadButton>(i), false);
+    leftStick_ = rightStick_ = glm::vec2(0.0f);
+}
+
+void InputState::SetPadButton(PadButton button, bool down) {
+    if (button == PadButton::Count) return;
+    SetFlags(padButtons_[static_cast<std::size_t>(button)], down);
+}
+
+void InputState::SetPadStick(PadStick stick, glm::vec2 position) {
+    auto axis = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, -1.0f, 1.0f); };
+    const glm::vec2 value(axis(position.x), axis(position.y));
+    glm::vec2& held = stick == PadStick::Left ? leftStick_ : rightStick_;
+    if (held != value) stickMoved_ = true;
+    held = value;
 }
 
 bool InputState::BeginTouch(int id, glm::vec2 position) {
@@ -137,6 +172,8 @@ bool InputState::EndTouch(int id, glm::vec2 position) {
 void InputState::ReleaseAll() {
     for (std::size_t i = 0; i < kKeyCount; ++i) SetKey(static_cast<Key>(i), false);
     for (std::size_t i = 0; i < buttons_.size(); ++i) SetMouseButton(static_cast<MouseButton>(i), false);
+    for (std::size_t i = 0; i < kPadButtonCount; ++i) SetPadButton(static_cast<PadButton>(i), false);
+    leftStick_ = rightStick_ = glm::vec2(0.0f);
     for (TouchSlot& slot : slots_) {
         if (slot.touch.phase != TouchPhase::Ended && !slot.endNext) EndTouch(slot.touch.id, slot.touch.position);
     }

@@ -36,7 +36,17 @@ void ScriptedInput::Apply(const ScriptEvent& event, InputState& state) {
         case ScriptEventKind::TouchBegin: state.BeginTouch(event.touchId, event.position); break;
         case ScriptEventKind::TouchMove: state.MoveTouch(event.touchId, event.position); break;
         case ScriptEventKind::TouchEnd: state.EndTouch(event.touchId, event.position); break;
-        case ScriptEventKind::MouseMove: state.SetMousePosition(event.position); break;
+        case ScriptEventKind::MouseMove:
+            // As a device reports it: the new place, and the way there as this frame's motion.
+            state.AddMouseMotion(event.position - state.MousePosition());
+            state.SetMousePosition(event.position);
+            break;
+        case ScriptEventKind::MouseMotion: state.AddMouseMotion(event.position); break;
+        case ScriptEventKind::PadConnect: state.SetPadConnected(true); break;
+        case ScriptEventKind::PadDisconnect: state.SetPadConnected(false); break;
+        case ScriptEventKind::PadDown: state.SetPadButton(event.padButton, true); break;
+        case ScriptEventKind::PadUp: state.SetPadButton(event.padButton, false); break;
+        case ScriptEventKind::PadStickMove: state.SetPadStick(event.stick, event.position); break;
         case ScriptEventKind::MouseDown: state.SetMouseButton(event.button, true); break;
         case ScriptEventKind::MouseUp: state.SetMouseButton(event.button, false); break;
         case ScriptEventKind::Press: ui(UiPointerAction::Press); break;

@@ -46,7 +46,73 @@ std::optional<MouseButton> MouseButtonFromSdl(int sdlButton) {
     }
 }
 
+std::optional<PadButton> PadButtonFromSdl(int sdlButton) {
+    switch (static_cast<SDL_GameControllerButton>(sdlButton)) {
+        case SDL_CONTROLLER_BUTTON_A: return PadButton::A;
+        case SDL_CONTROLLER_BUTTON_B: return PadButton::B;
+        case SDL_CONTROLLER_BUTTON_X: return PadButton::X;
+        case SDL_CONTROLLER_BUTTON_Y: return PadButton::Y;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PadButton::LeftShoulder;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PadButton::RightShoulder;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::DpadUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::DpadDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::DpadLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::DpadRight;
+        case SDL_CONTROLLER_BUTTON_START: return PadButton::Start;
+        case SDL_CONTROLLER_BUTTON_BACK: return PadButton::Back;
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK: return PadButton::LeftStick;
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return PadButton::RightStick;
+        default: return std::nullopt;
+    }
+}
+
 SdlInputSource::SdlInputSource(glm::ivec2 windowSize) : windowSize_(windowSize) {}
+
+SdlInputSource::~SdlInputSource() {
+    for (Pad& pad : pads_) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad.controller));
+}
+
+bool SdlInputSource::PadAdded(int deviceIndex) {
+    SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+    if (!controller) return false;
+    const SDL_JoystickID instance = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+    for (const Pad& pad : pads_) {
+        if (pad.instance == instance) {
+            // Already open (SDL reports the pads present at start-up once more): drop the extra reference.
+            SDL_GameControllerClose(controller);
+            return false;
+        }
+    }
+    pads_.push_back(Pad{instance, controller, {}});
+    return true;
+}
+
+bool SdlInputSource::PadRemoved(std::int32_t instance) {
+    auto it = std::find_if(pads_.begin(), pads_.end(), [instance](const Pad& p) { return p.instance == instance; });
+    if (it == pads_.end()) return false;
+    SDL_GameControllerClose(static_cast<SDL_GameController*>(it->controller));
+    pads_.erase(it);
+    return true;
+}
+
+bool SdlInputSource::PadAxis(std::int32_t instance, int axis, std::int16_t value, QueuedInput& p) {
+    auto it = std::find_if(pads_.begin(), pads_.end(), [instance](const Pad& pad) { return pad.instance == instance; });
+    if (it == pads_.end()) return false;
+    // SDL's axes run from -32768 to 32767 with y growing downward; the game's sticks have y up.
+    const float v = std::max(static_cast<float>(value) / 32767.0f, -1.0f);
+    const int stick = (axis == SDL_CONTROLLER_AXIS_LEFTX || axis == SDL_CONTROLLER_AXIS_LEFTY) ? 0 : 1;
+    switch (axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX:
+        case SDL_CONTROLLER_AXIS_RIGHTX: it->sticks[stick].x = v; break;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+        case SDL_CONTROLLER_AXIS_RIGHTY: it->sticks[stick].y = -v; break;
+        default: return false;
+    }
+    p.kind = Kind::PadStick;
+    p.stick = stick == 0 ? PadStick::Left : PadStick::Right;
+    p.position = it->sticks[stick];
+    return true;
+}
 
 void SdlInputSource::SetWindowSize(glm::ivec2 pixels) {
     windowSize_ = {std::max(pixels.x, 0), std::max(pixels.y, 0)};
@@ -106,6 +172,7 @@ void SdlInputSource::HandleEvent(const SDL_Event& event) {
             if (event.motion.which == SDL_TOUCH_MOUSEID) return;
             p.kind = Kind::MouseMove;
             p.position = glm::vec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)) * PixelScale();
+            p.motion = glm::vec2(static_cast<float>(event.motion.xrel), static_cast<float>(event.motion.yrel)) * PixelScale();
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -136,6 +203,28 @@ void SdlInputSource::HandleEvent(const SDL_Event& event) {
             }
             break;
         }
+        case SDL_CONTROLLERDEVICEADDED:
+            if (!PadAdded(event.cdevice.which)) return;
+            p.kind = Kind::PadConnected;
+            p.down = true;
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (!PadRemoved(event.cdevice.which)) return;
+            p.kind = Kind::PadConnected;
+            p.down = !pads_.empty();
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            auto button = PadButtonFromSdl(event.cbutton.button);
+            if (!button) return;
+            p.kind = Kind::PadButton;
+            p.padButton = *button;
+            p.down = event.type == SDL_CONTROLLERBUTTONDOWN;
+            break;
+        }
+        case SDL_CONTROLLERAXISMOTION:
+            if (!PadAxis(event.caxis.which, event.caxis.axis, event.caxis.value, p)) return;
+            break;
         case SDL_TEXTINPUT:
             p.kind = Kind::Text;
             p.text = event.text.text;
@@ -164,7 +253,10 @@ void SdlInputSource::Poll(double gameTime, InputState& state) {
     for (const QueuedInput& p : pending_) {
         switch (p.kind) {
             case Kind::Key: state.SetKey(p.key, p.down); break;
-            case Kind::MouseMove: state.SetMousePosition(p.position); break;
+            case Kind::MouseMove:
+                state.SetMousePosition(p.position);
+                state.AddMouseMotion(p.motion);
+                break;
             case Kind::MouseButton:
                 state.SetMousePosition(p.position);
                 state.SetMouseButton(p.button, p.down);
@@ -174,6 +266,9 @@ void SdlInputSource::Poll(double gameTime, InputState& state) {
             case Kind::TouchEnd: state.EndTouch(p.touchId, p.position); break;
             case Kind::ReleaseAll: state.ReleaseAll(); break;
             case Kind::Text: state.AddTypedText(p.text); break;
+            case Kind::PadConnected: state.SetPadConnected(p.down); break;
+            case Kind::PadButton: state.SetPadButton(p.padButton, p.down); break;
+            case Kind::PadStick: state.SetPadStick(p.stick, p.position); break;
         }
     }
     pending_.clear();

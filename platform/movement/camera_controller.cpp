@@ -12,7 +12,7 @@ namespace echo {
 
 ECHO_REFLECT(CameraController, ECHO_FIELD(cameraSpeed), ECHO_FIELD(upperVerticalLimit),
              ECHO_FIELD(lowerVerticalLimit), ECHO_FIELD(smoothCameraRotation), ECHO_FIELD(cameraSmoothingFactor),
-             ECHO_FIELD(cameraInput))
+             ECHO_FIELD(cameraInput), ECHO_FIELD(lowestHeight))
 
 namespace {
 
@@ -58,8 +58,20 @@ void CameraController::ApplyRotation() {
     haveWritten_ = true;
 }
 
+void CameraController::FollowParent() {
+    Transform& t = GetTransform();
+    t.SetLocalPosition(restLocalPosition_);
+    if (std::isnan(lowestHeight)) return;
+    glm::vec3 at = t.WorldPosition();
+    if (at.y < lowestHeight) {
+        at.y = lowestHeight;
+        t.SetWorldPosition(at);
+    }
+}
+
 void CameraController::OnStart() {
     if (!cameraInput) cameraInput = GetComponent<CameraInputSource>();
+    restLocalPosition_ = GetTransform().LocalPosition();
     ReadAnglesFromTransform();
     ApplyRotation();
 }
@@ -85,6 +97,7 @@ void CameraController::OnLateFrame() {
         pitch_ = ClampPitch(StepAngle(pitch_, turnPitch_, maxStep));
         if (WrapAngle(turnYaw_ - yaw_) == 0.0f && pitch_ == turnPitch_) turning_ = false;
     }
+    FollowParent();
     if (smoothCameraRotation) {
         const float k = std::clamp(cameraSmoothingFactor * dt, 0.0f, 1.0f);
         shownYaw_ = WrapAngle(shownYaw_ + WrapAngle(yaw_ - shownYaw_) * k);

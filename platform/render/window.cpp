@@ -10,6 +10,9 @@ namespace echo {
 Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return Error{std::string("cannot start video: ") + SDL_GetError()};
+    // Gamepads are optional: without the subsystem the game still plays with keys, mouse and touch.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        LogInfo(std::string("window: no gamepad support here: ") + SDL_GetError());
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -99,8 +102,11 @@ float Window::DisplayDpi() const {
 }
 
 void Window::ApplyCursor(bool locked, bool visible) {
-    SDL_SetWindowGrab(window_, locked ? SDL_TRUE : SDL_FALSE);
-    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    // Relative mode keeps the pointer in place and still reports its motion: the mouse turns the
+    // camera while locked.
+    if (SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE) != 0)
+        SDL_SetWindowGrab(window_, locked ? SDL_TRUE : SDL_FALSE);
+    SDL_ShowCursor(visible && !locked ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void Window::ToggleFullscreen() {

@@ -153,6 +153,22 @@ void DrawImage(ListWriter& out, const UiNode& node, const Image& image) {
     out.Quad(p0, p1, uv0, uv1, c);
 }
 
+// The gamepad's focus ring: a bright frame just outside the focused button.
+void DrawFocusRing(ListWriter& out, const UiNode& node) {
+    const UiRect& r = node.rect;
+    if (!(r.w > 0.0f) || !(r.h > 0.0f)) return;
+    const float gap = std::max(2.0f, 3.0f * node.scale);
+    const float width = std::max(2.0f, 4.0f * node.scale);
+    const vec2 white = UiAtlas::Shared().WhiteUv();
+    const Rgba c{1.0f, 0.85f, 0.2f, 1.0f};
+    const float x0 = r.x - gap - width, y0 = r.y - gap - width;
+    const float x1 = r.x + r.w + gap + width, y1 = r.y + r.h + gap + width;
+    out.Quad({x0, y0}, {x1, y0 + width}, white, white, c);
+    out.Quad({x0, y1 - width}, {x1, y1}, white, white, c);
+    out.Quad({x0, y0 + width}, {x0 + width, y1 - width}, white, white, c);
+    out.Quad({x1 - width, y0 + width}, {x1, y1 - width}, white, white, c);
+}
+
 struct Line {
     std::u32string text;
     float width = 0.0f;
@@ -278,6 +294,8 @@ bool Fill(const UiLayout& layout, UiDrawList& list, const std::vector<UiWorldIma
             DrawImage(out, node, *image);
         if (const TextLabel* label = node.object->GetComponent<TextLabel>(); label && label->Enabled())
             if (!DrawText(out, node, *label)) return false;
+        if (const Button* button = node.object->GetComponent<Button>(); button && button->Focused())
+            DrawFocusRing(out, node);
     }
     return true;
 }

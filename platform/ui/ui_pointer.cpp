@@ -12,6 +12,7 @@
 #include "platform/ui/input_field.h"
 #include "platform/ui/toggle.h"
 #include "platform/ui/ui_layout.h"
+#include "platform/ui/ui_navigation.h"
 
 namespace echo {
 
@@ -65,7 +66,7 @@ public:
         UpdateHover(mouseFree, mouse);
     }
 
-private:
+    /// This frame's layout, made on first use.
     const UiLayout& Layout() {
         if (!laidOut_) {
             const glm::ivec2 screen = Input(world_).ScreenSize();
@@ -75,6 +76,7 @@ private:
         return layout_;
     }
 
+private:
     void Down(int id, glm::vec2 at) {
         Release(id, at, /*click=*/false);  // a pointer that never lifted lifts now
         Object* hit = HitTestUi(Layout(), at);
@@ -140,7 +142,9 @@ void RouteUiPointers(World& world) {
     RouterState& state = found->second;
     if (state.lastFrame == world.FrameCount()) return;
     state.lastFrame = world.FrameCount();
-    Router(world, state).Run();
+    Router router(world, state);
+    router.Run();
+    UpdateUiNavigation(world, [&router]() -> const UiLayout& { return router.Layout(); });
 }
 
 bool IsTouchOnUi(const World& world, int touchId) {
@@ -178,7 +182,10 @@ void CanvasActivated(World& world, int delta) {
     RouterState& state = States()[&world];
     state.canvasCount += delta;
     // No canvas left in this world: nothing can be held any more, and the world may be going away.
-    if (state.canvasCount <= 0) States().erase(&world);
+    if (state.canvasCount <= 0) {
+        States().erase(&world);
+        ResetUiNavigation(world);
+    }
 }
 
 }  // namespace detail

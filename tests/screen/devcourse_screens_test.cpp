@@ -11,6 +11,7 @@
 #include "game/main/screenshot_runner.h"
 #include "platform/core/world.h"
 #include "platform/render/particle_burst.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_layout.h"
@@ -193,6 +194,9 @@ TEST_F(ScreenTest, FinishPanelAtTheEndOfTheCourse) {
 TEST_F(ScreenTest, PhoneSizedWindowKeepsTheHudOnScreen) {
     OPEN_OR_SKIP("DevCourse", "devcourse_finish.input", 390, 844);
     run->AdvanceTo(1.0);
+    // The script steers with keys, and keys hide the on-screen controls; a phone player touches,
+    // which shows them: show them for the layout check.
+    Find("Controls")->GetComponent<Canvas>()->SetEnabled(true);
     const RgbaImage image = run->Capture();
     Keep(image, "devcourse_phone.png");
     ASSERT_EQ(image.width, 390);

@@ -72,8 +72,8 @@ TEST_F(LookWorld, LookValuesFollowTheDragScreenAndFrameTime) {
     Frames(1);
     Next([](InputState& s) { s.MoveTouch(4, {1032.0f, 382.0f}); });
     Frames(1);
-    // (drag / screen) × inches × 20 / 3 × frame time × 60
-    const double perPixel = inches * 20.0 / 3.0 * 0.016 * 60.0;
+    // (drag / screen) × inches × 20 / 3, as a rate: divided by (frame time × 60)
+    const double perPixel = inches * 20.0 / 3.0 / (0.016 * 60.0);
     EXPECT_NEAR(Record()->look_x, 32.0 / 1280.0 * perPixel, 1e-5);
     EXPECT_NEAR(Record()->look_y, -18.0 / 720.0 * perPixel, 1e-5);
     EXPECT_EQ(Manager()->dtl1, glm::vec2(32.0f, -18.0f));

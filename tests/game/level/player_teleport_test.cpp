@@ -65,7 +65,7 @@ TEST_F(Shortcuts, QPutsThePlayerAtTheStartFacingItsForward) {
     EXPECT_FALSE(playerGame->isDead);
 }
 
-TEST_F(Shortcuts, EGoesThreeUnitsAboveTheSavedCheckpointAndStillDoesAfterARetry) {
+TEST_F(Shortcuts, EGoesThreeUnitsAboveTheCheckpointSavedInThisRunOnly) {
     // No checkpoint saved yet: E does nothing.
     Press(Key::E);
     EXPECT_EQ(Feet(), glm::vec3(0.0f, 0.0f, 0.0f));
@@ -83,9 +83,19 @@ TEST_F(Shortcuts, EGoesThreeUnitsAboveTheSavedCheckpointAndStillDoesAfterARetry)
     EXPECT_NEAR(std::abs(camera->Yaw()), 180.0f, 0.01f);
     EXPECT_EQ(hearts->collectedHearts, 2);
 
-    // A retry clears the saved state but keeps the object: E still leads there.
+    // A retry clears the saved state but keeps the object: the last run's checkpoint is no
+    // shortcut in the new run (a jump there would make a short run a best time).
     probe->checkpointActive = false;
     probe->checkpointPosition = glm::vec3(0.0f);
+    Place(player, {0.0f, 0.0f, 0.0f});
+    Frames(1);
+    Press(Key::E);
+    EXPECT_EQ(Feet(), glm::vec3(0.0f, 0.0f, 0.0f));
+
+    // Saved again in the new run: E leads there once more.
+    Place(player, {-6.0f, 0.0f, 2.0f});
+    Frames(1);
+    ASSERT_TRUE(probe->checkpointActive);
     Place(player, {0.0f, 0.0f, 0.0f});
     Frames(1);
     Press(Key::E);

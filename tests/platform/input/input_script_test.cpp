@@ -74,7 +74,7 @@ TEST(InputScriptParse, BadLinesFailWholeFileWithFileAndLine) {
         {"-1 key down W", "s.txt:1: time -1 is negative"},
         {"1 key down W\n0.5 key up W", "s.txt:2: time 0.5 is earlier than the previous event's 1"},
         {"1.5", "s.txt:1: missing event after the time"},
-        {"# c\n1 jump", "s.txt:2: unknown event 'jump' (expected key, touch, mouse, press or pointer)"},
+        {"# c\n1 jump", "s.txt:2: unknown event 'jump' (expected key, touch, mouse, pad, press or pointer)"},
         {"1 key press W", "s.txt:1: key needs 'down' or 'up' and a key name"},
         {"1 key down", "s.txt:1: key needs 'down' or 'up' and a key name"},
         {"1 key down w", "s.txt:1: unknown key 'w'"},
@@ -95,7 +95,7 @@ TEST(InputScriptParse, BadLinesFailWholeFileWithFileAndLine) {
         {"1 pointer down", "s.txt:1: pointer down needs a UI object path"},
         {"1 mouse move 1", "s.txt:1: mouse move needs x and y"},
         {"1 mouse down Back", "s.txt:1: unknown mouse button 'Back' (expected Left, Right or Middle)"},
-        {"1 mouse click", "s.txt:1: mouse needs 'move', 'down' or 'up'"},
+        {"1 mouse click", "s.txt:1: mouse needs 'move', 'motion', 'down' or 'up'"},
     };
     for (const Case& c : cases) {
         auto script = ParseInputScript(c.text, "s.txt");
