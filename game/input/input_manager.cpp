@@ -154,14 +154,16 @@ glm::vec2 InputManager::MouseAndStickLook(float frameTime) const {
     const InputState& state = Input(GetWorld());
     glm::vec2 look(0.0f);
     // The free cursor points at panels; only the locked one turns the camera.
+    // A drag pulls the view (dragging up tilts it down); the mouse and the stick aim it: moving
+    // the mouse away or pushing the stick up looks up, so their vertical is the drag's turned round.
     if (CursorOf(GetWorld()).Locked()) {
         const double sensitivity = kMouseSensitivity.Get();
         const float scale = std::isfinite(sensitivity) ? static_cast<float>(sensitivity) : 1.0f;
-        look += state.MouseDelta() * (kMouseLookPerPixel * scale / (frameTime * kReferenceFps));
+        const glm::vec2 motion = state.MouseDelta();
+        look += glm::vec2(motion.x, -motion.y) * (kMouseLookPerPixel * scale / (frameTime * kReferenceFps));
     }
-    // Pushing the stick up looks the way a drag upward does (screen y grows downward).
     const glm::vec2 stick = ApplyDeadZone(state.GetPadStick(PadStick::Right), kPadDeadZone);
-    look += glm::vec2(stick.x, -stick.y) * kStickLook;
+    look += stick * kStickLook;
     if (kMouseInvertY.Get()) look.y = -look.y;
     return look;
 }
