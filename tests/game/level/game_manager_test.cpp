@@ -96,7 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "yeni rekor kaydedildi: 65.0421"},
         RecordCase{"LastLevelUnlocksNothing", "Level3", {}, {}, 1, 10'000'000, 1, 1.0f, nullptr,
                    "yeni rekor kaydedildi: 1"},
-        RecordCase{"UnlistedScene", "level2", {}, {}, 1, 10'000'000, 1, 1.0f, nullptr, "yeni rekor kaydedildi: 1"}),
+        RecordCase{"UnlistedScene", "level2", {}, {}, 1, 10'000'000, 1, 1.0f, nullptr, "yeni rekor kaydedildi: 1"},
+        // The wall clock set back during the run: no time to keep, the old best stands.
+        RecordCase{"NegativeRunKeepsTheBest", "Level1", {}, 12.5f, 2, -30'000'000, 2, 12.5f, "Level2",
+                   "GameManager: the run time is negative (the clock was set back during the run); no best time recorded"},
+        // A negative best kept by an older build is no record: a real time replaces it.
+        RecordCase{"NegativeBestIsReplaced", "Level1", {}, -3.0f, 2, 125'000'000, 2, 12.5f, "Level2",
+                   "yeni rekor kaydedildi: 12.5"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(FinishTest, RepeatedFinishesCountEveryTime) {
@@ -218,6 +224,26 @@ TEST_F(FinishTest, FinishPanelShowsTheStarsTheBestTimeAndTheLevelLine) {
         EXPECT_EQ(m.gui->bestTimeText->text, "Best Time: 01:05.042");
         world.UnloadScene(*scene);
     }
+}
+
+TEST_F(FinishTest, ANegativeRunTimeIsNeverABestNorShownAsOne) {
+    Build();
+    m.timer->dt_start = 50'000'000;
+    m.timer->dt_curr = 20'000'000;  // three seconds before the start
+    m.timer->stopTimer = false;
+    EXPECT_EQ(m.timer->RenderTime(), "00:00.000");
+    EnterFinish();
+    EXPECT_FALSE(prefs.ReadFileAsStored()->HasKey("Best_Level1"));
+    EXPECT_TRUE(log.Has("GameManager: the run time is negative (the clock was set back during the run); no best time recorded"));
+    EXPECT_FALSE(log.HasSubstring("yeni rekor kaydedildi"));
+
+    Object* hud = &m.gui->GetObject();
+    m.gui->bestTimeText = Ref<TextLabel>(LevelScene().CreateObject("BestTime", hud)->AddComponent<TextLabel>());
+    m.gui->ShowFinishCanvas();
+    EXPECT_EQ(m.gui->bestTimeText->text, "Best Time: 00:00.000");
+    Prefs().SetFloat("Best_Level1", -3.0f);  // kept by an older build
+    m.gui->ShowFinishCanvas();
+    EXPECT_EQ(m.gui->bestTimeText->text, "Best Time: 00:00.000");
 }
 
 struct NextCase {

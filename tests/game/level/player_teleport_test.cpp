@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <glm/gtc/quaternion.hpp>
 
 #include "game/level/heart_manager.h"
 #include "game/level/level_settings.h"
+#include "game/level/level_sonu.h"
 #include "game/level/player_game.h"
 #include "platform/movement/camera_controller.h"
 #include "tests/game/level/level_items_world.h"
@@ -100,6 +103,34 @@ TEST_F(Shortcuts, EGoesThreeUnitsAboveTheCheckpointSavedInThisRunOnly) {
     Frames(1);
     Press(Key::E);
     EXPECT_EQ(Feet(), glm::vec3(-6.0f, 2.5f, 2.0f));
+}
+
+TEST_F(Shortcuts, QAndEDoNothingWhileDeadOrAfterTheFinish) {
+    Place(player, {-6.0f, 0.0f, 2.0f});
+    Frames(1);
+    ASSERT_TRUE(ProbeOf(player)->checkpointActive);
+    struct Case {
+        const char* name;
+        std::function<void()> into;  // puts the player in the state
+    };
+    const Case cases[] = {
+        {"dead", [&] { playerGame->isDead = true; }},
+        {"finished", [&] { LevelSonu::OnLevelFinished().Raise(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Place(player, {1.0f, 7.0f, -3.0f});
+        c.into();
+        for (Key key : {Key::Q, Key::E}) {
+            Press(key);
+            EXPECT_EQ(Feet(), glm::vec3(1.0f, 7.0f, -3.0f)) << KeyName(key);
+        }
+        // Back in play (a retry or a continue), both work again.
+        playerGame->isDead = false;
+        PlayerGame::OnPlayerContinue().Raise();
+        Press(Key::Q);
+        EXPECT_EQ(Feet(), glm::vec3(5.0f, 1.0f, 5.0f));
+    }
 }
 
 TEST_F(Shortcuts, BothKeysInOneFrameEndAtTheCheckpoint) {
