@@ -9,7 +9,9 @@
 
 #include "game/main/headless_runner.h"
 #include "game/main/screenshot_runner.h"
+#include "game/level/gui_manager.h"
 #include "platform/core/world.h"
+#include "platform/render/camera.h"
 #include "platform/render/particle_burst.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
@@ -208,6 +210,59 @@ TEST_F(ScreenTest, PhoneSizedWindowKeepsTheHudOnScreen) {
         EXPECT_GE(r.y, 0.0f) << path;
         EXPECT_LE(r.x + r.w, 390.5f) << path;
         EXPECT_LE(r.y + r.h, 844.5f) << path;
+    }
+}
+
+namespace {
+
+// Where world point lands in the picture (pixels, y down), seen by the world's first camera.
+glm::vec2 OnScreen(World& world, glm::vec3 point, const RgbaImage& image) {
+    const Camera* camera = world.Find<Camera>();
+    const glm::vec4 clip = camera->ProjectionMatrix() * camera->ViewMatrix() * glm::vec4(point, 1.0f);
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    return {(ndc.x * 0.5f + 0.5f) * static_cast<float>(image.width), (0.5f - ndc.y * 0.5f) * static_cast<float>(image.height)};
+}
+
+}  // namespace
+
+TEST_F(ScreenTest, AtTheStartTheWayAheadIsInViewBesideThePlayer) {
+    OPEN_OR_SKIP("DevCourse", "devcourse_finish.input");
+    run->AdvanceTo(0.3);
+    const RgbaImage image = run->Capture();
+    Keep(image, "devcourse_start_ahead.png");
+    World& world = run->GetWorld();
+    // The character's screen box, feet to head and a shoulder's width either side.
+    const glm::vec3 feet = world.FindWithTag("Player")->GetTransform().WorldPosition();
+    const glm::vec2 a = OnScreen(world, feet + glm::vec3(-0.45f, 0.0f, 0.0f), image);
+    const glm::vec2 b = OnScreen(world, feet + glm::vec3(0.45f, 1.85f, 0.0f), image);
+    const glm::vec2 lo = glm::min(a, b), hi = glm::max(a, b);
+    for (const char* tag : {"yildiz", "anahtar"}) {
+        const glm::vec2 at = OnScreen(world, world.FindWithTag(tag)->GetTransform().WorldPosition(), image);
+        SCOPED_TRACE(testing::Message() << tag << " at " << at.x << ", " << at.y);
+        EXPECT_TRUE(at.x > 0.0f && at.x < 1280.0f && at.y > 0.0f && at.y < 720.0f);
+        EXPECT_FALSE(at.x > lo.x && at.x < hi.x && at.y > lo.y && at.y < hi.y) << "hidden by the character";
+    }
+    // The character stands in the lower half, off the middle, with the course ahead above it.
+    EXPECT_GT(lo.y, 360.0f);
+}
+
+TEST_F(ScreenTest, OnAPhoneTheKingPanelLeavesTheOnScreenControlsClear) {
+    OPEN_OR_SKIP("DevCourse", "", 390, 844);
+    run->AdvanceTo(1.0);
+    // A ghost reaching the finish first makes it the king while the player still runs.
+    GuiManager* gui = run->GetWorld().Find<GuiManager>();
+    ASSERT_NE(gui, nullptr);
+    gui->ShowKing("Speedy", "");
+    run->AdvanceTo(1.1);
+    const RgbaImage image = run->Capture();
+    Keep(image, "devcourse_phone_king.png");
+    const UiRect king = RectOf("Canvas/KingPanel", image);
+    EXPECT_LE(king.x + king.w, 390.5f);
+    for (const char* path : {"Controls/Left", "Controls/Right", "Controls/Forward", "Controls/Back", "Controls/Jump",
+                             "Controls/Run", "Canvas/TimeText"}) {
+        const UiRect c = RectOf(path, image);
+        const bool overlap = king.x < c.x + c.w && c.x < king.x + king.w && king.y < c.y + c.h && c.y < king.y + king.h;
+        EXPECT_FALSE(overlap) << path;
     }
 }
 
