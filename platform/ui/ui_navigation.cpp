@@ -63,11 +63,13 @@ glm::vec2 Centre(const UiLayout& layout, const Button& button) {
     return {node->rect.x + node->rect.w * 0.5f, node->rect.y + node->rect.h * 0.5f};
 }
 
-// The nearest button from `from` in direction (screen space); off-axis distance counts double so
-// a column's next button wins over one far to the side. nullptr when none lies that way.
+// The nearest button from `from` in direction (screen space): buttons within 45 degrees of the
+// direction come first, and off-axis distance counts double, so a row's or a column's next button
+// wins over one far to the side. nullptr when none lies that way.
 Button* Neighbour(const UiLayout& layout, const std::vector<Button*>& buttons, Button& from, glm::vec2 direction) {
     const glm::vec2 origin = Centre(layout, from);
     Button* best = nullptr;
+    bool bestInCone = false;
     float bestScore = std::numeric_limits<float>::infinity();
     for (Button* candidate : buttons) {
         if (candidate == &from) continue;
@@ -75,9 +77,11 @@ Button* Neighbour(const UiLayout& layout, const std::vector<Button*>& buttons, B
         const float along = glm::dot(offset, direction);
         if (!(along > 1.0f)) continue;  // not that way (NaN: not laid out)
         const float across = std::fabs(offset.x * direction.y - offset.y * direction.x);
+        const bool inCone = across <= along;
         const float score = along + 2.0f * across;
-        if (score < bestScore) {
+        if ((inCone && !bestInCone) || (inCone == bestInCone && score < bestScore)) {
             bestScore = score;
+            bestInCone = inCone;
             best = candidate;
         }
     }
