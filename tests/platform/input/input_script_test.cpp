@@ -25,6 +25,12 @@ TEST(InputScriptParse, GoodLines) {
         {"1e1 mouse move 10.5 -3", ScriptEventKind::MouseMove, 10.0},
         {"4 mouse down Left", ScriptEventKind::MouseDown, 4.0},
         {"4 mouse up 2", ScriptEventKind::MouseUp, 4.0},
+        {"4 mouse motion -12.5 3", ScriptEventKind::MouseMotion, 4.0},
+        {"5 pad connect", ScriptEventKind::PadConnect, 5.0},
+        {"5 pad disconnect", ScriptEventKind::PadDisconnect, 5.0},
+        {"5 pad down DpadLeft", ScriptEventKind::PadDown, 5.0},
+        {"5 pad up RightShoulder", ScriptEventKind::PadUp, 5.0},
+        {"5 pad stick Left 0 -1", ScriptEventKind::PadStickMove, 5.0},
     };
     for (const Case& c : cases) {
         auto script = ParseInputScript(c.line, "t.txt");
@@ -62,6 +68,17 @@ TEST(InputScriptParse, FieldsOfAFullScript) {
     EXPECT_EQ(e[6].line, 9);
 }
 
+TEST(InputScriptParse, GamepadAndMouseMotionFields) {
+    auto script = ParseInputScript("1 pad down A\n2 pad stick Right -0.5 1\n3 mouse motion 7 -2\n", "p.txt");
+    ASSERT_TRUE(script.ok()) << script.error().message;
+    const auto& e = script->events;
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[0].padButton, PadButton::A);
+    EXPECT_EQ(e[1].stick, PadStick::Right);
+    EXPECT_EQ(e[1].position, glm::vec2(-0.5f, 1.0f));
+    EXPECT_EQ(e[2].position, glm::vec2(7.0f, -2.0f));
+}
+
 TEST(InputScriptParse, BadLinesFailWholeFileWithFileAndLine) {
     struct Case {
         const char* text;
@@ -96,6 +113,15 @@ TEST(InputScriptParse, BadLinesFailWholeFileWithFileAndLine) {
         {"1 mouse move 1", "s.txt:1: mouse move needs x and y"},
         {"1 mouse down Back", "s.txt:1: unknown mouse button 'Back' (expected Left, Right or Middle)"},
         {"1 mouse click", "s.txt:1: mouse needs 'move', 'motion', 'down' or 'up'"},
+        {"1 mouse motion 5", "s.txt:1: mouse motion needs dx and dy"},
+        {"1 pad", "s.txt:1: pad needs 'connect', 'disconnect', 'down', 'up' or 'stick'"},
+        {"1 pad connect now", "s.txt:1: unexpected 'now' after the event"},
+        {"1 pad down", "s.txt:1: pad down needs a button (A, B, X, Y, DpadUp, ...)"},
+        {"1 pad down a", "s.txt:1: unknown pad button 'a'"},
+        {"1 pad stick Left 0", "s.txt:1: pad stick needs a stick (Left or Right), x and y"},
+        {"1 pad stick Middle 0 1", "s.txt:1: unknown pad stick 'Middle' (expected Left or Right)"},
+        {"1 pad stick Right 0 1.5", "s.txt:1: pad stick position must lie within -1..1"},
+        {"1 pad stick Right x 1", "s.txt:1: bad x coordinate 'x'"},
     };
     for (const Case& c : cases) {
         auto script = ParseInputScript(c.text, "s.txt");

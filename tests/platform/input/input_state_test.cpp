@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace echo {
 namespace {
 
@@ -152,6 +154,78 @@ TEST(InputStateTouches, ReleaseAllLiftsEverything) {
     s.BeginFrame();
     EXPECT_FALSE(s.AnyKey());
     EXPECT_EQ(s.TouchCount(), 0);
+}
+
+TEST(PadButtonNames, RoundTripAndUnknown) {
+    for (std::size_t i = 0; i < kPadButtonCount; ++i) {
+        const PadButton button = static_cast<PadButton>(i);
+        ASSERT_EQ(PadButtonFromName(PadButtonName(button)), button) << PadButtonName(button);
+    }
+    for (const char* name : {"", "a", "Dpad", "LB", "Guide"}) EXPECT_FALSE(PadButtonFromName(name).has_value()) << name;
+}
+
+TEST(InputStatePad, ButtonEdgesSticksAndUnplugging) {
+    InputState s;
+    s.SetPadConnected(true);
+    s.SetPadButton(PadButton::A, true);
+    s.SetPadButton(PadButton::A, false);  // a tap inside one frame: seen held, released next frame
+    EXPECT_TRUE(s.GetPadButtonDown(PadButton::A));
+    EXPECT_TRUE(s.GetPadButton(PadButton::A));
+    EXPECT_TRUE(s.PadUsedThisFrame());
+    s.BeginFrame();
+    EXPECT_TRUE(s.GetPadButtonUp(PadButton::A));
+    EXPECT_FALSE(s.GetPadButton(PadButton::A));
+    s.BeginFrame();
+    EXPECT_FALSE(s.PadUsedThisFrame());
+
+    // Sticks are clamped to -1..1 and NaN reads 0; a stick that moved counts as use this frame.
+    s.SetPadStick(PadStick::Left, {2.0f, NAN});
+    EXPECT_EQ(s.GetPadStick(PadStick::Left), glm::vec2(1.0f, 0.0f));
+    EXPECT_TRUE(s.PadUsedThisFrame());
+    EXPECT_TRUE(s.AnyPadInput(kPadDeadZone));
+    s.BeginFrame();
+    EXPECT_FALSE(s.PadUsedThisFrame());
+    EXPECT_EQ(s.GetPadStick(PadStick::Left), glm::vec2(1.0f, 0.0f));  // it stays where it was put
+    s.SetPadStick(PadStick::Left, {0.1f, 0.1f});
+    EXPECT_FALSE(s.AnyPadInput(kPadDeadZone));  // drift inside the dead zone
+
+    // Pulled out while held: everything lets go, with up edges.
+    s.SetPadStick(PadStick::Right, {0.0f, 1.0f});
+    s.BeginFrame();
+    s.SetPadButton(PadButton::LeftShoulder, true);
+    s.BeginFrame();
+    s.SetPadConnected(false);
+    EXPECT_FALSE(s.PadConnected());
+    EXPECT_TRUE(s.GetPadButtonUp(PadButton::LeftShoulder));
+    EXPECT_EQ(s.GetPadStick(PadStick::Right), glm::vec2(0.0f));
+    EXPECT_FALSE(s.AnyPadInput(0.0f));
+}
+
+TEST(InputStateMouse, MotionAddsUpWithinAFrameAndStartsAfreshEachFrame) {
+    InputState s;
+    s.AddMouseMotion({3.0f, -1.0f});
+    s.AddMouseMotion({2.0f, 4.0f});
+    EXPECT_EQ(s.MouseDelta(), glm::vec2(5.0f, 3.0f));
+    s.BeginFrame();
+    EXPECT_EQ(s.MouseDelta(), glm::vec2(0.0f));
+}
+
+struct DeadZoneCase {
+    glm::vec2 stick;
+    glm::vec2 out;
+};
+
+TEST(PadDeadZone, RescalesTravelPastTheZone) {
+    const DeadZoneCase cases[] = {
+        {{0.0f, 0.0f}, {0.0f, 0.0f}},   {{0.2f, 0.0f}, {0.0f, 0.0f}},  {{0.6f, 0.0f}, {0.5f, 0.0f}},
+        {{1.0f, 0.0f}, {1.0f, 0.0f}},   {{0.0f, -1.0f}, {0.0f, -1.0f}}, {{NAN, 0.5f}, {0.0f, 0.0f}},
+        {{1.0f, 1.0f}, {0.70710677f, 0.70710677f}},  // a corner of a square throw reads full tilt
+    };
+    for (const DeadZoneCase& c : cases) {
+        const glm::vec2 got = ApplyDeadZone(c.stick, 0.2f);
+        EXPECT_NEAR(got.x, c.out.x, 1e-5f) << c.stick.x << ", " << c.stick.y;
+        EXPECT_NEAR(got.y, c.out.y, 1e-5f) << c.stick.x << ", " << c.stick.y;
+    }
 }
 
 }  // namespace

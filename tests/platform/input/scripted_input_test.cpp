@@ -122,5 +122,34 @@ TEST(ScriptedInputUi, WithoutHandlerPressIsLoggedAndDropped) {
     EXPECT_TRUE(input.Finished());
 }
 
+TEST(ScriptedInputDevices, MouseMotionAndTheGamepadReachTheState) {
+    ScriptedInput input = Player(
+        "0.016 mouse move 100 50\n"
+        "0.032 mouse move 130 40\n"
+        "0.032 mouse motion 5 5\n"
+        "0.048 pad connect\n"
+        "0.048 pad stick Left 0 1\n"
+        "0.048 pad down A\n"
+        "0.064 pad up A\n"
+        "0.080 pad disconnect\n");
+    Frames f;
+    f.Step(input);
+    EXPECT_EQ(f.state.MouseDelta(), glm::vec2(100.0f, 50.0f));  // from where the mouse stood (0, 0)
+    f.Step(input);
+    // The way from the last place counts as motion, and a motion alone adds to it.
+    EXPECT_EQ(f.state.MouseDelta(), glm::vec2(35.0f, -5.0f));
+    EXPECT_EQ(f.state.MousePosition(), glm::vec2(130.0f, 40.0f));
+    f.Step(input);
+    EXPECT_EQ(f.state.MouseDelta(), glm::vec2(0.0f));
+    EXPECT_TRUE(f.state.PadConnected());
+    EXPECT_EQ(f.state.GetPadStick(PadStick::Left), glm::vec2(0.0f, 1.0f));
+    EXPECT_TRUE(f.state.GetPadButtonDown(PadButton::A));
+    f.Step(input);
+    EXPECT_TRUE(f.state.GetPadButtonUp(PadButton::A));
+    f.Step(input);
+    EXPECT_FALSE(f.state.PadConnected());
+    EXPECT_EQ(f.state.GetPadStick(PadStick::Left), glm::vec2(0.0f));
+}
+
 }  // namespace
 }  // namespace echo

@@ -232,5 +232,51 @@ TEST(SdlInputSource, TypedTextLastsOneFrame) {
     EXPECT_EQ(state.TypedText(), "");
 }
 
+TEST(SdlGamepad, ButtonsMapToTheGamesNames) {
+    EXPECT_EQ(PadButtonFromSdl(SDL_CONTROLLER_BUTTON_A), PadButton::A);
+    EXPECT_EQ(PadButtonFromSdl(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER), PadButton::RightShoulder);
+    EXPECT_EQ(PadButtonFromSdl(SDL_CONTROLLER_BUTTON_DPAD_LEFT), PadButton::DpadLeft);
+    EXPECT_EQ(PadButtonFromSdl(SDL_CONTROLLER_BUTTON_GUIDE), std::nullopt);
+    EXPECT_EQ(PadButtonFromSdl(SDL_CONTROLLER_BUTTON_INVALID), std::nullopt);
+}
+
+// A virtual game controller through SDL's own joystick layer: plugged in while the source runs,
+// pressed and pushed, pulled out again.
+TEST(SdlGamepad, AVirtualControllerPlugsInPressesMovesAndPullsOut) {
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) GTEST_SKIP() << "no game controller support: " << SDL_GetError();
+    SdlInputSource source;
+    InputState state;
+    auto pump = [&] {
+        SDL_PumpEvents();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) source.HandleEvent(e);
+        Frame(source, state);
+    };
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    pump();
+    EXPECT_TRUE(state.PadConnected());
+    ASSERT_EQ(source.PadCount(), 1u);
+
+    SDL_Joystick* joystick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+    ASSERT_NE(joystick, nullptr);
+    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTY, -32768);  // pushed forward
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_RIGHTX, 16384);
+    pump();
+    EXPECT_TRUE(state.GetPadButtonDown(PadButton::A));
+    EXPECT_NEAR(state.GetPadStick(PadStick::Left).y, 1.0f, 1e-4f);
+    EXPECT_NEAR(state.GetPadStick(PadStick::Right).x, 0.5f, 1e-3f);
+
+    SDL_JoystickDetachVirtual(index);
+    pump();
+    EXPECT_FALSE(state.PadConnected());
+    EXPECT_EQ(source.PadCount(), 0u);
+    EXPECT_FALSE(state.GetPadButton(PadButton::A));
+    EXPECT_EQ(state.GetPadStick(PadStick::Left), glm::vec2(0.0f));
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
 }  // namespace
 }  // namespace echo
