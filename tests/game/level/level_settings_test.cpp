@@ -173,6 +173,18 @@ TEST_F(LayoutTest, PlayerManagerWithoutPlayerStartDoesNothing) {
     EXPECT_EQ(world.FindWithTag("Player"), nullptr);
 }
 
+TEST_F(LayoutTest, PlayerManagerWithoutLevelSettingsSpawnsNoPlayer) {
+    // A scene opened without its level settings: the run controller switches the character off
+    // and the spawner must not add a second one beside it.
+    LevelScene().CreateObject("PlayerStart");
+    Object* manager = LevelScene().CreateObject("PlayerManager");
+    auto* spawner = manager->AddComponent<PlayerManager>();
+    spawner->playerTemplate = Template("PlayerTemplate", "Player", 0.0f);
+    Frames(2);
+    EXPECT_TRUE(log.Has("PlayerManager: no LevelSettings in the scene; no player is placed or spawned"));
+    EXPECT_EQ(world.FindWithTag("Player"), nullptr);
+}
+
 TEST_F(LayoutTest, LoadGameSceneAddsTheSharedSceneOnce) {
     int builds = 0;
     world.RegisterSceneBuilder("Game", [&](Scene& shared) {

@@ -97,6 +97,24 @@ TEST_F(CameraRigTest, SteeringFollowsTheTurnedCamera) {
     EXPECT_LT(rig.body->Velocity().x, -6.9f);
 }
 
+TEST_F(CameraRigTest, ARigStopsFollowingABodyThatFallsBelowItsLowestHeight) {
+    rig.cameraController->lowestHeight = -3.0f;
+    // A fall past the floor's edge: the body goes on down, the rig waits at its lowest height.
+    rig.player->GetTransform().SetWorldPosition({40.0f, -1.0f, 0.0f});
+    rig.Run(0.05);
+    EXPECT_NEAR(rig.controls->GetTransform().WorldPosition().y, rig.Feet().y + 1.6f, 1e-4f);  // still on the body
+    rig.player->GetTransform().SetWorldPosition({40.0f, -20.0f, 0.0f});
+    rig.Run(0.05);
+    const glm::vec3 pivot = rig.controls->GetTransform().WorldPosition();
+    EXPECT_FLOAT_EQ(pivot.y, -3.0f);
+    EXPECT_NEAR(pivot.x, 40.0f, 1e-4f);  // it still moves along with the body
+    // Put back up (a retry), it follows at once from its place on the body.
+    rig.player->GetTransform().SetWorldPosition({0.0f, 0.0f, 0.0f});
+    rig.Run(0.05);
+    EXPECT_NEAR(rig.controls->GetTransform().WorldPosition().y, rig.Feet().y + 1.6f, 1e-4f);
+    EXPECT_NEAR(rig.controls->GetTransform().LocalPosition().y, 1.6f, 1e-4f);
+}
+
 TEST_F(CameraRigTest, CameraDistanceShrinksInFrontOfAWallAndComesBack) {
     rig.Run(0.1);
     EXPECT_NEAR(rig.distance->CurrentDistance(), 5.0f, 1e-4f) << "free: the wanted distance";
