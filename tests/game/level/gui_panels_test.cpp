@@ -8,6 +8,7 @@
 
 #include "platform/storage/preferences_store.h"
 #include "platform/ui/button.h"
+#include "platform/ui/rect_transform.h"
 #include "tests/game/level/level_test_world.h"
 
 namespace echo::game::test {
@@ -215,6 +216,42 @@ TEST_F(GuiPanels, WithoutLevelSettingsOnlyTheKingPanelAndMusicAreSetUp) {
     EXPECT_TRUE(m.gui->dieCanvas->ActiveSelf());
     EXPECT_TRUE(m.gui->finishCanvas->ActiveSelf());
     EXPECT_EQ(m.gui->starTargetText->text, "");
+}
+
+class FinishButtons : public LevelTestWorld {
+protected:
+    /// The three finish buttons' x positions after the HUD's start on a level of the list.
+    std::vector<float> StartedXs(std::initializer_list<const char*> levels) {
+        scene = nullptr;
+        LevelScene("Level1");
+        Level();
+        Managers();
+        UseLevelList(levels);
+        Object* hud = &m.gui->GetObject();
+        auto button = [&](const char* name, float x) {
+            Object* o = LevelScene().CreateObject(name, hud);
+            o->AddComponent<RectTransform>()->anchoredPosition = {x, 140.0f};
+            return Ref<Object>(o);
+        };
+        m.gui->retryButton = button("RetryButton", -185.0f);
+        m.gui->mainMenuButton = button("MainMenuButton", 0.0f);
+        m.gui->nextLevelButton->AddComponent<RectTransform>()->anchoredPosition = {185.0f, 140.0f};
+        Frames(1);
+        std::vector<float> xs;
+        for (const Ref<Object>* b : {&m.gui->retryButton, &m.gui->mainMenuButton, &m.gui->nextLevelButton}) {
+            const glm::vec2 at = (*b)->GetComponent<RectTransform>()->anchoredPosition;
+            EXPECT_FLOAT_EQ(at.y, 140.0f);
+            xs.push_back(at.x);
+        }
+        world.UnloadScene(*scene);
+        return xs;
+    }
+};
+
+TEST_F(FinishButtons, TheShownButtonsStayCentredWhenNextIsHidden) {
+    EXPECT_EQ(StartedXs({"Level1", "Level2"}), (std::vector<float>{-185.0f, 0.0f, 185.0f}));
+    // The last level: no next, and the other two close up about the middle.
+    EXPECT_EQ(StartedXs({"Level1"}), (std::vector<float>{-92.5f, 92.5f, 185.0f}));
 }
 
 }  // namespace

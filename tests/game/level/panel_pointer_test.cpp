@@ -12,6 +12,7 @@
 #include "game/level/player_game.h"
 #include "platform/input/cursor.h"
 #include "platform/input/input_system.h"
+#include "platform/storage/preferences_store.h"
 #include "platform/ui/button.h"
 #include "platform/ui/ui_layout.h"
 #include "platform/ui/ui_navigation.h"
@@ -166,6 +167,26 @@ TEST_F(PanelPointer, APanelShownAfterGamepadPlayHasItsRingAtOnce) {
     Frames(3);
     ASSERT_TRUE(gui->dieCanvas->ActiveSelf());
     EXPECT_EQ(FocusedButton(*world), ButtonAt("Canvas/DeathPanel/RetryButton"));
+}
+
+TEST_F(PanelPointer, TheMouseHintShowsOnceAtTheFirstLockForAFewSeconds) {
+    // The level locks the pointer as it starts: the hint is up, and the install remembers it.
+    Object* hint = Find("Canvas/MouseHint/Label");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(Pointer().Locked());
+    EXPECT_TRUE(hint->ActiveSelf());
+    EXPECT_EQ(PreferencesStore::Current().GetInt("mouseHintShown", 0), 1);
+    for (int k = 0; k < 260; ++k) Frames(1);  // a little over 4 s
+    EXPECT_FALSE(hint->ActiveSelf());
+
+    // The next level (or the same one again) locks the pointer too, and shows no hint.
+    auto loaded = world->LoadScene("DevCourse");
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    Frames(3);
+    hint = Find("Canvas/MouseHint/Label");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(Pointer().Locked());
+    EXPECT_FALSE(hint->ActiveSelf());
 }
 
 TEST_F(PanelPointer, OnAPhoneTheKingPanelLeavesTheControlsFree) {
