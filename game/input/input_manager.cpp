@@ -168,8 +168,11 @@ glm::vec2 InputManager::MouseAndStickLook(float frameTime) const {
     return look;
 }
 
-std::array<bool, 8> InputManager::PadHeld() const {
+std::array<bool, 8> InputManager::PadHeld() {
+    // A pressed on a panel's button is the panel's: it does not jump when play resumes under it.
     const InputState& state = Input(GetWorld());
+    if (state.GetPadButtonDown(PadButton::A) && CursorOf(GetWorld()).HeldFree()) padJumpTaken_ = true;
+    if (!state.GetPadButton(PadButton::A)) padJumpTaken_ = false;
     std::array<bool, kKeyButtonCount> held{};
     const glm::vec2 stick = ApplyDeadZone(state.GetPadStick(PadStick::Left), kPadDeadZone);
     const float length = glm::length(stick);
@@ -180,7 +183,7 @@ std::array<bool, 8> InputManager::PadHeld() const {
         held[2] = way.y > kStickDirectionShare;   // forward
         held[3] = way.y < -kStickDirectionShare;  // back
     }
-    held[6] = state.GetPadButton(PadButton::A);
+    held[6] = state.GetPadButton(PadButton::A) && !padJumpTaken_;
     held[7] = state.GetPadButton(PadButton::LeftShoulder) || state.GetPadButton(PadButton::RightShoulder);
     return held;
 }

@@ -125,13 +125,14 @@ private:
     /// The mouse's and the right stick's look for this frame, in look units.
     glm::vec2 MouseAndStickLook(float frameTime) const;
     /// Which of the record's buttons the gamepad holds now (in kKeyButtons order).
-    std::array<bool, 8> PadHeld() const;
+    std::array<bool, 8> PadHeld();
 
     /// Number of keyboard keys that set a record button.
     static constexpr std::size_t kKeyButtonCount = 8;
     bool warnedNoRecord_ = false;
     std::array<bool, kKeyButtonCount> keyHeld_{};  // the key buttons held at the last frame
     std::array<bool, kKeyButtonCount> padHeld_{};  // the same buttons held by the gamepad then
+    bool padJumpTaken_ = false;  // A went down on a panel and is still held
 };
 
 /// Adds the input folder's components to the component registry (call once at start-up).

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "game/input/input_data.h"
 #include "game/level/gui_manager.h"
 #include "game/level/player_game.h"
 #include "platform/input/cursor.h"
@@ -154,9 +155,18 @@ TEST_F(PanelPointer, TheDpadMovesTheFocusRingAndAPressesTheButton) {
     Tap(PadButton::DpadDown);
     EXPECT_EQ(FocusedButton(*world), retry);
 
-    Tap(PadButton::A);
+    // A presses Retry; held on into the new run, it does not make the character jump.
+    Next([](InputState& s) { s.SetPadButton(PadButton::A, true); });
+    Frames(3);
     EXPECT_FALSE(gui->dieCanvas->ActiveSelf());
     EXPECT_EQ(FocusedButton(*world), nullptr);
+    EXPECT_FALSE(world->Find<InputData>()->jump);
+    Next([](InputState& s) { s.SetPadButton(PadButton::A, false); });
+    Frames(1);
+    Tap(PadButton::A);  // pressed again in play, it jumps
+    Next([](InputState& s) { s.SetPadButton(PadButton::A, true); });
+    Frames(1);
+    EXPECT_TRUE(world->Find<InputData>()->jump);
 }
 
 TEST_F(PanelPointer, APanelShownAfterGamepadPlayHasItsRingAtOnce) {
