@@ -132,7 +132,7 @@ private:
     bool warnedNoRecord_ = false;
     std::array<bool, kKeyButtonCount> keyHeld_{};  // the key buttons held at the last frame
     std::array<bool, kKeyButtonCount> padHeld_{};  // the same buttons held by the gamepad then
-    bool padJumpTaken_ = false;  // A went down on a panel and is still held
+    bool padJumpTaken_ = false;                    // A went down on a panel and is still held
 };
 
 /// Adds the input folder's components to the component registry (call once at start-up).

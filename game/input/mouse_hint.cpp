@@ -13,11 +13,13 @@ namespace echo::game {
 ECHO_REFLECT(MouseHint, ECHO_FIELD(hint), ECHO_FIELD(showSeconds), ECHO_METHOD(HideHint))
 
 void MouseHint::OnFrame() {
-    if (done_ || !CursorOf(GetWorld()).Locked()) return;
+    if (done_ || !CursorOf(GetWorld()).Locked())
+        return;
     done_ = true;
     PreferencesStore& prefs = PreferencesStore::Current();
     const std::string key(kShownKey);
-    if (prefs.GetInt(key, 0) != 0) return;
+    if (prefs.GetInt(key, 0) != 0)
+        return;
     prefs.SetInt(key, 1);
     (void)prefs.Save();
     if (Object* shown = hint.Get()) {
@@ -27,7 +29,8 @@ void MouseHint::OnFrame() {
 }
 
 void MouseHint::HideHint() {
-    if (Object* shown = hint.Get()) shown->SetActive(false);
+    if (Object* shown = hint.Get())
+        shown->SetActive(false);
 }
 
 }  // namespace echo::game

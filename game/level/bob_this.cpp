@@ -10,10 +10,13 @@ namespace echo::game {
 
 ECHO_REFLECT(BobThis, ECHO_FIELD(amplitude), ECHO_FIELD(period))
 
-void BobThis::OnStart() { restHeight_ = GetTransform().LocalPosition().y; }
+void BobThis::OnStart() {
+    restHeight_ = GetTransform().LocalPosition().y;
+}
 
 void BobThis::OnPhysicsStep() {
-    if (!(period > 0.0f)) return;
+    if (!(period > 0.0f))
+        return;
     elapsed_ = std::fmod(elapsed_ + GetWorld().FixedDeltaTime(), static_cast<double>(period));
     constexpr double kTurn = 6.283185307179586;
     glm::vec3 at = GetTransform().LocalPosition();

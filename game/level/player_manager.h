@@ -17,7 +17,8 @@ class PlayerManager : public Component {
     Ref<Object> playerTemplate;
 
     /// Places or spawns the player; logs "PlayerStart object not found!" without a start, and does
-    /// nothing (but log) in a scene without LevelSettings, whose character the run controller hides.
+    /// nothing (but log) in a scene without LevelSettings, whose character the run controller
+    /// hides.
     void OnStart() override;
 };
 

@@ -39,8 +39,10 @@ void PlayerTeleport::OnCreate() {
 }
 
 void PlayerTeleport::OnActivate() {
-    finishedSubscription_ = ScopedSubscription(LevelSonu::OnLevelFinished(), [this] { finished_ = true; });
-    continueSubscription_ = ScopedSubscription(PlayerGame::OnPlayerContinue(), [this] { finished_ = false; });
+    finishedSubscription_ =
+        ScopedSubscription(LevelSonu::OnLevelFinished(), [this] { finished_ = true; });
+    continueSubscription_ =
+        ScopedSubscription(PlayerGame::OnPlayerContinue(), [this] { finished_ = false; });
 }
 
 void PlayerTeleport::OnDeactivate() {
@@ -56,7 +58,8 @@ bool PlayerTeleport::ShortcutsAllowed() const {
 void PlayerTeleport::OnFrame() {
     const InputState& input = Input(GetWorld());
     // Under the death or finish panel the body must stay where it fell or finished.
-    if (!ShortcutsAllowed()) return;
+    if (!ShortcutsAllowed())
+        return;
     if (input.GetKeyDown(Key::Q))
         TeleportToStart();
     if (input.GetKeyDown(Key::E))

@@ -13,10 +13,20 @@ namespace echo {
 
 /// A gamepad button.
 enum class PadButton : std::uint8_t {
-    A, B, X, Y,
-    LeftShoulder, RightShoulder,
-    DpadUp, DpadDown, DpadLeft, DpadRight,
-    Start, Back, LeftStick, RightStick,
+    A,
+    B,
+    X,
+    Y,
+    LeftShoulder,
+    RightShoulder,
+    DpadUp,
+    DpadDown,
+    DpadLeft,
+    DpadRight,
+    Start,
+    Back,
+    LeftStick,
+    RightStick,
     Count  ///< number of buttons, not a button
 };
 

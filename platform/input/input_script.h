@@ -52,10 +52,20 @@ namespace echo {
 
 /// What one script line does.
 enum class ScriptEventKind : std::uint8_t {
-    KeyDown, KeyUp,
-    TouchBegin, TouchMove, TouchEnd,
-    MouseMove, MouseMotion, MouseDown, MouseUp,
-    PadConnect, PadDisconnect, PadDown, PadUp, PadStickMove,
+    KeyDown,
+    KeyUp,
+    TouchBegin,
+    TouchMove,
+    TouchEnd,
+    MouseMove,
+    MouseMotion,
+    MouseDown,
+    MouseUp,
+    PadConnect,
+    PadDisconnect,
+    PadDown,
+    PadUp,
+    PadStickMove,
     Press,        ///< a UI button by path: pointer down, up and click
     PointerDown,  ///< pointer down on a UI object by path, held
     PointerUp,    ///< pointer up on a UI object by path
@@ -63,17 +73,17 @@ enum class ScriptEventKind : std::uint8_t {
 
 /// One parsed script line.
 struct ScriptEvent {
-    double time = 0.0;                     ///< seconds of game time
+    double time = 0.0;  ///< seconds of game time
     ScriptEventKind kind = ScriptEventKind::KeyDown;
-    Key key = Key::A;                      ///< KeyDown / KeyUp
+    Key key = Key::A;                        ///< KeyDown / KeyUp
     MouseButton button = MouseButton::Left;  ///< MouseDown / MouseUp
-    PadButton padButton = PadButton::A;    ///< PadDown / PadUp
-    PadStick stick = PadStick::Left;       ///< PadStickMove
-    int touchId = 0;                       ///< Touch*
-    glm::vec2 position{0.0f};              ///< Touch*, MouseMove: pixels; MouseMotion: pixels moved;
-                                           ///< PadStickMove: stick x, y (-1..1, y up)
-    std::string path;                      ///< Press / Pointer*: UI object path
-    int line = 0;                          ///< line number in the file, from 1
+    PadButton padButton = PadButton::A;      ///< PadDown / PadUp
+    PadStick stick = PadStick::Left;         ///< PadStickMove
+    int touchId = 0;                         ///< Touch*
+    glm::vec2 position{0.0f};  ///< Touch*, MouseMove: pixels; MouseMotion: pixels moved;
+                               ///< PadStickMove: stick x, y (-1..1, y up)
+    std::string path;          ///< Press / Pointer*: UI object path
+    int line = 0;              ///< line number in the file, from 1
 };
 
 /// A parsed script: events in time order.

@@ -25,8 +25,8 @@ enum class TouchPhase : std::uint8_t {
 
 /// One finger on the screen.
 struct Touch {
-    int id = 0;                    ///< stays the same from Began to Ended
-    glm::vec2 position{0.0f};      ///< pixels, origin top-left, y down
+    int id = 0;                ///< stays the same from Began to Ended
+    glm::vec2 position{0.0f};  ///< pixels, origin top-left, y down
     TouchPhase phase = TouchPhase::Began;
     /// Movement in pixels since the previous frame (since touching down in its first frame).
     glm::vec2 deltaPosition{0.0f};
@@ -85,7 +85,9 @@ public:
     /// True in the frame the gamepad button went up.
     bool GetPadButtonUp(PadButton button) const { return PadFlags(button) & kWentUp; }
     /// The stick's position, each axis -1..1, x right and y up (no dead zone applied).
-    glm::vec2 GetPadStick(PadStick stick) const { return stick == PadStick::Left ? leftStick_ : rightStick_; }
+    glm::vec2 GetPadStick(PadStick stick) const {
+        return stick == PadStick::Left ? leftStick_ : rightStick_;
+    }
     /// True while any gamepad button is held or a stick is pushed past deadZone.
     bool AnyPadInput(float deadZone) const;
     /// True when a gamepad button went down this frame or a stick was moved this frame.

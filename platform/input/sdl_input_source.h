@@ -12,8 +12,8 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/input/input_source.h"
 #include "platform/input/gamepad.h"
+#include "platform/input/input_source.h"
 #include "platform/input/input_state.h"
 #include "platform/input/key.h"
 
@@ -67,8 +67,17 @@ public:
 
 private:
     enum class Kind : std::uint8_t {
-        Key, MouseMove, MouseButton, TouchBegin, TouchMove, TouchEnd, ReleaseAll, Text,
-        PadConnected, PadButton, PadStick,
+        Key,
+        MouseMove,
+        MouseButton,
+        TouchBegin,
+        TouchMove,
+        TouchEnd,
+        ReleaseAll,
+        Text,
+        PadConnected,
+        PadButton,
+        PadStick,
     };
     struct QueuedInput {
         Kind kind = Kind::Key;
@@ -83,7 +92,7 @@ private:
         std::string text;
     };
     struct Pad {
-        std::int32_t instance = 0;  // SDL joystick instance id
+        std::int32_t instance = 0;   // SDL joystick instance id
         void* controller = nullptr;  // SDL_GameController*, closed by this source
         glm::vec2 sticks[2]{};       // last reported stick positions, y up
     };

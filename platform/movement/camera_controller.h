@@ -7,8 +7,8 @@
 #include <glm/glm.hpp>
 
 #include "platform/core/component.h"
-#include "platform/core/reflect.h"
 #include "platform/core/ref.h"
+#include "platform/core/reflect.h"
 
 namespace echo {
 
@@ -66,7 +66,7 @@ private:
 
     float yaw_ = 0.0f;
     float pitch_ = 0.0f;
-    float shownYaw_ = 0.0f;    // what the transform shows (eased toward yaw_/pitch_ when smoothing)
+    float shownYaw_ = 0.0f;  // what the transform shows (eased toward yaw_/pitch_ when smoothing)
     float shownPitch_ = 0.0f;
     glm::quat written_{1.0f, 0.0f, 0.0f, 0.0f};  // the rotation this controller last wrote
     bool haveWritten_ = false;

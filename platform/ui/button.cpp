@@ -7,9 +7,9 @@
 namespace echo {
 
 ECHO_REFLECT(Button, ECHO_FIELD(onClick), ECHO_FIELD(onPointerDown), ECHO_FIELD(onPointerUp),
-             ECHO_FIELD(interactable), ECHO_FIELD(hoverTint), ECHO_FIELD(pressedTint), ECHO_FIELD(pressedAlpha),
-             ECHO_FIELD(disabledAlpha), ECHO_FIELD(freesPointer), ECHO_METHOD(Click), ECHO_METHOD(PointerDown),
-             ECHO_METHOD(PointerUp))
+             ECHO_FIELD(interactable), ECHO_FIELD(hoverTint), ECHO_FIELD(pressedTint),
+             ECHO_FIELD(pressedAlpha), ECHO_FIELD(disabledAlpha), ECHO_FIELD(freesPointer),
+             ECHO_METHOD(Click), ECHO_METHOD(PointerDown), ECHO_METHOD(PointerUp))
 
 bool Button::Pressable() const {
     return interactable && Attached() && GetObject().ActiveInHierarchy();
@@ -47,12 +47,13 @@ void Button::StateTint(float& brightness, float& alpha) const {
     if (Pressed()) {
         brightness = pressedTint;
         alpha = pressedAlpha;
-    }
-    else if (hovered_)
+    } else if (hovered_)
         brightness = hoverTint;
 }
 
-void Button::AddPress(int delta) { pressCount_ = std::max(0, pressCount_ + delta); }
+void Button::AddPress(int delta) {
+    pressCount_ = std::max(0, pressCount_ + delta);
+}
 
 void Button::OnDeactivate() {
     // A hidden button shows unpressed when it comes back.

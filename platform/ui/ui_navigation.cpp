@@ -22,8 +22,8 @@ namespace {
 
 struct NavState {
     Ref<Button> focused;
-    bool padLast = false;     // the gamepad was the device used last
-    bool stickHeld = false;   // the left stick is out of its rest since it last moved the ring
+    bool padLast = false;    // the gamepad was the device used last
+    bool stickHeld = false;  // the left stick is out of its rest since it last moved the ring
 };
 
 // Main thread only, like the worlds themselves.
@@ -37,45 +37,58 @@ constexpr float kStickPress = 0.6f;
 constexpr float kStickRest = 0.3f;
 
 void Focus(NavState& state, Button* button) {
-    if (Button* before = state.focused.Get()) before->SetFocused(false);
-    if (button) button->SetFocused(true);
+    if (Button* before = state.focused.Get())
+        before->SetFocused(false);
+    if (button)
+        button->SetFocused(true);
     state.focused = Ref<Button>(button);
 }
 
 // The screen direction (y down) asked for this frame, or {0, 0}.
 glm::vec2 AskedDirection(const InputState& input, NavState& state) {
-    if (input.GetPadButtonDown(PadButton::DpadUp)) return {0.0f, -1.0f};
-    if (input.GetPadButtonDown(PadButton::DpadDown)) return {0.0f, 1.0f};
-    if (input.GetPadButtonDown(PadButton::DpadLeft)) return {-1.0f, 0.0f};
-    if (input.GetPadButtonDown(PadButton::DpadRight)) return {1.0f, 0.0f};
+    if (input.GetPadButtonDown(PadButton::DpadUp))
+        return {0.0f, -1.0f};
+    if (input.GetPadButtonDown(PadButton::DpadDown))
+        return {0.0f, 1.0f};
+    if (input.GetPadButtonDown(PadButton::DpadLeft))
+        return {-1.0f, 0.0f};
+    if (input.GetPadButtonDown(PadButton::DpadRight))
+        return {1.0f, 0.0f};
     const glm::vec2 stick = input.GetPadStick(PadStick::Left);
     const float length = glm::length(stick);
-    if (length < kStickRest) state.stickHeld = false;
-    if (state.stickHeld || !(length >= kStickPress)) return {0.0f, 0.0f};
+    if (length < kStickRest)
+        state.stickHeld = false;
+    if (state.stickHeld || !(length >= kStickPress))
+        return {0.0f, 0.0f};
     state.stickHeld = true;
-    if (std::fabs(stick.x) > std::fabs(stick.y)) return {stick.x > 0.0f ? 1.0f : -1.0f, 0.0f};
+    if (std::fabs(stick.x) > std::fabs(stick.y))
+        return {stick.x > 0.0f ? 1.0f : -1.0f, 0.0f};
     return {0.0f, stick.y > 0.0f ? -1.0f : 1.0f};
 }
 
 glm::vec2 Centre(const UiLayout& layout, const Button& button) {
     const UiNode* node = layout.Find(&button.GetObject());
-    if (!node) return glm::vec2(std::numeric_limits<float>::quiet_NaN());
+    if (!node)
+        return glm::vec2(std::numeric_limits<float>::quiet_NaN());
     return {node->rect.x + node->rect.w * 0.5f, node->rect.y + node->rect.h * 0.5f};
 }
 
 // The nearest button from `from` in direction (screen space): buttons within 45 degrees of the
 // direction come first, and off-axis distance counts double, so a row's or a column's next button
 // wins over one far to the side. nullptr when none lies that way.
-Button* Neighbour(const UiLayout& layout, const std::vector<Button*>& buttons, Button& from, glm::vec2 direction) {
+Button* Neighbour(const UiLayout& layout, const std::vector<Button*>& buttons, Button& from,
+                  glm::vec2 direction) {
     const glm::vec2 origin = Centre(layout, from);
     Button* best = nullptr;
     bool bestInCone = false;
     float bestScore = std::numeric_limits<float>::infinity();
     for (Button* candidate : buttons) {
-        if (candidate == &from) continue;
+        if (candidate == &from)
+            continue;
         const glm::vec2 offset = Centre(layout, *candidate) - origin;
         const float along = glm::dot(offset, direction);
-        if (!(along > 1.0f)) continue;  // not that way (NaN: not laid out)
+        if (!(along > 1.0f))
+            continue;  // not that way (NaN: not laid out)
         const float across = std::fabs(offset.x * direction.y - offset.y * direction.x);
         const bool inCone = across <= along;
         const float score = along + 2.0f * across;
@@ -89,11 +102,14 @@ Button* Neighbour(const UiLayout& layout, const std::vector<Button*>& buttons, B
 }
 
 void NoteDevice(const InputState& input, NavState& state) {
-    if (input.PadUsedThisFrame()) state.padLast = true;
-    const bool pointerUsed = input.MouseDelta() != glm::vec2(0.0f) || input.GetMouseButtonDown(MouseButton::Left) ||
-                             std::any_of(input.Touches().begin(), input.Touches().end(),
-                                         [](const Touch& t) { return t.phase == TouchPhase::Began; });
-    if (pointerUsed && !input.PadUsedThisFrame()) state.padLast = false;
+    if (input.PadUsedThisFrame())
+        state.padLast = true;
+    const bool pointerUsed =
+        input.MouseDelta() != glm::vec2(0.0f) || input.GetMouseButtonDown(MouseButton::Left) ||
+        std::any_of(input.Touches().begin(), input.Touches().end(),
+                    [](const Touch& t) { return t.phase == TouchPhase::Began; });
+    if (pointerUsed && !input.PadUsedThisFrame())
+        state.padLast = false;
 }
 
 }  // namespace
@@ -101,7 +117,8 @@ void NoteDevice(const InputState& input, NavState& state) {
 std::vector<Button*> PointerButtons(const World& world) {
     std::vector<Button*> out;
     for (Button* button : world.FindAll<Button>()) {
-        if (button->WantsPointer() && IsUnderCanvas(button->GetObject())) out.push_back(button);
+        if (button->WantsPointer() && IsUnderCanvas(button->GetObject()))
+            out.push_back(button);
     }
     return out;
 }
@@ -114,7 +131,8 @@ void UpdateUiNavigation(World& world, const std::function<const UiLayout&()>& la
     NoteDevice(input, state);
 
     Button* focused = state.focused.Get();
-    if (focused && std::find(buttons.begin(), buttons.end(), focused) == buttons.end()) focused = nullptr;
+    if (focused && std::find(buttons.begin(), buttons.end(), focused) == buttons.end())
+        focused = nullptr;
     if (buttons.empty() || (!state.padLast && focused)) {
         Focus(state, nullptr);
         state.stickHeld = false;
@@ -123,15 +141,18 @@ void UpdateUiNavigation(World& world, const std::function<const UiLayout&()>& la
     const glm::vec2 direction = AskedDirection(input, state);
     if (!focused) {
         // The first press only shows where the ring is; it does not move or click yet.
-        if (state.padLast) Focus(state, buttons.front());
+        if (state.padLast)
+            Focus(state, buttons.front());
         return;
     }
     if (direction != glm::vec2(0.0f)) {
-        if (Button* next = Neighbour(layout(), buttons, *focused, direction)) Focus(state, next);
+        if (Button* next = Neighbour(layout(), buttons, *focused, direction))
+            Focus(state, next);
         return;
     }
     Focus(state, focused);
-    if (input.GetPadButtonDown(PadButton::A)) focused->Click();
+    if (input.GetPadButtonDown(PadButton::A))
+        focused->Click();
 }
 
 Button* FocusedButton(const World& world) {
@@ -142,7 +163,8 @@ Button* FocusedButton(const World& world) {
 void ResetUiNavigation(World& world) {
     auto found = States().find(&world);
     if (found != States().end()) {
-        if (Button* button = found->second.focused.Get()) button->SetFocused(false);
+        if (Button* button = found->second.focused.Get())
+            button->SetFocused(false);
         States().erase(found);
     }
     CursorOf(world).HoldFree(false);

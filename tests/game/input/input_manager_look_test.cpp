@@ -20,9 +20,13 @@ struct HalfCase {
 
 TEST_F(LookWorld, OnlyTouchesFromHalfTheWidthOnTurnTheCamera) {
     const HalfCase cases[] = {
-        {1280, 640.0f, true}, {1280, 639.0f, false}, {1280, 1279.0f, true}, {1280, 0.0f, false},
+        {1280, 640.0f, true},
+        {1280, 639.0f, false},
+        {1280, 1279.0f, true},
+        {1280, 0.0f, false},
         // The half width is an integer, remainder dropped: 1281 / 2 = 640.
-        {1281, 640.0f, true}, {1281, 639.5f, false},
+        {1281, 640.0f, true},
+        {1281, 639.5f, false},
     };
     for (const HalfCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "width " << c.screenWidth << " x " << c.x);
@@ -130,8 +134,8 @@ TEST(InputManagerDpi, ImplausibleDensitiesFallBackTo150) {
     const DpiCase cases[] = {
         {0.0f, false, 150.0f},   {24.0f, false, 150.0f},    {25.0f, false, 25.0f},
         {326.0f, false, 326.0f}, {1000.0f, false, 1000.0f}, {1001.0f, false, 150.0f},
-        {-5.0f, false, 150.0f},  {NAN, false, 150.0f},
-        {0.0f, true, 428.0f},    {326.0f, true, 428.0f},
+        {-5.0f, false, 150.0f},  {NAN, false, 150.0f},      {0.0f, true, 428.0f},
+        {326.0f, true, 428.0f},
     };
     for (const DpiCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.reported << (c.inEditor ? " in the editor" : ""));

@@ -28,7 +28,9 @@ protected:
             Next([&perFrame, k, n](InputState& s) { perFrame(s, k, n); });
             Frames(1);
         }
-        Next([](InputState& s) { s.SetPadStick(PadStick::Right, {0.0f, 0.0f}); });  // a held stick lets go
+        Next([](InputState& s) {
+            s.SetPadStick(PadStick::Right, {0.0f, 0.0f});
+        });  // a held stick lets go
         Frames(2);
         return camera->Yaw();
     }
@@ -47,13 +49,20 @@ TEST_F(LookFrameRate, TheSameLookInputGivesTheSameHeadingAtEveryFrameRate) {
         {"touch drag",
          [](InputState& s, int k, int n) {
              const float x = 900.0f + 200.0f * static_cast<float>(k) / static_cast<float>(n);
-             if (k == 1) s.BeginTouch(1, {900.0f, 360.0f});
+             if (k == 1)
+                 s.BeginTouch(1, {900.0f, 360.0f});
              s.MoveTouch(1, {x, 360.0f});
-             if (k == n) s.EndTouch(1, {x, 360.0f});
+             if (k == n)
+                 s.EndTouch(1, {x, 360.0f});
          }},
-        {"mouse motion", [](InputState& s, int, int n) { s.AddMouseMotion({200.0f / static_cast<float>(n), 0.0f}); }},
+        {"mouse motion",
+         [](InputState& s, int, int n) {
+             s.AddMouseMotion({200.0f / static_cast<float>(n), 0.0f});
+         }},
         {"gamepad stick",
-         [](InputState& s, int, int) { s.SetPadStick(PadStick::Right, {1.0f, 0.0f}); }},
+         [](InputState& s, int, int) {
+             s.SetPadStick(PadStick::Right, {1.0f, 0.0f});
+         }},
     };
     const double frameTimes[] = {1.0 / 30.0, 1.0 / 60.0, 1.0 / 120.0, 1.0 / 144.0};
     for (const LookCase& c : cases) {

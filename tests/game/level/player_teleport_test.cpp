@@ -20,7 +20,9 @@ using test::LevelItemsWorld;
 
 constexpr glm::vec3 kUp{0.0f, 1.0f, 0.0f};
 
-glm::quat Yaw(float degrees) { return glm::angleAxis(glm::radians(degrees), kUp); }
+glm::quat Yaw(float degrees) {
+    return glm::angleAxis(glm::radians(degrees), kUp);
+}
 
 // The player with its run controller, model and camera rig; a level with its start; the shortcuts.
 class Shortcuts : public LevelItemsWorld {
@@ -45,7 +47,9 @@ protected:
         Frames(1);
     }
     glm::vec3 Feet() const { return player->GetTransform().WorldPosition(); }
-    static float Angle(glm::quat a, glm::quat b) { return glm::degrees(glm::angle(glm::inverse(a) * b)); }
+    static float Angle(glm::quat a, glm::quat b) {
+        return glm::degrees(glm::angle(glm::inverse(a) * b));
+    }
 
     Object* start = nullptr;
     Object* pad = nullptr;

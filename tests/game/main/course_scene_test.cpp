@@ -215,10 +215,12 @@ TEST_F(RunnerInProcess, TheMouseAndTheGamepadTurnTheWayThePlayerWalks) {
         const char* script;
     };
     const Case cases[] = {
-        {"mouse", "0.10 mouse motion 120 0\n0.116 mouse motion 120 0\n0.132 mouse motion 120 0\n"
-                  "0.50 key down W\n1.30 key up W\n"},
-        {"gamepad", "0.00 pad connect\n0.10 pad stick Right 1 0\n0.30 pad stick Right 0 0\n"
-                    "0.50 pad stick Left 0 1\n1.30 pad stick Left 0 0\n"},
+        {"mouse",
+         "0.10 mouse motion 120 0\n0.116 mouse motion 120 0\n0.132 mouse motion 120 0\n"
+         "0.50 key down W\n1.30 key up W\n"},
+        {"gamepad",
+         "0.00 pad connect\n0.10 pad stick Right 1 0\n0.30 pad stick Right 0 0\n"
+         "0.50 pad stick Left 0 1\n1.30 pad stick Left 0 0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,9 +237,12 @@ TEST_F(RunnerInProcess, TheMouseAndTheGamepadTurnTheWayThePlayerWalks) {
         EXPECT_EQ(log.Count("TimeManager First Input"), 1);
         std::string last;
         for (const LogLine& line : log.Lines())
-            if (line.text.find("echorun: player final position") != std::string::npos) last = line.text;
+            if (line.text.find("echorun: player final position") != std::string::npos)
+                last = line.text;
         float x = 0, y = 0, z = 0;
-        ASSERT_EQ(std::sscanf(last.c_str(), "echorun: player final position (%f, %f, %f)", &x, &y, &z), 3) << last;
+        ASSERT_EQ(
+            std::sscanf(last.c_str(), "echorun: player final position (%f, %f, %f)", &x, &y, &z), 3)
+            << last;
         EXPECT_GT(x, 1.0f);
         EXPECT_GT(z, 0.5f);
     }

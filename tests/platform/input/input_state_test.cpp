@@ -11,7 +11,9 @@ struct KeyRead {
     bool held, down, up;
 };
 
-KeyRead Read(const InputState& s, Key k) { return {s.GetKey(k), s.GetKeyDown(k), s.GetKeyUp(k)}; }
+KeyRead Read(const InputState& s, Key k) {
+    return {s.GetKey(k), s.GetKeyDown(k), s.GetKeyUp(k)};
+}
 
 void ExpectKey(const InputState& s, Key k, KeyRead want, int frame) {
     const KeyRead got = Read(s, k);
@@ -25,10 +27,12 @@ TEST(KeyNames, RoundTripAndUnknown) {
         const Key key = static_cast<Key>(i);
         ASSERT_EQ(KeyFromName(KeyName(key)), key) << KeyName(key);
     }
-    for (const char* name : {"W", "A", "S", "D", "Up", "Down", "Left", "Right", "Space", "LeftShift", "Escape", "F11"}) {
+    for (const char* name : {"W", "A", "S", "D", "Up", "Down", "Left", "Right", "Space",
+                             "LeftShift", "Escape", "F11"}) {
         EXPECT_TRUE(KeyFromName(name).has_value()) << name;
     }
-    for (const char* name : {"", "w", "space", "Shift", "F13", "WW"}) EXPECT_FALSE(KeyFromName(name).has_value()) << name;
+    for (const char* name : {"", "w", "space", "Shift", "F13", "WW"})
+        EXPECT_FALSE(KeyFromName(name).has_value()) << name;
 }
 
 TEST(InputStateKeys, EdgesLastOneFrame) {
@@ -41,10 +45,10 @@ TEST(InputStateKeys, EdgesLastOneFrame) {
         {{}, {false, false, false}},
         {{true}, {true, true, false}},
         {{}, {true, false, false}},
-        {{true}, {true, false, false}},     // a repeated down is not a new edge
+        {{true}, {true, false, false}},  // a repeated down is not a new edge
         {{false}, {false, false, true}},
         {{}, {false, false, false}},
-        {{false}, {false, false, false}},   // up while up: nothing
+        {{false}, {false, false, false}},      // up while up: nothing
         {{true, false}, {true, true, false}},  // tap inside one frame: seen down ...
         {{}, {false, false, true}},            // ... and up in the next
         {{}, {false, false, false}},
@@ -57,7 +61,8 @@ TEST(InputStateKeys, EdgesLastOneFrame) {
     int frame = 0;
     for (const Step& step : steps) {
         s.BeginFrame();
-        for (bool down : step.events) s.SetKey(Key::W, down);
+        for (bool down : step.events)
+            s.SetKey(Key::W, down);
         ExpectKey(s, Key::W, step.want, frame);
         EXPECT_EQ(s.GetKey("W"), step.want.held) << frame;
         EXPECT_EQ(s.GetKeyDown("W"), step.want.down) << frame;
@@ -161,7 +166,8 @@ TEST(PadButtonNames, RoundTripAndUnknown) {
         const PadButton button = static_cast<PadButton>(i);
         ASSERT_EQ(PadButtonFromName(PadButtonName(button)), button) << PadButtonName(button);
     }
-    for (const char* name : {"", "a", "Dpad", "LB", "Guide"}) EXPECT_FALSE(PadButtonFromName(name).has_value()) << name;
+    for (const char* name : {"", "a", "Dpad", "LB", "Guide"})
+        EXPECT_FALSE(PadButtonFromName(name).has_value()) << name;
 }
 
 TEST(InputStatePad, ButtonEdgesSticksAndUnplugging) {
@@ -217,8 +223,12 @@ struct DeadZoneCase {
 
 TEST(PadDeadZone, RescalesTravelPastTheZone) {
     const DeadZoneCase cases[] = {
-        {{0.0f, 0.0f}, {0.0f, 0.0f}},   {{0.2f, 0.0f}, {0.0f, 0.0f}},  {{0.6f, 0.0f}, {0.5f, 0.0f}},
-        {{1.0f, 0.0f}, {1.0f, 0.0f}},   {{0.0f, -1.0f}, {0.0f, -1.0f}}, {{NAN, 0.5f}, {0.0f, 0.0f}},
+        {{0.0f, 0.0f}, {0.0f, 0.0f}},
+        {{0.2f, 0.0f}, {0.0f, 0.0f}},
+        {{0.6f, 0.0f}, {0.5f, 0.0f}},
+        {{1.0f, 0.0f}, {1.0f, 0.0f}},
+        {{0.0f, -1.0f}, {0.0f, -1.0f}},
+        {{NAN, 0.5f}, {0.0f, 0.0f}},
         {{1.0f, 1.0f}, {0.70710677f, 0.70710677f}},  // a corner of a square throw reads full tilt
     };
     for (const DeadZoneCase& c : cases) {

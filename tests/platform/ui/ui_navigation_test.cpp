@@ -91,8 +91,8 @@ TEST_F(Navigation, TheDpadMovesTheRingByPlaceAndAPressesTheFocusedButton) {
         Button* to;
     };
     const Move moves[] = {
-        {PadButton::DpadRight, b}, {PadButton::DpadDown, d},  {PadButton::DpadLeft, c},
-        {PadButton::DpadLeft, c},  {PadButton::DpadUp, a},    {PadButton::DpadUp, a},
+        {PadButton::DpadRight, b}, {PadButton::DpadDown, d}, {PadButton::DpadLeft, c},
+        {PadButton::DpadLeft, c},  {PadButton::DpadUp, a},   {PadButton::DpadUp, a},
     };
     for (const Move& m : moves) {
         Tap(m.press);
