@@ -3,10 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <glm/vec3.hpp>
-
-#include <optional>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
