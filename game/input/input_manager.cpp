@@ -134,6 +134,7 @@ void InputManager::UpdateControls() {
             continue;
         t_delta = touch.deltaPosition;
     }
+    UpdateMouseDrag(halfWidth);
     dtl1 =
         (t_delta.x * t_delta.x + t_delta.y * t_delta.y) >= kMinDragSquared ? t_delta : mpos_delta;
     // A zero-sized window (minimised) has no screen to measure the drag against.
@@ -156,6 +157,22 @@ void InputManager::UpdateControls() {
     const glm::vec2 extra = MouseAndStickLook(frameTime);
     input->look_x = dtl4.x / 3.0f * perFrame + extra.x;
     input->look_y = dtl4.y / 3.0f * perFrame + extra.y;
+}
+
+void InputManager::UpdateMouseDrag(float halfWidth) {
+    // With the cursor free, the left button dragged from the right half (off the UI) turns the
+    // camera the way a finger there does.
+    const InputState& state = Input(GetWorld());
+    const bool free = !CursorOf(GetWorld()).Locked();
+    if (free && state.GetMouseButtonDown(MouseButton::Left))
+        mouseDragging_ =
+            state.MousePosition().x >= halfWidth && !IsTouchOnUi(GetWorld(), kMousePointerId);
+    if (mouseDragging_ && (!free || !state.GetMouseButton(MouseButton::Left))) {
+        mouseDragging_ = false;
+        mpos_delta = glm::vec2(0.0f);
+    }
+    if (mouseDragging_)
+        mpos_delta = state.MouseDelta();
 }
 
 glm::vec2 InputManager::MouseAndStickLook(float frameTime) const {

@@ -45,7 +45,8 @@ class InputManager : public Component {
     float screenInch = 0.0f;
     /// This frame's movement in pixels of the look touch.
     glm::vec2 t_delta{0.0f};
-    /// Mouse-drag movement, the fallback of t_delta; only ResetVars writes it.
+    /// Mouse-drag movement, the fallback of t_delta: while the free cursor drags with the left
+    /// button from the right half of the screen (not on the UI), the mouse's movement this frame.
     glm::vec2 mpos_delta{0.0f};
     /// The look computation of the current frame: the drag in pixels, as screen fractions, in
     /// inches, times 20.
@@ -122,6 +123,8 @@ private:
     void RaiseFirstInput();
     /// The record field a button name sets, or nullptr (run is handled apart).
     bool* ButtonField(std::string_view buttonName) const;
+    /// Fills mpos_delta while the free cursor drags from the right half; clears it when it ends.
+    void UpdateMouseDrag(float halfWidth);
     /// The mouse's and the right stick's look for this frame, in look units.
     glm::vec2 MouseAndStickLook(float frameTime) const;
     /// Which of the record's buttons the gamepad holds now (in kKeyButtons order).
@@ -133,6 +136,7 @@ private:
     std::array<bool, kKeyButtonCount> keyHeld_{};  // the key buttons held at the last frame
     std::array<bool, kKeyButtonCount> padHeld_{};  // the same buttons held by the gamepad then
     bool padJumpTaken_ = false;                    // A went down on a panel and is still held
+    bool mouseDragging_ = false;                   // the free cursor drags the view
 };
 
 /// Adds the input folder's components to the component registry (call once at start-up).

@@ -126,6 +126,34 @@ TEST_F(DesktopInput, TheRightStickAndTheLockedMouseTurnTheCamera) {
     EXPECT_EQ(Record()->look_x, 0.0f);
 }
 
+TEST_F(DesktopInput, TheFreeMouseDraggedFromTheRightHalfTurnsLikeAFinger) {
+    Load();
+    CursorOf(world).Unlock();
+    struct Case {
+        float x;
+        bool turns;
+    };
+    for (const Case& c : {Case{900.0f, true}, Case{300.0f, false}}) {
+        SCOPED_TRACE(c.x);
+        Next([&](InputState& s) {
+            s.SetMousePosition({c.x, 300.0f});
+            s.SetMouseButton(MouseButton::Left, true);
+        });
+        Frames(1);
+        Next([&](InputState& s) {
+            s.AddMouseMotion({32.0f, 0.0f});
+            s.SetMousePosition({c.x + 32.0f, 300.0f});
+        });
+        Frames(1);
+        EXPECT_EQ(Manager()->mpos_delta, c.turns ? glm::vec2(32.0f, 0.0f) : glm::vec2(0.0f));
+        EXPECT_EQ(Record()->look_x > 0.0f, c.turns);
+        Next([](InputState& s) { s.SetMouseButton(MouseButton::Left, false); });
+        Frames(1);
+        EXPECT_EQ(Manager()->mpos_delta, glm::vec2(0.0f));  // the drag ended
+        EXPECT_EQ(Record()->look_x, 0.0f);
+    }
+}
+
 TEST_F(DesktopInput, MovingTheMouseAwayAndPushingTheStickUpLookUp) {
     Load();
     auto* camera = ObjectAt("Player/CameraControls")->AddComponent<CameraController>();
