@@ -13,6 +13,7 @@
 #include "platform/input/cursor.h"
 #include "platform/input/input_system.h"
 #include "platform/ui/button.h"
+#include "platform/ui/input_field.h"
 #include "platform/ui/ui_draw_list.h"
 #include "platform/ui/ui_layout.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 struct NavState {
     Ref<Button> focused;
-    bool padLast = false;    // the gamepad was the device used last
+    bool padLast = false;    // the gamepad (or the arrow keys) was the device used last
     bool stickHeld = false;  // the left stick is out of its rest since it last moved the ring
 };
 
@@ -45,7 +46,17 @@ void Focus(NavState& state, Button* button) {
 }
 
 // The screen direction (y down) asked for this frame, or {0, 0}.
-glm::vec2 AskedDirection(const InputState& input, NavState& state) {
+glm::vec2 AskedDirection(const InputState& input, NavState& state, bool keys) {
+    if (keys) {
+        if (input.GetKeyDown(Key::Up))
+            return {0.0f, -1.0f};
+        if (input.GetKeyDown(Key::Down))
+            return {0.0f, 1.0f};
+        if (input.GetKeyDown(Key::Left))
+            return {-1.0f, 0.0f};
+        if (input.GetKeyDown(Key::Right))
+            return {1.0f, 0.0f};
+    }
     if (input.GetPadButtonDown(PadButton::DpadUp))
         return {0.0f, -1.0f};
     if (input.GetPadButtonDown(PadButton::DpadDown))
@@ -101,14 +112,30 @@ Button* Neighbour(const UiLayout& layout, const std::vector<Button*>& buttons, B
     return best;
 }
 
-void NoteDevice(const InputState& input, NavState& state) {
-    if (input.PadUsedThisFrame())
+// True when the arrow keys or Return went down this frame.
+bool NavigationKeyDown(const InputState& input) {
+    for (Key key : {Key::Up, Key::Down, Key::Left, Key::Right, Key::Return})
+        if (input.GetKeyDown(key))
+            return true;
+    return false;
+}
+
+// True while a text field takes the keys (its caret and Return are its own).
+bool TextFieldFocused(const World& world) {
+    for (const InputField* field : world.FindAll<InputField>())
+        if (field->Focused())
+            return true;
+    return false;
+}
+
+void NoteDevice(const InputState& input, NavState& state, bool keys) {
+    if (input.PadUsedThisFrame() || (keys && NavigationKeyDown(input)))
         state.padLast = true;
     const bool pointerUsed =
         input.MouseDelta() != glm::vec2(0.0f) || input.GetMouseButtonDown(MouseButton::Left) ||
         std::any_of(input.Touches().begin(), input.Touches().end(),
                     [](const Touch& t) { return t.phase == TouchPhase::Began; });
-    if (pointerUsed && !input.PadUsedThisFrame())
+    if (pointerUsed && !input.PadUsedThisFrame() && !(keys && NavigationKeyDown(input)))
         state.padLast = false;
 }
 
@@ -128,7 +155,8 @@ void UpdateUiNavigation(World& world, const std::function<const UiLayout&()>& la
     const InputState& input = Input(world);
     const std::vector<Button*> buttons = PointerButtons(world);
     CursorOf(world).HoldFree(!buttons.empty());
-    NoteDevice(input, state);
+    const bool keys = !buttons.empty() && !TextFieldFocused(world);
+    NoteDevice(input, state, keys);
 
     Button* focused = state.focused.Get();
     if (focused && std::find(buttons.begin(), buttons.end(), focused) == buttons.end())
@@ -138,7 +166,7 @@ void UpdateUiNavigation(World& world, const std::function<const UiLayout&()>& la
         state.stickHeld = false;
         return;
     }
-    const glm::vec2 direction = AskedDirection(input, state);
+    const glm::vec2 direction = AskedDirection(input, state, keys);
     if (!focused) {
         // The first press only shows where the ring is; it does not move or click yet.
         if (state.padLast)
@@ -151,7 +179,7 @@ void UpdateUiNavigation(World& world, const std::function<const UiLayout&()>& la
         return;
     }
     Focus(state, focused);
-    if (input.GetPadButtonDown(PadButton::A))
+    if (input.GetPadButtonDown(PadButton::A) || (keys && input.GetKeyDown(Key::Return)))
         focused->Click();
 }
 

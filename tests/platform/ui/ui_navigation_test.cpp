@@ -9,6 +9,7 @@
 
 #include "platform/input/cursor.h"
 #include "platform/ui/image.h"
+#include "platform/ui/input_field.h"
 #include "platform/ui/ui_draw_list.h"
 #include "tests/platform/ui/ui_test_world.h"
 
@@ -122,6 +123,30 @@ TEST_F(Navigation, TheDpadMovesTheRingByPlaceAndAPressesTheFocusedButton) {
     Step([](InputState& s) { s.AddMouseMotion({3.0f, 0.0f}); });
     EXPECT_EQ(FocusedButton(world), nullptr);
     EXPECT_FALSE(a->Focused());
+}
+
+TEST_F(Navigation, TheArrowKeysAndReturnWorkTheRingUnlessATextFieldTypes) {
+    Button* a = AddButton("A", {0, -50});
+    Button* b = AddButton("B", {0, 50});
+    Frames(1);
+    auto press = [&](Key key) {
+        Step([=](InputState& s) { s.SetKey(key, true); });
+        Step([=](InputState& s) { s.SetKey(key, false); });
+    };
+    press(Key::Down);  // shows the ring
+    EXPECT_EQ(FocusedButton(world), a);
+    press(Key::Down);
+    EXPECT_EQ(FocusedButton(world), b);
+    press(Key::Return);
+    EXPECT_EQ(log, "B ");
+
+    // While a text field has the keys, the arrows and Return are its own.
+    Object* field = Rect(canvas->GetObject(), "Name", {0, 200}, {300, 60});
+    field->AddComponent<InputField>()->Focus();
+    press(Key::Up);
+    press(Key::Return);
+    EXPECT_EQ(FocusedButton(world), b);
+    EXPECT_EQ(log, "B ");
 }
 
 }  // namespace
