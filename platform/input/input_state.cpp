@@ -134,7 +134,10 @@ void InputState::SetPadStick(PadStick stick, glm::vec2 position) {
     auto axis = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, -1.0f, 1.0f); };
     const glm::vec2 value(axis(position.x), axis(position.y));
     glm::vec2& held = stick == PadStick::Left ? leftStick_ : rightStick_;
-    if (held != value)
+    // A resting stick's jitter is no use of the pad: only travel past the dead zone counts.
+    const bool outside = ApplyDeadZone(value, kPadDeadZone) != glm::vec2(0.0f);
+    const bool wasOutside = ApplyDeadZone(held, kPadDeadZone) != glm::vec2(0.0f);
+    if (held != value && (outside || wasOutside))
         stickMoved_ = true;
     held = value;
 }

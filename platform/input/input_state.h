@@ -90,7 +90,8 @@ public:
     }
     /// True while any gamepad button is held or a stick is pushed past deadZone.
     bool AnyPadInput(float deadZone) const;
-    /// True when a gamepad button went down this frame or a stick was moved this frame.
+    /// True when a gamepad button went down this frame or a stick moved this frame past (or back
+    /// from beyond) the dead zone; a resting stick's jitter does not count.
     bool PadUsedThisFrame() const;
 
     /// The touches of this frame, in the order they began.

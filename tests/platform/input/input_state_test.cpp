@@ -194,6 +194,10 @@ TEST(InputStatePad, ButtonEdgesSticksAndUnplugging) {
     EXPECT_EQ(s.GetPadStick(PadStick::Left), glm::vec2(1.0f, 0.0f));  // it stays where it was put
     s.SetPadStick(PadStick::Left, {0.1f, 0.1f});
     EXPECT_FALSE(s.AnyPadInput(kPadDeadZone));  // drift inside the dead zone
+    EXPECT_TRUE(s.PadUsedThisFrame());          // back from full tilt: that was use
+    s.BeginFrame();
+    s.SetPadStick(PadStick::Left, {0.12f, 0.05f});
+    EXPECT_FALSE(s.PadUsedThisFrame());  // jitter at rest is not
 
     // Pulled out while held: everything lets go, with up edges.
     s.SetPadStick(PadStick::Right, {0.0f, 1.0f});
