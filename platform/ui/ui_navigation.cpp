@@ -45,26 +45,24 @@ void Focus(NavState& state, Button* button) {
     state.focused = Ref<Button>(button);
 }
 
-// The screen direction (y down) asked for this frame, or {0, 0}.
+// The four steps of the ring: an arrow key and a D-pad button each, and the way on screen (y down).
+struct NavStep {
+    Key key;
+    PadButton pad;
+    glm::vec2 way;
+};
+constexpr NavStep kSteps[] = {
+    {Key::Up, PadButton::DpadUp, {0.0f, -1.0f}},
+    {Key::Down, PadButton::DpadDown, {0.0f, 1.0f}},
+    {Key::Left, PadButton::DpadLeft, {-1.0f, 0.0f}},
+    {Key::Right, PadButton::DpadRight, {1.0f, 0.0f}},
+};
+
+// The screen direction (y down) asked for this frame, or {0, 0}; the arrow keys count with keys.
 glm::vec2 AskedDirection(const InputState& input, NavState& state, bool keys) {
-    if (keys) {
-        if (input.GetKeyDown(Key::Up))
-            return {0.0f, -1.0f};
-        if (input.GetKeyDown(Key::Down))
-            return {0.0f, 1.0f};
-        if (input.GetKeyDown(Key::Left))
-            return {-1.0f, 0.0f};
-        if (input.GetKeyDown(Key::Right))
-            return {1.0f, 0.0f};
-    }
-    if (input.GetPadButtonDown(PadButton::DpadUp))
-        return {0.0f, -1.0f};
-    if (input.GetPadButtonDown(PadButton::DpadDown))
-        return {0.0f, 1.0f};
-    if (input.GetPadButtonDown(PadButton::DpadLeft))
-        return {-1.0f, 0.0f};
-    if (input.GetPadButtonDown(PadButton::DpadRight))
-        return {1.0f, 0.0f};
+    for (const NavStep& step : kSteps)
+        if ((keys && input.GetKeyDown(step.key)) || input.GetPadButtonDown(step.pad))
+            return step.way;
     const glm::vec2 stick = input.GetPadStick(PadStick::Left);
     const float length = glm::length(stick);
     if (length < kStickRest)
@@ -114,10 +112,10 @@ Button* Neighbour(const UiLayout& layout, const std::vector<Button*>& buttons, B
 
 // True when the arrow keys or Return went down this frame.
 bool NavigationKeyDown(const InputState& input) {
-    for (Key key : {Key::Up, Key::Down, Key::Left, Key::Right, Key::Return})
-        if (input.GetKeyDown(key))
-            return true;
-    return false;
+    if (input.GetKeyDown(Key::Return))
+        return true;
+    return std::any_of(std::begin(kSteps), std::end(kSteps),
+                       [&](const NavStep& step) { return input.GetKeyDown(step.key); });
 }
 
 // True while a text field takes the keys (its caret and Return are its own).
