@@ -6,6 +6,7 @@
 #include "platform/core/object.h"
 #include "platform/core/world.h"
 #include "platform/input/cursor.h"
+#include "platform/input/input_system.h"
 #include "platform/storage/preferences_store.h"
 
 namespace echo::game {
@@ -14,6 +15,10 @@ ECHO_REFLECT(MouseHint, ECHO_FIELD(hint), ECHO_FIELD(showSeconds), ECHO_METHOD(H
 
 void MouseHint::OnFrame() {
     if (done_ || !CursorOf(GetWorld()).Locked())
+        return;
+    // Only a player with a keyboard or a mouse needs it: a phone's touches lock nothing they see.
+    const InputState& input = Input(GetWorld());
+    if (!input.AnyKeyDown() && input.MouseDelta() == glm::vec2(0.0f))
         return;
     done_ = true;
     PreferencesStore& prefs = PreferencesStore::Current();

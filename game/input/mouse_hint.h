@@ -1,7 +1,8 @@
 #pragma once
-// The once-per-install hint "Esc frees the mouse": the first time the cursor is locked for play,
-// the hint object shows for a few seconds; the preference "mouseHintShown" keeps it from showing
-// again, in this level or any other.
+// The once-per-install hint "Esc frees the mouse": the first time the cursor is locked for play
+// and the player uses the keyboard or the mouse, the hint object shows for a few seconds; the
+// preference "mouseHintShown" keeps it from showing again, in this level or any other. A player on
+// touch alone never sees it.
 
 #include <string_view>
 

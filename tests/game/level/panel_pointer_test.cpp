@@ -194,10 +194,19 @@ TEST_F(PanelPointer, APanelShownAfterGamepadPlayHasItsRingAtOnce) {
 }
 
 TEST_F(PanelPointer, TheMouseHintShowsOnceAtTheFirstLockForAFewSeconds) {
-    // The level locks the pointer as it starts: the hint is up, and the install remembers it.
+    // The level locks the pointer as it starts; touches alone bring no hint.
     Object* hint = Find("Canvas/MouseHint/Label");
     ASSERT_NE(hint, nullptr);
     EXPECT_TRUE(Pointer().Locked());
+    Next([](InputState& s) { s.BeginTouch(1, {900.0f, 300.0f}); });
+    Frames(1);
+    Next([](InputState& s) { s.EndTouch(1, {900.0f, 300.0f}); });
+    Frames(1);
+    EXPECT_FALSE(hint->ActiveSelf());
+    EXPECT_EQ(PreferencesStore::Current().GetInt("mouseHintShown", 0), 0);
+    // The first key: the hint is up, and the install remembers it.
+    Next([](InputState& s) { s.SetKey(Key::W, true); });
+    Frames(1);
     EXPECT_TRUE(hint->ActiveSelf());
     EXPECT_EQ(PreferencesStore::Current().GetInt("mouseHintShown", 0), 1);
     for (int k = 0; k < 260; ++k)
@@ -207,6 +216,7 @@ TEST_F(PanelPointer, TheMouseHintShowsOnceAtTheFirstLockForAFewSeconds) {
     // The next level (or the same one again) locks the pointer too, and shows no hint.
     auto loaded = world->LoadScene("DevCourse");
     ASSERT_TRUE(loaded) << loaded.error().message;
+    Next([](InputState& s) { s.AddMouseMotion({4.0f, 0.0f}); });
     Frames(3);
     hint = Find("Canvas/MouseHint/Label");
     ASSERT_NE(hint, nullptr);
