@@ -182,6 +182,25 @@ void DrawFocusRing(ListWriter& out, const UiNode& node) {
     out.Quad({x1 - width, y0 + width}, {x1, y1 - width}, white, white, c);
 }
 
+// The focus ring of a rounded, opaque button: its own shape, grown by the ring's width and drawn
+// beneath it in the ring's colour, so the ring follows its corners. False for other buttons (they
+// get the square frame after them).
+bool DrawRoundFocusRing(ListWriter& out, const UiNode& node, const Image* image) {
+    if (!image || !image->Enabled() || image->color.a < 0.99f || image->sprite.empty())
+        return false;
+    const UiSprite s = UiAtlas::Shared().Sprite(image->sprite);
+    if (!(s.border > 0.0f))
+        return false;
+    const float width = std::max(3.0f, 5.0f * node.scale);
+    const UiRect& r = node.rect;
+    const UiRect grown{r.x - width, r.y - width, r.w + 2.0f * width, r.h + 2.0f * width};
+    const float corner = s.pill || image->cornerRadius <= 0.0f
+                             ? std::min(grown.w, grown.h) * 0.5f
+                             : image->cornerRadius * node.scale + width;
+    Sliced(out, grown, s, corner, Rgba{1.0f, 0.85f, 0.2f, 1.0f});
+    return true;
+}
+
 struct Line {
     std::u32string text;
     float width = 0.0f;
@@ -324,13 +343,17 @@ bool Fill(const UiLayout& layout, UiDrawList& list, const std::vector<UiWorldIma
             canvas = node.canvas;
             out.Split();
         }
-        if (const Image* image = node.object->GetComponent<Image>(); image && image->Enabled())
+        const Image* image = node.object->GetComponent<Image>();
+        const Button* button = node.object->GetComponent<Button>();
+        const bool focused = button && button->Focused();
+        const bool roundRing = focused && DrawRoundFocusRing(out, node, image);
+        if (image && image->Enabled())
             DrawImage(out, node, *image);
         if (const TextLabel* label = node.object->GetComponent<TextLabel>();
             label && label->Enabled())
             if (!DrawText(out, node, *label))
                 return false;
-        if (const Button* button = node.object->GetComponent<Button>(); button && button->Focused())
+        if (focused && !roundRing)
             DrawFocusRing(out, node);
     }
     return true;

@@ -115,6 +115,15 @@ TEST_F(Navigation, TheDpadMovesTheRingByPlaceAndAPressesTheFocusedButton) {
     b->SetFocused(true);
     BuildUiDrawList(world, 1280, 720, ringed);
     EXPECT_EQ(ringed.indices.size(), plain.indices.size() + 4 * 6);
+    // A rounded, opaque button: its own shape grown beneath it (nine slices), following its corners.
+    Image* picture = b->GetObject().GetComponent<Image>();
+    picture->sprite = "panel";
+    picture->cornerRadius = 12.0f;
+    b->SetFocused(false);
+    BuildUiDrawList(world, 1280, 720, plain);
+    b->SetFocused(true);
+    BuildUiDrawList(world, 1280, 720, ringed);
+    EXPECT_EQ(ringed.indices.size(), plain.indices.size() + 9 * 6);
 
     // A hidden focused button gives the ring up; the mouse takes it away.
     b->GetObject().SetActive(false);
