@@ -22,8 +22,9 @@
 namespace echo::game {
 
 ECHO_REFLECT(InputManager, ECHO_FIELD(input), ECHO_FIELD(OnFirstInput), ECHO_FIELD(firstInput),
-             ECHO_METHOD(PointerDown), ECHO_METHOD(PointerUp), ECHO_METHOD(SetAllChildrenActive),
-             ECHO_METHOD(ResetInputData), ECHO_METHOD(ResetFirstInput), ECHO_METHOD(ResetVars))
+             ECHO_FIELD(hideTouchControlsOnKeys), ECHO_METHOD(PointerDown), ECHO_METHOD(PointerUp),
+             ECHO_METHOD(SetAllChildrenActive), ECHO_METHOD(ResetInputData),
+             ECHO_METHOD(ResetFirstInput), ECHO_METHOD(ResetVars))
 
 namespace {
 
