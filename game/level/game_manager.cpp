@@ -8,8 +8,8 @@
 #include "game/ghost/gen_avatar.h"
 #include "game/input/input_manager.h"
 #include "game/level/gui_manager.h"
-#include "game/level/level_sonu.h"
 #include "game/level/level_list.h"
+#include "game/level/level_sonu.h"
 #include "game/level/player_anim.h"
 #include "game/level/player_game.h"
 #include "game/level/star_manager.h"
@@ -52,19 +52,22 @@ std::string DurationText(TickDuration d) {
         std::snprintf(buffer, sizeof buffer, "%lld.", static_cast<long long>(days));
         text += buffer;
     }
-    std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld.%07lld", static_cast<long long>(seconds / 3600),
-                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60),
-                  static_cast<long long>(fraction));
+    std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld.%07lld",
+                  static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
+                  static_cast<long long>(seconds % 60), static_cast<long long>(fraction));
     return text + buffer;
 }
 
 }  // namespace
 
 void GameManager::OnActivate() {
-    finishedSubscription_ = ScopedSubscription(LevelSonu::OnLevelFinished(), [this] { On_LevelFinished(); });
+    finishedSubscription_ =
+        ScopedSubscription(LevelSonu::OnLevelFinished(), [this] { On_LevelFinished(); });
 }
 
-void GameManager::OnDeactivate() { finishedSubscription_.Reset(); }
+void GameManager::OnDeactivate() {
+    finishedSubscription_.Reset();
+}
 
 void GameManager::SaveLevelCompleted() {
     PreferencesStore& prefs = PreferencesStore::Current();
@@ -78,9 +81,12 @@ void GameManager::On_LevelFinished() {
     const Scene* active = world.ActiveScene();
     const std::string scene = active ? active->Name() : std::string();
 
-    if (!guiManager) guiManager = Ref<GuiManager>(world.Find<GuiManager>());
-    if (!genAvatar) genAvatar = Ref<GenAvatar>(world.Find<GenAvatar>());
-    if (!inputManager) inputManager = Ref<InputManager>(world.Find<InputManager>());
+    if (!guiManager)
+        guiManager = Ref<GuiManager>(world.Find<GuiManager>());
+    if (!genAvatar)
+        genAvatar = Ref<GenAvatar>(world.Find<GenAvatar>());
+    if (!inputManager)
+        inputManager = Ref<InputManager>(world.Find<InputManager>());
 
     if (GuiManager* gui = guiManager.Get()) {
         const std::string flagName = prefs.GetString(kSelectedFlagKey, "goFlag");
@@ -89,23 +95,32 @@ void GameManager::On_LevelFinished() {
                       generator ? generator->getFlagSpriteFromName(flagName) : std::string());
     }
     PlayerGame* player = world.Find<PlayerGame>();
-    if (InputManager* input = inputManager.Get()) input->SetAllChildrenActive(false);
+    if (InputManager* input = inputManager.Get())
+        input->SetAllChildrenActive(false);
     SaveLevelCompleted();
     // The rating check belongs here, after "gamewin" is counted; the rating prompt arrives later.
 
     if (const StarManager* starsHeld = world.Find<StarManager>()) {
         const std::string starKey = "Star_" + scene;
-        if (prefs.GetInt(starKey, 0) < starsHeld->collectedStars) prefs.SetInt(starKey, starsHeld->collectedStars);
+        if (prefs.GetInt(starKey, 0) < starsHeld->collectedStars)
+            prefs.SetInt(starKey, starsHeld->collectedStars);
     }
     if (std::optional<std::string> next = levelList ? levelList->GetNextLevel(world) : std::nullopt)
         prefs.SetString("Map_" + *next, *next);
     (void)prefs.Save();
 
-    if (const TimeManager* timer = world.Find<TimeManager>()) {
+    if (const TimeManager* timer = world.Find<TimeManager>(); timer && timer->Diff().count() < 0) {
+        // The wall clock went back during the run: there is no time to keep.
+        LogWarning(
+            "GameManager: the run time is negative (the clock was set back during the run); no "
+            "best time recorded");
+    } else if (timer) {
         // Through the duration text and back, as the records have always been kept.
         const float runTime = TimeManager::TimeSpanFloat(DurationText(timer->Diff()));
         const std::string bestKey = "Best_" + scene;
-        if (!prefs.HasKey(bestKey) || prefs.GetFloat(bestKey) > runTime) {
+        // A negative best (kept by an older build) is no record: any real time beats it.
+        if (!prefs.HasKey(bestKey) || prefs.GetFloat(bestKey) > runTime ||
+            prefs.GetFloat(bestKey) < 0.0f) {
             prefs.SetFloat(bestKey, runTime);
             (void)prefs.Save();
             LogInfo("yeni rekor kaydedildi: " + FloatText(runTime));
@@ -121,14 +136,16 @@ void GameManager::On_LevelFinished() {
         player->CameraFovExtend();
         player->DisableCameraControl();
         player->DisablePlayerControl();
-        if (PlayerAnim* anim = player->playerAnim.Get()) anim->Dance();
+        if (PlayerAnim* anim = player->playerAnim.Get())
+            anim->Dance();
         player->CameraRotate180();
     }
     CallLater(&GameManager::CallFinishCanvas, 3.0);
 }
 
 void GameManager::CallFinishCanvas() {
-    if (GuiManager* gui = GetWorld().Find<GuiManager>()) gui->ShowFinishCanvas();
+    if (GuiManager* gui = GetWorld().Find<GuiManager>())
+        gui->ShowFinishCanvas();
 }
 
 }  // namespace echo::game

@@ -1,5 +1,8 @@
 #include "game/level/gui_manager.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "game/input/input_manager.h"
 #include "game/level/audio_manager.h"
 #include "game/level/heart_manager.h"
@@ -16,6 +19,7 @@
 #include "platform/storage/preferences_store.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/text_label.h"
 
 namespace echo::game {
@@ -23,43 +27,70 @@ namespace echo::game {
 ECHO_REFLECT(GuiManager, ECHO_FIELD(levelList), ECHO_FIELD(dieCanvas), ECHO_FIELD(finishCanvas),
              ECHO_FIELD(dieRetryButton), ECHO_FIELD(dieMainMenuButton), ECHO_FIELD(retryButton),
              ECHO_FIELD(mainMenuButton), ECHO_FIELD(nextLevelButton), ECHO_FIELD(checkpointButton),
-             ECHO_FIELD(skipButton), ECHO_FIELD(currentNextLevelText), ECHO_FIELD(checkpointSavedText),
-             ECHO_FIELD(lostHeartText), ECHO_FIELD(needKeyText), ECHO_FIELD(starTargetText),
-             ECHO_FIELD(checkpointImg), ECHO_FIELD(heartManager), ECHO_FIELD(keyManager),
-             ECHO_FIELD(finishStar1), ECHO_FIELD(finishStar2), ECHO_FIELD(finishStar3),
-             ECHO_FIELD(goldStar), ECHO_FIELD(greyStar), ECHO_FIELD(bestTimeText),
-             ECHO_FIELD(kingPanel), ECHO_FIELD(kingNickText), ECHO_FIELD(kingFlag),
-             ECHO_METHOD(ShowCheckpointText), ECHO_METHOD(ShowHeartText), ECHO_METHOD(ShowNeedKeyText),
-             ECHO_METHOD(HideCheckpointText), ECHO_METHOD(HideHeartText), ECHO_METHOD(HideNeedKeyText),
-             ECHO_METHOD(ShowFinishCanvas), ECHO_METHOD(On_PlayerDied), ECHO_METHOD(On_PlayerContinue),
-             ECHO_METHOD(OnRetryButtonClick), ECHO_METHOD(OnCheckpointClicked),
-             ECHO_METHOD(OnSkipButtonClick), ECHO_METHOD(OnNextLevelClicked),
-             ECHO_METHOD(OnMainMenuButtonClick))
+             ECHO_FIELD(skipButton), ECHO_FIELD(currentNextLevelText),
+             ECHO_FIELD(checkpointSavedText), ECHO_FIELD(lostHeartText), ECHO_FIELD(needKeyText),
+             ECHO_FIELD(starTargetText), ECHO_FIELD(checkpointImg), ECHO_FIELD(heartManager),
+             ECHO_FIELD(keyManager), ECHO_FIELD(finishStar1), ECHO_FIELD(finishStar2),
+             ECHO_FIELD(finishStar3), ECHO_FIELD(goldStar), ECHO_FIELD(greyStar),
+             ECHO_FIELD(bestTimeText), ECHO_FIELD(kingPanel), ECHO_FIELD(kingNickText),
+             ECHO_FIELD(kingFlag), ECHO_METHOD(ShowCheckpointText), ECHO_METHOD(ShowHeartText),
+             ECHO_METHOD(ShowNeedKeyText), ECHO_METHOD(HideCheckpointText),
+             ECHO_METHOD(HideHeartText), ECHO_METHOD(HideNeedKeyText),
+             ECHO_METHOD(ShowFinishCanvas), ECHO_METHOD(On_PlayerDied),
+             ECHO_METHOD(On_PlayerContinue), ECHO_METHOD(OnRetryButtonClick),
+             ECHO_METHOD(OnCheckpointClicked), ECHO_METHOD(OnSkipButtonClick),
+             ECHO_METHOD(OnNextLevelClicked), ECHO_METHOD(OnMainMenuButtonClick))
 
 namespace {
 
 void SetActive(const Ref<Object>& object, bool active) {
-    if (Object* target = object.Get()) target->SetActive(active);
+    if (Object* target = object.Get())
+        target->SetActive(active);
 }
 
 // A text's own object is what shows or hides it.
 void SetTextShown(const Ref<TextLabel>& label, bool shown) {
-    if (TextLabel* text = label.Get()) text->GetObject().SetActive(shown);
+    if (TextLabel* text = label.Get())
+        text->GetObject().SetActive(shown);
 }
 
 void SetText(const Ref<TextLabel>& label, std::string value) {
-    if (TextLabel* text = label.Get()) text->text = std::move(value);
+    if (TextLabel* text = label.Get())
+        text->text = std::move(value);
 }
 
 void SetSprite(const Ref<Image>& image, const std::string& sprite) {
-    if (Image* picture = image.Get()) picture->sprite = sprite;
+    if (Image* picture = image.Get())
+        picture->sprite = sprite;
+}
+
+// Spreads the shown ones of a row of buttons evenly about the row's middle, one step apart (the
+// scene's gap between the first two), so a hidden Next leaves no hole at the side.
+void CentreShownButtons(const std::vector<Object*>& row) {
+    std::vector<RectTransform*> rects;
+    for (Object* button : row)
+        if (RectTransform* rect = button ? button->GetComponent<RectTransform>() : nullptr)
+            rects.push_back(rect);
+    if (rects.size() < 2)
+        return;
+    const float middle =
+        (rects.front()->anchoredPosition.x + rects.back()->anchoredPosition.x) * 0.5f;
+    const float step = rects[1]->anchoredPosition.x - rects[0]->anchoredPosition.x;
+    std::vector<RectTransform*> shown;
+    for (RectTransform* rect : rects)
+        if (rect->GetObject().ActiveSelf())
+            shown.push_back(rect);
+    for (std::size_t k = 0; k < shown.size(); ++k)
+        shown[k]->anchoredPosition.x =
+            middle + step * (static_cast<float>(k) - static_cast<float>(shown.size() - 1) * 0.5f);
 }
 
 }  // namespace
 
 void GuiManager::OnActivate() {
     diedSubscription_ = ScopedSubscription(PlayerGame::OnPlayerDied(), [this] { On_PlayerDied(); });
-    continueSubscription_ = ScopedSubscription(PlayerGame::OnPlayerContinue(), [this] { On_PlayerContinue(); });
+    continueSubscription_ =
+        ScopedSubscription(PlayerGame::OnPlayerContinue(), [this] { On_PlayerContinue(); });
 }
 
 void GuiManager::OnDeactivate() {
@@ -69,7 +100,8 @@ void GuiManager::OnDeactivate() {
 
 void GuiManager::OnStart() {
     SetActive(kingPanel, false);
-    if (AudioManager* audio = AudioManager::i.Get()) audio->GameMusic("gamemusic");
+    if (AudioManager* audio = AudioManager::i.Get())
+        audio->GameMusic("gamemusic");
     World& world = GetWorld();
     inputManager = Ref<InputManager>(world.Find<InputManager>());
     playerGame = Ref<PlayerGame>(world.Find<PlayerGame>());
@@ -92,15 +124,18 @@ void GuiManager::OnStart() {
     WireButton(nextLevelButton, &GuiManager::OnNextLevelClicked);
     WireButton(checkpointButton, &GuiManager::OnCheckpointClicked);
     SetActive(nextLevelButton, levelList && levelList->GetNextLevel(world).has_value());
+    CentreShownButtons({retryButton.Get(), mainMenuButton.Get(), nextLevelButton.Get()});
 }
 
 void GuiManager::WireButton(const Ref<Object>& button, void (GuiManager::*handler)()) {
     Object* target = button.Get();
     Button* control = target ? target->GetComponent<Button>() : nullptr;
-    if (!control) return;
+    if (!control)
+        return;
     Ref<GuiManager> self(this);
     control->onClick.AddListener([self, handler] {
-        if (GuiManager* gui = self.Get()) (gui->*handler)();
+        if (GuiManager* gui = self.Get())
+            (gui->*handler)();
     });
 }
 
@@ -108,7 +143,8 @@ void GuiManager::ShowKing(std::string name, std::string flag) {
     SetText(kingNickText, std::move(name));
     SetSprite(kingFlag, flag);
     // A king without a flag picture shows the name alone, not a blank box.
-    if (Image* image = kingFlag.Get()) image->GetObject().SetActive(!flag.empty());
+    if (Image* image = kingFlag.Get())
+        image->GetObject().SetActive(!flag.empty());
     SetActive(kingPanel, true);
 }
 
@@ -127,7 +163,8 @@ void GuiManager::ShowHeartText() {
 }
 
 void GuiManager::ShowNeedKeyText() {
-    if (needKeyBool) return;
+    if (needKeyBool)
+        return;
     SetTextShown(needKeyText, true);
     CallLater(&GuiManager::HideNeedKeyText, 2.0);
     needKeyBool = true;
@@ -135,9 +172,13 @@ void GuiManager::ShowNeedKeyText() {
     HideCheckpointText();
 }
 
-void GuiManager::HideCheckpointText() { SetTextShown(checkpointSavedText, false); }
+void GuiManager::HideCheckpointText() {
+    SetTextShown(checkpointSavedText, false);
+}
 
-void GuiManager::HideHeartText() { SetTextShown(lostHeartText, false); }
+void GuiManager::HideHeartText() {
+    SetTextShown(lostHeartText, false);
+}
 
 void GuiManager::HideNeedKeyText() {
     SetTextShown(needKeyText, false);
@@ -164,7 +205,8 @@ void GuiManager::ShowFinishCanvas() {
     const std::string scene = active ? active->Name() : std::string();
     std::optional<std::string> next = levelList ? levelList->GetNextLevel(world) : std::nullopt;
     SetText(currentNextLevelText, scene + " > " + next.value_or(""));
-    const float best = PreferencesStore::Current().GetFloat("Best_" + scene, 0.0f);
+    // A negative best (a clock set back, kept by an older build) is shown as no time at all.
+    const float best = std::max(PreferencesStore::Current().GetFloat("Best_" + scene, 0.0f), 0.0f);
     SetText(bestTimeText, "Best Time: " + TimeManager::FloatTimeSpan(best));
     const StarManager* starsHeld = starManager ? starManager.Get() : world.Find<StarManager>();
     const int32_t count = starsHeld ? starsHeld->collectedStars : 0;
@@ -176,19 +218,22 @@ void GuiManager::ShowFinishCanvas() {
 
 void GuiManager::OnRetryButtonClick() {
     LogInfo("OnRetryButtonClick");
-    if (PlayerGame* player = GetWorld().Find<PlayerGame>()) player->On_RetryPlayer();
+    if (PlayerGame* player = GetWorld().Find<PlayerGame>())
+        player->On_RetryPlayer();
 }
 
 void GuiManager::OnCheckpointClicked() {
     LogInfo("OnCheckpointClicked");
-    if (PlayerGame* player = GetWorld().Find<PlayerGame>()) player->On_CheckpointSpawn();
+    if (PlayerGame* player = GetWorld().Find<PlayerGame>())
+        player->On_CheckpointSpawn();
 }
 
 void GuiManager::OnSkipButtonClick() {
     World& world = GetWorld();
     std::optional<std::string> next = levelList ? levelList->GetNextLevel(world) : std::nullopt;
     // The button shows only with a next level; a press without one changes nothing.
-    if (!next) return;
+    if (!next)
+        return;
     PreferencesStore& prefs = PreferencesStore::Current();
     prefs.SetString("Map_" + *next, *next);
     (void)prefs.Save();
@@ -198,7 +243,8 @@ void GuiManager::OnSkipButtonClick() {
 void GuiManager::OnNextLevelClicked() {
     World& world = GetWorld();
     std::optional<std::string> next = levelList ? levelList->GetNextLevel(world) : std::nullopt;
-    if (next) world.RequestLoadScene(*next);
+    if (next)
+        world.RequestLoadScene(*next);
 }
 
 void GuiManager::OnMainMenuButtonClick() {

@@ -1,5 +1,6 @@
 #include "game/level/player_manager.h"
 
+#include "game/level/level_settings.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 
@@ -12,6 +13,12 @@ void PlayerManager::OnStart() {
     Object* start = world.FindObject("PlayerStart");
     if (!start) {
         LogWarning("PlayerStart object not found!");
+        return;
+    }
+    // Without level settings the scene is no playable level: the player controller switches its
+    // character off, and no search by tag would find it then, so a spawn here would add a second.
+    if (!world.Find<LevelSettings>()) {
+        LogWarning("PlayerManager: no LevelSettings in the scene; no player is placed or spawned");
         return;
     }
     const glm::vec3 position = start->GetTransform().WorldPosition();

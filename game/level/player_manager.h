@@ -16,7 +16,9 @@ class PlayerManager : public Component {
     /// The player character to spawn when the scene has none (a template).
     Ref<Object> playerTemplate;
 
-    /// Places or spawns the player; logs "PlayerStart object not found!" without a start.
+    /// Places or spawns the player; logs "PlayerStart object not found!" without a start, and does
+    /// nothing (but log) in a scene without LevelSettings, whose character the run controller
+    /// hides.
     void OnStart() override;
 };
 

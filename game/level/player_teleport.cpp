@@ -3,6 +3,7 @@
 #include <glm/vec3.hpp>
 
 #include "game/level/level_settings.h"
+#include "game/level/level_sonu.h"
 #include "game/level/player_game.h"
 #include "game/level/raycast_check.h"
 #include "platform/core/log.h"
@@ -37,8 +38,28 @@ void PlayerTeleport::OnCreate() {
     instance = this;
 }
 
+void PlayerTeleport::OnActivate() {
+    finishedSubscription_ =
+        ScopedSubscription(LevelSonu::OnLevelFinished(), [this] { finished_ = true; });
+    continueSubscription_ =
+        ScopedSubscription(PlayerGame::OnPlayerContinue(), [this] { finished_ = false; });
+}
+
+void PlayerTeleport::OnDeactivate() {
+    finishedSubscription_.Reset();
+    continueSubscription_.Reset();
+}
+
+bool PlayerTeleport::ShortcutsAllowed() const {
+    const PlayerGame* playerGame = PlayerGame::Instance.Get();
+    return playerGame && !playerGame->isDead && !finished_;
+}
+
 void PlayerTeleport::OnFrame() {
     const InputState& input = Input(GetWorld());
+    // Under the death or finish panel the body must stay where it fell or finished.
+    if (!ShortcutsAllowed())
+        return;
     if (input.GetKeyDown(Key::Q))
         TeleportToStart();
     if (input.GetKeyDown(Key::E))
@@ -65,7 +86,8 @@ void PlayerTeleport::TeleportToCheckpoint() {
     Object& player = playerGame->GetObject();
     // The player's own probe; the checkpoint it saved last stays after a retry.
     const RaycastCheck* probe = player.GetComponentInChildren<RaycastCheck>();
-    const Object* pad = probe ? probe->checkpoint.Get() : nullptr;
+    // A retry clears checkpointActive: the last run's checkpoint is no shortcut for this one.
+    const Object* pad = probe && probe->checkpointActive ? probe->checkpoint.Get() : nullptr;
     if (!pad)
         return;
     PlacePlayer(GetWorld(), player, pad->GetTransform(),

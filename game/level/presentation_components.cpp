@@ -1,6 +1,7 @@
 #include "game/level/presentation_components.h"
 
 #include "game/level/billboard.h"
+#include "game/level/bob_this.h"
 #include "game/level/char_changer.h"
 #include "game/level/frame_limiter.h"
 #include "game/level/player_anim.h"
@@ -16,6 +17,7 @@ void RegisterPresentationComponents() {
     RegisterComponent<CharChanger>();
     RegisterComponent<Billboard>();
     RegisterComponent<RotateThis>();
+    RegisterComponent<BobThis>();
     RegisterComponent<RotateSprite>();
     RegisterComponent<FrameLimiter>();
 }

@@ -40,7 +40,9 @@ void TimeManager::RefreshUITextTime() {
 }
 
 std::string TimeManager::RenderTime() const {
-    return FormatRunTime(stopTimer ? TickDuration(0) : Diff());
+    // A wall clock set back during the run gives no time to show: it reads as zero, not negative.
+    const TickDuration elapsed = Diff();
+    return FormatRunTime(stopTimer || elapsed.count() < 0 ? TickDuration(0) : elapsed);
 }
 
 std::string TimeManager::FloatTimeSpan(float ft) {

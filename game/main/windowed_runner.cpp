@@ -11,13 +11,24 @@
 #include "platform/input/input_system.h"
 #include "platform/input/scripted_input.h"
 #include "platform/input/sdl_input_source.h"
+#include "platform/storage/settings.h"
 
 namespace echo::game {
 
+namespace {
+
+// Frames per second the window holds to when the driver gives no vsync, so the game does not spin
+// a core drawing frames nobody sees; 0 or less leaves the frame rate free.
+const Setting<int> kFrameCap{"frame_cap", 120};
+
+}  // namespace
+
 int RunWindowed(const RunnerOptions& options) {
     const auto started = std::chrono::steady_clock::now();
-    auto session = GameSession::Start(options, SessionMode{/*simulatedClock=*/false, /*silent=*/false});
-    if (!session) return kExitBadUsage;
+    auto session =
+        GameSession::Start(options, SessionMode{/*simulatedClock=*/false, /*silent=*/false});
+    if (!session)
+        return kExitBadUsage;
     World& world = (*session)->GetWorld();
     auto view = GameView::Open(options, world, /*vsync=*/true);
     if (!view) {
@@ -25,24 +36,33 @@ int RunWindowed(const RunnerOptions& options) {
         return kExitNoDisplay;
     }
     Window& window = (*view)->GetWindow();
+    if (!window.Vsync()) {
+        const int cap = kFrameCap.Get();
+        window.SetTargetFrameRate(cap);
+        LogInfo("echorun: no vsync; frames capped at " + std::to_string(cap) + " per second");
+    }
 
     SdlInputSource devices(window.Size());
     devices.SetScreenDpi(window.DisplayDpi());
     // A script, when given, drives the player; the devices then only steer the window.
-    if (!(*session)->Script()) (*session)->Input().SetSource(&devices);
+    if (!(*session)->Script())
+        (*session)->Input().SetSource(&devices);
     (*session)->Input().GetCursor().SetBackend(&window);
 
     bool firstFrame = true;
     for (std::int64_t frame = 0; !window.CloseRequested(); ++frame) {
-        if (options.frames && frame >= *options.frames) break;
-        if (options.seconds && world.GameTime() >= *options.seconds) break;
+        if (options.frames && frame >= *options.frames)
+            break;
+        if (options.seconds && world.GameTime() >= *options.seconds)
+            break;
         window.PumpEvents(&devices);
         devices.SetDrawableSize((*view)->SyncDrawableSize());
         (*session)->Frame();
         window.Present();
         if (firstFrame) {
             firstFrame = false;
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             char text[64];
             std::snprintf(text, sizeof text, "%.3f", seconds);
             LogInfo(std::string("echorun: first frame on screen after ") + text + " s");

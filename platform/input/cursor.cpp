@@ -5,15 +5,34 @@
 namespace echo {
 
 void Cursor::SetLocked(bool locked) {
-    if (locked_ == locked) return;
+    if (locked && heldFree_)
+        return;
+    if (locked_ == locked)
+        return;
     locked_ = locked;
     Apply();
 }
 
 void Cursor::SetVisible(bool visible) {
-    if (visible_ == visible) return;
+    if (!visible && heldFree_)
+        return;
+    if (visible_ == visible)
+        return;
     visible_ = visible;
     Apply();
+}
+
+void Cursor::HoldFree(bool hold) {
+    if (heldFree_ == hold)
+        return;
+    heldFree_ = hold;
+    if (!hold)
+        return;
+    const bool changed = locked_ || !visible_;
+    locked_ = false;
+    visible_ = true;
+    if (changed)
+        Apply();
 }
 
 void Cursor::SetBackend(CursorBackend* backend) {
@@ -22,7 +41,8 @@ void Cursor::SetBackend(CursorBackend* backend) {
 }
 
 void Cursor::Apply() {
-    if (backend_) backend_->ApplyCursor(locked_, visible_);
+    if (backend_)
+        backend_->ApplyCursor(locked_, visible_);
 }
 
 Cursor& CursorOf(const World& world) {

@@ -1,6 +1,9 @@
 #pragma once
 // The mouse cursor's lock and visibility. Game code locks and hides it while the player steers and
 // frees it on Escape; a window backend, when plugged in, applies every change to the real cursor.
+// While something on screen needs the pointer (a panel with buttons: the UI holds it free, see
+// platform/ui/ui_pointer.h), the cursor stays free and shown and requests to lock or hide it are
+// ignored; when the hold ends it stays free until the game locks it again.
 
 namespace echo {
 
@@ -33,6 +36,11 @@ public:
     bool Locked() const { return locked_; }
     /// True while shown.
     bool Visible() const { return visible_; }
+    /// Holds the cursor free and shown (true) or lets go of the hold (false; the cursor stays free
+    /// and shown until the next Lock/Hide). The UI sets it every frame from what is on screen.
+    void HoldFree(bool hold);
+    /// True while held free.
+    bool HeldFree() const { return heldFree_; }
 
     /// Plugs in the backend (not owned; nullptr unplugs) and applies the current state to it.
     void SetBackend(CursorBackend* backend);
@@ -44,6 +52,7 @@ private:
 
     bool locked_ = false;
     bool visible_ = true;
+    bool heldFree_ = false;
     CursorBackend* backend_ = nullptr;
 };
 

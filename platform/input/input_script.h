@@ -10,11 +10,16 @@
 //   2.10 touch move 1 700 360
 //   2.20 touch end 1 700 360
 //   2.50 mouse move 100 200         # x, y in pixels
+//   2.55 mouse motion 40 -5         # moved by dx, dy pixels (the cursor locked in place)
 //   2.60 mouse down Left            # Left, Right or Middle
 //   2.70 mouse up Left
 //   3.00 press Canvas/DeathPanel/RetryButton   # a UI button by object path (down + up + click)
 //   3.50 pointer down Canvas/Controls/Jump     # press and hold an on-screen control
 //   3.80 pointer up Canvas/Controls/Jump
+//   4.00 pad connect                # a gamepad is plugged in (pad disconnect: pulled out)
+//   4.10 pad stick Left 0 1         # a stick (Left, Right) to x, y in -1..1, y up
+//   4.20 pad down A                 # a gamepad button down / up
+//   4.30 pad up A
 //
 // - Words are separated by spaces or tabs. "#" starts a comment that runs to the end of the line;
 //   blank and comment-only lines are ignored. Lines may end in "\r\n".
@@ -47,9 +52,20 @@ namespace echo {
 
 /// What one script line does.
 enum class ScriptEventKind : std::uint8_t {
-    KeyDown, KeyUp,
-    TouchBegin, TouchMove, TouchEnd,
-    MouseMove, MouseDown, MouseUp,
+    KeyDown,
+    KeyUp,
+    TouchBegin,
+    TouchMove,
+    TouchEnd,
+    MouseMove,
+    MouseMotion,
+    MouseDown,
+    MouseUp,
+    PadConnect,
+    PadDisconnect,
+    PadDown,
+    PadUp,
+    PadStickMove,
     Press,        ///< a UI button by path: pointer down, up and click
     PointerDown,  ///< pointer down on a UI object by path, held
     PointerUp,    ///< pointer up on a UI object by path
@@ -57,14 +73,17 @@ enum class ScriptEventKind : std::uint8_t {
 
 /// One parsed script line.
 struct ScriptEvent {
-    double time = 0.0;                     ///< seconds of game time
+    double time = 0.0;  ///< seconds of game time
     ScriptEventKind kind = ScriptEventKind::KeyDown;
-    Key key = Key::A;                      ///< KeyDown / KeyUp
+    Key key = Key::A;                        ///< KeyDown / KeyUp
     MouseButton button = MouseButton::Left;  ///< MouseDown / MouseUp
-    int touchId = 0;                       ///< Touch*
-    glm::vec2 position{0.0f};              ///< Touch*, MouseMove: pixels
-    std::string path;                      ///< Press / Pointer*: UI object path
-    int line = 0;                          ///< line number in the file, from 1
+    PadButton padButton = PadButton::A;      ///< PadDown / PadUp
+    PadStick stick = PadStick::Left;         ///< PadStickMove
+    int touchId = 0;                         ///< Touch*
+    glm::vec2 position{0.0f};  ///< Touch*, MouseMove: pixels; MouseMotion: pixels moved;
+                               ///< PadStickMove: stick x, y (-1..1, y up)
+    std::string path;          ///< Press / Pointer*: UI object path
+    int line = 0;              ///< line number in the file, from 1
 };
 
 /// A parsed script: events in time order.

@@ -4,13 +4,13 @@
 
 #include <array>
 #include <cstdint>
-#include <string_view>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <glm/vec2.hpp>
 
+#include "platform/input/gamepad.h"
 #include "platform/input/key.h"
 
 namespace echo {
@@ -25,8 +25,8 @@ enum class TouchPhase : std::uint8_t {
 
 /// One finger on the screen.
 struct Touch {
-    int id = 0;                    ///< stays the same from Began to Ended
-    glm::vec2 position{0.0f};      ///< pixels, origin top-left, y down
+    int id = 0;                ///< stays the same from Began to Ended
+    glm::vec2 position{0.0f};  ///< pixels, origin top-left, y down
     TouchPhase phase = TouchPhase::Began;
     /// Movement in pixels since the previous frame (since touching down in its first frame).
     glm::vec2 deltaPosition{0.0f};
@@ -72,6 +72,27 @@ public:
     bool GetMouseButtonUp(MouseButton button) const { return ButtonFlags(button) & kWentUp; }
     /// Mouse position in pixels, origin top-left, y down.
     glm::vec2 MousePosition() const { return mousePosition_; }
+    /// The mouse's movement this frame in pixels (x right, y down); reported also while the cursor
+    /// is locked and its position stands still.
+    glm::vec2 MouseDelta() const { return mouseDelta_; }
+
+    /// True while a gamepad is plugged in.
+    bool PadConnected() const { return padConnected_; }
+    /// True while the gamepad button is held.
+    bool GetPadButton(PadButton button) const { return PadFlags(button) & kHeld; }
+    /// True in the frame the gamepad button went down.
+    bool GetPadButtonDown(PadButton button) const { return PadFlags(button) & kWentDown; }
+    /// True in the frame the gamepad button went up.
+    bool GetPadButtonUp(PadButton button) const { return PadFlags(button) & kWentUp; }
+    /// The stick's position, each axis -1..1, x right and y up (no dead zone applied).
+    glm::vec2 GetPadStick(PadStick stick) const {
+        return stick == PadStick::Left ? leftStick_ : rightStick_;
+    }
+    /// True while any gamepad button is held or a stick is pushed past deadZone.
+    bool AnyPadInput(float deadZone) const;
+    /// True when a gamepad button went down this frame or a stick moved this frame past (or back
+    /// from beyond) the dead zone; a resting stick's jitter does not count.
+    bool PadUsedThisFrame() const;
 
     /// The touches of this frame, in the order they began.
     const std::vector<Touch>& Touches() const { return touches_; }
@@ -99,6 +120,14 @@ public:
     void SetMouseButton(MouseButton button, bool down);
     /// Moves the mouse.
     void SetMousePosition(glm::vec2 position) { mousePosition_ = position; }
+    /// Adds to this frame's mouse movement (pixels); cleared at the next BeginFrame.
+    void AddMouseMotion(glm::vec2 delta) { mouseDelta_ += delta; }
+    /// Reports a gamepad plugged in (true) or pulled out (false; its buttons and sticks let go).
+    void SetPadConnected(bool connected);
+    /// Reports a gamepad button down or up; repeats are ignored.
+    void SetPadButton(PadButton button, bool down);
+    /// Reports a stick's position (each axis -1..1, x right, y up; clamped, NaN reads 0).
+    void SetPadStick(PadStick stick, glm::vec2 position);
     /// A finger touches down; returns false (and changes nothing) when the id is already down.
     bool BeginTouch(int id, glm::vec2 position);
     /// A finger moves; returns false when no touch has the id.
@@ -126,6 +155,9 @@ private:
     };
     std::uint8_t Flags(Key key) const { return keys_[static_cast<std::size_t>(key)]; }
     std::uint8_t ButtonFlags(MouseButton b) const { return buttons_[static_cast<std::size_t>(b)]; }
+    std::uint8_t PadFlags(PadButton b) const {
+        return b == PadButton::Count ? 0 : padButtons_[static_cast<std::size_t>(b)];
+    }
     static void SetFlags(std::uint8_t& flags, bool down);
     static void NextFrame(std::uint8_t& flags);
     void SyncTouches();
@@ -133,6 +165,11 @@ private:
     std::array<std::uint8_t, kKeyCount> keys_{};
     std::array<std::uint8_t, static_cast<std::size_t>(MouseButton::Count)> buttons_{};
     glm::vec2 mousePosition_{0.0f};
+    glm::vec2 mouseDelta_{0.0f};
+    std::array<std::uint8_t, kPadButtonCount> padButtons_{};
+    glm::vec2 leftStick_{0.0f}, rightStick_{0.0f};
+    bool padConnected_ = false;
+    bool stickMoved_ = false;  // a stick was reported this frame
     std::vector<TouchSlot> slots_;
     std::vector<Touch> touches_;  // mirror of slots_ for readers
     glm::ivec2 screenSize_{1280, 720};

@@ -7,8 +7,8 @@
 #include <glm/glm.hpp>
 
 #include "platform/core/component.h"
-#include "platform/core/reflect.h"
 #include "platform/core/ref.h"
+#include "platform/core/reflect.h"
 
 namespace echo {
 
@@ -35,6 +35,10 @@ class CameraController : public Component {
     float cameraSmoothingFactor = 25.0f;
     /// Input source; the first CameraInputSource on this object when unset.
     Ref<CameraInputSource> cameraInput;
+    /// The rig stops following its parent (the character) below this world height: a body that
+    /// falls into the void drops out of view instead of dragging the camera after it. The rig's
+    /// place on its parent is kept from its start, so it follows again once the parent is back up.
+    float lowestHeight = -std::numeric_limits<float>::infinity();
 
     /// Turns the camera toward worldDirection (yaw, and pitch within the limits) at
     /// degreesPerSecond; kUnlimitedSpeed turns at once (before this call returns). Zero or invalid
@@ -57,11 +61,12 @@ class CameraController : public Component {
 private:
     void ReadAnglesFromTransform();
     void ApplyRotation();
+    void FollowParent();
     float ClampPitch(float pitch) const;
 
     float yaw_ = 0.0f;
     float pitch_ = 0.0f;
-    float shownYaw_ = 0.0f;    // what the transform shows (eased toward yaw_/pitch_ when smoothing)
+    float shownYaw_ = 0.0f;  // what the transform shows (eased toward yaw_/pitch_ when smoothing)
     float shownPitch_ = 0.0f;
     glm::quat written_{1.0f, 0.0f, 0.0f, 0.0f};  // the rotation this controller last wrote
     bool haveWritten_ = false;
@@ -69,6 +74,7 @@ private:
     float turnYaw_ = 0.0f;
     float turnPitch_ = 0.0f;
     float turnSpeed_ = 0.0f;
+    glm::vec3 restLocalPosition_{0.0f};  // the rig's place on its parent at start
 };
 
 }  // namespace echo

@@ -7,12 +7,19 @@
 namespace echo {
 
 ECHO_REFLECT(Button, ECHO_FIELD(onClick), ECHO_FIELD(onPointerDown), ECHO_FIELD(onPointerUp),
-             ECHO_FIELD(interactable), ECHO_FIELD(hoverTint), ECHO_FIELD(pressedTint), ECHO_FIELD(pressedAlpha),
-             ECHO_FIELD(disabledAlpha), ECHO_METHOD(Click), ECHO_METHOD(PointerDown),
-             ECHO_METHOD(PointerUp))
+             ECHO_FIELD(interactable), ECHO_FIELD(hoverTint), ECHO_FIELD(pressedTint),
+             ECHO_FIELD(pressedAlpha), ECHO_FIELD(disabledAlpha), ECHO_FIELD(freesPointer),
+             ECHO_METHOD(Click), ECHO_METHOD(PointerDown), ECHO_METHOD(PointerUp))
 
 bool Button::Pressable() const {
     return interactable && Attached() && GetObject().ActiveInHierarchy();
+}
+
+bool Button::WantsPointer() const {
+    // Hold-to-steer controls bind only the pointer lists; a button that does something when clicked
+    // is one the player must be able to point at.
+    const bool clickable = !onClick.PersistentCalls().empty() || onClick.ListenerCount() > 0;
+    return freesPointer && clickable && Pressable() && Enabled();
 }
 
 void Button::Click() {
@@ -40,17 +47,19 @@ void Button::StateTint(float& brightness, float& alpha) const {
     if (Pressed()) {
         brightness = pressedTint;
         alpha = pressedAlpha;
-    }
-    else if (hovered_)
+    } else if (hovered_)
         brightness = hoverTint;
 }
 
-void Button::AddPress(int delta) { pressCount_ = std::max(0, pressCount_ + delta); }
+void Button::AddPress(int delta) {
+    pressCount_ = std::max(0, pressCount_ + delta);
+}
 
 void Button::OnDeactivate() {
     // A hidden button shows unpressed when it comes back.
     pressCount_ = 0;
     hovered_ = false;
+    focused_ = false;
 }
 
 }  // namespace echo

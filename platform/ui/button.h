@@ -3,6 +3,12 @@
 // onPointerDown and onPointerUp (the on-screen movement controls bind these). Scene files bind
 // the lists to reflected methods by object path. While hovered or held, the Image on the same
 // object is drawn darker so the press is visible.
+//
+// A shown, interactable button with something bound to onClick (panel, menu and dialog buttons)
+// frees and shows the mouse pointer for as long as it is on screen, and the gamepad's D-pad moves
+// a focus ring between such buttons (A presses the focused one): see platform/ui/ui_navigation.h.
+// Hold-to-steer controls (the on-screen arrows) bind only onPointerDown/onPointerUp, so play keeps
+// the pointer locked while they show; freesPointer false opts any other button out.
 
 #include "platform/core/component.h"
 #include "platform/core/event_list.h"
@@ -31,6 +37,9 @@ public:
     float pressedAlpha = 1.0f;
     /// Alpha multiplied into the button's Image while it is not interactable.
     float disabledAlpha = 0.5f;
+    /// While shown, interactable and bound to a click, this button frees and shows the mouse
+    /// pointer and takes part in gamepad navigation; false opts it out.
+    bool freesPointer = true;
 
     /// Runs onClick when the button is interactable and its object active in the hierarchy.
     void Click();
@@ -43,6 +52,13 @@ public:
     bool Pressed() const { return pressCount_ > 0; }
     /// True while the mouse is over the button (set by the UI's pointer routing).
     bool Hovered() const { return hovered_; }
+    /// True while the gamepad focus ring is on the button (set by the UI's navigation).
+    bool Focused() const { return focused_; }
+    /// The navigation moves the focus ring onto (true) or off (false) the button.
+    void SetFocused(bool focused) { focused_ = focused; }
+    /// True when the button is shown, interactable, bound to a click (onClick not empty) and
+    /// freesPointer is set: it asks for the free pointer.
+    bool WantsPointer() const;
     /// Brightness and alpha factors for drawing the button's picture in its current state.
     void StateTint(float& brightness, float& alpha) const;
 
@@ -57,6 +73,7 @@ private:
     bool Pressable() const;
     int pressCount_ = 0;
     bool hovered_ = false;
+    bool focused_ = false;
 };
 
 /// Adds the UI component types to the component registry so scene files can name them; call once

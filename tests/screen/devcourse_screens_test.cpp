@@ -12,14 +12,17 @@
 
 #include "game/ghost/ghost_data.h"
 #include "game/ghost/ghost_player.h"
+#include "game/level/gui_manager.h"
 #include "game/main/headless_runner.h"
 #include "game/main/screenshot_runner.h"
 #include "platform/core/scene_file.h"
 #include "platform/core/world.h"
 #include "platform/json/record.h"
+#include "platform/render/camera.h"
 #include "platform/render/particle_burst.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/text_mesh.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_layout.h"
@@ -32,7 +35,8 @@ struct Rgb {
 };
 
 Rgb PixelAt(const RgbaImage& image, int x, int y) {
-    const std::uint8_t* p = image.At(std::clamp(x, 0, image.width - 1), std::clamp(y, 0, image.height - 1));
+    const std::uint8_t* p =
+        image.At(std::clamp(x, 0, image.width - 1), std::clamp(y, 0, image.height - 1));
     return {p[0], p[1], p[2]};
 }
 
@@ -40,7 +44,8 @@ class ScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dataDir = std::filesystem::temp_directory_path() /
-                  ("echo_screen_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                  ("echo_screen_" +
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dataDir);
     }
     void TearDown() override {
@@ -49,12 +54,14 @@ protected:
     }
 
     // Opens a screenshot run; skips the test when this machine can make no GL context.
-    bool Open(const std::string& scene, const std::string& input, int width = 1280, int height = 720) {
+    bool Open(const std::string& scene, const std::string& input, int width = 1280,
+              int height = 720) {
         RunnerOptions options;
         options.scene = scene;
         options.sceneDirs = {ECHO_SOURCE_DIR "/tests/screen/scenes"};
         options.dataDir = dataDir.string();
-        if (!input.empty()) options.inputFile = std::string(ECHO_SOURCE_DIR "/tests/runs/") + input;
+        if (!input.empty())
+            options.inputFile = std::string(ECHO_SOURCE_DIR "/tests/runs/") + input;
         options.screenshot = (dataDir / "shot.png").string();
         options.at = 0.0;
         options.width = width;
@@ -75,7 +82,8 @@ protected:
 
     Object* Find(const char* path) {
         for (Scene* scene : run->GetWorld().LoadedScenes())
-            if (Object* found = scene->FindByPath(path)) return found;
+            if (Object* found = scene->FindByPath(path))
+                return found;
         return nullptr;
     }
     bool Active(const char* path) {
@@ -107,12 +115,13 @@ protected:
     bool skipped = false;
 };
 
-#define OPEN_OR_SKIP(...)                                              \
-    do {                                                               \
-        if (!Open(__VA_ARGS__)) {                                      \
-            if (skipped) GTEST_SKIP() << "no OpenGL context here";     \
-            return;                                                    \
-        }                                                              \
+#define OPEN_OR_SKIP(...)                                 \
+    do {                                                  \
+        if (!Open(__VA_ARGS__)) {                         \
+            if (skipped)                                  \
+                GTEST_SKIP() << "no OpenGL context here"; \
+            return;                                       \
+        }                                                 \
     } while (0)
 
 TEST_F(ScreenTest, ShowcaseDrawsSkyGroundShapesAndTheSameFrameTwice) {
@@ -151,7 +160,8 @@ TEST_F(ScreenTest, TimerAndStarRowShowWhileRunning) {
     const Rgb sky = PixelAt(image, 1000, 200);
     EXPECT_GT(sky.b, sky.r + 30) << "sky beside the HUD";
     const UiRect pill = RectOf("Canvas/TimeText", image);
-    const Rgb back = PixelAt(image, static_cast<int>(pill.x + pill.h * 0.5f), static_cast<int>(pill.y + pill.h * 0.5f));
+    const Rgb back = PixelAt(image, static_cast<int>(pill.x + pill.h * 0.5f),
+                             static_cast<int>(pill.y + pill.h * 0.5f));
     EXPECT_LT(back.r + back.g + back.b, 3 * 110) << "the timer sits on a dark pill";
 }
 
@@ -164,7 +174,8 @@ TEST_F(ScreenTest, DeathPanelAfterTheFallAndGoneAfterRetry) {
     Keep(image, "devcourse_death.png");
     EXPECT_FALSE(Active("Canvas/FinishPanel"));
     const UiRect retry = RectOf("Canvas/DeathPanel/RetryButton", image);
-    const Rgb button = PixelAt(image, static_cast<int>(retry.x + 12), static_cast<int>(retry.y + retry.h * 0.5f));
+    const Rgb button =
+        PixelAt(image, static_cast<int>(retry.x + 12), static_cast<int>(retry.y + retry.h * 0.5f));
     EXPECT_GT(button.g, button.r + 40) << "a green retry button";
     EXPECT_GT(button.g, button.b);
     const Rgb veil = PixelAt(image, 20, image.height / 2);
@@ -183,31 +194,41 @@ TEST_F(ScreenTest, FinishPanelAtTheEndOfTheCourse) {
     Keep(image, "devcourse_finish.png");
     EXPECT_FALSE(Active("Canvas/DeathPanel"));
     const UiRect card = RectOf("Canvas/FinishPanel/Card", image);
-    const Rgb inside = PixelAt(image, static_cast<int>(card.x + 24), static_cast<int>(card.y + card.h * 0.5f));
+    const Rgb inside =
+        PixelAt(image, static_cast<int>(card.x + 24), static_cast<int>(card.y + card.h * 0.5f));
     EXPECT_LT(inside.r, 70) << "the dark card";
     EXPECT_GE(inside.b, inside.r);
     // Both stars of the course and the time star: three gold stars, drawn yellow.
-    for (const char* path : {"Canvas/FinishPanel/Star1", "Canvas/FinishPanel/Star2", "Canvas/FinishPanel/Star3"}) {
+    for (const char* path :
+         {"Canvas/FinishPanel/Star1", "Canvas/FinishPanel/Star2", "Canvas/FinishPanel/Star3"}) {
         ASSERT_NE(Find(path), nullptr) << path;
         EXPECT_EQ(Find(path)->GetComponent<Image>()->sprite, "star_gold") << path;
         const UiRect star = RectOf(path, image);
-        const Rgb centre = PixelAt(image, static_cast<int>(star.x + star.w * 0.5f), static_cast<int>(star.y + star.h * 0.55f));
+        const Rgb centre = PixelAt(image, static_cast<int>(star.x + star.w * 0.5f),
+                                   static_cast<int>(star.y + star.h * 0.55f));
         EXPECT_GT(centre.r, 180) << path;
         EXPECT_GT(centre.g, 130) << path;
         EXPECT_LT(centre.b, 120) << path;
     }
-    EXPECT_EQ(Find("Canvas/FinishPanel/BestTimeText")->GetComponent<TextLabel>()->text.rfind("Best Time: ", 0), 0u);
+    EXPECT_EQ(Find("Canvas/FinishPanel/BestTimeText")
+                  ->GetComponent<TextLabel>()
+                  ->text.rfind("Best Time: ", 0),
+              0u);
 }
 
 TEST_F(ScreenTest, PhoneSizedWindowKeepsTheHudOnScreen) {
     OPEN_OR_SKIP("DevCourse", "devcourse_finish.input", 390, 844);
     run->AdvanceTo(1.0);
+    // The script steers with keys, and keys hide the on-screen controls; a phone player touches,
+    // which shows them: show them for the layout check.
+    Find("Controls")->GetComponent<Canvas>()->SetEnabled(true);
     const RgbaImage image = run->Capture();
     Keep(image, "devcourse_phone.png");
     ASSERT_EQ(image.width, 390);
     ASSERT_EQ(image.height, 844);
     ASSERT_NE(Find("Canvas/TimeText"), nullptr) << "the HUD is loaded";
-    for (const char* path : {"Canvas/TimeText", "Canvas/StarPanel", "Controls/Jump", "Controls/Left"}) {
+    for (const char* path :
+         {"Canvas/TimeText", "Canvas/StarPanel", "Controls/Jump", "Controls/Left"}) {
         const UiRect r = RectOf(path, image);
         EXPECT_GE(r.x, 0.0f) << path;
         EXPECT_GE(r.y, 0.0f) << path;
@@ -255,6 +276,64 @@ TEST_F(ScreenTest, GhostAheadOfThePlayerShowsItsNicknameAndFlag) {
         EXPECT_GT(glm::dot(toGhost, camera.Forward()), 2.0f) << "in front of the camera";
         EXPECT_LT(glm::length(toGhost), 12.0f) << "near enough to read";
         run.reset();
+    }
+}
+
+namespace {
+
+// Where world point lands in the picture (pixels, y down), seen by the world's first camera.
+glm::vec2 OnScreen(World& world, glm::vec3 point, const RgbaImage& image) {
+    const Camera* camera = world.Find<Camera>();
+    const glm::vec4 clip =
+        camera->ProjectionMatrix() * camera->ViewMatrix() * glm::vec4(point, 1.0f);
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    return {(ndc.x * 0.5f + 0.5f) * static_cast<float>(image.width),
+            (0.5f - ndc.y * 0.5f) * static_cast<float>(image.height)};
+}
+
+}  // namespace
+
+TEST_F(ScreenTest, AtTheStartTheWayAheadIsInViewBesideThePlayer) {
+    OPEN_OR_SKIP("DevCourse", "devcourse_finish.input");
+    run->AdvanceTo(0.3);
+    const RgbaImage image = run->Capture();
+    Keep(image, "devcourse_start_ahead.png");
+    World& world = run->GetWorld();
+    // The character's screen box, feet to head and a shoulder's width either side.
+    const glm::vec3 feet = world.FindWithTag("Player")->GetTransform().WorldPosition();
+    const glm::vec2 a = OnScreen(world, feet + glm::vec3(-0.45f, 0.0f, 0.0f), image);
+    const glm::vec2 b = OnScreen(world, feet + glm::vec3(0.45f, 1.85f, 0.0f), image);
+    const glm::vec2 lo = glm::min(a, b), hi = glm::max(a, b);
+    for (const char* tag : {"yildiz", "anahtar"}) {
+        const glm::vec2 at =
+            OnScreen(world, world.FindWithTag(tag)->GetTransform().WorldPosition(), image);
+        SCOPED_TRACE(testing::Message() << tag << " at " << at.x << ", " << at.y);
+        EXPECT_TRUE(at.x > 0.0f && at.x < 1280.0f && at.y > 0.0f && at.y < 720.0f);
+        EXPECT_FALSE(at.x > lo.x && at.x < hi.x && at.y > lo.y && at.y < hi.y)
+            << "hidden by the character";
+    }
+    // The character stands in the lower half, off the middle, with the course ahead above it.
+    EXPECT_GT(lo.y, 360.0f);
+}
+
+TEST_F(ScreenTest, OnAPhoneTheKingPanelLeavesTheOnScreenControlsClear) {
+    OPEN_OR_SKIP("DevCourse", "", 390, 844);
+    run->AdvanceTo(1.0);
+    // A ghost reaching the finish first makes it the king while the player still runs.
+    GuiManager* gui = run->GetWorld().Find<GuiManager>();
+    ASSERT_NE(gui, nullptr);
+    gui->ShowKing("Speedy", "");
+    run->AdvanceTo(1.1);
+    const RgbaImage image = run->Capture();
+    Keep(image, "devcourse_phone_king.png");
+    const UiRect king = RectOf("Canvas/KingPanel", image);
+    EXPECT_LE(king.x + king.w, 390.5f);
+    for (const char* path : {"Controls/Left", "Controls/Right", "Controls/Forward", "Controls/Back",
+                             "Controls/Jump", "Controls/Run", "Canvas/TimeText"}) {
+        const UiRect c = RectOf(path, image);
+        const bool overlap = king.x < c.x + c.w && c.x < king.x + king.w && king.y < c.y + c.h &&
+                             c.y < king.y + king.h;
+        EXPECT_FALSE(overlap) << path;
     }
 }
 

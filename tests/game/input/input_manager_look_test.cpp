@@ -20,9 +20,13 @@ struct HalfCase {
 
 TEST_F(LookWorld, OnlyTouchesFromHalfTheWidthOnTurnTheCamera) {
     const HalfCase cases[] = {
-        {1280, 640.0f, true}, {1280, 639.0f, false}, {1280, 1279.0f, true}, {1280, 0.0f, false},
+        {1280, 640.0f, true},
+        {1280, 639.0f, false},
+        {1280, 1279.0f, true},
+        {1280, 0.0f, false},
         // The half width is an integer, remainder dropped: 1281 / 2 = 640.
-        {1281, 640.0f, true}, {1281, 639.5f, false},
+        {1281, 640.0f, true},
+        {1281, 639.5f, false},
     };
     for (const HalfCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "width " << c.screenWidth << " x " << c.x);
@@ -72,8 +76,8 @@ TEST_F(LookWorld, LookValuesFollowTheDragScreenAndFrameTime) {
     Frames(1);
     Next([](InputState& s) { s.MoveTouch(4, {1032.0f, 382.0f}); });
     Frames(1);
-    // (drag / screen) × inches × 20 / 3 × frame time × 60
-    const double perPixel = inches * 20.0 / 3.0 * 0.016 * 60.0;
+    // (drag / screen) × inches × 20 / 3, as a rate: divided by (frame time × 60)
+    const double perPixel = inches * 20.0 / 3.0 / (0.016 * 60.0);
     EXPECT_NEAR(Record()->look_x, 32.0 / 1280.0 * perPixel, 1e-5);
     EXPECT_NEAR(Record()->look_y, -18.0 / 720.0 * perPixel, 1e-5);
     EXPECT_EQ(Manager()->dtl1, glm::vec2(32.0f, -18.0f));
@@ -130,8 +134,8 @@ TEST(InputManagerDpi, ImplausibleDensitiesFallBackTo150) {
     const DpiCase cases[] = {
         {0.0f, false, 150.0f},   {24.0f, false, 150.0f},    {25.0f, false, 25.0f},
         {326.0f, false, 326.0f}, {1000.0f, false, 1000.0f}, {1001.0f, false, 150.0f},
-        {-5.0f, false, 150.0f},  {NAN, false, 150.0f},
-        {0.0f, true, 428.0f},    {326.0f, true, 428.0f},
+        {-5.0f, false, 150.0f},  {NAN, false, 150.0f},      {0.0f, true, 428.0f},
+        {326.0f, true, 428.0f},
     };
     for (const DpiCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.reported << (c.inEditor ? " in the editor" : ""));

@@ -50,7 +50,7 @@ struct RecordCase {
     int64_t runTicks;
     std::optional<int> expectStars;  // nullopt: key absent
     float expectBest;
-    const char* expectMap;           // nullptr: no "Map_" key written
+    const char* expectMap;  // nullptr: no "Map_" key written
     const char* expectLog;
 };
 
@@ -58,8 +58,10 @@ class FinishRecordTest : public FinishTest, public ::testing::WithParamInterface
 
 TEST_P(FinishRecordTest, WritesTheRecords) {
     const RecordCase& c = GetParam();
-    if (c.storedStars) Prefs().SetInt(std::string("Star_") + c.scene, *c.storedStars);
-    if (c.storedBest) Prefs().SetFloat(std::string("Best_") + c.scene, *c.storedBest);
+    if (c.storedStars)
+        Prefs().SetInt(std::string("Star_") + c.scene, *c.storedStars);
+    if (c.storedBest)
+        Prefs().SetFloat(std::string("Best_") + c.scene, *c.storedBest);
     Prefs().SetInt("gamewin", 4);
     Build(c.scene);
     m.stars->collectedStars = c.runStars;
@@ -88,15 +90,75 @@ TEST_P(FinishRecordTest, WritesTheRecords) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FinishRecordTest,
     ::testing::Values(
-        RecordCase{"FirstFinish", "Level1", {}, {}, 2, 125'000'000, 2, 12.5f, "Level2", "yeni rekor kaydedildi: 12.5"},
-        RecordCase{"EqualTimeKeeps", "Level1", 2, 12.5f, 2, 125'000'000, 2, 12.5f, "Level2", "eski rekor geçerli: 12.5"},
-        RecordCase{"FasterReplaces", "Level1", 2, 20.0f, 3, 125'000'000, 3, 12.5f, "Level2", "yeni rekor kaydedildi: 12.5"},
-        RecordCase{"SlowerKeeps", "Level1", 3, 10.25f, 1, 125'000'000, 3, 10.25f, "Level2", "eski rekor geçerli: 10.25"},
-        RecordCase{"NoStarWritesNoStarKey", "Level2", {}, {}, 0, 650'421'000, {}, 65.0421f, "Level3",
+        RecordCase{"FirstFinish",
+                   "Level1",
+                   {},
+                   {},
+                   2,
+                   125'000'000,
+                   2,
+                   12.5f,
+                   "Level2",
+                   "yeni rekor kaydedildi: 12.5"},
+        RecordCase{"EqualTimeKeeps", "Level1", 2, 12.5f, 2, 125'000'000, 2, 12.5f, "Level2",
+                   "eski rekor geçerli: 12.5"},
+        RecordCase{"FasterReplaces", "Level1", 2, 20.0f, 3, 125'000'000, 3, 12.5f, "Level2",
+                   "yeni rekor kaydedildi: 12.5"},
+        RecordCase{"SlowerKeeps", "Level1", 3, 10.25f, 1, 125'000'000, 3, 10.25f, "Level2",
+                   "eski rekor geçerli: 10.25"},
+        RecordCase{"NoStarWritesNoStarKey",
+                   "Level2",
+                   {},
+                   {},
+                   0,
+                   650'421'000,
+                   {},
+                   65.0421f,
+                   "Level3",
                    "yeni rekor kaydedildi: 65.0421"},
-        RecordCase{"LastLevelUnlocksNothing", "Level3", {}, {}, 1, 10'000'000, 1, 1.0f, nullptr,
+        RecordCase{"LastLevelUnlocksNothing",
+                   "Level3",
+                   {},
+                   {},
+                   1,
+                   10'000'000,
+                   1,
+                   1.0f,
+                   nullptr,
                    "yeni rekor kaydedildi: 1"},
-        RecordCase{"UnlistedScene", "level2", {}, {}, 1, 10'000'000, 1, 1.0f, nullptr, "yeni rekor kaydedildi: 1"}),
+        RecordCase{"UnlistedScene",
+                   "level2",
+                   {},
+                   {},
+                   1,
+                   10'000'000,
+                   1,
+                   1.0f,
+                   nullptr,
+                   "yeni rekor kaydedildi: 1"},
+        // The wall clock set back during the run: no time to keep, the old best stands.
+        RecordCase{"NegativeRunKeepsTheBest",
+                   "Level1",
+                   {},
+                   12.5f,
+                   2,
+                   -30'000'000,
+                   2,
+                   12.5f,
+                   "Level2",
+                   "GameManager: the run time is negative (the clock was set back during the run); "
+                   "no best time recorded"},
+        // A negative best kept by an older build is no record: a real time replaces it.
+        RecordCase{"NegativeBestIsReplaced",
+                   "Level1",
+                   {},
+                   -3.0f,
+                   2,
+                   125'000'000,
+                   2,
+                   12.5f,
+                   "Level2",
+                   "yeni rekor kaydedildi: 12.5"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(FinishTest, RepeatedFinishesCountEveryTime) {
@@ -142,7 +204,8 @@ TEST_F(FinishTest, FreezesDancesShowsTheKingAndOpensThePanelThreeSecondsLater) {
     EXPECT_TRUE(m.gui->finishCanvas->ActiveSelf());
     EXPECT_FALSE(m.gui->checkpointButton->ActiveSelf());
 
-    // Retry after the finish: controls and field of view return, the finish panel goes, the king stays.
+    // Retry after the finish: controls and field of view return, the finish panel goes, the king
+    // stays.
     rig.game->On_RetryPlayer();
     EXPECT_FLOAT_EQ(rig.camera->fieldOfView, 75.0f);
     EXPECT_FALSE(m.gui->finishCanvas->ActiveSelf());
@@ -162,8 +225,9 @@ TEST_F(FinishTest, ConfettiSpawnsAtTheSpawnPointAndRetryDestroysTheLastOne) {
     Object* first = sonu->confettiObject.Get();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetTransform().WorldPosition(), glm::vec3(3.0f, 4.0f, 5.0f));
-    EXPECT_NEAR(std::abs(glm::dot(first->GetTransform().WorldRotation(), spawn->GetTransform().WorldRotation())), 1.0f,
-                1e-5);
+    EXPECT_NEAR(std::abs(glm::dot(first->GetTransform().WorldRotation(),
+                                  spawn->GetTransform().WorldRotation())),
+                1.0f, 1e-5);
     Ref<Object> firstRef(first);
     EnterFinish();
     Ref<Object> second = sonu->confettiObject;
@@ -194,7 +258,8 @@ TEST_F(FinishTest, FinishPanelShowsTheStarsTheBestTimeAndTheLevelLine) {
         SCOPED_TRACE(std::string(c.scene) + " " + std::to_string(c.stars));
         scene = nullptr;
         Build(c.scene);
-        Object* hud = m.gui->GetObject().Parent() ? m.gui->GetObject().Parent() : &m.gui->GetObject();
+        Object* hud =
+            m.gui->GetObject().Parent() ? m.gui->GetObject().Parent() : &m.gui->GetObject();
         auto image = [&](const char* name) {
             return Ref<Image>(LevelScene().CreateObject(name, hud)->AddComponent<Image>());
         };
@@ -220,6 +285,29 @@ TEST_F(FinishTest, FinishPanelShowsTheStarsTheBestTimeAndTheLevelLine) {
     }
 }
 
+TEST_F(FinishTest, ANegativeRunTimeIsNeverABestNorShownAsOne) {
+    Build();
+    m.timer->dt_start = 50'000'000;
+    m.timer->dt_curr = 20'000'000;  // three seconds before the start
+    m.timer->stopTimer = false;
+    EXPECT_EQ(m.timer->RenderTime(), "00:00.000");
+    EnterFinish();
+    EXPECT_FALSE(prefs.ReadFileAsStored()->HasKey("Best_Level1"));
+    EXPECT_TRUE(
+        log.Has("GameManager: the run time is negative (the clock was set back during the run); no "
+                "best time recorded"));
+    EXPECT_FALSE(log.HasSubstring("yeni rekor kaydedildi"));
+
+    Object* hud = &m.gui->GetObject();
+    m.gui->bestTimeText =
+        Ref<TextLabel>(LevelScene().CreateObject("BestTime", hud)->AddComponent<TextLabel>());
+    m.gui->ShowFinishCanvas();
+    EXPECT_EQ(m.gui->bestTimeText->text, "Best Time: 00:00.000");
+    Prefs().SetFloat("Best_Level1", -3.0f);  // kept by an older build
+    m.gui->ShowFinishCanvas();
+    EXPECT_EQ(m.gui->bestTimeText->text, "Best Time: 00:00.000");
+}
+
 struct NextCase {
     const char* scene;
     std::optional<std::string> next;
@@ -228,9 +316,11 @@ struct NextCase {
 TEST(LevelListTest, GetNextLevel) {
     LevelList list;
     list.sceneNames = {"Level1", "Level2", "Level3"};
-    const NextCase cases[] = {{"Level1", "Level2"}, {"Level2", "Level3"}, {"Level3", std::nullopt},
-                              {"level2", std::nullopt}, {"", std::nullopt}, {"Menu", std::nullopt}};
-    for (const NextCase& c : cases) EXPECT_EQ(list.GetNextLevel(c.scene), c.next) << c.scene;
+    const NextCase cases[] = {{"Level1", "Level2"},     {"Level2", "Level3"},
+                              {"Level3", std::nullopt}, {"level2", std::nullopt},
+                              {"", std::nullopt},       {"Menu", std::nullopt}};
+    for (const NextCase& c : cases)
+        EXPECT_EQ(list.GetNextLevel(c.scene), c.next) << c.scene;
 
     ManualClock clock;
     World world(&clock);

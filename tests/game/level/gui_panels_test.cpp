@@ -8,6 +8,7 @@
 
 #include "platform/storage/preferences_store.h"
 #include "platform/ui/button.h"
+#include "platform/ui/rect_transform.h"
 #include "tests/game/level/level_test_world.h"
 
 namespace echo::game::test {
@@ -16,7 +17,8 @@ namespace {
 class GuiPanels : public LevelTestWorld {
 protected:
     /// The HUD of a level named scene in a list of levels, with every text and picture wired.
-    void Build(const char* sceneName = "Level1", std::initializer_list<const char*> levels = {"Level1", "Level2"},
+    void Build(const char* sceneName = "Level1",
+               std::initializer_list<const char*> levels = {"Level1", "Level2"},
                bool withSettings = true) {
         LevelScene(sceneName);
         if (withSettings) {
@@ -45,7 +47,8 @@ protected:
         m.gui->finishStar3 = image("Star3");
         m.gui->goldStar = "star_gold";
         m.gui->greyStar = "star_silver";
-        for (auto* label : {&m.gui->checkpointSavedText, &m.gui->lostHeartText, &m.gui->needKeyText})
+        for (auto* label :
+             {&m.gui->checkpointSavedText, &m.gui->lostHeartText, &m.gui->needKeyText})
             (*label)->GetObject().SetActive(false);
         m.gui->dieCanvas->SetActive(true);  // the scene's own state, which start-up corrects
         m.gui->finishCanvas->SetActive(true);
@@ -56,8 +59,11 @@ protected:
     static bool Shown(const Ref<TextLabel>& label) { return label->GetObject().ActiveSelf(); }
     std::string Stars() const {
         std::string out;
-        for (const Ref<Image>* star : {&m.gui->finishStar1, &m.gui->finishStar2, &m.gui->finishStar3})
-            out += (*star)->sprite == "star_gold" ? 'G' : (*star)->sprite == "star_silver" ? 's' : '?';
+        for (const Ref<Image>* star :
+             {&m.gui->finishStar1, &m.gui->finishStar2, &m.gui->finishStar3})
+            out += (*star)->sprite == "star_gold"     ? 'G'
+                   : (*star)->sprite == "star_silver" ? 's'
+                                                      : '?';
         return out;
     }
 
@@ -127,7 +133,8 @@ TEST_F(GuiPanels, FinishPanelStarsBestTimeAndLevelLine) {
         int stars;
         const char* shown;
     };
-    for (const Case& c : {Case{0, "sss"}, Case{1, "Gss"}, Case{2, "GGs"}, Case{3, "GGG"}, Case{4, "sss"}, Case{-1, "sss"}}) {
+    for (const Case& c : {Case{0, "sss"}, Case{1, "Gss"}, Case{2, "GGs"}, Case{3, "GGG"},
+                          Case{4, "sss"}, Case{-1, "sss"}}) {
         SCOPED_TRACE(c.stars);
         m.stars->collectedStars = c.stars;
         m.gui->ShowFinishCanvas();
@@ -156,7 +163,8 @@ TEST_F(GuiPanels, EachMessageHidesAfterItsTimeAndHidesTheOthers) {
     GuiManager& gui = *m.gui;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const Case& other : cases) (gui.*other.label)->GetObject().SetActive(true);
+        for (const Case& other : cases)
+            (gui.*other.label)->GetObject().SetActive(true);
         (gui.*c.show)();
         for (const Case& other : cases)
             EXPECT_EQ(Shown(gui.*other.label), &other == &c) << other.what;
@@ -215,6 +223,43 @@ TEST_F(GuiPanels, WithoutLevelSettingsOnlyTheKingPanelAndMusicAreSetUp) {
     EXPECT_TRUE(m.gui->dieCanvas->ActiveSelf());
     EXPECT_TRUE(m.gui->finishCanvas->ActiveSelf());
     EXPECT_EQ(m.gui->starTargetText->text, "");
+}
+
+class FinishButtons : public LevelTestWorld {
+protected:
+    /// The three finish buttons' x positions after the HUD's start on a level of the list.
+    std::vector<float> StartedXs(std::initializer_list<const char*> levels) {
+        scene = nullptr;
+        LevelScene("Level1");
+        Level();
+        Managers();
+        UseLevelList(levels);
+        Object* hud = &m.gui->GetObject();
+        auto button = [&](const char* name, float x) {
+            Object* o = LevelScene().CreateObject(name, hud);
+            o->AddComponent<RectTransform>()->anchoredPosition = {x, 140.0f};
+            return Ref<Object>(o);
+        };
+        m.gui->retryButton = button("RetryButton", -185.0f);
+        m.gui->mainMenuButton = button("MainMenuButton", 0.0f);
+        m.gui->nextLevelButton->AddComponent<RectTransform>()->anchoredPosition = {185.0f, 140.0f};
+        Frames(1);
+        std::vector<float> xs;
+        for (const Ref<Object>* b :
+             {&m.gui->retryButton, &m.gui->mainMenuButton, &m.gui->nextLevelButton}) {
+            const glm::vec2 at = (*b)->GetComponent<RectTransform>()->anchoredPosition;
+            EXPECT_FLOAT_EQ(at.y, 140.0f);
+            xs.push_back(at.x);
+        }
+        world.UnloadScene(*scene);
+        return xs;
+    }
+};
+
+TEST_F(FinishButtons, TheShownButtonsStayCentredWhenNextIsHidden) {
+    EXPECT_EQ(StartedXs({"Level1", "Level2"}), (std::vector<float>{-185.0f, 0.0f, 185.0f}));
+    // The last level: no next, and the other two close up about the middle.
+    EXPECT_EQ(StartedXs({"Level1"}), (std::vector<float>{-92.5f, 92.5f, 185.0f}));
 }
 
 }  // namespace

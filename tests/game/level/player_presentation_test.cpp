@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 
 #include "game/game_components.h"
 #include "game/level/billboard.h"
+#include "game/level/bob_this.h"
 #include "game/level/char_changer.h"
 #include "game/level/frame_limiter.h"
 #include "game/level/player_anim.h"
@@ -89,10 +92,13 @@ TEST_F(Presentation, HorizontalSpeedDecidesBetweenIdleAndRunning) {
         bool running;
     };
     const std::vector<Case> cases = {
-        {{0.02f, 0.0f, 0.0f}, true},      {{0.0f, -9.0f, 0.0f}, false},  // falling straight down
-                                                                         // stands still
+        {{0.02f, 0.0f, 0.0f}, true},
+        {{0.0f, -9.0f, 0.0f}, false},  // falling straight down
+                                       // stands still
         {{0.01f, 0.0f, 0.0f}, false},  // the float nearest 0.01 lies just below it
-        {{0.0f, 0.0f, 0.0100001f}, true}, {{3.0f, 5.0f, -4.0f}, true},  {{0.0f, 0.0f, 0.0f}, false},
+        {{0.0f, 0.0f, 0.0100001f}, true},
+        {{3.0f, 5.0f, -4.0f}, true},
+        {{0.0f, 0.0f, 0.0f}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.velocity.x + c.velocity.z);
@@ -237,6 +243,26 @@ TEST_F(Presentation, RotatorsTurnAboutTheirOwnAxesEveryPhysicsStep) {
         EXPECT_NEAR(std::abs(glm::dot(object->GetTransform().LocalRotation(), rotation)), 1.0f,
                     1e-5f);
     }
+}
+
+TEST_F(Presentation, ABobberFloatsAboutItsStartHeightOncePerPeriod) {
+    Object* bob = scene->CreateObject("Bob");
+    bob->GetTransform().SetLocalPosition({1.0f, 2.0f, 3.0f});
+    auto* bobber = bob->AddComponent<BobThis>();
+    bobber->amplitude = 0.2f;
+    bobber->period = 1.0f;
+    float highest = -1e9f, lowest = 1e9f;
+    for (int k = 0; k < 50; ++k) {  // one period of steps
+        Frames(1);
+        const glm::vec3 at = bob->GetTransform().LocalPosition();
+        highest = std::max(highest, at.y);
+        lowest = std::min(lowest, at.y);
+        EXPECT_EQ(at.x, 1.0f);
+        EXPECT_EQ(at.z, 3.0f);
+    }
+    EXPECT_NEAR(highest, 2.2f, 1e-3f);
+    EXPECT_NEAR(lowest, 1.8f, 1e-3f);
+    EXPECT_NEAR(bob->GetTransform().LocalPosition().y, 2.0f, 1e-4f);  // back where it began
 }
 
 TEST_F(Presentation, ABillboardFacesTheWayTheCameraLooks) {

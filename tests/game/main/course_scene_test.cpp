@@ -7,9 +7,12 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <glm/vec3.hpp>
 
 #include "game/game_components.h"
 #include "game/level/level_settings.h"
@@ -172,6 +175,33 @@ protected:
         AppFolders::Current().SetResourcesPath("");
         AppFolders::Current().SetPersistentDataPath("");
     }
+    /// Plays script text on DevCourse for seconds (its own data folder by name); the exit code.
+    int PlayOnCourse(const std::string& name, const std::string& scriptText, double seconds,
+                     double trace = 0.0) {
+        const std::string script = dir.File(name + ".input");
+        std::ofstream(script) << scriptText;
+        RunnerOptions options;
+        options.headless = true;
+        options.scene = "DevCourse";
+        options.seconds = seconds;
+        options.dataDir = dir.File("data_" + name);
+        options.inputFile = script;
+        if (trace > 0.0)
+            options.tracePlayer = trace;
+        return RunHeadless(options);
+    }
+    /// The player's end position from the last run's log line, or nothing.
+    std::optional<glm::vec3> FinalPosition() const {
+        std::string last;
+        for (const LogLine& line : log.Lines())
+            if (line.text.find("echorun: player final position") != std::string::npos)
+                last = line.text;
+        float x = 0, y = 0, z = 0;
+        if (std::sscanf(last.c_str(), "echorun: player final position (%f, %f, %f)", &x, &y, &z) !=
+            3)
+            return std::nullopt;
+        return glm::vec3(x, y, z);
+    }
 
     test::TempDir dir;
     LogCapture log;
@@ -180,31 +210,46 @@ protected:
 TEST_F(RunnerInProcess, OnScreenControlsDriveThePlayer) {
     // The HUD's forward button held for one second walks the player about 7 m along the course;
     // the jump button lifts it.
-    std::string script = dir.File("controls.input");
-    std::ofstream(script) << "0.50 pointer down Controls/Forward\n"
-                             "1.50 pointer up Controls/Forward\n"
-                             "2.00 pointer down Controls/Jump\n"
-                             "2.10 pointer up Controls/Jump\n";
-    RunnerOptions options;
-    options.headless = true;
-    options.scene = "DevCourse";
-    options.seconds = 2.3;
-    options.dataDir = dir.File("data");
-    options.inputFile = script;
-    options.tracePlayer = 0.1;
-    EXPECT_EQ(RunHeadless(options), kExitOk);
+    EXPECT_EQ(PlayOnCourse("controls",
+                           "0.50 pointer down Controls/Forward\n"
+                           "1.50 pointer up Controls/Forward\n"
+                           "2.00 pointer down Controls/Jump\n"
+                           "2.10 pointer up Controls/Jump\n",
+                           2.3, 0.1),
+              kExitOk);
     EXPECT_EQ(log.Count("TimeManager First Input"), 1);
-    std::string last;
-    for (const LogLine& line : log.Lines())
-        if (line.text.find("echorun: player final position") != std::string::npos)
-            last = line.text;
-    float x = 0, y = 0, z = 0;
-    ASSERT_EQ(std::sscanf(last.c_str(), "echorun: player final position (%f, %f, %f)", &x, &y, &z),
-              3)
-        << last;
-    EXPECT_NEAR(z, 7.0f, 1.0f);
-    EXPECT_NEAR(x, 0.0f, 0.05f);
-    EXPECT_GT(y, 0.5f);  // in the air after the jump
+    const auto at = FinalPosition();
+    ASSERT_TRUE(at);
+    EXPECT_NEAR(at->z, 7.0f, 1.0f);
+    EXPECT_NEAR(at->x, 0.0f, 0.05f);
+    EXPECT_GT(at->y, 0.5f);  // in the air after the jump
+}
+
+TEST_F(RunnerInProcess, TheMouseAndTheGamepadTurnTheWayThePlayerWalks) {
+    // The camera turned to the right first, the player then walks off to the right of the course's
+    // line (movement follows the camera's heading), never backwards.
+    struct Case {
+        const char* name;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"mouse",
+         "0.10 mouse motion 120 0\n0.116 mouse motion 120 0\n0.132 mouse motion 120 0\n"
+         "0.50 key down W\n1.30 key up W\n"},
+        {"gamepad",
+         "0.00 pad connect\n0.10 pad stick Right 1 0\n0.30 pad stick Right 0 0\n"
+         "0.50 pad stick Left 0 1\n1.30 pad stick Left 0 0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.Clear();
+        EXPECT_EQ(PlayOnCourse(c.name, c.script, 1.5), kExitOk);
+        EXPECT_EQ(log.Count("TimeManager First Input"), 1);
+        const auto at = FinalPosition();
+        ASSERT_TRUE(at);
+        EXPECT_GT(at->x, 1.0f);
+        EXPECT_GT(at->z, 0.5f);
+    }
 }
 
 TEST_F(RunnerInProcess, LevelWithoutStartLogsAndRunsOn) {

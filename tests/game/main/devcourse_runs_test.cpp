@@ -256,5 +256,31 @@ TEST_F(DevCourseRuns, CheckpointRunContinuesFromTheCheckpointAndSpendsTheHeart) 
     EXPECT_TRUE(run.prefs->HasKey("Best_DevCourse"));
 }
 
+TEST_F(DevCourseRuns, MouseAndKeyboardAloneAndGamepadAloneFinishAndRetryFromThePanel) {
+    // Each looks around at the start, runs the course, and presses Retry on the finish panel with
+    // its own device: the freed pointer's click, the gamepad's A on the focused button.
+    for (const char* script : {"devcourse_mouse_keyboard", "devcourse_gamepad"}) {
+        SCOPED_TRACE(script);
+        CourseRun run = Play(script, script);
+        ASSERT_EQ(run.exitCode, 0) << run.log;
+        size_t finished = run.Find("Oyuncu Level Sonu Trigger'ına girdi!");
+        ASSERT_NE(finished, std::string::npos) << run.log;
+        EXPECT_LT(run.Find("TimeManager First Input"), finished);
+        EXPECT_EQ(run.Count("Yıldız Toplandı!"), 2);
+        EXPECT_EQ(run.Count("kapi acildiii!!!"), 1);
+        EXPECT_EQ(run.Count("zemin ray hit") + run.Count("levelSettings.ypos_die hit"), 0);
+        EXPECT_EQ(run.prefs->GetInt("Star_DevCourse"), 3);
+        EXPECT_EQ(run.prefs->GetInt("gamewin"), 1);
+        EXPECT_TRUE(run.prefs->HasKey("Best_DevCourse"));
+        // Retry from the finish panel, then the next movement starts a new run.
+        size_t retried = run.Find("OnRetryButtonClick", finished);
+        ASSERT_NE(retried, std::string::npos) << run.log;
+        EXPECT_NE(run.Find("TimeManager First Input", retried), std::string::npos);
+        auto at = run.FinalPosition();
+        ASSERT_TRUE(at) << run.log;
+        EXPECT_LT(at->z, 5.0f);  // back near the start
+    }
+}
+
 }  // namespace
 }  // namespace echo::game

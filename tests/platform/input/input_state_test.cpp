@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace echo {
 namespace {
 
@@ -9,7 +11,9 @@ struct KeyRead {
     bool held, down, up;
 };
 
-KeyRead Read(const InputState& s, Key k) { return {s.GetKey(k), s.GetKeyDown(k), s.GetKeyUp(k)}; }
+KeyRead Read(const InputState& s, Key k) {
+    return {s.GetKey(k), s.GetKeyDown(k), s.GetKeyUp(k)};
+}
 
 void ExpectKey(const InputState& s, Key k, KeyRead want, int frame) {
     const KeyRead got = Read(s, k);
@@ -23,10 +27,12 @@ TEST(KeyNames, RoundTripAndUnknown) {
         const Key key = static_cast<Key>(i);
         ASSERT_EQ(KeyFromName(KeyName(key)), key) << KeyName(key);
     }
-    for (const char* name : {"W", "A", "S", "D", "Up", "Down", "Left", "Right", "Space", "LeftShift", "Escape", "F11"}) {
+    for (const char* name : {"W", "A", "S", "D", "Up", "Down", "Left", "Right", "Space",
+                             "LeftShift", "Escape", "F11"}) {
         EXPECT_TRUE(KeyFromName(name).has_value()) << name;
     }
-    for (const char* name : {"", "w", "space", "Shift", "F13", "WW"}) EXPECT_FALSE(KeyFromName(name).has_value()) << name;
+    for (const char* name : {"", "w", "space", "Shift", "F13", "WW"})
+        EXPECT_FALSE(KeyFromName(name).has_value()) << name;
 }
 
 TEST(InputStateKeys, EdgesLastOneFrame) {
@@ -39,10 +45,10 @@ TEST(InputStateKeys, EdgesLastOneFrame) {
         {{}, {false, false, false}},
         {{true}, {true, true, false}},
         {{}, {true, false, false}},
-        {{true}, {true, false, false}},     // a repeated down is not a new edge
+        {{true}, {true, false, false}},  // a repeated down is not a new edge
         {{false}, {false, false, true}},
         {{}, {false, false, false}},
-        {{false}, {false, false, false}},   // up while up: nothing
+        {{false}, {false, false, false}},      // up while up: nothing
         {{true, false}, {true, true, false}},  // tap inside one frame: seen down ...
         {{}, {false, false, true}},            // ... and up in the next
         {{}, {false, false, false}},
@@ -55,7 +61,8 @@ TEST(InputStateKeys, EdgesLastOneFrame) {
     int frame = 0;
     for (const Step& step : steps) {
         s.BeginFrame();
-        for (bool down : step.events) s.SetKey(Key::W, down);
+        for (bool down : step.events)
+            s.SetKey(Key::W, down);
         ExpectKey(s, Key::W, step.want, frame);
         EXPECT_EQ(s.GetKey("W"), step.want.held) << frame;
         EXPECT_EQ(s.GetKeyDown("W"), step.want.down) << frame;
@@ -152,6 +159,87 @@ TEST(InputStateTouches, ReleaseAllLiftsEverything) {
     s.BeginFrame();
     EXPECT_FALSE(s.AnyKey());
     EXPECT_EQ(s.TouchCount(), 0);
+}
+
+TEST(PadButtonNames, RoundTripAndUnknown) {
+    for (std::size_t i = 0; i < kPadButtonCount; ++i) {
+        const PadButton button = static_cast<PadButton>(i);
+        ASSERT_EQ(PadButtonFromName(PadButtonName(button)), button) << PadButtonName(button);
+    }
+    for (const char* name : {"", "a", "Dpad", "LB", "Guide"})
+        EXPECT_FALSE(PadButtonFromName(name).has_value()) << name;
+}
+
+TEST(InputStatePad, ButtonEdgesSticksAndUnplugging) {
+    InputState s;
+    s.SetPadConnected(true);
+    s.SetPadButton(PadButton::A, true);
+    s.SetPadButton(PadButton::A, false);  // a tap inside one frame: seen held, released next frame
+    EXPECT_TRUE(s.GetPadButtonDown(PadButton::A));
+    EXPECT_TRUE(s.GetPadButton(PadButton::A));
+    EXPECT_TRUE(s.PadUsedThisFrame());
+    s.BeginFrame();
+    EXPECT_TRUE(s.GetPadButtonUp(PadButton::A));
+    EXPECT_FALSE(s.GetPadButton(PadButton::A));
+    s.BeginFrame();
+    EXPECT_FALSE(s.PadUsedThisFrame());
+
+    // Sticks are clamped to -1..1 and NaN reads 0; a stick that moved counts as use this frame.
+    s.SetPadStick(PadStick::Left, {2.0f, NAN});
+    EXPECT_EQ(s.GetPadStick(PadStick::Left), glm::vec2(1.0f, 0.0f));
+    EXPECT_TRUE(s.PadUsedThisFrame());
+    EXPECT_TRUE(s.AnyPadInput(kPadDeadZone));
+    s.BeginFrame();
+    EXPECT_FALSE(s.PadUsedThisFrame());
+    EXPECT_EQ(s.GetPadStick(PadStick::Left), glm::vec2(1.0f, 0.0f));  // it stays where it was put
+    s.SetPadStick(PadStick::Left, {0.1f, 0.1f});
+    EXPECT_FALSE(s.AnyPadInput(kPadDeadZone));  // drift inside the dead zone
+    EXPECT_TRUE(s.PadUsedThisFrame());          // back from full tilt: that was use
+    s.BeginFrame();
+    s.SetPadStick(PadStick::Left, {0.12f, 0.05f});
+    EXPECT_FALSE(s.PadUsedThisFrame());  // jitter at rest is not
+
+    // Pulled out while held: everything lets go, with up edges.
+    s.SetPadStick(PadStick::Right, {0.0f, 1.0f});
+    s.BeginFrame();
+    s.SetPadButton(PadButton::LeftShoulder, true);
+    s.BeginFrame();
+    s.SetPadConnected(false);
+    EXPECT_FALSE(s.PadConnected());
+    EXPECT_TRUE(s.GetPadButtonUp(PadButton::LeftShoulder));
+    EXPECT_EQ(s.GetPadStick(PadStick::Right), glm::vec2(0.0f));
+    EXPECT_FALSE(s.AnyPadInput(0.0f));
+}
+
+TEST(InputStateMouse, MotionAddsUpWithinAFrameAndStartsAfreshEachFrame) {
+    InputState s;
+    s.AddMouseMotion({3.0f, -1.0f});
+    s.AddMouseMotion({2.0f, 4.0f});
+    EXPECT_EQ(s.MouseDelta(), glm::vec2(5.0f, 3.0f));
+    s.BeginFrame();
+    EXPECT_EQ(s.MouseDelta(), glm::vec2(0.0f));
+}
+
+struct DeadZoneCase {
+    glm::vec2 stick;
+    glm::vec2 out;
+};
+
+TEST(PadDeadZone, RescalesTravelPastTheZone) {
+    const DeadZoneCase cases[] = {
+        {{0.0f, 0.0f}, {0.0f, 0.0f}},
+        {{0.2f, 0.0f}, {0.0f, 0.0f}},
+        {{0.6f, 0.0f}, {0.5f, 0.0f}},
+        {{1.0f, 0.0f}, {1.0f, 0.0f}},
+        {{0.0f, -1.0f}, {0.0f, -1.0f}},
+        {{NAN, 0.5f}, {0.0f, 0.0f}},
+        {{1.0f, 1.0f}, {0.70710677f, 0.70710677f}},  // a corner of a square throw reads full tilt
+    };
+    for (const DeadZoneCase& c : cases) {
+        const glm::vec2 got = ApplyDeadZone(c.stick, 0.2f);
+        EXPECT_NEAR(got.x, c.out.x, 1e-5f) << c.stick.x << ", " << c.stick.y;
+        EXPECT_NEAR(got.y, c.out.y, 1e-5f) << c.stick.x << ", " << c.stick.y;
+    }
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ TEST(ScriptedInputTiming, EventAppliesInFirstFrameAtOrAfterItsTime) {
         int downAt = -1;
         while (f.frame < 200 && downAt < 0) {
             f.Step(input);
-            if (f.state.GetKeyDown(Key::W)) downAt = f.frame;
+            if (f.state.GetKeyDown(Key::W))
+                downAt = f.frame;
         }
         EXPECT_EQ(downAt, c.frame) << "event at " << c.time;
         EXPECT_TRUE(input.Finished());
@@ -61,12 +62,18 @@ TEST(ScriptedInputTiming, KeyEdgesPerFrame) {
     while (f.frame < 9) {
         f.Step(input);
         trace += std::to_string(f.frame) + ":";
-        if (f.state.GetKeyDown("W")) trace += "Wd";
-        if (f.state.GetKey("W")) trace += "W";
-        if (f.state.GetKeyUp("W")) trace += "Wu";
-        if (f.state.GetKeyDown("Space")) trace += "Sd";
-        if (f.state.GetKey("Space")) trace += "S";
-        if (f.state.GetKeyUp("Space")) trace += "Su";
+        if (f.state.GetKeyDown("W"))
+            trace += "Wd";
+        if (f.state.GetKey("W"))
+            trace += "W";
+        if (f.state.GetKeyUp("W"))
+            trace += "Wu";
+        if (f.state.GetKeyDown("Space"))
+            trace += "Sd";
+        if (f.state.GetKey("Space"))
+            trace += "S";
+        if (f.state.GetKeyUp("Space"))
+            trace += "Su";
         trace += " ";
     }
     EXPECT_EQ(trace, "1: 2:WdW 3:W 4:W 5:Wu 6: 7:SdS 8:Su 9: ");
@@ -104,10 +111,13 @@ TEST(ScriptedInputUi, PressesGoToHandlerInTheirFrame) {
     Frames f;
     input.SetUiHandler([&](UiPointerAction action, std::string_view path) {
         const char* names[] = {"press", "down", "up"};
-        seen.push_back(std::to_string(f.frame) + " " + names[static_cast<int>(action)] + " " + std::string(path));
+        seen.push_back(std::to_string(f.frame) + " " + names[static_cast<int>(action)] + " " +
+                       std::string(path));
     });
-    for (int i = 0; i < 5; ++i) f.Step(input);
-    EXPECT_EQ(seen, (std::vector<std::string>{"1 press Canvas/DeathPanel/RetryButton", "2 down Canvas/Controls/Jump",
+    for (int i = 0; i < 5; ++i)
+        f.Step(input);
+    EXPECT_EQ(seen, (std::vector<std::string>{"1 press Canvas/DeathPanel/RetryButton",
+                                              "2 down Canvas/Controls/Jump",
                                               "4 up Canvas/Controls/Jump"}));
 }
 
@@ -120,6 +130,35 @@ TEST(ScriptedInputUi, WithoutHandlerPressIsLoggedAndDropped) {
     SetLogToStderr(true);
     EXPECT_TRUE(log.Has("play.txt:2: no UI handler for Canvas/A"));
     EXPECT_TRUE(input.Finished());
+}
+
+TEST(ScriptedInputDevices, MouseMotionAndTheGamepadReachTheState) {
+    ScriptedInput input = Player(
+        "0.016 mouse move 100 50\n"
+        "0.032 mouse move 130 40\n"
+        "0.032 mouse motion 5 5\n"
+        "0.048 pad connect\n"
+        "0.048 pad stick Left 0 1\n"
+        "0.048 pad down A\n"
+        "0.064 pad up A\n"
+        "0.080 pad disconnect\n");
+    Frames f;
+    f.Step(input);
+    EXPECT_EQ(f.state.MouseDelta(), glm::vec2(100.0f, 50.0f));  // from where the mouse stood (0, 0)
+    f.Step(input);
+    // The way from the last place counts as motion, and a motion alone adds to it.
+    EXPECT_EQ(f.state.MouseDelta(), glm::vec2(35.0f, -5.0f));
+    EXPECT_EQ(f.state.MousePosition(), glm::vec2(130.0f, 40.0f));
+    f.Step(input);
+    EXPECT_EQ(f.state.MouseDelta(), glm::vec2(0.0f));
+    EXPECT_TRUE(f.state.PadConnected());
+    EXPECT_EQ(f.state.GetPadStick(PadStick::Left), glm::vec2(0.0f, 1.0f));
+    EXPECT_TRUE(f.state.GetPadButtonDown(PadButton::A));
+    f.Step(input);
+    EXPECT_TRUE(f.state.GetPadButtonUp(PadButton::A));
+    f.Step(input);
+    EXPECT_FALSE(f.state.PadConnected());
+    EXPECT_EQ(f.state.GetPadStick(PadStick::Left), glm::vec2(0.0f));
 }
 
 }  // namespace

@@ -51,15 +51,27 @@ struct ScancodeCase {
 
 TEST(SdlKeys, ScancodesMapToGameKeys) {
     const ScancodeCase cases[] = {
-        {SDL_SCANCODE_A, Key::A}, {SDL_SCANCODE_W, Key::W}, {SDL_SCANCODE_Z, Key::Z},
-        {SDL_SCANCODE_1, Key::Digit1}, {SDL_SCANCODE_9, Key::Digit9}, {SDL_SCANCODE_0, Key::Digit0},
-        {SDL_SCANCODE_F1, Key::F1}, {SDL_SCANCODE_F12, Key::F12},
-        {SDL_SCANCODE_SPACE, Key::Space}, {SDL_SCANCODE_ESCAPE, Key::Escape},
-        {SDL_SCANCODE_LSHIFT, Key::LeftShift}, {SDL_SCANCODE_RSHIFT, Key::RightShift},
-        {SDL_SCANCODE_LCTRL, Key::LeftControl}, {SDL_SCANCODE_RALT, Key::RightAlt},
-        {SDL_SCANCODE_UP, Key::Up}, {SDL_SCANCODE_LEFT, Key::Left}, {SDL_SCANCODE_RETURN, Key::Return},
-        {SDL_SCANCODE_TAB, Key::Tab}, {SDL_SCANCODE_BACKSPACE, Key::Backspace},
-        {SDL_SCANCODE_CAPSLOCK, std::nullopt}, {SDL_SCANCODE_F13, std::nullopt},
+        {SDL_SCANCODE_A, Key::A},
+        {SDL_SCANCODE_W, Key::W},
+        {SDL_SCANCODE_Z, Key::Z},
+        {SDL_SCANCODE_1, Key::Digit1},
+        {SDL_SCANCODE_9, Key::Digit9},
+        {SDL_SCANCODE_0, Key::Digit0},
+        {SDL_SCANCODE_F1, Key::F1},
+        {SDL_SCANCODE_F12, Key::F12},
+        {SDL_SCANCODE_SPACE, Key::Space},
+        {SDL_SCANCODE_ESCAPE, Key::Escape},
+        {SDL_SCANCODE_LSHIFT, Key::LeftShift},
+        {SDL_SCANCODE_RSHIFT, Key::RightShift},
+        {SDL_SCANCODE_LCTRL, Key::LeftControl},
+        {SDL_SCANCODE_RALT, Key::RightAlt},
+        {SDL_SCANCODE_UP, Key::Up},
+        {SDL_SCANCODE_LEFT, Key::Left},
+        {SDL_SCANCODE_RETURN, Key::Return},
+        {SDL_SCANCODE_TAB, Key::Tab},
+        {SDL_SCANCODE_BACKSPACE, Key::Backspace},
+        {SDL_SCANCODE_CAPSLOCK, std::nullopt},
+        {SDL_SCANCODE_F13, std::nullopt},
         {SDL_SCANCODE_UNKNOWN, std::nullopt},
     };
     for (const ScancodeCase& c : cases) {
@@ -230,6 +242,54 @@ TEST(SdlInputSource, TypedTextLastsOneFrame) {
     EXPECT_EQ(state.TypedText(), "ça!");
     Frame(source, state);
     EXPECT_EQ(state.TypedText(), "");
+}
+
+TEST(SdlGamepad, ButtonsMapToTheGamesNames) {
+    EXPECT_EQ(PadButtonFromSdl(SDL_CONTROLLER_BUTTON_A), PadButton::A);
+    EXPECT_EQ(PadButtonFromSdl(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER), PadButton::RightShoulder);
+    EXPECT_EQ(PadButtonFromSdl(SDL_CONTROLLER_BUTTON_DPAD_LEFT), PadButton::DpadLeft);
+    EXPECT_EQ(PadButtonFromSdl(SDL_CONTROLLER_BUTTON_GUIDE), std::nullopt);
+    EXPECT_EQ(PadButtonFromSdl(SDL_CONTROLLER_BUTTON_INVALID), std::nullopt);
+}
+
+// A virtual game controller through SDL's own joystick layer: plugged in while the source runs,
+// pressed and pushed, pulled out again.
+TEST(SdlGamepad, AVirtualControllerPlugsInPressesMovesAndPullsOut) {
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        GTEST_SKIP() << "no game controller support: " << SDL_GetError();
+    SdlInputSource source;
+    InputState state;
+    auto pump = [&] {
+        SDL_PumpEvents();
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            source.HandleEvent(e);
+        Frame(source, state);
+    };
+    const int index = SDL_JoystickAttachVirtual(
+        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    pump();
+    EXPECT_TRUE(state.PadConnected());
+    ASSERT_EQ(source.PadCount(), 1u);
+
+    SDL_Joystick* joystick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+    ASSERT_NE(joystick, nullptr);
+    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTY, -32768);  // pushed forward
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_RIGHTX, 16384);
+    pump();
+    EXPECT_TRUE(state.GetPadButtonDown(PadButton::A));
+    EXPECT_NEAR(state.GetPadStick(PadStick::Left).y, 1.0f, 1e-4f);
+    EXPECT_NEAR(state.GetPadStick(PadStick::Right).x, 0.5f, 1e-3f);
+
+    SDL_JoystickDetachVirtual(index);
+    pump();
+    EXPECT_FALSE(state.PadConnected());
+    EXPECT_EQ(source.PadCount(), 0u);
+    EXPECT_FALSE(state.GetPadButton(PadButton::A));
+    EXPECT_EQ(state.GetPadStick(PadStick::Left), glm::vec2(0.0f));
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
 }  // namespace

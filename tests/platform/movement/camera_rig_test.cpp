@@ -19,7 +19,9 @@ namespace {
 
 using testing::MovementRig;
 
-float YawOf(glm::vec3 forward) { return glm::degrees(std::atan2(forward.x, forward.z)); }
+float YawOf(glm::vec3 forward) {
+    return glm::degrees(std::atan2(forward.x, forward.z));
+}
 
 class CameraRigTest : public ::testing::Test {
 protected:
@@ -38,7 +40,8 @@ TEST_F(CameraRigTest, TurnTowardDirectionAtUnlimitedSpeedIsImmediate) {
         const glm::vec3 f = rig.cameraController->GetFacingDirection();
         EXPECT_NEAR(glm::dot(f, glm::normalize(dir)), 1.0f, 1e-5f) << "before any frame";
         rig.Run(0.05);
-        EXPECT_NEAR(glm::dot(rig.cameraController->GetFacingDirection(), glm::normalize(dir)), 1.0f, 1e-5f)
+        EXPECT_NEAR(glm::dot(rig.cameraController->GetFacingDirection(), glm::normalize(dir)), 1.0f,
+                    1e-5f)
             << "and it stays";
     }
     // Also while the controller is disabled (the finish turns the camera after disabling it).
@@ -49,7 +52,8 @@ TEST_F(CameraRigTest, TurnTowardDirectionAtUnlimitedSpeedIsImmediate) {
 
 TEST_F(CameraRigTest, TurnTowardDirectionAtFiniteSpeedIsGradual) {
     rig.cameraController->TurnTowardDirection({1, 0, 0}, 90.0f);
-    EXPECT_NEAR(YawOf(rig.cameraController->GetFacingDirection()), 0.0f, 1e-4f) << "nothing before a frame";
+    EXPECT_NEAR(YawOf(rig.cameraController->GetFacingDirection()), 0.0f, 1e-4f)
+        << "nothing before a frame";
     rig.Run(0.48);  // 30 frames
     EXPECT_NEAR(YawOf(rig.cameraController->GetFacingDirection()), 90.0f * 0.48f, 0.1f);
     EXPECT_TRUE(rig.cameraController->IsTurning());
@@ -97,6 +101,25 @@ TEST_F(CameraRigTest, SteeringFollowsTheTurnedCamera) {
     EXPECT_LT(rig.body->Velocity().x, -6.9f);
 }
 
+TEST_F(CameraRigTest, ARigStopsFollowingABodyThatFallsBelowItsLowestHeight) {
+    rig.cameraController->lowestHeight = -3.0f;
+    // A fall past the floor's edge: the body goes on down, the rig waits at its lowest height.
+    rig.player->GetTransform().SetWorldPosition({40.0f, -1.0f, 0.0f});
+    rig.Run(0.05);
+    EXPECT_NEAR(rig.controls->GetTransform().WorldPosition().y, rig.Feet().y + 1.6f,
+                1e-4f);  // still on the body
+    rig.player->GetTransform().SetWorldPosition({40.0f, -20.0f, 0.0f});
+    rig.Run(0.05);
+    const glm::vec3 pivot = rig.controls->GetTransform().WorldPosition();
+    EXPECT_FLOAT_EQ(pivot.y, -3.0f);
+    EXPECT_NEAR(pivot.x, 40.0f, 1e-4f);  // it still moves along with the body
+    // Put back up (a retry), it follows at once from its place on the body.
+    rig.player->GetTransform().SetWorldPosition({0.0f, 0.0f, 0.0f});
+    rig.Run(0.05);
+    EXPECT_NEAR(rig.controls->GetTransform().WorldPosition().y, rig.Feet().y + 1.6f, 1e-4f);
+    EXPECT_NEAR(rig.controls->GetTransform().LocalPosition().y, 1.6f, 1e-4f);
+}
+
 TEST_F(CameraRigTest, CameraDistanceShrinksInFrontOfAWallAndComesBack) {
     rig.Run(0.1);
     EXPECT_NEAR(rig.distance->CurrentDistance(), 5.0f, 1e-4f) << "free: the wanted distance";
@@ -105,7 +128,8 @@ TEST_F(CameraRigTest, CameraDistanceShrinksInFrontOfAWallAndComesBack) {
     rig.Run(0.016);
     const glm::vec3 cam = rig.cameraObject->GetTransform().WorldPosition();
     EXPECT_LT(rig.distance->CurrentDistance(), 2.0f);
-    EXPECT_GE(cam.z, -2.0f + rig.distance->sphereRadius - 1e-3f) << "the camera never reaches into the wall";
+    EXPECT_GE(cam.z, -2.0f + rig.distance->sphereRadius - 1e-3f)
+        << "the camera never reaches into the wall";
     EXPECT_GT(rig.distance->CurrentDistance(), 1.4f) << "but stays as far out as it can";
     // Turned sideways the wall is out of the way again; the camera eases back out.
     rig.cameraController->TurnTowardDirection({1, 0, 0}, CameraController::kUnlimitedSpeed);
@@ -124,7 +148,9 @@ TEST_F(CameraRigTest, CameraDistanceShrinksInFrontOfAWallAndComesBack) {
 TEST_F(CameraRigTest, LookingUpKeepsTheCameraAboveTheFloor) {
     rig.cameraInput->vertical = -10.0f;  // tilt the view up: the camera swings down behind
     float lowest = 10.0f;
-    rig.Run(0.5, [&](int) { lowest = std::min(lowest, rig.cameraObject->GetTransform().WorldPosition().y); });
+    rig.Run(0.5, [&](int) {
+        lowest = std::min(lowest, rig.cameraObject->GetTransform().WorldPosition().y);
+    });
     EXPECT_NEAR(rig.cameraController->Pitch(), -60.0f, 1e-4f);
     EXPECT_GE(lowest, rig.distance->sphereRadius - 1e-3f);
     EXPECT_LT(rig.distance->CurrentDistance(), 2.0f);
@@ -144,12 +170,14 @@ TEST_F(CameraRigTest, ModelTurnsTowardTheMotionAtItsTurnSpeed) {
         rig.Run(0.016 * 3);
         const float afterFew = YawOf(rig.model->GetTransform().Forward());
         float turned = std::fabs(afterFew - before);
-        if (turned > 180.0f) turned = 360.0f - turned;
+        if (turned > 180.0f)
+            turned = 360.0f - turned;
         EXPECT_LE(turned, 720.0f * 0.016f * 3 + 1e-2f) << "gradual";
         rig.Run(0.5);
         const float yaw = YawOf(rig.model->GetTransform().Forward());
         float error = std::fabs(yaw - c.expectedYaw);
-        if (error > 180.0f) error = 360.0f - error;
+        if (error > 180.0f)
+            error = 360.0f - error;
         EXPECT_LT(error, 1e-2f);
     }
     // Standing still keeps the heading.
@@ -162,8 +190,8 @@ TEST_F(CameraRigTest, ModelTurnsTowardTheMotionAtItsTurnSpeed) {
 TEST(MovementRegistration, ComponentsAreKnownByName) {
     RegisterMovementComponents();
     RegisterRenderComponents();
-    for (const char* name : {"Mover", "WalkerController", "CameraController", "CameraDistanceRayCaster",
-                             "ModelTurner", "Camera"}) {
+    for (const char* name : {"Mover", "WalkerController", "CameraController",
+                             "CameraDistanceRayCaster", "ModelTurner", "Camera"}) {
         EXPECT_NE(FindComponentType(name), nullptr) << name;
     }
 }

@@ -116,6 +116,10 @@ TEST_F(PointerTest, TouchesOnTheUiAreKnownAndThePointerOverUiTest) {
 }
 
 TEST_F(PointerTest, ALockedCursorDoesNotClickButALiftStillReleases) {
+    // Clickable buttons on screen hold the cursor free; these opt out so it can lock.
+    back->GetComponent<Button>()->freesPointer = false;
+    front->GetComponent<Button>()->freesPointer = false;
+    Frames(1);
     CursorOf(world).Lock();
     Click(kBackOnly);
     EXPECT_EQ(log, "");
