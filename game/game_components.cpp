@@ -9,6 +9,7 @@
 #include "game/level/presentation_components.h"
 #include "game/level/star_manager.h"
 #include "game/level/time_manager.h"
+#include "game/menu/menu_components.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/reflect.h"
@@ -37,6 +38,7 @@ void RegisterGameComponents() {
     RegisterLevelItemComponents();
     RegisterLevelRunComponents();
     RegisterPresentationComponents();
+    RegisterMenuComponents();
 }
 
 }  // namespace echo::game
