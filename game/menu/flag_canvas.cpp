@@ -6,13 +6,15 @@
 #include "game/menu/settings_canvas.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/ui/button.h"
 #include "platform/ui/image.h"
 
 namespace echo::game {
 
 ECHO_REFLECT(FlagCanvas, ECHO_FIELD(flagSprites), ECHO_FIELD(emptyFlag), ECHO_FIELD(flagsCanvas),
-             ECHO_FIELD(flagsContent), ECHO_FIELD(goFlag), ECHO_METHOD(On_FlagClicked),
-             ECHO_METHOD(LoadFlagSprites), ECHO_METHOD(On_Open), ECHO_METHOD(On_Close))
+             ECHO_FIELD(flagsContent), ECHO_FIELD(goFlag), ECHO_FIELD(settingsCanvas),
+             ECHO_FIELD(menuCanvas), ECHO_METHOD(On_FlagClicked), ECHO_METHOD(LoadFlagSprites),
+             ECHO_METHOD(On_Open), ECHO_METHOD(On_Close))
 
 std::string FlagCanvas::selectedFlag() {
     return ReadTextOrStoreDefault(kSelectedFlagKey, "goFlag");

@@ -86,6 +86,10 @@ void MapCanvas::FillTile(Object& tile, std::size_t index) {
     // The list is documented to hold as many scenes and pictures as names; a short one leaves
     // blanks.
     item->sceneName = index < list.sceneNames.size() ? list.sceneNames[index] : std::string();
+    // Named after its level, so scripts and tests can reach a tile by path
+    // ("LevelMap/Content/Level1").
+    if (!item->sceneName.empty())
+        tile.SetName(item->sceneName);
     const std::string sprite =
         index < list.levelSprites.size() ? list.levelSprites[index] : std::string();
     const bool hasPicture = LevelPictureAvailable(sprite);

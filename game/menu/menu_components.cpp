@@ -8,6 +8,7 @@
 #include "game/menu/level_item.h"
 #include "game/menu/load_debug_level.h"
 #include "game/menu/map_canvas.h"
+#include "game/menu/menu_camera.h"
 #include "game/menu/menu_canvas.h"
 #include "game/menu/scene_loader.h"
 #include "game/menu/select_char_canvas.h"
@@ -20,6 +21,7 @@ void RegisterMenuComponents() {
     RegisterComponent<LevelItem>();
     RegisterComponent<GameModeCanvas>();
     RegisterComponent<MenuCanvas>();
+    RegisterComponent<MenuCamera>();
     RegisterComponent<SettingsCanvas>();
     RegisterComponent<FlagCanvas>();
     RegisterComponent<SelectCharCanvas>();
