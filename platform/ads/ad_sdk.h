@@ -2,10 +2,14 @@
 // The interstitial ad SDK as the game uses it: key, consent, initialisation, load, readiness,
 // show, the mediation debugger, and callbacks that arrive on the main thread during a frame.
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/core/event.h"
+#include "platform/schedule/lifetime.h"
 
 namespace echo {
 
@@ -64,6 +68,8 @@ public:
     virtual void ShowInterstitial(std::string_view adUnitId) = 0;
     /// Shows the mediation debugger: an overlay listing the SDK's state.
     virtual void ShowMediationDebugger() = 0;
+    /// The SDK's liveness (its callbacks' events end with it).
+    virtual std::weak_ptr<LifeToken> SdkLife() const = 0;
 
     /// Initialisation finished.
     Event<const SdkConfiguration&> OnSdkInitialized;
@@ -75,6 +81,47 @@ public:
     Event<const std::string&, const AdErrorInfo&, const AdInfo&> OnInterstitialDisplayFailed;
     /// The player closed the interstitial.
     Event<const std::string&, const AdInfo&> OnInterstitialHidden;
+};
+
+/// One subscription to an SDK callback: leaves the event when destroyed or Reset, unless the SDK
+/// (and with it the event) is already gone. Move-only.
+class AdSdkSubscription {
+public:
+    /// Holds no subscription.
+    AdSdkSubscription() = default;
+    /// Subscribes handler to event, one of sdk's callbacks.
+    template <class... Args, class F>
+    AdSdkSubscription(const AdSdk& sdk, Event<Args...>& event, F&& handler) : life_(sdk.SdkLife()) {
+        const SubscriptionId id = event.Subscribe(std::forward<F>(handler));
+        leave_ = [&event, id] { event.Unsubscribe(id); };
+    }
+    AdSdkSubscription(AdSdkSubscription&& other) noexcept
+        : life_(std::move(other.life_)), leave_(std::exchange(other.leave_, nullptr)) {}
+    AdSdkSubscription& operator=(AdSdkSubscription&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            life_ = std::move(other.life_);
+            leave_ = std::exchange(other.leave_, nullptr);
+        }
+        return *this;
+    }
+    AdSdkSubscription(const AdSdkSubscription&) = delete;
+    AdSdkSubscription& operator=(const AdSdkSubscription&) = delete;
+    ~AdSdkSubscription() { Reset(); }
+
+    /// Leaves the event now (nothing when holding none or when the SDK is gone).
+    void Reset() {
+        std::function<void()> leave = std::exchange(leave_, nullptr);
+        const std::shared_ptr<LifeToken> life = life_.lock();
+        if (leave && life && life->Alive())
+            leave();
+    }
+    /// True while subscribed.
+    bool Active() const { return static_cast<bool>(leave_); }
+
+private:
+    std::weak_ptr<LifeToken> life_;
+    std::function<void()> leave_;
 };
 
 }  // namespace echo

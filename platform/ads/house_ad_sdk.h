@@ -45,6 +45,7 @@ public:
     bool IsInterstitialReady(std::string_view adUnitId) const override;
     void ShowInterstitial(std::string_view adUnitId) override;
     void ShowMediationDebugger() override;
+    std::weak_ptr<LifeToken> SdkLife() const override { return Life(); }
 
     /// True while the interstitial overlay is on screen.
     bool InterstitialShowing() const { return static_cast<bool>(overlay_); }
