@@ -1,5 +1,6 @@
 #include "game/game_components.h"
 
+#include "game/consent/consent_components.h"
 #include "game/game_layers.h"
 #include "game/input/input_manager.h"
 #include "game/level/audio_manager.h"
@@ -39,6 +40,7 @@ void RegisterGameComponents() {
     RegisterLevelRunComponents();
     RegisterPresentationComponents();
     RegisterMenuComponents();
+    RegisterConsentComponents();
 }
 
 }  // namespace echo::game

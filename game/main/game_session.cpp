@@ -20,6 +20,7 @@
 #include "platform/storage/preferences_store.h"
 #include "platform/storage/settings.h"
 #include "platform/ui/button.h"
+#include "platform/ui/toggle.h"
 
 namespace echo::game {
 
@@ -41,8 +42,14 @@ void PressByPath(World& world, UiPointerAction action, std::string_view path) {
         return;
     }
     Button* button = target->GetComponent<Button>();
+    // A switch (the privacy acceptance) is pressed the way a tap flips it.
+    if (Toggle* toggle = target->GetComponent<Toggle>(); toggle && !button) {
+        if (action == UiPointerAction::Press)
+            toggle->Click();
+        return;
+    }
     if (!button) {
-        LogError("input script: \"" + std::string(path) + "\" has no Button to press");
+        LogError("input script: \"" + std::string(path) + "\" has no Button or Toggle to press");
         return;
     }
     switch (action) {

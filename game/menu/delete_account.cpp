@@ -3,6 +3,7 @@
 #include <random>
 #include <string>
 
+#include "platform/app/app_services.h"
 #include "platform/core/log.h"
 #include "platform/storage/app_folders.h"
 #include "platform/storage/folder_wipe.h"
@@ -60,7 +61,8 @@ void DeleteAccount::DeleteMyAccountConfirm() {
     if (!DeleteDirectoryContents(AppFolders::Current().PersistentDataPath()))
         return;
     LogInfo("Deletion completed.");
-    EndApplication();
+    // Where the platform cannot end the game, it stays open with the accepted mark shown.
+    QuitApplication();
 }
 
 bool DeleteAccount::DeleteDirectoryContents(const std::string& directoryPath) {
@@ -69,7 +71,5 @@ bool DeleteAccount::DeleteDirectoryContents(const std::string& directoryPath) {
         LogError("DeleteAccount: " + wiped.error().message);
     return wiped.ok();
 }
-
-void DeleteAccount::EndApplication() {}
 
 }  // namespace echo::game

@@ -44,7 +44,6 @@ class DeleteAccount : public Component {
 private:
     void DeleteMyAccountConfirm();
     static bool DeleteDirectoryContents(const std::string& directoryPath);
-    void EndApplication();
 };
 
 }  // namespace echo::game

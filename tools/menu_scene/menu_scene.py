@@ -169,7 +169,9 @@ menu_canvas = node("Canvas", [
         pill_button("RoomButton", "Join room", BLUE, (210, 84), [open_("JoinRoom"), call("JoinRoom", "JoinCanvas", "ClearRoomId")], font=28),
         pill_button("PlayButton", "PLAY", GREEN, (320, 104), [open_("LevelMap")], font=44, icon_sprite="play"),
     ]),
-    node("VersionLabel", [rt((1, 1), (-18, -10), (180, 32), pivot=(1, 1)), text("v1.0.0", 20, MUTED, bold=False, align="Right"), {"type": "Button"}]),
+    node("VersionLabel", [rt((1, 1), (-18, -10), (180, 32), pivot=(1, 1)), text("v1.0.0", 20, MUTED, bold=False, align="Right"),
+                          {"type": "ClickCounter", "fields": {"On_CounterTarget": [call("Canvas/VersionLabel", "ClickCounter", "LoadSampleAdsScene")]}},
+                          button(call("Canvas/VersionLabel", "ClickCounter", "On_ClickCounterClick"))]),
 ])
 
 # ---------------------------------------------------------------------------------------------
@@ -317,7 +319,9 @@ def dump(path, data, per_line=True):
             f.write("  " + json.dumps(o, ensure_ascii=False) + ("," if k + 1 < len(objs) else "") + "\n")
         f.write("]}\n")
 
-scene = {"objects": world3d + [managers, menu_canvas, level_map, settings, flag_picker, join, delete]}
+services = {"template": "templates/menu_services.json", "name": "MenuServices"}
+WITH_SERVICES = "--no-services" not in sys.argv
+scene = {"objects": world3d + [managers, menu_canvas, level_map, settings, flag_picker, join, delete] + ([services] if WITH_SERVICES else [])}
 dump(f"{OUT}/scenes/Menu.json", scene)
 dump(f"{OUT}/templates/level_tile.json", tile_template())
 dump(f"{OUT}/templates/flag_button.json", flag_button)
