@@ -48,6 +48,9 @@ void FlagCanvas::OnStart() {
         button->SetName(sprite);
         if (Image* picture = button->GetComponent<Image>())
             picture->sprite = sprite;
+        // A template cannot name the picker, so each copy is bound here and passes itself.
+        if (Button* control = button->GetComponent<Button>())
+            control->onClick.AddListener([this, copy = Ref<Object>(button)] { On_FlagClicked(copy.Get()); });
     }
 }
 
