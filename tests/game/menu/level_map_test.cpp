@@ -24,8 +24,10 @@ protected:
         LevelItem& tile = Tile(scene);
         std::string look = tile.LockedObj->ActiveSelf() ? "locked " : "open ";
         for (const Ref<Image>& star : {tile.star1, tile.star2, tile.star3}) {
-            if (!star->GetObject().ActiveSelf()) look += "-";
-            else look += star->sprite == "star_gold" ? "g" : "s";
+            if (!star->GetObject().ActiveSelf())
+                look += "-";
+            else
+                look += star->sprite == "star_gold" ? "g" : "s";
         }
         return look;
     }
@@ -41,18 +43,33 @@ TEST_F(LevelMapTest, LocksAndStarsComeFromTheStore) {
         const char* finale;
     } cases[] = {
         {"a fresh store", {}, {}, "open ---", "locked ---", "locked ---"},
-        {"Level1 finished with 2 stars", {{"Star_Level1", 2}}, {"Map_DevCourse"}, "open ggs", "open ---", "locked ---"},
-        {"two levels finished", {{"Star_Level1", 1}, {"Star_DevCourse", 3}}, {"Map_DevCourse", "Map_Finale"},
-         "open gss", "open ggg", "open ---"},
-        {"star counts outside 1..3 keep the gray stars", {{"Star_Level1", 0}, {"Star_DevCourse", 7}, {"Star_Finale", -1}},
-         {}, "open sss", "locked sss", "locked sss"},
+        {"Level1 finished with 2 stars",
+         {{"Star_Level1", 2}},
+         {"Map_DevCourse"},
+         "open ggs",
+         "open ---",
+         "locked ---"},
+        {"two levels finished",
+         {{"Star_Level1", 1}, {"Star_DevCourse", 3}},
+         {"Map_DevCourse", "Map_Finale"},
+         "open gss",
+         "open ggg",
+         "open ---"},
+        {"star counts outside 1..3 keep the gray stars",
+         {{"Star_Level1", 0}, {"Star_DevCourse", 7}, {"Star_Finale", -1}},
+         {},
+         "open sss",
+         "locked sss",
+         "locked sss"},
     };
     OpenMenu();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         prefs.Store().DeleteAll();
-        for (const auto& [key, value] : c.ints) prefs.Store().SetInt(key, value);
-        for (const char* key : c.unlocked) prefs.Store().SetString(key, "x");
+        for (const auto& [key, value] : c.ints)
+            prefs.Store().SetInt(key, value);
+        for (const char* key : c.unlocked)
+            prefs.Store().SetString(key, "x");
         MapCanvas& map = OpenMap();
         EXPECT_EQ(map.levelItems.size(), 3u);
         EXPECT_EQ(Look("Level1"), c.level1);
@@ -142,7 +159,8 @@ TEST_F(LevelMapTest, PlayStartsTheLevelWithTheGameSceneOnTop) {
     ASSERT_NE(world->ActiveScene(), nullptr);
     EXPECT_EQ(world->ActiveScene()->Name(), "Level1");
     std::vector<std::string> loaded;
-    for (Scene* scene : world->LoadedScenes()) loaded.push_back(scene->Name());
+    for (Scene* scene : world->LoadedScenes())
+        loaded.push_back(scene->Name());
     EXPECT_EQ(loaded, (std::vector<std::string>{"Level1", "Game"}));
 }
 
