@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/consent/pre_init_scene.h"
 #include "game/game_components.h"
 #include "game/main/headless_runner.h"
 #include "platform/audio/audio_clip_library.h"
@@ -144,6 +145,8 @@ Result<std::unique_ptr<GameSession>> GameSession::Start(const RunnerOptions& opt
         });
     }
 
+    // Before the first scene, as the application's first step: the engine's analytics go off.
+    PreInitScene::InitStepOne();
     auto scene = world.LoadScene(options.scene);
     if (!scene) {
         LogError("echorun: bad scene \"" + options.scene + "\": " + scene.error().message);
