@@ -10,6 +10,7 @@
 #include "game/level/presentation_components.h"
 #include "game/level/star_manager.h"
 #include "game/level/time_manager.h"
+#include "game/menu/menu_components.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/reflect.h"
@@ -38,6 +39,7 @@ void RegisterGameComponents() {
     RegisterLevelItemComponents();
     RegisterLevelRunComponents();
     RegisterPresentationComponents();
+    RegisterMenuComponents();
     RegisterConsentComponents();
 }
 

@@ -6,6 +6,7 @@
 
 #include "game/consent/pre_init_scene.h"
 #include "game/game_components.h"
+#include "game/level/level_list.h"
 #include "game/main/headless_runner.h"
 #include "platform/audio/audio_clip_library.h"
 #include "platform/audio/audio_device.h"
@@ -81,6 +82,17 @@ std::string Vec3Text(const char* format, const glm::vec3& v) {
 
 }  // namespace
 
+std::string SceneSummaryLine(const World& world) {
+    const Scene* active = world.ActiveScene();
+    std::string line = "echorun: active scene " + (active ? active->Name() : std::string("(none)")) + "; loaded";
+    const char* separator = " ";
+    for (const Scene* scene : world.LoadedScenes()) {
+        line += separator + scene->Name();
+        separator = ", ";
+    }
+    return line;
+}
+
 std::string PlayerPositionLine(const glm::vec3& position) {
     return "echorun: player final position " + Vec3Text("(%.3f, %.3f, %.3f)", position) +
            " exact " + Vec3Text("(%a, %a, %a)", position);
@@ -101,6 +113,8 @@ Result<std::unique_ptr<GameSession>> GameSession::Start(const RunnerOptions& opt
 
     if (auto loaded = SettingsStore::Current().LoadFile(SettingsStore::DefaultFilePath()); !loaded)
         LogWarning("echorun: settings file ignored: " + loaded.error().message);
+    if (!options.levelList.empty())
+        SettingsStore::Current().Set(kLevelListFileSetting.Name(), options.levelList);
 
     // The input script is read before anything runs so a bad file fails fast.
     if (!options.inputFile.empty()) {
@@ -193,6 +207,7 @@ int GameSession::Finish() {
     char gameTime[32];
     std::snprintf(gameTime, sizeof gameTime, "%.3f", world.GameTime());
     LogInfo("echorun: ran " + std::to_string(framesRun_) + " frames, " + gameTime + " s of game time");
+    LogInfo(SceneSummaryLine(world));
     if (const Object* player = FindPlayer(world))
         LogInfo(PlayerPositionLine(player->GetTransform().WorldPosition()));
     else
