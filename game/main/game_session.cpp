@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/consent/pre_init_scene.h"
 #include "game/game_components.h"
 #include "game/level/level_list.h"
 #include "game/main/headless_runner.h"
@@ -158,6 +159,8 @@ Result<std::unique_ptr<GameSession>> GameSession::Start(const RunnerOptions& opt
         });
     }
 
+    // Before the first scene, as the application's first step: the engine's analytics go off.
+    PreInitScene::InitStepOne();
     auto scene = world.LoadScene(options.scene);
     if (!scene) {
         LogError("echorun: bad scene \"" + options.scene + "\": " + scene.error().message);

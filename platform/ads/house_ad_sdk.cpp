@@ -26,7 +26,7 @@ const Setting<double> kLoadLatency{"ads_load_latency", 1.0};
 constexpr int kInterstitialSortOrder = 1000;
 constexpr int kDebuggerSortOrder = 1100;
 
-constexpr Color kBackdrop = ColorFromRgba(0x0B1230F8);
+constexpr Color kBackdrop = ColorFromRgba(0x0B1230FF);
 constexpr Color kCard = ColorFromRgba(0x18244DFF);
 constexpr Color kSky = ColorFromRgba(0x3D8BFFFF);
 constexpr Color kGround = ColorFromRgba(0x2FBF71FF);

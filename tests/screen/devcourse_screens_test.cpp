@@ -3,6 +3,7 @@
 // ground, the timer and the panels should be. Not pixel-exact: colours are checked by their kind.
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "game/main/screenshot_runner.h"
 #include "platform/core/world.h"
 #include "platform/render/particle_burst.h"
+#include "platform/storage/settings.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_layout.h"
@@ -204,6 +206,95 @@ TEST_F(ScreenTest, PhoneSizedWindowKeepsTheHudOnScreen) {
         EXPECT_GE(r.y, 0.0f) << path;
         EXPECT_LE(r.x + r.w, 390.5f) << path;
         EXPECT_LE(r.y + r.h, 844.5f) << path;
+    }
+}
+
+// The privacy, consent, ad and rating screens at the desktop and the phone size: each is laid out
+// inside the picture, and its card and buttons are drawn in their colours.
+struct ScreenSize {
+    int width, height;
+    const char* suffix;
+};
+constexpr ScreenSize kBothSizes[] = {{1280, 720, "1280x720"}, {390, 844, "390x844"}};
+
+bool Inside(const UiRect& rect, const RgbaImage& image) {
+    return rect.w > 0 && rect.h > 0 && rect.x >= 0 && rect.y >= 0 && rect.x + rect.w <= image.width &&
+           rect.y + rect.h <= image.height;
+}
+
+TEST_F(ScreenTest, PrivacyPanelOnAFirstStart) {
+    for (const ScreenSize& size : kBothSizes) {
+        OPEN_OR_SKIP("PreInit", "", size.width, size.height);
+        run->AdvanceTo(0.5);
+        ASSERT_TRUE(Active("PrivacyCanvas/PrivacyPanel")) << size.suffix;
+        const RgbaImage image = run->Capture();
+        Keep(image, (std::string("preinit_privacy_") + size.suffix + ".png").c_str());
+        const UiRect ok = RectOf("PrivacyCanvas/PrivacyPanel/OkButton", image);
+        EXPECT_TRUE(Inside(ok, image)) << size.suffix;
+        EXPECT_TRUE(Inside(RectOf("PrivacyCanvas/PrivacyPanel", image), image)) << size.suffix;
+        const Rgb button = PixelAt(image, static_cast<int>(ok.x + 16), static_cast<int>(ok.y + ok.h * 0.5f));
+        EXPECT_GT(button.g, button.r + 20) << "a (faded) green OK button, " << size.suffix;
+        run.reset();
+    }
+}
+
+TEST_F(ScreenTest, ConsentDialogInAConsentRegion) {
+    SettingsStore::Current().Set("region", "DE");
+    for (const ScreenSize& size : kBothSizes) {
+        OPEN_OR_SKIP("ConsentScreen", "", size.width, size.height);
+        run->AdvanceTo(0.5);
+        ASSERT_TRUE(Active("MenuServices/GDPR_Canvas/PanelGDPRConsent")) << size.suffix;
+        const RgbaImage image = run->Capture();
+        Keep(image, (std::string("consent_dialog_") + size.suffix + ".png").c_str());
+        for (const char* path : {"MenuServices/GDPR_Canvas/PanelGDPRConsent",
+                                 "MenuServices/GDPR_Canvas/PanelGDPRConsent/PersonalizedButton",
+                                 "MenuServices/GDPR_Canvas/PanelGDPRConsent/RandomButton"}) {
+            EXPECT_TRUE(Inside(RectOf(path, image), image)) << path << ", " << size.suffix;
+        }
+        run.reset();
+    }
+    SettingsStore::Current().Clear();
+}
+
+TEST_F(ScreenTest, InterstitialCoversTheScreenAndItsCloseButtonComesAfterFiveSeconds) {
+    for (const ScreenSize& size : kBothSizes) {
+        OPEN_OR_SKIP("AdsTestScene", "ads_test_show.input", size.width, size.height);
+        run->AdvanceTo(3.5);
+        ASSERT_TRUE(Active("HouseAdSdk/HouseInterstitial")) << size.suffix;
+        EXPECT_FALSE(Active("HouseAdSdk/HouseInterstitial/Backdrop/CloseButton"));
+        RgbaImage image = run->Capture();
+        Keep(image, (std::string("interstitial_") + size.suffix + ".png").c_str());
+        const Rgb corner = PixelAt(image, 4, image.height - 4);
+        EXPECT_LT(corner.r + corner.g + corner.b, 3 * 60) << "the test screen is covered, " << size.suffix;
+        EXPECT_TRUE(Inside(RectOf("HouseAdSdk/HouseInterstitial/Backdrop/Card", image), image)) << size.suffix;
+        run->AdvanceTo(7.5);
+        ASSERT_TRUE(Active("HouseAdSdk/HouseInterstitial/Backdrop/CloseButton")) << size.suffix;
+        image = run->Capture();
+        Keep(image, (std::string("interstitial_close_") + size.suffix + ".png").c_str());
+        EXPECT_TRUE(Inside(RectOf("HouseAdSdk/HouseInterstitial/Backdrop/CloseButton", image), image));
+        run.reset();
+    }
+}
+
+TEST_F(ScreenTest, RatingPromptAtTheFifthFinish) {
+    for (const ScreenSize& size : kBothSizes) {
+        std::filesystem::create_directories(dataDir);
+        {
+            std::ofstream prefs(dataDir / "preferences.json");
+            prefs << R"({"format":"echorun-preferences","version":1,"values":[{"key":"gamewin","int":4}]})";
+        }
+        OPEN_OR_SKIP("DevCourse", "devcourse_finish.input", size.width, size.height);
+        ASSERT_TRUE(RunUntilActive("RatingPrompt/Backdrop/Card", 30.0)) << size.suffix;
+        run->AdvanceTo(run->GetWorld().GameTime() + 3.5);  // the finish panel opens under it
+        const RgbaImage image = run->Capture();
+        Keep(image, (std::string("rating_prompt_") + size.suffix + ".png").c_str());
+        const UiRect card = RectOf("RatingPrompt/Backdrop/Card", image);
+        EXPECT_TRUE(Inside(card, image)) << size.suffix;
+        const UiRect rate = RectOf("RatingPrompt/Backdrop/Card/RateButton", image);
+        const Rgb button = PixelAt(image, static_cast<int>(rate.x + 16), static_cast<int>(rate.y + rate.h * 0.5f));
+        EXPECT_GT(button.b, button.r + 60) << "a blue rate button, " << size.suffix;
+        run.reset();
+        std::filesystem::remove_all(dataDir);
     }
 }
 
