@@ -277,7 +277,7 @@ def key(label, arg, color="#2A3348"):
 keys = [key(str(d), str(d)) for d in range(1, 10)] + [key("del", "del", SLATE), key("0", "0"), key("ok", "ok", GREEN)]
 keys[9]["name"] = "KeyDel"; keys[11]["name"] = "KeyOk"
 join = overlay("JoinRoom", 3, (460, 680), [
-    node("Title", [rt((0.5, 0), (0, 28), (400, 50), pivot=(0.5, 0)), text("ENTER ROOM ID", 34, shadow=True)]),
+    node("Title", [rt((0.5, 0), (-24, 30), (320, 50), pivot=(0.5, 0)), text("ENTER ROOM ID", 34, shadow=True, auto=True)]),
     close_button("CloseButton", [close_("JoinRoom"), call("JoinRoom", "JoinCanvas", "ClearRoomId")]),
     node("RoomId", [rt((0.5, 0), (0, 92), (384, 76), pivot=(0.5, 0)), img("panel", "#0E1422", radius=20), text("", 42, GOLD)]),
     node("Pad", [rt((0.5, 1), (0, -30), (400, 390), pivot=(0.5, 1)),
