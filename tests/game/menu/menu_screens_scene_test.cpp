@@ -236,6 +236,15 @@ TEST_F(MenuScreensTest, UnknownCharacterWordsChangeNothingVisible) {
     EXPECT_EQ(Characters(), "Mf");
 }
 
+TEST_F(MenuScreensTest, TenTapsOnTheVersionOpenTheAdTestScreen) {
+    OpenMenu();
+    for (int tap = 1; tap <= 9; ++tap) Press("Canvas/VersionLabel");
+    EXPECT_EQ(world->ActiveScene()->Name(), "Menu");
+    Press("Canvas/VersionLabel");
+    Frames(1);
+    EXPECT_EQ(world->ActiveScene()->Name(), "AdsTestScene");
+}
+
 TEST_F(MenuScreensTest, TheRoomPadCollectsDigits) {
     struct Case {
         std::vector<const char*> keys;
