@@ -10,7 +10,7 @@ namespace echo::game {
 
 ECHO_REFLECT(MapCanvas, ECHO_FIELD(levelList), ECHO_FIELD(levelObj), ECHO_FIELD(mapContent),
              ECHO_FIELD(goldStarSprite), ECHO_FIELD(grayStarSprite), ECHO_FIELD(gameModeCanvas),
-             ECHO_METHOD(DisplayLevels), ECHO_METHOD(CloseButtonPanels))
+             ECHO_FIELD(starsTotalText), ECHO_METHOD(DisplayLevels), ECHO_METHOD(CloseButtonPanels))
 
 namespace {
 
@@ -75,6 +75,21 @@ void MapCanvas::DisplayLevels() {
         levelItems.emplace_back(tile);
         FillTile(*tile, index);
     }
+    ShowStarsTotal(count);
+}
+
+void MapCanvas::ShowStarsTotal(std::size_t levels) {
+    TextLabel* label = starsTotalText.Get();
+    if (!label)
+        return;
+    int earned = 0;
+    const PreferencesStore& store = PreferencesStore::Current();
+    for (std::size_t index = 0; index < levels && index < levelList->sceneNames.size(); ++index) {
+        const int stars = store.GetInt(StarKey(levelList->sceneNames[index]), 0);
+        if (stars >= 1 && stars <= 3)
+            earned += stars;
+    }
+    label->text = std::to_string(earned) + " / " + std::to_string(3 * levels);
 }
 
 void MapCanvas::FillTile(Object& tile, std::size_t index) {

@@ -12,6 +12,7 @@
 #include "platform/core/object.h"
 #include "platform/core/ref.h"
 #include "platform/core/reflect.h"
+#include "platform/ui/text_label.h"
 
 namespace echo::game {
 
@@ -32,6 +33,8 @@ class MapCanvas : public Component {
     std::vector<Ref<Object>> levelItems;
     /// The game-mode panel of the same scene.
     Ref<GameModeCanvas> gameModeCanvas;
+    /// Optional: shows the stars earned over all levels, "12 / 30".
+    Ref<TextLabel> starsTotalText;
 
     /// Rebuilds every tile from the level list and the stored unlocks and stars.
     void DisplayLevels();
@@ -44,6 +47,7 @@ class MapCanvas : public Component {
 
 private:
     void FillTile(Object& tile, std::size_t index);
+    void ShowStarsTotal(std::size_t levels);
 };
 
 }  // namespace echo::game

@@ -192,13 +192,18 @@ level_map = node("LevelMap", [
     {"type": "Canvas", "fields": {"referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5, "sortOrder": 2}},
     {"type": "MapCanvas", "fields": {"levelList": "level_list.json", "levelObj": {"template": "templates/level_tile.json"},
                                      "mapContent": "LevelMap/Content", "goldStarSprite": "star_gold", "grayStarSprite": "star_silver",
-                                     "gameModeCanvas": "LevelMap/GameModePanel"}},
+                                     "gameModeCanvas": "LevelMap/GameModePanel", "starsTotalText": "LevelMap/Header/StarsTotal/Count"}},
 ], [
     node("Backdrop", [stretch(), img("white", "#0B1020F0", hits=True)]),
     node("Header", [rt((0, 0), (0, 16), (-32, 92), pivot=(0.5, 0), amax=(1, 0))], [
         node("BackButton", [rt((0, 0.5), (0, 0), (88, 88), pivot=(0, 0.5)), img("circle", "#2A3348"), button(close_("LevelMap"))],
              [icon("Icon", "arrow_left", (44, 44), color=INK)]),
-        node("Title", [rt((0.5, 0.5), (0, 0), (520, 64)), text("Choose a level", 44, shadow=True)]),
+        # Centred in the room between the back button and the star count, shrinking on a phone.
+        node("Title", [rt((0.5, 0.5), (-41, 0), (340, 64)), text("Choose a level", 44, shadow=True, auto=True)]),
+        node("StarsTotal", [rt((1, 0.5), (0, 0), (170, 64), pivot=(1, 0.5)), img("panel", "#2A3348", radius=32)], [
+            icon("Star", "star_gold", (40, 40), pos=(14, 0), anchor=(0, 0.5), pivot=(0, 0.5)),
+            node("Count", [rt((0, 0), (26, 0), (-60, 0), amax=(1, 1), pivot=(0.5, 0.5)), text("0 / 0", 26, GOLD)]),
+        ]),
     ]),
     node("Content", [rt((0, 0), (0, 54), (-40, -148), pivot=(0.5, 0.5), amax=(1, 1)),
                      {"type": "GridLayout", "fields": {"cellSize": [190, 182], "spacing": [14, 16], "maxColumns": 5}}]),

@@ -41,26 +41,30 @@ TEST_F(LevelMapTest, LocksAndStarsComeFromTheStore) {
         const char* level1;
         const char* devCourse;
         const char* finale;
+        const char* total;
     } cases[] = {
-        {"a fresh store", {}, {}, "open ---", "locked ---", "locked ---"},
+        {"a fresh store", {}, {}, "open ---", "locked ---", "locked ---", "0 / 9"},
         {"Level1 finished with 2 stars",
          {{"Star_Level1", 2}},
          {"Map_DevCourse"},
          "open ggs",
          "open ---",
-         "locked ---"},
+         "locked ---",
+         "2 / 9"},
         {"two levels finished",
          {{"Star_Level1", 1}, {"Star_DevCourse", 3}},
          {"Map_DevCourse", "Map_Finale"},
          "open gss",
          "open ggg",
-         "open ---"},
+         "open ---",
+         "4 / 9"},
         {"star counts outside 1..3 keep the gray stars",
          {{"Star_Level1", 0}, {"Star_DevCourse", 7}, {"Star_Finale", -1}},
          {},
          "open sss",
          "locked sss",
-         "locked sss"},
+         "locked sss",
+         "0 / 9"},
     };
     OpenMenu();
     for (const Case& c : cases) {
@@ -75,6 +79,7 @@ TEST_F(LevelMapTest, LocksAndStarsComeFromTheStore) {
         EXPECT_EQ(Look("Level1"), c.level1);
         EXPECT_EQ(Look("DevCourse"), c.devCourse);
         EXPECT_EQ(Look("Finale"), c.finale);
+        EXPECT_EQ(Get<TextLabel>("LevelMap/Header/StarsTotal/Count")->text, c.total);
         Press("LevelMap/Header/BackButton");
     }
 }
@@ -160,7 +165,8 @@ TEST_F(LevelMapTest, PlayStartsTheLevelWithTheGameSceneOnTop) {
     EXPECT_EQ(world->ActiveScene()->Name(), "Level1");
     std::vector<std::string> loaded;
     for (Scene* scene : world->LoadedScenes())
-        if (scene->Name() != kKeptAcrossLoadsScene) loaded.push_back(scene->Name());
+        if (scene->Name() != kKeptAcrossLoadsScene)
+            loaded.push_back(scene->Name());
     EXPECT_EQ(loaded, (std::vector<std::string>{"Level1", "Game"}));
 }
 
