@@ -232,6 +232,7 @@ void HouseAdSdk::BuildOverlay(const AdInfo& ad, const HouseCreative& creative) {
     showing_ = ad;
     overlayAge_ = 0.0;
     Object& canvas = OverlayCanvas(GetObject(), "HouseInterstitial", kInterstitialSortOrder);
+    FreeCursorForDialog(GetWorld());
     overlay_ = Ref<Object>(&canvas);
     Object& backdrop = AddUiChild(canvas, "Backdrop", UiBox::Fill());
     AddUiImage(backdrop, "", kBackdrop, /*blocking=*/true);
@@ -308,7 +309,8 @@ bool HouseAdSdk::CloseInterstitial() {
 void HouseAdSdk::OnFrame() {
     UpdateOverlay();
     // The debugger follows the SDK while it is open (a load finishing, a retry starting).
-    if (TextLabel* facts = debuggerFacts_.Get()) facts->text = DebuggerText();
+    if (TextLabel* facts = debuggerFacts_.Get())
+        facts->text = DebuggerText();
 }
 
 std::string HouseAdSdk::DebuggerText() const {
@@ -349,6 +351,7 @@ void HouseAdSdk::ShowMediationDebugger() {
     if (debugger_)
         CloseDebugger();
     Object& canvas = OverlayCanvas(GetObject(), "MediationDebugger", kDebuggerSortOrder);
+    FreeCursorForDialog(GetWorld());
     debugger_ = Ref<Object>(&canvas);
     Object& backdrop = AddUiChild(canvas, "Backdrop", UiBox::Fill());
     AddUiImage(backdrop, "", ColorFromRgba(0x05081280), true);
