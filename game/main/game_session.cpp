@@ -87,6 +87,8 @@ std::string SceneSummaryLine(const World& world) {
     std::string line = "echorun: active scene " + (active ? active->Name() : std::string("(none)")) + "; loaded";
     const char* separator = " ";
     for (const Scene* scene : world.LoadedScenes()) {
+        // The holder of objects kept across loads is the engine's, not a scene the game loaded.
+        if (scene->Name() == kKeptAcrossLoadsScene) continue;
         line += separator + scene->Name();
         separator = ", ";
     }

@@ -8,6 +8,7 @@
 #include "platform/core/world.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
+#include "platform/ui/text_label.h"
 
 namespace echo::game {
 
@@ -15,6 +16,17 @@ ECHO_REFLECT(FlagCanvas, ECHO_FIELD(flagSprites), ECHO_FIELD(emptyFlag), ECHO_FI
              ECHO_FIELD(flagsContent), ECHO_FIELD(goFlag), ECHO_FIELD(settingsCanvas),
              ECHO_FIELD(menuCanvas), ECHO_METHOD(On_FlagClicked), ECHO_METHOD(LoadFlagSprites),
              ECHO_METHOD(On_Open), ECHO_METHOD(On_Close))
+
+namespace {
+
+std::string UpperCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+}  // namespace
 
 std::string FlagCanvas::selectedFlag() {
     return ReadTextOrStoreDefault(kSelectedFlagKey, "goFlag");
@@ -48,9 +60,13 @@ void FlagCanvas::OnStart() {
         button->SetName(sprite);
         if (Image* picture = button->GetComponent<Image>())
             picture->sprite = sprite;
+        // A small code label on the button, when the template has one, names the flag.
+        if (TextLabel* code = button->GetComponentInChildren<TextLabel>(true))
+            code->text = UpperCase(sprite);
         // A template cannot name the picker, so each copy is bound here and passes itself.
         if (Button* control = button->GetComponent<Button>())
-            control->onClick.AddListener([this, copy = Ref<Object>(button)] { On_FlagClicked(copy.Get()); });
+            control->onClick.AddListener(
+                [this, copy = Ref<Object>(button)] { On_FlagClicked(copy.Get()); });
     }
 }
 

@@ -12,6 +12,7 @@ void UiPictureFiles::Add(std::string name, const RgbaImage& image) {
     if (!slot) {
         slot = std::make_unique<UiTexture>();
         slot->id = ++nextId_;
+        slot->mipmaps = true;
     }
     slot->width = image.width;
     slot->height = image.height;

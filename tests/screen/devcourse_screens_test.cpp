@@ -13,6 +13,7 @@
 #include "platform/core/world.h"
 #include "platform/render/particle_burst.h"
 #include "platform/storage/settings.h"
+#include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_layout.h"
@@ -296,6 +297,63 @@ TEST_F(ScreenTest, RatingPromptAtTheFifthFinish) {
         run.reset();
         std::filesystem::remove_all(dataDir);
     }
+}
+
+// The menu's screens at the desktop and the phone size, with the test level list: each card and
+// its buttons lie inside the picture, and the play button and the level tiles show their colours.
+TEST_F(ScreenTest, MenuScreensFitBothSizes) {
+    SettingsStore::Current().Set("level_list_file", ECHO_SOURCE_DIR "/tests/fixtures/levels/level_list.json");
+    struct Screen {
+        const char* open;  // the button pressed to get there ("" for the menu itself)
+        const char* name;
+        std::vector<const char*> inside;
+    } screens[] = {
+        {"", "menu", {"Canvas/TopBar/Profile", "Canvas/TopBar/SettingsButton", "Canvas/Title", "Canvas/BottomBar/PlayButton",
+                      "Canvas/BottomBar/RoomButton"}},
+        {"Canvas/BottomBar/PlayButton", "map",
+         {"LevelMap/Header/BackButton", "LevelMap/Content/Level1", "LevelMap/Content/DevCourse", "LevelMap/Content/Finale"}},
+        {"Canvas/TopBar/SettingsButton", "settings",
+         {"Settings/Card", "Settings/Card/NickRow/SaveButton", "Settings/Card/DeleteButton"}},
+        {"Settings/Card/FlagRow/ChangeFlag", "flags", {"FlagPicker/Card", "FlagPicker/Card/Content/tr", "FlagPicker/Card/Content/eg"}},
+        {"Canvas/BottomBar/RoomButton", "room", {"JoinRoom/Card", "JoinRoom/Card/Pad/KeyOk"}},
+        {"Settings/Card/DeleteButton", "delete", {"DeleteAccount/Card", "DeleteAccount/Card/YesButton", "DeleteAccount/Card/NoButton"}},
+    };
+    for (const ScreenSize& size : kBothSizes) {
+        OPEN_OR_SKIP("Menu", "", size.width, size.height);
+        double at = 0.3;
+        for (const Screen& screen : screens) {
+            SCOPED_TRACE(std::string(screen.name) + " " + size.suffix);
+            if (*screen.open) {
+                Object* button = Find(screen.open);
+                ASSERT_NE(button, nullptr);
+                button->GetComponent<Button>()->Click();
+            }
+            run->AdvanceTo(at += 0.3);
+            const RgbaImage image = run->Capture();
+            Keep(image, (std::string("menu_") + screen.name + "_" + size.suffix + ".png").c_str());
+            for (const char* path : screen.inside) EXPECT_TRUE(Inside(RectOf(path, image), image)) << path;
+            if (std::string(screen.name) == "menu") {
+                const UiRect play = RectOf("Canvas/BottomBar/PlayButton", image);
+                const Rgb green = PixelAt(image, static_cast<int>(play.x + play.w * 0.8f), static_cast<int>(play.y + play.h * 0.5f));
+                EXPECT_GT(green.g, green.r + 60);
+            }
+            if (std::string(screen.name) == "map") {
+                // The first level is open on its blue card; the locked ones are dimmed.
+                const UiRect first = RectOf("LevelMap/Content/Level1", image);
+                const Rgb open = PixelAt(image, static_cast<int>(first.x + 10), static_cast<int>(first.y + first.h * 0.3f));
+                EXPECT_GT(open.b, open.r + 80);
+                const UiRect locked = RectOf("LevelMap/Content/Finale", image);
+                const Rgb dim = PixelAt(image, static_cast<int>(locked.x + 10), static_cast<int>(locked.y + locked.h * 0.3f));
+                EXPECT_LT(dim.r + dim.g + dim.b, open.r + open.g + open.b);
+                Find("LevelMap/Header/BackButton")->GetComponent<Button>()->Click();
+            }
+            if (std::string(screen.name) == "flags") Find("FlagPicker/Card/CloseButton")->GetComponent<Button>()->Click();
+            if (std::string(screen.name) == "room") Find("JoinRoom/Card/CloseButton")->GetComponent<Button>()->Click();
+            if (std::string(screen.name) == "room") Find("Canvas/TopBar/SettingsButton")->GetComponent<Button>()->Click();
+        }
+        run.reset();
+    }
+    SettingsStore::Current().Clear();
 }
 
 }  // namespace

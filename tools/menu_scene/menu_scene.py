@@ -5,7 +5,7 @@ import json, sys
 OUT = sys.argv[1] if len(sys.argv) > 1 else "assets"
 
 INK = "#E8ECF5"; MUTED = "#9AA4B8"; GOLD = "#FFD23F"
-CARD = "#1A2233F5"; DIM = "#05080FB8"; CHIP = "#0E1422C8"
+CARD = "#1A2233"; DIM = "#05080FB8"; CHIP = "#0E1422C8"
 GREEN = "#2FBF71"; BLUE = "#3B82F6"; ORANGE = "#F2A516"; RED = "#E5484D"; SLATE = "#4A5468"
 
 def rt(anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), pivot=None, amax=None, ignore=False):
@@ -180,7 +180,7 @@ menu_canvas = node("Canvas", [
 mode_panel = node("GameModePanel", [stretch(), img("white", DIM, hits=True),
                                     {"type": "GameModeCanvas", "fields": {"modeTextTitle": "LevelMap/GameModePanel/Card/Title"}}], [
     node("Card", [rt((0.5, 0.5), (0, 0), (580, 400)), img("panel", CARD, radius=36, hits=True)], [
-        node("Title", [rt((0.5, 0), (0, 40), (500, 56), pivot=(0.5, 0)), text("", 38, shadow=True, auto=True)]),
+        node("Title", [rt((0.5, 0), (-10, 40), (430, 56), pivot=(0.5, 0)), text("", 38, shadow=True, auto=True)]),
         node("Subtitle", [rt((0.5, 0), (0, 104), (500, 60), pivot=(0.5, 0)), text("Run it alone against the clock, or race the ghosts of other players.", 22, MUTED, bold=False, wrap=True)]),
         pill_button("ParkourButton", "Parkour", GREEN, (230, 84), [call("LevelMap/GameModePanel", "GameModeCanvas", "On_PlayParkour")], pos=(-128, -52), anchor=(0.5, 1), font=30),
         pill_button("RaceButton", "Race", ORANGE, (230, 84), [call("LevelMap/GameModePanel", "GameModeCanvas", "On_PlayRace")], pos=(128, -52), anchor=(0.5, 1), font=30),
@@ -223,7 +223,7 @@ def tile_template():
             node("Star2", [rt(size=(28, 28)), img("star_silver")]),
             node("Star3", [rt(size=(28, 28)), img("star_silver")]),
         ]),
-        node("Locked", [stretch(), img("panel", "#0B1020C0", radius=26)], [icon("LockIcon", "lock", (72, 72), pos=(0, -10))], active=False),
+        node("Locked", [stretch(), img("panel", "#0B1020E0", radius=26)], [icon("LockIcon", "lock", (64, 64), pos=(0, -22))], active=False),
         node("ButtonPanel", [stretch(), img("panel", "#0B1020EE", radius=26, hits=True), {"type": "VerticalColumn", "fields": {"spacing": 8}}], [
             panel_btn("PlayButton", "Play", GREEN, 54, [call(".", "LevelItem", "FastPlay")]),
             panel_btn("ParkourButton", "Parkour", BLUE, 44, [call(".", "LevelItem", "On_OpenGameModeCanvas", "parkour")]),
@@ -277,7 +277,7 @@ def key(label, arg, color="#2A3348"):
 keys = [key(str(d), str(d)) for d in range(1, 10)] + [key("del", "del", SLATE), key("0", "0"), key("ok", "ok", GREEN)]
 keys[9]["name"] = "KeyDel"; keys[11]["name"] = "KeyOk"
 join = overlay("JoinRoom", 3, (460, 680), [
-    node("Title", [rt((0.5, 0), (0, 28), (400, 50), pivot=(0.5, 0)), text("ENTER ROOM ID", 34, shadow=True)]),
+    node("Title", [rt((0.5, 0), (-24, 30), (320, 50), pivot=(0.5, 0)), text("ENTER ROOM ID", 34, shadow=True, auto=True)]),
     close_button("CloseButton", [close_("JoinRoom"), call("JoinRoom", "JoinCanvas", "ClearRoomId")]),
     node("RoomId", [rt((0.5, 0), (0, 92), (384, 76), pivot=(0.5, 0)), img("panel", "#0E1422", radius=20), text("", 42, GOLD)]),
     node("Pad", [rt((0.5, 1), (0, -30), (400, 390), pivot=(0.5, 1)),
@@ -293,7 +293,7 @@ delete = overlay("DeleteAccount", 5, (580, 600), [
     node("NumInput", [rt((0.5, 0), (0, 342), (300, 64), pivot=(0.5, 0)), img("panel", "#0E1422", radius=18),
                       {"type": "InputField", "fields": {"textComponent": "DeleteAccount/Card/NumInput/Text",
                                                          "placeholderComponent": "DeleteAccount/Card/NumInput/Placeholder",
-                                                         "placeholder": "12345", "characterLimit": 5}}], [
+                                                         "placeholder": "Type it here", "characterLimit": 5}}], [
         node("Text", [rt((0, 0), (0, 0), (-24, 0), amax=(1, 1), pivot=(0.5, 0.5)), text("", 34)]),
         node("Placeholder", [rt((0, 0), (0, 0), (-24, 0), amax=(1, 1), pivot=(0.5, 0.5)), text("Type it here", 26, MUTED, bold=False)]),
     ]),
@@ -309,7 +309,8 @@ delete = overlay("DeleteAccount", 5, (580, 600), [
     "delOkImg": "DeleteAccount/Card/OkMark", "delNoImg": "DeleteAccount/Card/WrongMark",
     "yesDelButton": "DeleteAccount/Card/YesButton", "noDelButton": "DeleteAccount/Card/NoButton"}}])
 
-flag_button = {"objects": [node("FlagButton", [rt(size=(96, 74)), img("", "#FFFFFF"), {"type": "Button"}])]}
+flag_button = {"objects": [node("FlagButton", [rt(size=(96, 74)), img("", "#FFFFFF"), {"type": "Button"}], [
+    node("Code", [rt((1, 1), (-2, -2), (40, 22), pivot=(1, 1)), img("panel", "#0B1020C8", radius=11), text("", 14)])])]}
 
 def dump(path, data, per_line=True):
     with open(path, "w") as f:

@@ -20,7 +20,7 @@ namespace {
 std::string Scenes(const World& world) {
     std::string names = world.ActiveScene() ? world.ActiveScene()->Name() + ":" : "(none):";
     for (const Scene* scene : world.LoadedScenes())
-        names += " " + scene->Name();
+        if (scene->Name() != kKeptAcrossLoadsScene) names += " " + scene->Name();
     return names;
 }
 

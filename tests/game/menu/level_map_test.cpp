@@ -160,7 +160,7 @@ TEST_F(LevelMapTest, PlayStartsTheLevelWithTheGameSceneOnTop) {
     EXPECT_EQ(world->ActiveScene()->Name(), "Level1");
     std::vector<std::string> loaded;
     for (Scene* scene : world->LoadedScenes())
-        loaded.push_back(scene->Name());
+        if (scene->Name() != kKeptAcrossLoadsScene) loaded.push_back(scene->Name());
     EXPECT_EQ(loaded, (std::vector<std::string>{"Level1", "Game"}));
 }
 

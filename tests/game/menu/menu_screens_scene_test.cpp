@@ -14,6 +14,7 @@
 #include "game/menu/settings_canvas.h"
 #include "platform/audio/audio_clip_library.h"
 #include "platform/audio/audio_source.h"
+#include "platform/browser/system_browser.h"
 #include "platform/render/camera.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/rect_transform.h"
@@ -151,6 +152,22 @@ TEST_F(MenuScreensTest, TheNicknameIsCutToSixteenUnitsAndShownAtOnce) {
     EXPECT_EQ(Get<TextLabel>("Canvas/TopBar/Profile/Nick")->text, fresh);
 }
 
+TEST_F(MenuScreensTest, ThePrivacyButtonOpensTheSettingsPageInTheBrowser) {
+    std::vector<std::vector<std::string>> opened;
+    BrowserLauncher previous = SetBrowserLauncher([&](const std::vector<std::string>& argv) {
+        opened.push_back(argv);
+        return true;
+    });
+    SettingsStore::Current().Set(kSettingsPrivacyUrlSetting.Name(),
+                                 "https://privacy.example.org/menu");
+    OpenMenu();
+    Press("Canvas/TopBar/SettingsButton");
+    Press("Settings/Card/PrivacyButton");
+    SetBrowserLauncher(previous);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].back(), "https://privacy.example.org/menu");
+}
+
 TEST_F(MenuScreensTest, PickingAFlagStoresItShowsItTwiceAndClosesThePicker) {
     OpenMenu();
     Press("Canvas/TopBar/Profile");
@@ -217,6 +234,15 @@ TEST_F(MenuScreensTest, UnknownCharacterWordsChangeNothingVisible) {
     Get<SelectCharCanvas>("Managers")->On_SelectChar("robot");
     EXPECT_EQ(prefs.ReadFileAsStored()->GetString("SelectChar"), "robot");
     EXPECT_EQ(Characters(), "Mf");
+}
+
+TEST_F(MenuScreensTest, TenTapsOnTheVersionOpenTheAdTestScreen) {
+    OpenMenu();
+    for (int tap = 1; tap <= 9; ++tap) Press("Canvas/VersionLabel");
+    EXPECT_EQ(world->ActiveScene()->Name(), "Menu");
+    Press("Canvas/VersionLabel");
+    Frames(1);
+    EXPECT_EQ(world->ActiveScene()->Name(), "AdsTestScene");
 }
 
 TEST_F(MenuScreensTest, TheRoomPadCollectsDigits) {

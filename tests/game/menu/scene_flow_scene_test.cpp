@@ -14,7 +14,7 @@ protected:
     std::string Loaded() {
         std::string names;
         for (Scene* scene : world->LoadedScenes())
-            names += (names.empty() ? "" : ", ") + scene->Name();
+            if (scene->Name() != kKeptAcrossLoadsScene) names += (names.empty() ? "" : ", ") + scene->Name();
         return (world->ActiveScene() ? world->ActiveScene()->Name() : std::string("(none)")) +
                ": " + names;
     }
