@@ -1,8 +1,5 @@
 #include "game/consent/ads_helper.h"
 
-#include <algorithm>
-#include <cstdio>
-
 #include "game/consent/ad_settings.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -13,10 +10,6 @@ ECHO_REFLECT(AdsHelper, ECHO_FIELD(interstitialRetryAttempt), ECHO_FIELD(isBanne
              ECHO_METHOD(LoadInterstitial))
 
 bool AdsHelper::sdkInited = false;
-
-double InterstitialRetryDelay(int failures) {
-    return static_cast<double>(1 << std::clamp(failures, 0, 6));
-}
 
 Ref<AdsHelper>& AdsHelper::Instance() {
     static Ref<AdsHelper> instance;

@@ -232,6 +232,7 @@ void HouseAdSdk::BuildOverlay(const AdInfo& ad, const HouseCreative& creative) {
     showing_ = ad;
     overlayAge_ = 0.0;
     Object& canvas = OverlayCanvas(GetObject(), "HouseInterstitial", kInterstitialSortOrder);
+    FreeCursorForDialog(GetWorld());
     overlay_ = Ref<Object>(&canvas);
     Object& backdrop = AddUiChild(canvas, "Backdrop", UiBox::Fill());
     AddUiImage(backdrop, "", kBackdrop, /*blocking=*/true);
@@ -307,6 +308,9 @@ bool HouseAdSdk::CloseInterstitial() {
 
 void HouseAdSdk::OnFrame() {
     UpdateOverlay();
+    // The debugger follows the SDK while it is open (a load finishing, a retry starting).
+    if (TextLabel* facts = debuggerFacts_.Get())
+        facts->text = DebuggerText();
 }
 
 std::string HouseAdSdk::DebuggerText() const {
@@ -347,6 +351,7 @@ void HouseAdSdk::ShowMediationDebugger() {
     if (debugger_)
         CloseDebugger();
     Object& canvas = OverlayCanvas(GetObject(), "MediationDebugger", kDebuggerSortOrder);
+    FreeCursorForDialog(GetWorld());
     debugger_ = Ref<Object>(&canvas);
     Object& backdrop = AddUiChild(canvas, "Backdrop", UiBox::Fill());
     AddUiImage(backdrop, "", ColorFromRgba(0x05081280), true);
@@ -361,6 +366,7 @@ void HouseAdSdk::ShowMediationDebugger() {
     TextLabel& list =
         AddUiText(facts, DebuggerText(), {.size = 22.0f, .color = ColorFromRgba(0x3A4260FF)});
     list.alignment = TextAlignment::TopLeft;
+    debuggerFacts_ = Ref<TextLabel>(&list);
     AddUiButton(card, "CloseButton", UiBox::At({0.5f, 1.0f}, {260.0f, 60.0f}, {0.0f, -24.0f}),
                 ColorFromRgba(0x2E7DF6FF), "Close", {.size = 26.0f, .color = Color{}, .bold = true},
                 [this] { CloseDebugger(); });

@@ -97,6 +97,7 @@ private:
     double overlayAge_ = 0.0;
     AdInfo showing_;
     Ref<Object> debugger_;
+    Ref<TextLabel> debuggerFacts_;
 };
 
 }  // namespace echo

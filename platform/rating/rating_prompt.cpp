@@ -116,6 +116,7 @@ void ShowRatingPrompt(World& world, RatingCallback callback) {
         return;
     }
     Object& canvas = CreateUiCanvas(world, "RatingPrompt", kDialogSortOrder);
+    FreeCursorForDialog(world);
     RatingDialog* dialog = canvas.AddComponent<RatingDialog>();
     dialog->callback = std::move(callback);
     BuildDialog(canvas, *dialog);

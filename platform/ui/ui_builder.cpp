@@ -2,6 +2,7 @@
 
 #include "platform/core/object.h"
 #include "platform/core/world.h"
+#include "platform/input/cursor.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
@@ -31,6 +32,12 @@ UiBox UiBox::At(glm::vec2 anchor, glm::vec2 size, glm::vec2 offset) {
     box.size = size;
     box.position = offset;
     return box;
+}
+
+void FreeCursorForDialog(World& world) {
+    Cursor& cursor = CursorOf(world);
+    cursor.Unlock();
+    cursor.Show();
 }
 
 Object& CreateUiCanvas(World& world, std::string name, int sortOrder) {

@@ -51,6 +51,9 @@ struct UiTextStyle {
     bool shadow = false;
 };
 
+/// Frees and shows world's cursor so a dialog's buttons can be reached with the mouse (the game
+/// locks it again when the player runs on).
+void FreeCursorForDialog(World& world);
 /// A new root object with an active Canvas (1280×720 reference, width/height match 0.5) drawn at
 /// sortOrder, created in world's active scene.
 Object& CreateUiCanvas(World& world, std::string name, int sortOrder);

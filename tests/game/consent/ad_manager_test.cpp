@@ -11,6 +11,7 @@
 #include "game/input/input_manager.h"
 #include "game/level/level_sonu.h"
 #include "game/level/player_game.h"
+#include "platform/input/cursor.h"
 #include "platform/rating/rating_prompt.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
@@ -49,7 +50,8 @@ TEST_F(AdManagerTest, FreshStoreShowsTheFirstAdAtTheFirstDeathAfter90Seconds) {
     EXPECT_TRUE(log.Has("AdManager Start 1"));
     EXPECT_TRUE(log.Has("AdManager Start 2"));
     RunSeconds(88.0);
-    while (ads.sayac > 1) world.Frame();
+    while (ads.sayac > 1)
+        world.Frame();
     EXPECT_NEAR(world.GameTime(), 89.0, 0.11);  // one tick a second from the first frame
     EXPECT_TRUE(log.Has("sayac: 1"));
     Die();
@@ -152,9 +154,13 @@ protected:
 TEST_F(OverlayPointerTest, AnAdTakesThePointerButPausesNothing) {
     AdManager& ads = Level();
     PanelButton();
+    CursorOf(world).Lock();  // the player was running with the keyboard
+    CursorOf(world).Hide();
     ads.sayac = 0;
     Die();
     ASSERT_TRUE(Sdk().InterstitialShowing());
+    EXPECT_FALSE(CursorOf(world).Locked());  // the ad's close button can be reached
+    EXPECT_TRUE(CursorOf(world).Visible());
     const double before = world.GameTime();
     Click({100.0f, 50.0f});
     EXPECT_EQ(clicks, 0);
@@ -173,7 +179,9 @@ TEST_F(OverlayPointerTest, TheRatingDialogTakesThePointer) {
     Level("Level1", false);
     PanelButton();
     int answers = 0;
+    CursorOf(world).Lock();
     ShowRatingPrompt(world, [&](RatingOutcome, const std::string&) { ++answers; });
+    EXPECT_FALSE(CursorOf(world).Locked());
     world.Frame();
     Click({100.0f, 50.0f});
     EXPECT_EQ(clicks, 0);

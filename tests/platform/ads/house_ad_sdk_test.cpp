@@ -11,6 +11,7 @@
 #include "platform/storage/settings.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/text_label.h"
 
 namespace echo {
 namespace {
@@ -174,6 +175,12 @@ TEST_F(HouseAdSdkTest, DebuggerListsTheStateButNeverTheKey) {
           "Loads: 1 started, 0 failed", "Interstitial 0123456789abcdef: ready"}) {
         EXPECT_NE(text.find(fact), std::string::npos) << fact << "\n" << text;
     }
+    // While open it follows the SDK.
+    sdk->LoadInterstitial("ffffffffffffffff");
+    Run(1.1);
+    const Object* facts = world.FindObject("Facts");
+    ASSERT_NE(facts, nullptr);
+    EXPECT_NE(facts->GetComponent<TextLabel>()->text.find("Loads: 2 started"), std::string::npos);
     sdk->SetSdkKey("short key");
     EXPECT_NE(sdk->DebuggerText().find("NOT valid"), std::string::npos);
     for (const LogLine& line : log.Lines()) {
