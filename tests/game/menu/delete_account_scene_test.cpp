@@ -101,5 +101,23 @@ TEST_F(DeleteAccountTest, TheRightNumberWipesTheStoreAndTheDataFolderAfterThreeS
     EXPECT_EQ(Marks(), "ok ");
 }
 
+TEST_F(DeleteAccountTest, AFailedWipeIsLoggedAndTheGameStaysOpen) {
+    OpenMenu();
+    OpenPanel();
+    // The data folder cannot be opened as a folder: the wipe stops at its first step.
+    const std::string notAFolder = data.File("plain_file");
+    std::ofstream(notAFolder) << "x";
+    AppFolders::Current().SetPersistentDataPath(notAFolder);
+    prefs.Store().SetString("Map_DevCourse", "DevCourse");
+    Type(std::to_string(Panel().randomDeleteNums));
+    Press("DeleteAccount/Card/YesButton");
+    RunSeconds(3.1);
+    EXPECT_EQ(prefs.Store().Size(), 0u);  // the preferences go first
+    EXPECT_TRUE(log.HasSubstring("DeleteAccount: cannot open folder"));
+    EXPECT_FALSE(log.Has("Deletion completed."));
+    EXPECT_FALSE(ApplicationEndRequested());
+    EXPECT_TRUE(fs::exists(notAFolder));
+}
+
 }  // namespace
 }  // namespace echo::game::test
