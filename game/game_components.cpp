@@ -1,5 +1,6 @@
 #include "game/game_components.h"
 
+#include "game/consent/consent_components.h"
 #include "game/game_layers.h"
 #include "game/ghost/ghost_components.h"
 #include "game/ghost/ghost_playback_components.h"
@@ -11,6 +12,7 @@
 #include "game/level/presentation_components.h"
 #include "game/level/star_manager.h"
 #include "game/level/time_manager.h"
+#include "game/menu/menu_components.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/reflect.h"
@@ -41,6 +43,8 @@ void RegisterGameComponents() {
     RegisterPresentationComponents();
     RegisterGhostComponents();
     RegisterGhostPlaybackComponents();
+    RegisterMenuComponents();
+    RegisterConsentComponents();
 }
 
 }  // namespace echo::game

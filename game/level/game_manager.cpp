@@ -16,6 +16,7 @@
 #include "game/level/time_manager.h"
 #include "game/level/time_text.h"
 #include "game/menu/preference_keys.h"
+#include "game/menu/rate_manager.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/storage/preferences_store.h"
@@ -23,7 +24,7 @@
 namespace echo::game {
 
 ECHO_REFLECT(GameManager, ECHO_FIELD(levelList), ECHO_FIELD(inputManager), ECHO_FIELD(genAvatar),
-             ECHO_FIELD(guiManager), ECHO_METHOD(On_LevelFinished), ECHO_METHOD(CallFinishCanvas))
+             ECHO_FIELD(guiManager), ECHO_FIELD(rateManager), ECHO_METHOD(On_LevelFinished), ECHO_METHOD(CallFinishCanvas))
 
 namespace {
 
@@ -81,12 +82,10 @@ void GameManager::On_LevelFinished() {
     const Scene* active = world.ActiveScene();
     const std::string scene = active ? active->Name() : std::string();
 
-    if (!guiManager)
-        guiManager = Ref<GuiManager>(world.Find<GuiManager>());
-    if (!genAvatar)
-        genAvatar = Ref<GenAvatar>(world.Find<GenAvatar>());
-    if (!inputManager)
-        inputManager = Ref<InputManager>(world.Find<InputManager>());
+    if (!guiManager) guiManager = Ref<GuiManager>(world.Find<GuiManager>());
+    if (!genAvatar) genAvatar = Ref<GenAvatar>(world.Find<GenAvatar>());
+    if (!inputManager) inputManager = Ref<InputManager>(world.Find<InputManager>());
+    if (!rateManager) rateManager = Ref<RateManager>(world.Find<RateManager>());
 
     if (GuiManager* gui = guiManager.Get()) {
         const std::string flagName = prefs.GetString(kSelectedFlagKey, "goFlag");
@@ -98,7 +97,8 @@ void GameManager::On_LevelFinished() {
     if (InputManager* input = inputManager.Get())
         input->SetAllChildrenActive(false);
     SaveLevelCompleted();
-    // The rating check belongs here, after "gamewin" is counted; the rating prompt arrives later.
+    // The check sees the count that includes this finish.
+    if (RateManager* rate = rateManager.Get()) rate->RateCheck();
 
     if (const StarManager* starsHeld = world.Find<StarManager>()) {
         const std::string starKey = "Star_" + scene;

@@ -16,6 +16,7 @@ struct LevelList;
 class GenAvatar;
 class GuiManager;
 class InputManager;
+class RateManager;
 
 class GameManager : public Component {
     ECHO_COMPONENT(GameManager)
@@ -27,6 +28,8 @@ public:
     Ref<InputManager> inputManager;
     Ref<GenAvatar> genAvatar;
     Ref<GuiManager> guiManager;
+    /// Asked for the rating check right after the finish is counted.
+    Ref<RateManager> rateManager;
 
     /// The finish: records, freeze, dance, finish panel in 3 s.
     void On_LevelFinished();

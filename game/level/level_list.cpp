@@ -57,6 +57,9 @@ void RegisterLevelListLoader(AssetResolver& resolver, std::string folder) {
             // The name is a file inside the folder: no absolute paths and no way out of it.
             if (name.empty() || name.front() == '/' || name.find("..") != std::string_view::npos)
                 return Error{"not a file name inside the resources folder"};
+            // The override is the operator's or the test's own choice of file, not scene input.
+            if (const std::string replaced = kLevelListFileSetting.Get(); !replaced.empty() && name == "level_list.json")
+                return LoadLevelListFile(replaced);
             const std::string base = folder.empty() ? AppFolders::Current().ResourcesPath() : folder;
             return LoadLevelListFile(base + "/" + std::string(name));
         });

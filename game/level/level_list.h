@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/result.h"
+#include "platform/storage/settings.h"
 
 namespace echo {
 class AssetResolver;
@@ -39,9 +40,14 @@ struct LevelList {
 Result<LevelList> ParseLevelList(std::string_view text);
 /// Reads the level list file at path; an Error naming the file when it is missing or malformed.
 Result<std::shared_ptr<LevelList>> LoadLevelListFile(const std::string& path);
+/// A level list file read in place of every scene's "level_list.json" (tests, other level sets);
+/// empty: the scene's own file. The runner's --level-list sets it.
+inline const Setting<std::string> kLevelListFileSetting{"level_list_file", std::string()};
+
 /// Registers the "level list" loader: a scene field std::shared_ptr<LevelList> written as a file
 /// name ("level_list.json") loads that file from folder, or from the current resources folder
-/// when folder is empty. Each load reads the file anew.
+/// when folder is empty. Each load reads the file anew. While kLevelListFileSetting is set, a
+/// scene's "level_list.json" reads that file instead.
 void RegisterLevelListLoader(AssetResolver& resolver, std::string folder = {});
 
 }  // namespace echo::game

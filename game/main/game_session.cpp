@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/consent/pre_init_scene.h"
 #include "game/game_components.h"
+#include "game/level/level_list.h"
 #include "game/main/headless_runner.h"
 #include "platform/audio/audio_clip_library.h"
 #include "platform/audio/audio_device.h"
@@ -23,6 +25,7 @@
 #include "platform/storage/settings.h"
 #include "platform/ui/button.h"
 #include "platform/work/work_pool.h"
+#include "platform/ui/toggle.h"
 
 namespace echo::game {
 
@@ -44,8 +47,14 @@ void PressByPath(World& world, UiPointerAction action, std::string_view path) {
         return;
     }
     Button* button = target->GetComponent<Button>();
+    // A switch (the privacy acceptance) is pressed the way a tap flips it.
+    if (Toggle* toggle = target->GetComponent<Toggle>(); toggle && !button) {
+        if (action == UiPointerAction::Press)
+            toggle->Click();
+        return;
+    }
     if (!button) {
-        LogError("input script: \"" + std::string(path) + "\" has no Button to press");
+        LogError("input script: \"" + std::string(path) + "\" has no Button or Toggle to press");
         return;
     }
     switch (action) {
@@ -77,6 +86,19 @@ std::string Vec3Text(const char* format, const glm::vec3& v) {
 
 }  // namespace
 
+std::string SceneSummaryLine(const World& world) {
+    const Scene* active = world.ActiveScene();
+    std::string line = "echorun: active scene " + (active ? active->Name() : std::string("(none)")) + "; loaded";
+    const char* separator = " ";
+    for (const Scene* scene : world.LoadedScenes()) {
+        // The holder of objects kept across loads is the engine's, not a scene the game loaded.
+        if (scene->Name() == kKeptAcrossLoadsScene) continue;
+        line += separator + scene->Name();
+        separator = ", ";
+    }
+    return line;
+}
+
 std::string PlayerPositionLine(const glm::vec3& position) {
     return "echorun: player final position " + Vec3Text("(%.3f, %.3f, %.3f)", position) +
            " exact " + Vec3Text("(%a, %a, %a)", position);
@@ -97,6 +119,8 @@ Result<std::unique_ptr<GameSession>> GameSession::Start(const RunnerOptions& opt
 
     if (auto loaded = SettingsStore::Current().LoadFile(SettingsStore::DefaultFilePath()); !loaded)
         LogWarning("echorun: settings file ignored: " + loaded.error().message);
+    if (!options.levelList.empty())
+        SettingsStore::Current().Set(kLevelListFileSetting.Name(), options.levelList);
 
     // The input script is read before anything runs so a bad file fails fast.
     if (!options.inputFile.empty()) {
@@ -150,6 +174,8 @@ Result<std::unique_ptr<GameSession>> GameSession::Start(const RunnerOptions& opt
         });
     }
 
+    // Before the first scene, as the application's first step: the engine's analytics go off.
+    PreInitScene::InitStepOne();
     auto scene = world.LoadScene(options.scene);
     if (!scene) {
         LogError("echorun: bad scene \"" + options.scene + "\": " + scene.error().message);
@@ -234,6 +260,7 @@ int GameSession::Finish() {
     char gameTime[32];
     std::snprintf(gameTime, sizeof gameTime, "%.3f", world.GameTime());
     LogInfo("echorun: ran " + std::to_string(framesRun_) + " frames, " + gameTime + " s of game time");
+    LogInfo(SceneSummaryLine(world));
     if (const Object* player = FindPlayer(world))
         LogInfo(PlayerPositionLine(player->GetTransform().WorldPosition()));
     else

@@ -1,6 +1,7 @@
 #include "game/main/headless_runner.h"
 
 #include "game/main/game_session.h"
+#include "platform/app/app_services.h"
 #include "platform/render/null_renderer.h"
 #include "platform/core/world.h"
 
@@ -13,7 +14,8 @@ int RunHeadless(const RunnerOptions& options) {
     NullRenderer renderer;
     (*session)->GetWorld().SetRenderer(&renderer);
     const std::int64_t frames = (*session)->PlannedFrames();
-    for (std::int64_t k = 0; k < frames; ++k)
+    // The game may end itself (the consent dialog's close button): the run stops after that frame.
+    for (std::int64_t k = 0; k < frames && !ApplicationEndRequested(); ++k)
         (*session)->Frame();
     (*session)->FinishNetwork();
     const int exitCode = (*session)->Finish();

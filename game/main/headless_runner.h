@@ -8,6 +8,10 @@
 
 #include "game/main/runner_options.h"
 
+namespace echo {
+class World;
+}  // namespace echo
+
 namespace echo::game {
 
 /// Exit codes of echorun.
@@ -21,6 +25,10 @@ enum RunnerExit : int {
 /// Runs options (headless) to the end; logs to stderr and returns the exit code. A bad scene or
 /// input file logs one line "echorun: ..." saying why and returns kExitBadUsage.
 int RunHeadless(const RunnerOptions& options);
+
+/// The line naming where a run ended: "echorun: active scene Menu; loaded Menu" (scenes in load
+/// order, "(none)" when no scene is active).
+std::string SceneSummaryLine(const World& world);
 
 /// The last line of a run: "echorun: player final position (x, y, z) exact (hx, hy, hz)", the
 /// exact part in hexadecimal floats so two runs compare to the bit.

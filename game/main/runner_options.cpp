@@ -21,6 +21,7 @@ bool ParseDouble(std::string_view text, double& out) {
 
 Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args) {
     RunnerOptions options;
+    bool sceneGiven = false;  // --send-ghost runs alone, so an explicit --scene beside it is refused
     for (size_t k = 0; k < args.size(); ++k) {
         std::string_view arg = args[k];
         if (arg == "--help" || arg == "-h") {
@@ -44,7 +45,8 @@ Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args)
         static const std::string_view kValued[] = {"--scene",     "--frames",      "--seconds",
                                                    "--frame-dt",  "--input",       "--data-dir",
                                                    "--scene-dir", "--trace-player", "--screenshot",
-                                                   "--at",        "--size",        "--send-ghost",  "--seed"};
+                                                   "--at",        "--size",        "--send-ghost",  "--seed",
+                                                   "--level-list"};
         bool known = false;
         for (std::string_view valued : kValued)
             known = known || name == valued;
@@ -64,6 +66,7 @@ Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args)
         const std::string quoted = "\"" + std::string(value) + "\"";
         if (name == "--scene") {
             options.scene = value;
+            sceneGiven = true;
         } else if (name == "--frames") {
             int64_t frames = 0;
             if (!ParseInt(value, frames) || frames < 1)
@@ -85,6 +88,8 @@ Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args)
             options.dataDir = value;
         } else if (name == "--scene-dir") {
             options.sceneDirs.emplace_back(value);
+        } else if (name == "--level-list") {
+            options.levelList = value;
         } else if (name == "--trace-player") {
             double period = 0;
             if (!ParseDouble(value, period) || period <= 0)
@@ -127,17 +132,15 @@ Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args)
     if (!options.screenshot.empty() && (options.frames || options.seconds))
         return Error{"--screenshot ends the run at --at; leave out --frames and --seconds"};
     if (!options.sendGhost.empty()) {
-        if (!options.scene.empty() || !options.screenshot.empty() || !options.inputFile.empty())
+        if (sceneGiven || !options.screenshot.empty() || !options.inputFile.empty())
             return Error{"--send-ghost LEVEL runs alone (with --data-dir at most)"};
         return options;
     }
-    if (options.scene.empty())
-        return Error{"--scene NAME is required"};
     return options;
 }
 
 std::string RunnerUsage() {
-    return R"(usage: echorun --scene NAME [options]
+    return R"(usage: echorun [options]                      (the game from its first screen)
        echorun --headless --scene NAME [options]
        echorun --scene NAME --screenshot FILE.png --at SECONDS [--input FILE] [--size WxH]
        echorun --send-ghost LEVEL [--data-dir DIR]
@@ -154,7 +157,8 @@ renderer (in a window; with SDL_VIDEODRIVER=offscreen no display is needed) and 
 the frame at game time --at as a PNG, then ends.
 
   --headless          run without window or sound
-  --scene NAME        the scene to load: NAME.json in the scene folders
+  --scene NAME        the scene to load: NAME.json in the scene folders (default PreInit,
+                      the game's first screen)
   --frames N          run exactly N frames
   --seconds S         run until S seconds of game time have passed
                       (default: 10 s, or longer when the input script lasts longer)
@@ -164,6 +168,8 @@ the frame at game time --at as a PNG, then ends.
                       (default $XDG_DATA_HOME/echorun or ~/.local/share/echorun)
   --scene-dir DIR     look for scene files in DIR first (repeatable); then in the
                       resources' levels/ and scenes/ folders (templates/ beside them)
+  --level-list FILE   read the levels (map, next level) from FILE instead of the resources'
+                      level_list.json (the setting level_list_file does the same)
   --trace-player S    log the player's position every S seconds of game time
   --screenshot FILE   write the frame at --at seconds as a PNG file and end
   --at SECONDS        game time of the screenshot (0 or more)
@@ -174,7 +180,8 @@ the frame at game time --at as a PNG, then ends.
                       service again, print the service's answer and end
   --help, -h          show this text
 
-Logs go to stderr. Preferences are saved at the end of the run. The last lines give the
+Logs go to stderr. Preferences are saved at the end of the run. The last lines name the
+active scene and every loaded one ("echorun: active scene Menu; loaded Menu") and give the
 player's final world position, exactly (hexadecimal floats), so two runs compare to the bit.
 Exit codes: 0 normal end, 1 the preferences could not be saved,
             2 bad option, bad scene or bad input file (one line on stderr says why),

@@ -17,8 +17,8 @@ struct RunnerOptions {
     bool help = false;
     /// --headless: no window, no sound card, simulated clock.
     bool headless = false;
-    /// --scene NAME: the scene loaded first.
-    std::string scene;
+    /// --scene NAME: the scene loaded first; the game's own first scene when not given.
+    std::string scene = "PreInit";
     /// --frames N: run exactly N frames.
     std::optional<int64_t> frames;
     /// --seconds S: run until S seconds of game time have passed.
@@ -31,6 +31,8 @@ struct RunnerOptions {
     std::string dataDir;
     /// --scene-dir DIR (repeatable): folders searched for scene files before the built-in ones.
     std::vector<std::string> sceneDirs;
+    /// --level-list FILE: the level list every scene reads in place of the resources' one.
+    std::string levelList;
     /// --trace-player S: log the player's position every S seconds of game time.
     std::optional<double> tracePlayer;
     /// --screenshot FILE: render the frame at --at seconds of game time into FILE (PNG) and end.

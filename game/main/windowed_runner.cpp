@@ -6,6 +6,7 @@
 #include "game/main/game_session.h"
 #include "game/main/game_view.h"
 #include "game/main/headless_runner.h"
+#include "platform/app/app_services.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
@@ -50,11 +51,9 @@ int RunWindowed(const RunnerOptions& options) {
     (*session)->Input().GetCursor().SetBackend(&window);
 
     bool firstFrame = true;
-    for (std::int64_t frame = 0; !window.CloseRequested(); ++frame) {
-        if (options.frames && frame >= *options.frames)
-            break;
-        if (options.seconds && world.GameTime() >= *options.seconds)
-            break;
+    for (std::int64_t frame = 0; !window.CloseRequested() && !ApplicationEndRequested(); ++frame) {
+        if (options.frames && frame >= *options.frames) break;
+        if (options.seconds && world.GameTime() >= *options.seconds) break;
         window.PumpEvents(&devices);
         devices.SetDrawableSize((*view)->SyncDrawableSize());
         (*session)->Frame();

@@ -15,6 +15,10 @@ inline constexpr std::string_view kGameMusicKey = "GameMusic";
 inline constexpr std::string_view kLastShowWinKey = "LastShowWin";
 inline constexpr std::string_view kPrefVotedKey = "Pref_Voted";
 inline constexpr std::string_view kConsentStatusKey = "gdpr_consent_status";
+/// Prefix of the per-level unlock key ("Map_" + scene name).
+inline constexpr std::string_view kMapKeyPrefix = "Map_";
+/// Prefix of the per-level best star count ("Star_" + scene name).
+inline constexpr std::string_view kStarKeyPrefix = "Star_";
 
 /// The stored text under key in the current preferences store; when absent or empty, stores
 /// defaultValue under key, saves the store and returns defaultValue.

@@ -1,13 +1,27 @@
 #pragma once
-// The rating prompt. For now it carries its two stored values: whether the player has rated the
-// game, and the win count at which the prompt last appeared.
+// The rating prompt's rule: after every fifth level finish (5, 10, 15 ...) the game asks once for
+// a rating, until the player has rated. The check runs at each finish and when the menu starts.
 
 #include <cstdint>
+#include <string>
+
+#include "platform/core/component.h"
+#include "platform/core/reflect.h"
+#include "platform/rating/rating_prompt.h"
 
 namespace echo::game {
 
-class RateManager {
+class RateManager : public Component {
+    ECHO_COMPONENT(RateManager)
+
 public:
+    /// Shows the prompt when "gamewin" is a positive multiple of 5 not yet shown ("LastShowWin")
+    /// and the player has not rated; records the count (saved) before showing.
+    void RateCheck();
+
+    /// In the menu scene (any case), runs RateCheck.
+    void OnStart() override;
+
     /// True exactly when "Pref_Voted" holds the text "True".
     static bool Pref_Voted();
     /// Stores "True" or "False" under "Pref_Voted" without saving (the next save or the orderly
@@ -18,6 +32,9 @@ public:
     static int32_t LastShowWin();
     /// Stores value under "LastShowWin" and saves.
     static void LastShowWin(int32_t value);
+
+private:
+    static void PopupClosed(RatingOutcome outcome, const std::string& message);
 };
 
 }  // namespace echo::game

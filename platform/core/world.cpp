@@ -200,7 +200,7 @@ std::vector<Scene*> World::LoadedScenes() const {
 
 Scene& World::PersistentScene() {
     if (!persistent_) {
-        std::unique_ptr<Scene> owned(new Scene(*this, "KeepAcrossLoads"));
+        std::unique_ptr<Scene> owned(new Scene(*this, std::string(kKeptAcrossLoadsScene)));
         persistent_ = owned.get();
         scenes_.push_back(std::move(owned));
     }

@@ -64,6 +64,9 @@ public:
 /// Builds a scene in code (used instead of a scene file for a registered name).
 using SceneBuilder = std::function<void(Scene&)>;
 
+/// The name of the scene that holds the objects kept across single loads (never the active one).
+inline constexpr std::string_view kKeptAcrossLoadsScene = "KeepAcrossLoads";
+
 /// Owns the loaded scenes and runs frames. Main thread only.
 ///
 /// Frame order: poll input → fixed physics steps (0.02 s from an accumulator; per step OnPhysicsStep,

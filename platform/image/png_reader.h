@@ -1,20 +1,23 @@
 #pragma once
-// PNG files read back into RGBA pictures with zlib: the game's own generated pictures (flags).
-// Reads 8-bit greyscale, RGB, grey + alpha and RGBA without interlace; anything else is an error.
+// PNG files read into RGBA pictures (the level map's pictures): 8-bit grey, grey + alpha, RGB and
+// RGBA, not interlaced, which is what our own writer and common tools produce.
 
 #include <cstdint>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "platform/core/result.h"
 #include "platform/image/png_writer.h"
 
 namespace echo {
 
-/// The picture held by the PNG bytes; an error saying what is wrong (bad signature, a truncated
-/// or corrupt chunk, an unsupported format, pictures above 4096 pixels a side).
-Result<RgbaImage> DecodePng(const std::vector<std::uint8_t>& bytes);
-/// Reads and decodes the PNG file at path; errors name the file.
+/// The largest width or height DecodePng accepts.
+inline constexpr int kMaxPngSide = 8192;
+
+/// The picture in the PNG bytes; an error saying why for anything else (a bad signature, a
+/// broken chunk or CRC, an unsupported kind, a size above kMaxPngSide, short or corrupt data).
+Result<RgbaImage> DecodePng(std::span<const std::uint8_t> bytes);
+/// Reads and decodes the PNG file at path; an error naming the file when it fails.
 Result<RgbaImage> ReadPng(const std::string& path);
 
 }  // namespace echo

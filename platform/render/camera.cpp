@@ -1,6 +1,7 @@
 #include "platform/render/camera.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -31,6 +32,17 @@ glm::mat4 Camera::ViewMatrix() const {
     const Transform& t = GetTransform();
     const glm::vec3 eye = t.WorldPosition();
     return glm::lookAtLH(eye, eye + t.Forward(), t.Up());
+}
+
+Ray ScreenPointToRay(const Camera& camera, glm::vec2 pixel, glm::ivec2 screenSize) {
+    const glm::vec2 size(std::max(screenSize.x, 1), std::max(screenSize.y, 1));
+    const float ndcX = 2.0f * pixel.x / size.x - 1.0f;
+    const float ndcY = 1.0f - 2.0f * pixel.y / size.y;
+    const float halfHeight = std::tan(glm::radians(std::clamp(camera.fieldOfView, 1.0f, 179.0f)) * 0.5f);
+    const Transform& t = camera.GetTransform();
+    const glm::vec3 direction =
+        t.Forward() + t.Right() * (ndcX * halfHeight * size.x / size.y) + t.Up() * (ndcY * halfHeight);
+    return Ray{t.WorldPosition(), glm::normalize(direction)};
 }
 
 void Camera::OnActivate() {

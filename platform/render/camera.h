@@ -2,6 +2,9 @@
 // The scene's camera: where the picture is taken from (its object's world placement, looking
 // along +Z) and how wide it looks.
 
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
 #include "platform/core/component.h"
 #include "platform/core/reflect.h"
 
@@ -31,6 +34,17 @@ class Camera : public Component {
     /// Leaves the world's cameras.
     void OnDeactivate() override;
 };
+
+/// A half-line in world space.
+struct Ray {
+    glm::vec3 origin{0.0f};
+    /// Unit length.
+    glm::vec3 direction{0.0f, 0.0f, 1.0f};
+};
+
+/// The ray from camera's position through pixel (origin top-left, y down) of a screen of
+/// screenSize pixels, for the camera's field of view and that screen's aspect.
+Ray ScreenPointToRay(const Camera& camera, glm::vec2 pixel, glm::ivec2 screenSize);
 
 /// Registers the render folder's components by name (call once at start-up).
 void RegisterRenderComponents();

@@ -605,7 +605,8 @@ void GlRenderer::Render(World& world) {
                     GpuTexture& t = r.uiTextures[batch.texture->id];
                     if (!t.id || t.version != batch.texture->version || t.width != batch.texture->width ||
                         t.height != batch.texture->height) {
-                        r.UploadTexture(t, batch.texture->width, batch.texture->height, batch.texture->rgba.data(), false);
+                        r.UploadTexture(t, batch.texture->width, batch.texture->height, batch.texture->rgba.data(),
+                                        batch.texture->mipmaps);
                         t.version = batch.texture->version;
                     }
                     texture = t.id;

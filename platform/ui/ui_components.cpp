@@ -1,6 +1,7 @@
 #include "platform/core/reflect.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/grid_layout.h"
 #include "platform/ui/horizontal_row.h"
 #include "platform/ui/image.h"
 #include "platform/ui/input_field.h"
@@ -20,6 +21,7 @@ void RegisterUiComponents() {
     RegisterComponent<VerticalColumn>();
     RegisterComponent<InputField>();
     RegisterComponent<Toggle>();
+    RegisterComponent<GridLayout>();
 }
 
 }  // namespace echo

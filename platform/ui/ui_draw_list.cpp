@@ -12,6 +12,7 @@
 #include "platform/ui/text_label.h"
 #include "platform/ui/ui_font.h"
 #include "platform/ui/ui_layout.h"
+#include "platform/ui/ui_picture_files.h"
 #include "platform/ui/ui_pictures.h"
 #include "platform/ui/utf8.h"
 
@@ -35,6 +36,15 @@ public:
 
     /// Starts a new batch at the next triangle (a canvas boundary).
     void Split() { split_ = true; }
+
+    /// Draws the following triangles from texture (a new batch when it differs).
+    void UseTexture(const UiTexture* texture) {
+        if (texture == texture_) return;
+        texture_ = texture;
+        split_ = true;
+    }
+    /// The texture triangles are drawn from now.
+    const UiTexture* CurrentTexture() const { return texture_; }
 
     void Quad(vec2 p0, vec2 p1, vec2 uv0, vec2 uv1, const Rgba& c) {
         // Also drops NaN and infinite corners from broken sizes in a scene file.
@@ -115,6 +125,19 @@ void Sliced(ListWriter& out, const UiRect& r, const UiSprite& s, float corner, c
                      c);
 }
 
+// A picture from a file: drawn whole from its own texture, then the atlas again.
+void DrawFilePicture(ListWriter& out, UiRect r, const UiTexture& texture, const Image& image, const Rgba& c) {
+    if (image.preserveAspect && texture.width > 0 && texture.height > 0) {
+        const float aspect = static_cast<float>(texture.width) / static_cast<float>(texture.height);
+        const float w = std::min(r.w, r.h * aspect), h = w / aspect;
+        r = UiRect{r.x + (r.w - w) * 0.5f, r.y + (r.h - h) * 0.5f, w, h};
+    }
+    const UiTexture* atlas = out.CurrentTexture();
+    out.UseTexture(&texture);
+    out.Quad({r.x, r.y}, {r.x + r.w, r.y + r.h}, {0.0f, 0.0f}, {1.0f, 1.0f}, c);
+    out.UseTexture(atlas);
+}
+
 void DrawImage(ListWriter& out, const UiNode& node, const Image& image) {
     UiAtlas& atlas = UiAtlas::Shared();
     float brightness = 1.0f, alpha = 1.0f;
@@ -124,6 +147,12 @@ void DrawImage(ListWriter& out, const UiNode& node, const Image& image) {
     if (c.a <= 0.0f)
         return;
     UiRect r = node.rect;
+    if (!image.sprite.empty()) {
+        if (const UiTexture* file = UiPictureFiles::Shared().Find(image.sprite)) {
+            DrawFilePicture(out, r, *file, image, c);
+            return;
+        }
+    }
     UiSprite s = image.sprite.empty() ? UiSprite{} : atlas.Sprite(image.sprite);
     const bool plain = image.sprite.empty() || image.sprite == "white";
     if (plain) {

@@ -27,6 +27,8 @@ struct UiTexture {
     int width = 0, height = 0;
     /// RGBA8, rows top-down, width*height*4 bytes.
     std::vector<std::uint8_t> rgba;
+    /// Drawn smaller than its texels (a picture on a tile): the renderer keeps mipmaps for it.
+    bool mipmaps = false;
 };
 
 /// A run of indices drawn with one texture and one scissor rectangle.

@@ -6,6 +6,7 @@
 #include "platform/input/input_system.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/grid_layout.h"
 #include "platform/ui/horizontal_row.h"
 #include "platform/ui/image.h"
 #include "platform/ui/input_field.h"
@@ -78,12 +79,14 @@ public:
         }
         layout_.nodes.push_back(UiNode{&object, &canvas, rect, scale});
         const VerticalColumn* column = object.GetComponent<VerticalColumn>();
-        if (row || column) {
+        const GridLayout* grid = object.GetComponent<GridLayout>();
+        if (row || column || grid) {
             // Children outside the layout first keep their anchors; they draw in sibling order
             // with the rest, so lay out everything, then visit in order.
             std::vector<std::pair<Object*, UiRect>> placedChildren;
             if (row) LayRow(object, *row, rect, scale, placedChildren);
-            else LayColumn(object, *column, rect, scale, placedChildren);
+            else if (column) LayColumn(object, *column, rect, scale, placedChildren);
+            else LayGrid(object, *grid, rect, scale, placedChildren);
             for (Object* child : std::vector<Object*>(object.Children())) {
                 auto it = std::find_if(placedChildren.begin(), placedChildren.end(),
                                        [child](const auto& entry) { return entry.first == child; });
@@ -147,6 +150,26 @@ private:
             const float pad = column.backgroundPadding * scale;
             const float top = rect.y + (rect.h - total) * 0.5f;
             placed.emplace_back(card, UiRect{left - pad, top - pad, right - left + 2.0f * pad, total + 2.0f * pad});
+        }
+    }
+
+    static void LayGrid(Object& object, const GridLayout& grid, const UiRect& rect, float scale, Placed& placed) {
+        std::vector<Object*> cells;
+        for (Object* child : object.Children())
+            if (LaidOut(*child)) cells.push_back(child);
+        const int count = static_cast<int>(cells.size());
+        const int columns = grid.Columns(rect.w / scale, count);
+        if (columns <= 0) return;
+        const int rows = (count + columns - 1) / columns;
+        const glm::vec2 cell = grid.cellSize * scale, gap = grid.spacing * scale;
+        const float blockHeight = static_cast<float>(rows) * cell.y + static_cast<float>(rows - 1) * gap.y;
+        const float top = rect.y + (rect.h - blockHeight) * 0.5f;
+        for (int k = 0; k < count; ++k) {
+            const int rowIndex = k / columns, inRow = std::min(columns, count - rowIndex * columns);
+            const float rowWidth = static_cast<float>(inRow) * cell.x + static_cast<float>(inRow - 1) * gap.x;
+            const float x = rect.x + (rect.w - rowWidth) * 0.5f + static_cast<float>(k % columns) * (cell.x + gap.x);
+            const float y = top + static_cast<float>(rowIndex) * (cell.y + gap.y);
+            placed.emplace_back(cells[static_cast<std::size_t>(k)], UiRect{x, y, cell.x, cell.y});
         }
     }
 

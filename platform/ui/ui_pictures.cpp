@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kCell = 128;
 constexpr int kFlagW = 64, kFlagH = 48;
-constexpr int kFlagTop = 2 * kCell;  // two rows of 128 px pictures above
+constexpr int kFlagTop = 3 * kCell;  // three rows of 128 px pictures above
 constexpr int kFlagsPerRow = UiAtlas::kSize / kFlagW;
 constexpr int kFlagRows = 4;
 constexpr int kGlyphTop = kFlagTop + kFlagRows * kFlagH;
@@ -146,6 +146,84 @@ vec4 CheckShader(vec2 p) {
     return Solid(d - 0.075f, kWhite);
 }
 
+vec4 LockShader(vec2 p) {
+    const vec4 gold(1.0f, 0.82f, 0.3f, 1.0f), dark(0.72f, 0.5f, 0.1f, 1.0f);
+    const float body = RoundBox(p - vec2(0.5f, 0.64f), vec2(0.3f, 0.24f), 0.07f);
+    const float r = glm::length(p - vec2(0.5f, 0.4f));
+    const float shackle = p.y < 0.42f ? std::abs(r - 0.19f) - 0.055f
+                                      : RoundBox(vec2(std::abs(p.x - 0.5f) - 0.19f, p.y - 0.47f),
+                                                 vec2(0.055f, 0.06f), 0.0f);
+    if (body <= 0.0f) {
+        const float hole = std::min(glm::length(p - vec2(0.5f, 0.6f)) - 0.055f,
+                                    RoundBox(p - vec2(0.5f, 0.7f), vec2(0.025f, 0.07f), 0.02f));
+        if (hole <= 0.0f)
+            return dark;
+        return Rimmed(body, gold, dark, 0.035f);
+    }
+    return Solid(shackle, vec4(0.85f, 0.87f, 0.9f, 1.0f));
+}
+
+vec4 GearShader(vec2 p) {
+    const vec2 d = p - vec2(0.5f);
+    const float r = glm::length(d), angle = std::atan2(d.y, d.x);
+    // Eight teeth: the outline swings between the rim and the tips.
+    const float teeth = std::clamp(std::cos(angle * 8.0f) * 3.0f, -1.0f, 1.0f) * 0.5f + 0.5f;
+    const float outer = 0.33f + 0.1f * teeth;
+    if (r > outer || r < 0.14f)
+        return vec4(0.0f);
+    return kWhite;
+}
+
+vec4 SpeakerShader(vec2 p) {
+    const vec2 cone[] = {{0.14f, 0.38f}, {0.3f, 0.38f}, {0.52f, 0.18f},
+                         {0.52f, 0.82f}, {0.3f, 0.62f}, {0.14f, 0.62f}};
+    float d = Polygon(p, cone, 6) - 0.02f;
+    const vec2 c = p - vec2(0.5f, 0.5f);
+    const float r = glm::length(c);
+    if (c.x > 0.08f && std::abs(c.y) < c.x * 1.3f) {
+        d = std::min(d, std::abs(r - 0.2f) - 0.04f);
+        d = std::min(d, std::abs(r - 0.34f) - 0.04f);
+    }
+    return Solid(d, kWhite);
+}
+
+vec4 MusicShader(vec2 p) {
+    const float heads = std::min(glm::length((p - vec2(0.3f, 0.74f)) * vec2(1.0f, 1.25f)) - 0.11f,
+                                 glm::length((p - vec2(0.7f, 0.66f)) * vec2(1.0f, 1.25f)) - 0.11f);
+    const float stems = std::min(RoundBox(p - vec2(0.39f, 0.46f), vec2(0.035f, 0.28f), 0.0f),
+                                 RoundBox(p - vec2(0.79f, 0.38f), vec2(0.035f, 0.28f), 0.0f));
+    const vec2 beam[] = {{0.355f, 0.14f}, {0.825f, 0.06f}, {0.825f, 0.2f}, {0.355f, 0.28f}};
+    return Solid(std::min({heads, stems, Polygon(p, beam, 4)}), kWhite);
+}
+
+vec4 TrashShader(vec2 p) {
+    const vec2 can[] = {{0.24f, 0.32f}, {0.76f, 0.32f}, {0.7f, 0.88f}, {0.3f, 0.88f}};
+    float d = Polygon(p, can, 4) - 0.02f;
+    for (float x : {0.4f, 0.5f, 0.6f})
+        if (RoundBox(p - vec2(x, 0.6f), vec2(0.018f, 0.18f), 0.01f) <= 0.0f)
+            return vec4(0.0f);
+    d = std::min({d, RoundBox(p - vec2(0.5f, 0.22f), vec2(0.32f, 0.04f), 0.02f),
+                  RoundBox(p - vec2(0.5f, 0.14f), vec2(0.1f, 0.05f), 0.03f)});
+    return Solid(d, kWhite);
+}
+
+vec4 CloseShader(vec2 p) {
+    const float d = std::min(Segment(p, {0.27f, 0.27f}, {0.73f, 0.73f}),
+                             Segment(p, {0.73f, 0.27f}, {0.27f, 0.73f}));
+    return Solid(d - 0.07f, kWhite);
+}
+
+vec4 EmptyFlagShader(vec2 p) {
+    // A plain white flag on a pole: the player has not picked one yet.
+    const float pole = RoundBox(p - vec2(0.22f, 0.52f), vec2(0.03f, 0.38f), 0.02f);
+    if (pole <= 0.0f)
+        return vec4(0.75f, 0.78f, 0.84f, 1.0f);
+    const float wave = 0.04f * std::sin((p.x - 0.25f) * 9.0f);
+    const float cloth =
+        RoundBox(vec2(p.x, p.y + wave) - vec2(0.53f, 0.36f), vec2(0.28f, 0.2f), 0.03f);
+    return Rimmed(cloth, vec4(0.96f, 0.97f, 1.0f, 1.0f), vec4(0.7f, 0.74f, 0.82f, 1.0f), 0.025f);
+}
+
 // A stable colour per flag code (FNV-1a hash into a hue).
 vec4 HashColour(std::string_view code, unsigned salt) {
     std::uint32_t h = 2166136261u ^ salt;
@@ -238,6 +316,8 @@ constexpr PictureDef kPictures[] = {
     {"star_gold", 0, false},  {"star_silver", 0, false}, {"heart", 0, false},      {"key", 0, false},
     {"checkpoint", 0, false}, {"arrow_up", 0, false},    {"arrow_down", 0, false}, {"arrow_left", 0, false},
     {"arrow_right", 0, false}, {"icon_jump", 0, false},  {"icon_run", 0, false},   {"check", 0, false},
+    {"lock", 0, false},       {"gear", 0, false},        {"speaker", 0, false},    {"music", 0, false},
+    {"trash", 0, false},      {"play", 0, false},        {"close", 0, false},      {"flag_empty", 0, false},
 };
 
 }  // namespace
@@ -266,6 +346,14 @@ void UiAtlas::EnsurePictures() {
         JumpShader,
         RunShader,
         CheckShader,
+        LockShader,
+        GearShader,
+        SpeakerShader,
+        MusicShader,
+        TrashShader,
+        Triangle({0.32f, 0.2f}, {0.84f, 0.5f}, {0.32f, 0.8f}),
+        CloseShader,
+        EmptyFlagShader,
     };
     static_assert(std::size(shaders) == std::size(kPictures));
     for (std::size_t k = 0; k < std::size(shaders); ++k) {

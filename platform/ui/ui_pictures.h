@@ -3,7 +3,8 @@
 // canvas usually draws as one batch. Names an Image may use:
 //   "" (plain), "white", "panel" (rounded card), "pill" (fully rounded ends), "circle", "ring",
 //   "star_gold", "star_silver", "heart", "key", "checkpoint", "arrow_up", "arrow_down",
-//   "arrow_left", "arrow_right", "icon_jump", "icon_run", "check". "Flags/xx" and any other name
+//   "arrow_left", "arrow_right", "icon_jump", "icon_run", "check", "lock", "gear", "speaker",
+//   "music", "trash", "play", "close", "flag_empty" (no flag chosen). "Flags/xx" and any other name
 //   are flags: the picture given by SetFlagPicture, else a coloured placeholder per name.
 
 #include <cstdint>

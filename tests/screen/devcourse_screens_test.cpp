@@ -22,6 +22,8 @@
 #include "platform/render/particle_burst.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/text_mesh.h"
+#include "platform/storage/settings.h"
+#include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text_label.h"
@@ -279,6 +281,35 @@ TEST_F(ScreenTest, GhostAheadOfThePlayerShowsItsNicknameAndFlag) {
     }
 }
 
+// The privacy, consent, ad and rating screens at the desktop and the phone size: each is laid out
+// inside the picture, and its card and buttons are drawn in their colours.
+struct ScreenSize {
+    int width, height;
+    const char* suffix;
+};
+constexpr ScreenSize kBothSizes[] = {{1280, 720, "1280x720"}, {390, 844, "390x844"}};
+
+bool Inside(const UiRect& rect, const RgbaImage& image) {
+    return rect.w > 0 && rect.h > 0 && rect.x >= 0 && rect.y >= 0 && rect.x + rect.w <= image.width &&
+           rect.y + rect.h <= image.height;
+}
+
+TEST_F(ScreenTest, PrivacyPanelOnAFirstStart) {
+    for (const ScreenSize& size : kBothSizes) {
+        OPEN_OR_SKIP("PreInit", "", size.width, size.height);
+        run->AdvanceTo(0.5);
+        ASSERT_TRUE(Active("PrivacyCanvas/PrivacyPanel")) << size.suffix;
+        const RgbaImage image = run->Capture();
+        Keep(image, (std::string("preinit_privacy_") + size.suffix + ".png").c_str());
+        const UiRect ok = RectOf("PrivacyCanvas/PrivacyPanel/OkButton", image);
+        EXPECT_TRUE(Inside(ok, image)) << size.suffix;
+        EXPECT_TRUE(Inside(RectOf("PrivacyCanvas/PrivacyPanel", image), image)) << size.suffix;
+        const Rgb button = PixelAt(image, static_cast<int>(ok.x + 16), static_cast<int>(ok.y + ok.h * 0.5f));
+        EXPECT_GT(button.g, button.r + 20) << "a (faded) green OK button, " << size.suffix;
+        run.reset();
+    }
+}
+
 namespace {
 
 // Where world point lands in the picture (pixels, y down), seen by the world's first camera.
@@ -335,6 +366,123 @@ TEST_F(ScreenTest, OnAPhoneTheKingPanelLeavesTheOnScreenControlsClear) {
                              c.y < king.y + king.h;
         EXPECT_FALSE(overlap) << path;
     }
+}
+
+TEST_F(ScreenTest, ConsentDialogInAConsentRegion) {
+    SettingsStore::Current().Set("region", "DE");
+    for (const ScreenSize& size : kBothSizes) {
+        OPEN_OR_SKIP("ConsentScreen", "", size.width, size.height);
+        run->AdvanceTo(0.5);
+        ASSERT_TRUE(Active("MenuServices/GDPR_Canvas/PanelGDPRConsent")) << size.suffix;
+        const RgbaImage image = run->Capture();
+        Keep(image, (std::string("consent_dialog_") + size.suffix + ".png").c_str());
+        for (const char* path : {"MenuServices/GDPR_Canvas/PanelGDPRConsent",
+                                 "MenuServices/GDPR_Canvas/PanelGDPRConsent/PersonalizedButton",
+                                 "MenuServices/GDPR_Canvas/PanelGDPRConsent/RandomButton"}) {
+            EXPECT_TRUE(Inside(RectOf(path, image), image)) << path << ", " << size.suffix;
+        }
+        run.reset();
+    }
+    SettingsStore::Current().Clear();
+}
+
+TEST_F(ScreenTest, InterstitialCoversTheScreenAndItsCloseButtonComesAfterFiveSeconds) {
+    for (const ScreenSize& size : kBothSizes) {
+        OPEN_OR_SKIP("AdsTestScene", "ads_test_show.input", size.width, size.height);
+        run->AdvanceTo(3.5);
+        ASSERT_TRUE(Active("HouseAdSdk/HouseInterstitial")) << size.suffix;
+        EXPECT_FALSE(Active("HouseAdSdk/HouseInterstitial/Backdrop/CloseButton"));
+        RgbaImage image = run->Capture();
+        Keep(image, (std::string("interstitial_") + size.suffix + ".png").c_str());
+        const Rgb corner = PixelAt(image, 4, image.height - 4);
+        EXPECT_LT(corner.r + corner.g + corner.b, 3 * 60) << "the test screen is covered, " << size.suffix;
+        EXPECT_TRUE(Inside(RectOf("HouseAdSdk/HouseInterstitial/Backdrop/Card", image), image)) << size.suffix;
+        run->AdvanceTo(7.5);
+        ASSERT_TRUE(Active("HouseAdSdk/HouseInterstitial/Backdrop/CloseButton")) << size.suffix;
+        image = run->Capture();
+        Keep(image, (std::string("interstitial_close_") + size.suffix + ".png").c_str());
+        EXPECT_TRUE(Inside(RectOf("HouseAdSdk/HouseInterstitial/Backdrop/CloseButton", image), image));
+        run.reset();
+    }
+}
+
+TEST_F(ScreenTest, RatingPromptAtTheFifthFinish) {
+    for (const ScreenSize& size : kBothSizes) {
+        std::filesystem::create_directories(dataDir);
+        {
+            std::ofstream prefs(dataDir / "preferences.json");
+            prefs << R"({"format":"echorun-preferences","version":1,"values":[{"key":"gamewin","int":4}]})";
+        }
+        OPEN_OR_SKIP("DevCourse", "devcourse_finish.input", size.width, size.height);
+        ASSERT_TRUE(RunUntilActive("RatingPrompt/Backdrop/Card", 30.0)) << size.suffix;
+        run->AdvanceTo(run->GetWorld().GameTime() + 3.5);  // the finish panel opens under it
+        const RgbaImage image = run->Capture();
+        Keep(image, (std::string("rating_prompt_") + size.suffix + ".png").c_str());
+        const UiRect card = RectOf("RatingPrompt/Backdrop/Card", image);
+        EXPECT_TRUE(Inside(card, image)) << size.suffix;
+        const UiRect rate = RectOf("RatingPrompt/Backdrop/Card/RateButton", image);
+        const Rgb button = PixelAt(image, static_cast<int>(rate.x + 16), static_cast<int>(rate.y + rate.h * 0.5f));
+        EXPECT_GT(button.b, button.r + 60) << "a blue rate button, " << size.suffix;
+        run.reset();
+        std::filesystem::remove_all(dataDir);
+    }
+}
+
+// The menu's screens at the desktop and the phone size, with the test level list: each card and
+// its buttons lie inside the picture, and the play button and the level tiles show their colours.
+TEST_F(ScreenTest, MenuScreensFitBothSizes) {
+    SettingsStore::Current().Set("level_list_file", ECHO_SOURCE_DIR "/tests/fixtures/levels/level_list.json");
+    struct Screen {
+        const char* open;  // the button pressed to get there ("" for the menu itself)
+        const char* name;
+        std::vector<const char*> inside;
+    } screens[] = {
+        {"", "menu", {"Canvas/TopBar/Profile", "Canvas/TopBar/SettingsButton", "Canvas/Title", "Canvas/BottomBar/PlayButton",
+                      "Canvas/BottomBar/RoomButton"}},
+        {"Canvas/BottomBar/PlayButton", "map",
+         {"LevelMap/Header/BackButton", "LevelMap/Content/Level1", "LevelMap/Content/DevCourse", "LevelMap/Content/Finale"}},
+        {"Canvas/TopBar/SettingsButton", "settings",
+         {"Settings/Card", "Settings/Card/NickRow/SaveButton", "Settings/Card/DeleteButton"}},
+        {"Settings/Card/FlagRow/ChangeFlag", "flags", {"FlagPicker/Card", "FlagPicker/Card/Content/tr", "FlagPicker/Card/Content/eg"}},
+        {"Canvas/BottomBar/RoomButton", "room", {"JoinRoom/Card", "JoinRoom/Card/Pad/KeyOk"}},
+        {"Settings/Card/DeleteButton", "delete", {"DeleteAccount/Card", "DeleteAccount/Card/YesButton", "DeleteAccount/Card/NoButton"}},
+    };
+    for (const ScreenSize& size : kBothSizes) {
+        OPEN_OR_SKIP("Menu", "", size.width, size.height);
+        double at = 0.3;
+        for (const Screen& screen : screens) {
+            SCOPED_TRACE(std::string(screen.name) + " " + size.suffix);
+            if (*screen.open) {
+                Object* button = Find(screen.open);
+                ASSERT_NE(button, nullptr);
+                button->GetComponent<Button>()->Click();
+            }
+            run->AdvanceTo(at += 0.3);
+            const RgbaImage image = run->Capture();
+            Keep(image, (std::string("menu_") + screen.name + "_" + size.suffix + ".png").c_str());
+            for (const char* path : screen.inside) EXPECT_TRUE(Inside(RectOf(path, image), image)) << path;
+            if (std::string(screen.name) == "menu") {
+                const UiRect play = RectOf("Canvas/BottomBar/PlayButton", image);
+                const Rgb green = PixelAt(image, static_cast<int>(play.x + play.w * 0.8f), static_cast<int>(play.y + play.h * 0.5f));
+                EXPECT_GT(green.g, green.r + 60);
+            }
+            if (std::string(screen.name) == "map") {
+                // The first level is open on its blue card; the locked ones are dimmed.
+                const UiRect first = RectOf("LevelMap/Content/Level1", image);
+                const Rgb open = PixelAt(image, static_cast<int>(first.x + 10), static_cast<int>(first.y + first.h * 0.3f));
+                EXPECT_GT(open.b, open.r + 80);
+                const UiRect locked = RectOf("LevelMap/Content/Finale", image);
+                const Rgb dim = PixelAt(image, static_cast<int>(locked.x + 10), static_cast<int>(locked.y + locked.h * 0.3f));
+                EXPECT_LT(dim.r + dim.g + dim.b, open.r + open.g + open.b);
+                Find("LevelMap/Header/BackButton")->GetComponent<Button>()->Click();
+            }
+            if (std::string(screen.name) == "flags") Find("FlagPicker/Card/CloseButton")->GetComponent<Button>()->Click();
+            if (std::string(screen.name) == "room") Find("JoinRoom/Card/CloseButton")->GetComponent<Button>()->Click();
+            if (std::string(screen.name) == "room") Find("Canvas/TopBar/SettingsButton")->GetComponent<Button>()->Click();
+        }
+        run.reset();
+    }
+    SettingsStore::Current().Clear();
 }
 
 }  // namespace

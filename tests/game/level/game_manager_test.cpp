@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "game/menu/rate_manager.h"
+#include "platform/rating/rating_prompt.h"
 #include "tests/game/level/level_test_world.h"
 
 namespace echo::game::test {
@@ -170,6 +172,20 @@ TEST_F(FinishTest, RepeatedFinishesCountEveryTime) {
     EXPECT_EQ(Prefs().GetInt("gamewin"), 3);
     EXPECT_EQ(log.Count("yeni rekor kaydedildi: 5"), 1);
     EXPECT_EQ(log.Count("eski rekor geçerli: 5"), 2);
+}
+
+TEST_F(FinishTest, RatingPromptAtTheFifthAndTenthFinishSeesTheNewCount) {
+    Build();
+    LevelScene().CreateObject("RateManager")->AddComponent<RateManager>();
+    RunTime(50'000'000);
+    for (int finish = 1; finish <= 10; ++finish) {
+        EnterFinish();
+        const bool due = finish == 5 || finish == 10;
+        EXPECT_EQ(OpenRatingDialog(world) != nullptr, due) << finish;
+        EXPECT_EQ(RateManager::LastShowWin(), finish >= 10 ? 10 : finish >= 5 ? 5 : 0) << finish;
+        if (RatingDialog* dialog = OpenRatingDialog(world)) dialog->Choose(RatingOutcome::NotNow);
+        Frames(1);
+    }
 }
 
 TEST_F(FinishTest, OtherCollidersAreIgnored) {

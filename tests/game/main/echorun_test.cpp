@@ -148,6 +148,19 @@ TEST_F(Echorun, BadSceneBadInputAndBadOptionsEndWithExitCodeTwo) {
     }
 }
 
+TEST_F(Echorun, WithoutASceneTheGameOpensItsFirstScreenAndSaysWhereItEnded) {
+    RunResult run = Run({"--headless", "--frames", "30", "--data-dir", dir.File("data")});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("echorun: scene \"PreInit\" loaded"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("echorun: active scene PreInit; loaded PreInit\n"), std::string::npos) << run.err;
+
+    // The level list option reaches the scenes: the test list's first level opens from "Game".
+    RunResult game = Run({"--headless", "--frames", "10", "--scene", "Game", "--scene-dir", ECHO_FIXTURES_DIR "/levels",
+                          "--level-list", ECHO_FIXTURES_DIR "/levels/level_list.json", "--data-dir", dir.File("data")});
+    EXPECT_EQ(game.exitCode, 0) << game.err;
+    EXPECT_NE(game.err.find("echorun: active scene Level1; loaded Level1, Game\n"), std::string::npos) << game.err;
+}
+
 TEST_F(Echorun, HelpDocumentsTheRunner) {
     RunResult run = Run({"--help"});
     EXPECT_EQ(run.exitCode, 0);

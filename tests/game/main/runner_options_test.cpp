@@ -34,6 +34,19 @@ TEST(RunnerOptions, DefaultsToSixteenMillisecondFrames) {
     EXPECT_TRUE(Parse({"--frames", "x", "-h"}).ok() == false);  // a bad value fails even with help
 }
 
+TEST(RunnerOptions, WithoutASceneTheGameStartsAtItsFirstScreen) {
+    for (const std::vector<std::string_view>& args :
+         {std::vector<std::string_view>{}, std::vector<std::string_view>{"--headless"}}) {
+        auto options = Parse(args);
+        ASSERT_TRUE(options) << options.error().message;
+        EXPECT_EQ(options->scene, "PreInit");
+    }
+    auto listed = Parse({"--headless", "--level-list", "tests/fixtures/levels.json"});
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->levelList, "tests/fixtures/levels.json");
+    EXPECT_FALSE(Parse({"--level-list"}));
+}
+
 TEST(RunnerOptions, ReadsTheWindowAndScreenshotOptions) {
     auto windowed = Parse({"--scene", "DevCourse"});
     ASSERT_TRUE(windowed) << windowed.error().message;
@@ -67,7 +80,6 @@ TEST(RunnerOptions, RejectsBadOptionsWithAReason) {
         std::vector<std::string_view> args;
         const char* reason;
     } cases[] = {
-        {{"--headless"}, "--scene"},
         {{"--scene", "Menu", "--screenshot", "a.png"}, "--screenshot needs --at"},
         {{"--scene", "Menu", "--at", "2"}, "--at goes with --screenshot"},
         {{"--headless", "--scene", "Menu", "--screenshot", "a.png", "--at", "2"}, "leave out --headless"},

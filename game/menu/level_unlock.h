@@ -1,0 +1,20 @@
+#pragma once
+// Which levels the player may start: the first level always, every other once its "Map_" key
+// has been stored (by a finish or a skip of the level before it).
+
+#include <string>
+#include <string_view>
+
+namespace echo::game {
+
+/// The level every new player may start.
+inline constexpr std::string_view kFirstLevelScene = "Level1";
+
+/// The preference key that unlocks sceneName: "Map_" + sceneName.
+std::string MapKey(std::string_view sceneName);
+/// The preference key of sceneName's best star count: "Star_" + sceneName.
+std::string StarKey(std::string_view sceneName);
+/// True when the current store holds MapKey(sceneName) or sceneName is exactly "Level1".
+bool IsLevelUnlocked(std::string_view sceneName);
+
+}  // namespace echo::game

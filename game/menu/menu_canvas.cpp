@@ -1,0 +1,50 @@
+#include "game/menu/menu_canvas.h"
+
+#include "game/level/audio_manager.h"
+#include "game/menu/flag_canvas.h"
+#include "game/menu/menu_sound.h"
+#include "game/menu/select_char_canvas.h"
+#include "game/menu/settings_canvas.h"
+#include "platform/core/world.h"
+#include "platform/input/cursor.h"
+
+namespace echo::game {
+
+ECHO_REFLECT(MenuCanvas, ECHO_FIELD(nickText), ECHO_FIELD(menuFlag), ECHO_FIELD(flagCanvas),
+             ECHO_FIELD(selectCharCanvas), ECHO_METHOD(ReloadNick), ECHO_METHOD(On_OpenPanel),
+             ECHO_METHOD(On_ClosePanel))
+
+void MenuCanvas::OnCreate() {
+    if (FlagCanvas* flags = flagCanvas.Get())
+        flags->LoadFlagSprites();
+    if (SelectCharCanvas* chars = selectCharCanvas.Get())
+        chars->CharChange();
+}
+
+void MenuCanvas::OnStart() {
+    Cursor& cursor = CursorOf(GetWorld());
+    cursor.Unlock();
+    cursor.Show();
+    if (AudioManager* player = AudioManager::i.Get())
+        player->GameMusic("gamemusic");
+    ReloadNick();
+}
+
+void MenuCanvas::ReloadNick() {
+    if (TextLabel* label = nickText.Get())
+        label->text = SettingsCanvas::playerNick();
+}
+
+void MenuCanvas::On_OpenPanel(Object* panel) {
+    PlayMenuEffect();
+    if (panel)
+        panel->SetActive(true);
+}
+
+void MenuCanvas::On_ClosePanel(Object* panel) {
+    PlayMenuEffect();
+    if (panel)
+        panel->SetActive(false);
+}
+
+}  // namespace echo::game

@@ -1,0 +1,107 @@
+#include "platform/browser/system_browser.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "platform/core/log.h"
+
+extern char** environ;
+
+namespace echo {
+namespace {
+
+BrowserLauncher& CurrentLauncher() {
+    static BrowserLauncher launcher;
+    return launcher;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// Long or odd addresses are cut for the log line so outside text cannot flood it.
+std::string LoggableAddress(std::string_view url) {
+    std::string out;
+    for (char c : url.substr(0, 120)) {
+        out += std::isprint(static_cast<unsigned char>(c)) ? c : '?';
+    }
+    if (url.size() > 120)
+        out += "...";
+    return out;
+}
+
+}  // namespace
+
+bool IsBrowserAddress(std::string_view url) {
+    std::string_view rest;
+    if (StartsWithNoCase(url, "https://")) {
+        rest = url.substr(8);
+    } else if (StartsWithNoCase(url, "http://")) {
+        rest = url.substr(7);
+    } else {
+        return false;
+    }
+    if (rest.empty() || rest.front() == '/')
+        return false;
+    for (char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+bool SpawnDetached(const std::vector<std::string>& argv) {
+    if (argv.empty())
+        return false;
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+    if (error != 0) {
+        LogWarning("OpenInSystemBrowser: could not start " + argv[0] + ": " + std::strerror(error));
+        return false;
+    }
+    // xdg-open hands the address to the browser and exits; a waiter thread collects it so the
+    // frame never waits and no zombie stays behind.
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+bool OpenInSystemBrowser(std::string_view url) {
+    if (!IsBrowserAddress(url)) {
+        LogWarning("OpenInSystemBrowser: refused address (only http:// and https://): " +
+                   LoggableAddress(url));
+        return false;
+    }
+    const std::vector<std::string> argv{"xdg-open", std::string(url)};
+    const BrowserLauncher& launcher = CurrentLauncher();
+    return launcher ? launcher(argv) : SpawnDetached(argv);
+}
+
+BrowserLauncher SetBrowserLauncher(BrowserLauncher launcher) {
+    BrowserLauncher previous = std::move(CurrentLauncher());
+    CurrentLauncher() = std::move(launcher);
+    return previous;
+}
+
+}  // namespace echo
