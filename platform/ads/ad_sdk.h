@@ -47,7 +47,8 @@ class AdSdk {
 public:
     virtual ~AdSdk() = default;
 
-    /// The SDK of world (our house-ad SDK, made on first use and kept across scene loads).
+    /// The SDK of world: our house-ad SDK (house_ad_sdk.h), made on first use on an object kept
+    /// across scene loads.
     static AdSdk& Of(World& world);
 
     /// Sets the SDK key; call before InitializeSdk. The key is never logged.

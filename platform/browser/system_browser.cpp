@@ -1,5 +1,6 @@
 #include "platform/browser/system_browser.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,8 +72,14 @@ bool SpawnDetached(const std::vector<std::string>& argv) {
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    // The browser gets no input from us and none of the game's files or sockets.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     pid_t pid = 0;
-    const int error = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
+    const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         LogWarning("OpenInSystemBrowser: could not start " + argv[0] + ": " + std::strerror(error));
         return false;
