@@ -34,7 +34,8 @@ constexpr float kShortestLength = 1e-3f;
 void AnimRig::Clear() {
     built_ = false;
     slots_.clear();
-    motions_.clear();
+    motions_.reset();
+    shared_.reset();
 }
 
 std::size_t AnimRig::SlotFor(const std::string& bone) {
@@ -46,11 +47,41 @@ std::size_t AnimRig::SlotFor(const std::string& bone) {
     return slots_.size() - 1;
 }
 
-void AnimRig::Build(Object& root, const std::vector<AnimMotion>& motions,
-                    const std::string& owner) {
-    Clear();
-    built_ = true;
-    motions_.reserve(motions.size());
+// Motions compiled once, with the slots their curves name, for every rig built from equal motions.
+struct AnimRig::Compiled {
+    std::vector<AnimMotion> source;
+    std::shared_ptr<const std::vector<Motion>> motions;
+    std::vector<Slot> slots;  // names and what they animate; no bones
+};
+
+namespace {
+
+bool SameMotions(const std::vector<AnimMotion>& a, const std::vector<AnimMotion>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t m = 0; m < a.size(); ++m) {
+        const AnimMotion& x = a[m];
+        const AnimMotion& y = b[m];
+        if (x.name != y.name || x.length != y.length || x.loop != y.loop ||
+            x.curves.size() != y.curves.size())
+            return false;
+        for (std::size_t k = 0; k < x.curves.size(); ++k) {
+            const AnimCurve& p = x.curves[k];
+            const AnimCurve& q = y.curves[k];
+            if (p.bone != q.bone || p.property != q.property || p.smooth != q.smooth ||
+                p.keys != q.keys)
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool AnimRig::Compile(const std::vector<AnimMotion>& motions, const std::string& owner,
+                      std::vector<Motion>& out) {
+    bool clean = true;
+    out.reserve(motions.size());
     for (const AnimMotion& source : motions) {
         Motion motion;
         motion.name = source.name;
@@ -60,6 +91,7 @@ void AnimRig::Build(Object& root, const std::vector<AnimMotion>& motions,
             if (curveSource.keys.empty()) {
                 LogWarning("Animator on " + owner + ": motion \"" + source.name +
                            "\" has a curve of \"" + curveSource.bone + "\" without keys");
+                clean = false;
                 continue;
             }
             Curve curve;
@@ -83,10 +115,42 @@ void AnimRig::Build(Object& root, const std::vector<AnimMotion>& motions,
             if (!ordered) {
                 LogWarning("Animator on " + owner + ": motion \"" + source.name +
                            "\" has keys of \"" + curveSource.bone + "\" out of time order");
+                clean = false;
             }
             motion.curves.push_back(std::move(curve));
         }
-        motions_.push_back(std::move(motion));
+        out.push_back(std::move(motion));
+    }
+    return clean;
+}
+
+void AnimRig::Build(Object& root, const std::vector<AnimMotion>& motions,
+                    const std::string& owner) {
+    Clear();
+    built_ = true;
+    // Live compilations of the motions seen so far; faulty ones are compiled again each time, so
+    // every Animator that has them logs its faults.
+    static std::vector<std::weak_ptr<const Compiled>> cache;
+    std::erase_if(cache,
+                  [](const std::weak_ptr<const Compiled>& entry) { return entry.expired(); });
+    for (const std::weak_ptr<const Compiled>& entry : cache) {
+        std::shared_ptr<const Compiled> compiled = entry.lock();
+        if (!compiled || !SameMotions(compiled->source, motions))
+            continue;
+        shared_ = compiled;
+        motions_ = compiled->motions;
+        slots_ = compiled->slots;
+        break;
+    }
+    if (!motions_) {
+        auto out = std::make_shared<std::vector<Motion>>();
+        const bool clean = Compile(motions, owner, *out);
+        motions_ = out;
+        if (clean) {
+            auto compiled = std::make_shared<Compiled>(Compiled{motions, motions_, slots_});
+            shared_ = compiled;
+            cache.push_back(compiled);
+        }
     }
 
     ForEachDescendant(root, [&](Object& object) {
@@ -105,8 +169,10 @@ void AnimRig::Build(Object& root, const std::vector<AnimMotion>& motions,
 }
 
 int AnimRig::MotionIndex(std::string_view name) const {
-    for (std::size_t k = 0; k < motions_.size(); ++k) {
-        if (motions_[k].name == name)
+    if (!motions_)
+        return -1;
+    for (std::size_t k = 0; k < motions_->size(); ++k) {
+        if ((*motions_)[k].name == name)
             return static_cast<int>(k);
     }
     return -1;
@@ -114,9 +180,9 @@ int AnimRig::MotionIndex(std::string_view name) const {
 
 void AnimRig::Sample(int motionIndex, float seconds, Pose& pose) const {
     pose.assign(slots_.size(), BoneValue{});
-    if (motionIndex < 0 || static_cast<std::size_t>(motionIndex) >= motions_.size())
+    if (!motions_ || motionIndex < 0 || static_cast<std::size_t>(motionIndex) >= motions_->size())
         return;
-    const Motion& motion = motions_[static_cast<std::size_t>(motionIndex)];
+    const Motion& motion = (*motions_)[static_cast<std::size_t>(motionIndex)];
     float t = seconds;
     if (motion.loop) {
         t = std::fmod(t, motion.length);
