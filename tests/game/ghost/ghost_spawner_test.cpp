@@ -109,6 +109,7 @@ struct HostileCase {
     const char* logPart;          // a line holding this was logged
     size_t ghosts;                // ghosts playing at the end
     bool listUrlRefused = false;  // the list address points at a port nobody listens on
+    bool noFileRequest = false;   // no ghost file may even be asked for
 };
 
 std::string Huge() {
@@ -147,7 +148,7 @@ TEST(GhostSpawner, HostileServiceBehaviours) {
                                 {"DevCourse", "x%5C..%5Cescape.json"},
                                 {"DevCourse", "dir/"}}),
                  {}),
-         "names no file for the cache", 0},
+         "names no file for the cache", 0, false, true},
         {"file missing on the service", Service(one, {}), "HTTP 404", 0},
         {"truncated ghost file", Service(one, {{"1.json", truncated}}), "removed from the cache",
          0},
@@ -176,6 +177,9 @@ TEST(GhostSpawner, HostileServiceBehaviours) {
         EXPECT_TRUE(AllInsideCache(w.DataFiles()));
         for (const std::string& f : w.DataFiles())
             EXPECT_EQ(f.find("escape"), std::string::npos) << f;
+        if (c.noFileRequest) {
+            EXPECT_TRUE(w.Requests("/ghost/").empty());
+        }
     }
 }
 
