@@ -34,6 +34,7 @@ constexpr float kShortestLength = 1e-3f;
 void AnimRig::Clear() {
     built_ = false;
     slots_.clear();
+    bones_.clear();
     motions_.reset();
     shared_.reset();
 }
@@ -162,10 +163,16 @@ void AnimRig::Build(Object& root, const std::vector<AnimMotion>& motions,
                                       transform.LocalRotation()});
         }
     });
-    for (const Slot& slot : slots_) {
+    // One array of every bone, slot after slot: posing walks it straight through.
+    for (Slot& slot : slots_) {
         if (slot.bones.empty())
             LogWarning("Animator on " + owner + ": no bone \"" + slot.name + "\"");
-    }    checkedAt_ = Object::FreedCount();
+        slot.first = bones_.size();
+        slot.count = slot.bones.size();
+        bones_.insert(bones_.end(), slot.bones.begin(), slot.bones.end());
+        slot.bones = {};
+    }
+    checkedAt_ = Object::FreedCount();
 }
 
 int AnimRig::MotionIndex(std::string_view name) const {
@@ -233,7 +240,8 @@ void AnimRig::Apply(const Pose& pose) const {
     checkedAt_ = freed;
     for (std::size_t k = 0; k < count; ++k) {
         const Slot& slot = slots_[k];
-        for (const Bone& bone : slot.bones) {
+        for (std::size_t b = slot.first; b < slot.first + slot.count; ++b) {
+            const Bone& bone = bones_[b];
             if (recheck)
                 bone.raw = bone.object.Get();
             Object* object = bone.raw;
@@ -248,11 +256,6 @@ void AnimRig::Apply(const Pose& pose) const {
     }
 }
 
-std::size_t AnimRig::BoneCount() const {
-    std::size_t count = 0;
-    for (const Slot& slot : slots_)
-        count += slot.bones.size();
-    return count;
-}
+std::size_t AnimRig::BoneCount() const { return bones_.size(); }
 
 }  // namespace echo

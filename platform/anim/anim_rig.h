@@ -79,7 +79,9 @@ private:
         std::string name;
         bool rotates = false;
         bool moves = false;
-        std::vector<Bone> bones;
+        std::vector<Bone> bones;  // while binding; then bones_[first, first + count)
+        std::size_t first = 0;
+        std::size_t count = 0;
     };
     struct Curve {
         std::size_t slot = 0;
@@ -104,6 +106,7 @@ private:
     bool built_ = false;
     mutable std::uint64_t checkedAt_ = 0;
     std::vector<Slot> slots_;
+    std::vector<Bone> bones_;
     // Compiled motions, shared by every rig built from equal motions (a crowd of copies of one
     // character reads one set of curves instead of one each).
     std::shared_ptr<const std::vector<Motion>> motions_;
