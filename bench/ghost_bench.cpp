@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -66,7 +67,7 @@ struct Course {
         for (int i = 0; i < ghosts && templ.ok(); ++i) {
             Object* copy = world->Instantiate(*templ.value());
             // Spread along the record so the ghosts run, jump and swim at different places.
-            copy->GetComponent<GhostPlayer>()->PlayGhost(run, (i * 37) % 124);
+            copy->GetComponent<GhostPlayer>()->PlayGhost(run, (i * 37) % std::max(1, run.len / 10));
             copy->SetActive(true);
         }
         // Past the first ticks: every ghost has a target and its pose is bound.

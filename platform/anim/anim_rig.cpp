@@ -34,7 +34,9 @@ constexpr float kShortestLength = 1e-3f;
 void AnimRig::Clear() {
     built_ = false;
     slots_.clear();
-    motions_.clear();
+    bones_.clear();
+    motions_.reset();
+    shared_.reset();
 }
 
 std::size_t AnimRig::SlotFor(const std::string& bone) {
@@ -46,11 +48,41 @@ std::size_t AnimRig::SlotFor(const std::string& bone) {
     return slots_.size() - 1;
 }
 
-void AnimRig::Build(Object& root, const std::vector<AnimMotion>& motions,
-                    const std::string& owner) {
-    Clear();
-    built_ = true;
-    motions_.reserve(motions.size());
+// Motions compiled once, with the slots their curves name, for every rig built from equal motions.
+struct AnimRig::Compiled {
+    std::vector<AnimMotion> source;
+    std::shared_ptr<const std::vector<Motion>> motions;
+    std::vector<Slot> slots;  // names and what they animate; no bones
+};
+
+namespace {
+
+bool SameMotions(const std::vector<AnimMotion>& a, const std::vector<AnimMotion>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t m = 0; m < a.size(); ++m) {
+        const AnimMotion& x = a[m];
+        const AnimMotion& y = b[m];
+        if (x.name != y.name || x.length != y.length || x.loop != y.loop ||
+            x.curves.size() != y.curves.size())
+            return false;
+        for (std::size_t k = 0; k < x.curves.size(); ++k) {
+            const AnimCurve& p = x.curves[k];
+            const AnimCurve& q = y.curves[k];
+            if (p.bone != q.bone || p.property != q.property || p.smooth != q.smooth ||
+                p.keys != q.keys)
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool AnimRig::Compile(const std::vector<AnimMotion>& motions, const std::string& owner,
+                      std::vector<Motion>& out) {
+    bool clean = true;
+    out.reserve(motions.size());
     for (const AnimMotion& source : motions) {
         Motion motion;
         motion.name = source.name;
@@ -60,6 +92,7 @@ void AnimRig::Build(Object& root, const std::vector<AnimMotion>& motions,
             if (curveSource.keys.empty()) {
                 LogWarning("Animator on " + owner + ": motion \"" + source.name +
                            "\" has a curve of \"" + curveSource.bone + "\" without keys");
+                clean = false;
                 continue;
             }
             Curve curve;
@@ -83,10 +116,42 @@ void AnimRig::Build(Object& root, const std::vector<AnimMotion>& motions,
             if (!ordered) {
                 LogWarning("Animator on " + owner + ": motion \"" + source.name +
                            "\" has keys of \"" + curveSource.bone + "\" out of time order");
+                clean = false;
             }
             motion.curves.push_back(std::move(curve));
         }
-        motions_.push_back(std::move(motion));
+        out.push_back(std::move(motion));
+    }
+    return clean;
+}
+
+void AnimRig::Build(Object& root, const std::vector<AnimMotion>& motions,
+                    const std::string& owner) {
+    Clear();
+    built_ = true;
+    // Live compilations of the motions seen so far; faulty ones are compiled again each time, so
+    // every Animator that has them logs its faults.
+    static std::vector<std::weak_ptr<const Compiled>> cache;
+    std::erase_if(cache,
+                  [](const std::weak_ptr<const Compiled>& entry) { return entry.expired(); });
+    for (const std::weak_ptr<const Compiled>& entry : cache) {
+        std::shared_ptr<const Compiled> compiled = entry.lock();
+        if (!compiled || !SameMotions(compiled->source, motions))
+            continue;
+        shared_ = compiled;
+        motions_ = compiled->motions;
+        slots_ = compiled->slots;
+        break;
+    }
+    if (!motions_) {
+        auto out = std::make_shared<std::vector<Motion>>();
+        const bool clean = Compile(motions, owner, *out);
+        motions_ = out;
+        if (clean) {
+            auto compiled = std::make_shared<Compiled>(Compiled{motions, motions_, slots_});
+            shared_ = compiled;
+            cache.push_back(compiled);
+        }
     }
 
     ForEachDescendant(root, [&](Object& object) {
@@ -98,15 +163,23 @@ void AnimRig::Build(Object& root, const std::vector<AnimMotion>& motions,
                                       transform.LocalRotation()});
         }
     });
-    for (const Slot& slot : slots_) {
+    // One array of every bone, slot after slot: posing walks it straight through.
+    for (Slot& slot : slots_) {
         if (slot.bones.empty())
             LogWarning("Animator on " + owner + ": no bone \"" + slot.name + "\"");
-    }    checkedAt_ = Object::FreedCount();
+        slot.first = bones_.size();
+        slot.count = slot.bones.size();
+        bones_.insert(bones_.end(), slot.bones.begin(), slot.bones.end());
+        slot.bones = {};
+    }
+    checkedAt_ = Object::FreedCount();
 }
 
 int AnimRig::MotionIndex(std::string_view name) const {
-    for (std::size_t k = 0; k < motions_.size(); ++k) {
-        if (motions_[k].name == name)
+    if (!motions_)
+        return -1;
+    for (std::size_t k = 0; k < motions_->size(); ++k) {
+        if ((*motions_)[k].name == name)
             return static_cast<int>(k);
     }
     return -1;
@@ -114,9 +187,9 @@ int AnimRig::MotionIndex(std::string_view name) const {
 
 void AnimRig::Sample(int motionIndex, float seconds, Pose& pose) const {
     pose.assign(slots_.size(), BoneValue{});
-    if (motionIndex < 0 || static_cast<std::size_t>(motionIndex) >= motions_.size())
+    if (!motions_ || motionIndex < 0 || static_cast<std::size_t>(motionIndex) >= motions_->size())
         return;
-    const Motion& motion = motions_[static_cast<std::size_t>(motionIndex)];
+    const Motion& motion = (*motions_)[static_cast<std::size_t>(motionIndex)];
     float t = seconds;
     if (motion.loop) {
         t = std::fmod(t, motion.length);
@@ -167,7 +240,8 @@ void AnimRig::Apply(const Pose& pose) const {
     checkedAt_ = freed;
     for (std::size_t k = 0; k < count; ++k) {
         const Slot& slot = slots_[k];
-        for (const Bone& bone : slot.bones) {
+        for (std::size_t b = slot.first; b < slot.first + slot.count; ++b) {
+            const Bone& bone = bones_[b];
             if (recheck)
                 bone.raw = bone.object.Get();
             Object* object = bone.raw;
@@ -182,11 +256,6 @@ void AnimRig::Apply(const Pose& pose) const {
     }
 }
 
-std::size_t AnimRig::BoneCount() const {
-    std::size_t count = 0;
-    for (const Slot& slot : slots_)
-        count += slot.bones.size();
-    return count;
-}
+std::size_t AnimRig::BoneCount() const { return bones_.size(); }
 
 }  // namespace echo

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,10 +44,12 @@ public:
     int MotionIndex(std::string_view name) const;
     /// Seconds of one play of motion (at least a small positive value).
     float MotionLength(int motion) const {
-        return motions_[static_cast<std::size_t>(motion)].length;
+        return (*motions_)[static_cast<std::size_t>(motion)].length;
     }
     /// True when motion loops.
-    bool MotionLoops(int motion) const { return motions_[static_cast<std::size_t>(motion)].loop; }
+    bool MotionLoops(int motion) const {
+        return (*motions_)[static_cast<std::size_t>(motion)].loop;
+    }
 
     /// A pose with every bone at rest.
     Pose RestPose() const { return Pose(slots_.size()); }
@@ -76,7 +79,9 @@ private:
         std::string name;
         bool rotates = false;
         bool moves = false;
-        std::vector<Bone> bones;
+        std::vector<Bone> bones;  // while binding; then bones_[first, first + count)
+        std::size_t first = 0;
+        std::size_t count = 0;
     };
     struct Curve {
         std::size_t slot = 0;
@@ -93,12 +98,19 @@ private:
         std::vector<Curve> curves;
     };
 
+    struct Compiled;
     std::size_t SlotFor(const std::string& bone);
+    bool Compile(const std::vector<AnimMotion>& motions, const std::string& owner,
+                 std::vector<Motion>& out);
 
     bool built_ = false;
     mutable std::uint64_t checkedAt_ = 0;
     std::vector<Slot> slots_;
-    std::vector<Motion> motions_;
+    std::vector<Bone> bones_;
+    // Compiled motions, shared by every rig built from equal motions (a crowd of copies of one
+    // character reads one set of curves instead of one each).
+    std::shared_ptr<const std::vector<Motion>> motions_;
+    std::shared_ptr<const Compiled> shared_;  // keeps the cache entry alive while this rig uses it
 };
 
 }  // namespace echo

@@ -27,7 +27,7 @@ public:
     ~Object();
 
     /// Objects freed on this thread so far: raw object pointers cached while it stays the same
-    /// still point at live objects (the animation rig checks its bones' handles only when it moves).
+    /// still point at live objects (the animation rig asks its bones' handles only when it moves).
     static std::uint64_t FreedCount();
 
     /// The object's name ("PlayerStart").

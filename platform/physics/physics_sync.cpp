@@ -180,6 +180,9 @@ WorldImpl::WorldImpl() {
     triggerDispatcher = std::make_unique<btCollisionDispatcher>(config.get());
     triggerPairs = std::make_unique<btNullPairCache>();
     triggerBroadphase = std::make_unique<btDbvtBroadphase>(triggerPairs.get());
+    // Trigger pairs are found by our own overlap tests, never through the pair cache: a moved
+    // trigger (a ghost's, every step) must not walk the trees for pairs that would be thrown away.
+    triggerBroadphase->m_deferedcollide = true;
     triggers = std::make_unique<btCollisionWorld>(triggerDispatcher.get(), triggerBroadphase.get(), config.get());
     triggers->setForceUpdateAllAabbs(false);
 }

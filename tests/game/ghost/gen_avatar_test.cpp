@@ -2,7 +2,6 @@
 // the fallback names, how often a flag shows, flags by stored name, and flag pictures loaded.
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -38,9 +37,21 @@ protected:
     TempDir resources;
 };
 
+// A whole number written in decimal without a sign or leading zeros, or -1.
+long Number(const std::string& text) {
+    if (text.empty() || text.size() > 9 || (text.size() > 1 && text[0] == '0'))
+        return -1;
+    for (char ch : text)
+        if (ch < '0' || ch > '9')
+            return -1;
+    return std::stol(text);
+}
+
 bool IsPlayerNumber(const std::string& nick) {
-    static const std::regex form("Player[1-9][0-9]{4}");
-    return std::regex_match(nick, form) && nick != "Player99999";
+    if (nick.rfind("Player", 0) != 0)
+        return false;
+    const long n = Number(nick.substr(6));
+    return n >= 10000 && n <= 99998;
 }
 
 TEST_F(GenAvatarTest, MissingNicknameFileWarnsWithItsPathAndFallsBackToPlayerNumbers) {
@@ -48,10 +59,13 @@ TEST_F(GenAvatarTest, MissingNicknameFileWarnsWithItsPathAndFallsBackToPlayerNum
     EXPECT_EQ(GenAvatar::i.Get(), generator);
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_EQ(log.Lines()[0].level, LogLevel::Warning);
-    EXPECT_TRUE(std::regex_match(
-        log.Lines()[0].text,
-        std::regex("Dosya bulunamadi: " + streaming.Path() + "/([0-9]|[1-8][0-9])\\.json")))
-        << log.Lines()[0].text;
+    const std::string line = log.Lines()[0].text;
+    const std::string prefix = "Dosya bulunamadi: " + streaming.Path() + "/";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+    ASSERT_GT(line.size(), prefix.size() + 5);
+    EXPECT_EQ(line.substr(line.size() - 5), ".json") << line;
+    const long file = Number(line.substr(prefix.size(), line.size() - prefix.size() - 5));
+    EXPECT_TRUE(file >= 0 && file < GenAvatar::kNicknameFileCount) << line;
     std::set<std::string> names;
     for (int k = 0; k < 50; ++k) {
         const std::string nick = generator->GenNick();

@@ -128,10 +128,12 @@ protected:
     /// Runs frames until the ghost's tick has read one more sample (or it finished); false when
     /// none came within a second.
     bool NextTick(const GhostRig& rig) {
+        const Ref<GhostPlayer> ghost(rig.ghost);
         const std::int32_t before = rig.ghost->idxGhost;
         for (int k = 0; k < 70; ++k) {
             world.Frame();
-            if (rig.ghost->idxGhost != before || !rig.ghost->playing)
+            // A ghost that read its last sample is gone by the end of that frame.
+            if (!ghost || ghost->idxGhost != before || !ghost->playing)
                 return true;
         }
         return false;

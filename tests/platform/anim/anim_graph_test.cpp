@@ -172,6 +172,29 @@ TEST_F(AnimGraph, ABoneDestroyedWhileBoundIsSkippedAndTheRestKeepMoving) {
     EXPECT_EQ(animator->Rig().BoneCount(), 2u) << "still bound; the freed one is skipped";
 }
 
+TEST_F(AnimGraph, CopiesShareEqualMotionsYetPoseTheirOwnBonesAndEachLogsItsFaults) {
+    // Two copies with the same motions, one with other motions, one with the same faulty curve
+    // as another: each poses by its own motions and each faulty one says so.
+    const float holds[] = {30.0f, 30.0f, -20.0f, 10.0f, 10.0f};
+    std::vector<Object*> arms;
+    for (std::size_t copy = 0; copy < std::size(holds); ++copy) {
+        MakeModel();
+        animator->motions = {Hold("Idle", holds[copy])};
+        if (copy >= 3) {
+            animator->motions.push_back(Hold("Broken", 5.0f));
+            animator->motions.back().curves.push_back(AnimCurve{});
+            animator->motions.back().curves.back().bone = "Arm";
+        }
+        animator->states = {Single("Idle", "Idle")};
+        Start();
+        arms.push_back(arm);
+    }
+    Frames(1);
+    for (std::size_t copy = 0; copy < std::size(holds); ++copy)
+        EXPECT_NEAR(Pitch(arms[copy]), holds[copy], 1e-3f) << copy;
+    EXPECT_EQ(log.Count("Animator on Model: motion \"Broken\" has a curve of \"Arm\" without keys"), 2);
+}
+
 TEST_F(AnimGraph, TransitionsCrossFadeThePose) {
     MakeModel();
     animator->motions = {Hold("Idle", 0.0f), Hold("Run", 80.0f)};
