@@ -443,7 +443,7 @@ TEST_F(ScreenTest, MenuScreensFitBothSizes) {
          {"LevelMap/Header/BackButton", "LevelMap/Content/Level1", "LevelMap/Content/DevCourse", "LevelMap/Content/Finale"}},
         {"Canvas/TopBar/SettingsButton", "settings",
          {"Settings/Card", "Settings/Card/NickRow/SaveButton", "Settings/Card/DeleteButton"}},
-        {"Settings/Card/FlagRow/ChangeFlag", "flags", {"FlagPicker/Card", "FlagPicker/Card/Content/tr", "FlagPicker/Card/Content/eg"}},
+        {"Settings/Card/FlagRow/ChangeFlag", "flags", {"FlagPicker/Card", "FlagPicker/Card/Content/tr", "FlagPicker/Card/Content/vn"}},
         {"Canvas/BottomBar/RoomButton", "room", {"JoinRoom/Card", "JoinRoom/Card/Pad/KeyOk"}},
         {"Settings/Card/DeleteButton", "delete", {"DeleteAccount/Card", "DeleteAccount/Card/YesButton", "DeleteAccount/Card/NoButton"}},
     };

@@ -126,14 +126,17 @@ world3d = [
     ]},
 ]
 
-FLAGS = ["tr", "de", "fr", "gb", "us", "it", "es", "nl", "br", "jp", "kr", "cn", "in", "ru", "ca",
-         "au", "mx", "ar", "se", "no", "pl", "pt", "ua", "za", "eg"]
+# Every code here has a picture drawn by tools/flaggen.
+FLAGS = ["tr", "de", "fr", "gb", "us", "it", "es", "nl", "br", "jp", "ie", "cn", "in", "ru", "pe",
+         "gr", "ng", "ar", "se", "no", "pl", "pt", "ua", "th", "vn"]
 
 managers = {"name": "Managers", "components": [
     {"type": "AudioManager", "fields": {"listSounds": [
         {"soundName": "click2", "soundClip": "click2", "soundVolume": 0.7},
         {"soundName": "gamemusic", "soundClip": "gamemusic", "soundVolume": 0.5, "soundLoop": True}]}},
     {"type": "SceneLoader"},
+    # The generator loads the flag pictures the picker and the profile card show.
+    {"type": "GenAvatar", "fields": {"emptyFlag": ""}},
     {"type": "SelectCharCanvas", "fields": {
         "maleChar": "Runners/MaleChar", "femaleChar": "Runners/FemaleChar",
         "maleChar2": "Runners/MaleChar2", "femaleChar2": "Runners/FemaleChar2"}},
