@@ -9,6 +9,7 @@
 #include "platform/json/record.h"
 #include "platform/json/writer.h"
 #include "server/http/ascii_case.h"
+#include "server/store/log_throttle.h"
 
 namespace ghostd {
 
@@ -153,7 +154,8 @@ GhostService::GhostService(GhostStore& store, ServiceOptions options, MonotonicC
     : store_(store),
       options_(options),
       limiter_(options.uploadsPerMinute, std::move(clock)),
-      plainTexts_(options.plainCacheBytes) {}
+      plainTexts_(options.plainCacheBytes),
+      storeQueue_(std::make_unique<StoreQueue>(options.storeThreads, options.storeQueue)) {}
 
 GhostService::~GhostService() = default;
 
@@ -179,9 +181,41 @@ HttpResponse GhostService::Handle(const HttpRequest& request) {
     return response;
 }
 
+bool GhostService::NeedsDatabase(const HttpRequest& request, ghostd::Route route) {
+    if (request.rejectStatus != 0 || request.method != "GET")
+        return false;
+    if (route == Route::RandomGhost)
+        return true;
+    if (route != Route::GhostFile)
+        return false;
+    const std::optional<int64_t> id = FileId(PathOf(request.target).substr(kFilePrefix.size()));
+    if (!id)
+        return false;
+    if (!AcceptsGzip(request.acceptEncoding) && plainTexts_.Get(*id))
+        return false;
+    return !store_.CachedFile(*id);
+}
+
 void GhostService::HandleAsync(HttpRequest request, HttpReply reply) {
-    if (request.rejectStatus != 0 || request.method != "POST" ||
-        RouteOf(PathOf(request.target)) != Route::Upload) {
+    const ghostd::Route route = RouteOf(PathOf(request.target));
+    if (NeedsDatabase(request, route)) {
+        const uint64_t token = database_.Begin();
+        auto job = [this, token, request, reply]() {
+            HttpResponse response = Handle(request);
+            database_.Finish(token, response.status != 503);
+            reply(std::move(response));
+        };
+        if (storeQueue_->Submit(std::move(job)))
+            return;
+        database_.Forget(token);
+        const auto start = std::chrono::steady_clock::now();
+        metrics_.RecordRejection("store_busy");
+        HttpResponse busy = JsonError(503, "ghost store busy; try again");
+        busy.headers.emplace_back("Retry-After", "1");
+        Finish(request, route, start, busy);
+        return reply(std::move(busy));
+    }
+    if (request.rejectStatus != 0 || request.method != "POST" || route != Route::Upload) {
         return reply(Handle(request));
     }
     const auto start = std::chrono::steady_clock::now();
@@ -196,9 +230,11 @@ void GhostService::HandleAsync(HttpRequest request, HttpReply reply) {
     NewGhost summary;
     summary.mapid = ghost.mapid;
     summary.nick = ghost.nick;
+    const uint64_t token = database_.Begin();
     store_.InsertAsync(std::move(ghost),
                        [this, request = std::move(request), summary = std::move(summary), start,
-                        reply = std::move(reply)](echo::Result<GhostMeta> stored) {
+                        token, reply = std::move(reply)](echo::Result<GhostMeta> stored) {
+                           database_.Finish(token, stored.ok());
                            HttpResponse response = UploadStored(request, summary, stored);
                            Finish(request, Route::Upload, start, response);
                            reply(std::move(response));
@@ -320,8 +356,8 @@ HttpResponse GhostService::ServeFile(const HttpRequest& request, std::string_vie
     }
     echo::Result<std::optional<ghostd::GhostFile>> file = store_.File(*id);
     if (!file.ok()) {
-        echo::LogError("ghostd: reading ghost " + std::to_string(*id) +
-                       " failed: " + file.error().message);
+        ErrorLog().Error("reading a ghost failed", "ghostd: reading ghost " + std::to_string(*id) +
+                                                       " failed: " + file.error().message);
         return JsonError(503, "ghost store unavailable");
     }
     if (!file.value() || !file.value()->gzip)
@@ -376,7 +412,8 @@ HttpResponse GhostService::UploadStored(const HttpRequest& request, const NewGho
                                         const echo::Result<GhostMeta>& stored) {
     const std::string ip = options_.echoClientIp ? request.clientIp : std::string();
     if (!stored.ok()) {
-        echo::LogError("ghostd: storing an upload failed: " + stored.error().message);
+        ErrorLog().Error("storing an upload failed",
+                         "ghostd: storing an upload failed: " + stored.error().message);
         metrics_.RecordRejection("store_failed");
         return JsonAnswer(503, UploadAnswer(ip, "error", ghost.mapid, ghost.nick,
                                             "the ghost could not be stored"));
@@ -400,7 +437,8 @@ HttpResponse GhostService::ServeRandom(std::string_view mapid) {
         return JsonError(404, "no ghosts for this level");
     echo::Result<std::optional<ghostd::GhostFile>> file = store_.Random(std::string(mapid));
     if (!file.ok()) {
-        echo::LogError("ghostd: random ghost failed: " + file.error().message);
+        ErrorLog().Error("random ghost failed",
+                         "ghostd: random ghost failed: " + file.error().message);
         return JsonError(503, "ghost store unavailable");
     }
     if (!file.value() || !file.value()->gzip) {
@@ -428,7 +466,10 @@ HttpResponse GhostService::ServeRandom(std::string_view mapid) {
 }
 
 HttpResponse GhostService::Health() {
-    return JsonAnswer(200, "{\"status\":\"ok\",\"ghosts\":" + std::to_string(store_.Count()) + "}");
+    // From memory only: a health check must answer while the database does not.
+    const bool degraded = database_.Degraded(options_.databaseStallSeconds);
+    return JsonAnswer(200, "{\"status\":\"ok\",\"ghosts\":" + std::to_string(store_.Count()) +
+                               ",\"database\":\"" + (degraded ? "degraded" : "ok") + "\"}");
 }
 
 HttpResponse GhostService::MetricsPage() {

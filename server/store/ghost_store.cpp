@@ -19,6 +19,7 @@
 #include "server/store/file_cache.h"
 #include "server/store/ghost_database.h"
 #include "server/store/ghost_index.h"
+#include "server/store/log_throttle.h"
 
 namespace ghostd {
 namespace {
@@ -169,6 +170,11 @@ public:
         return loaded;
     }
 
+    std::optional<GhostFile> CachedFile(int64_t id) override {
+        if (closed_.load() || id <= 0) return std::nullopt;
+        return files_.Get(id);
+    }
+
     echo::Result<std::optional<GhostFile>> Random(const std::string& mapid) override {
         if (closed_.load()) return echo::Error{"ghost store: closed"};
         std::optional<int64_t> id;
@@ -215,6 +221,7 @@ public:
             readers_.clear();
         }
         readerFree_.notify_all();  // callers waiting for a reader hear that the store closed
+        ErrorLog().Flush();
         writer_.reset();
         echo::LogInfo("ghost store: closed after writing " + std::to_string(writtenRows_) + " uploads in " +
                       std::to_string(commits_) + " commits");
@@ -317,7 +324,7 @@ private:
                 // not push the ghosts clients are fetching out of memory.
                 batch[i]->done(rows[i]->meta);
             } else {
-                echo::LogError("ghost store: upload not stored: " + errors[i]);
+                ErrorLog().Error("upload not stored", "ghost store: upload not stored: " + errors[i]);
                 batch[i]->done(echo::Error{"ghost store: upload not stored: " + errors[i]});
             }
         }

@@ -82,6 +82,8 @@ public:
     virtual std::shared_ptr<const ListSnapshot> List() = 0;
     /// A stored ghost by its id (from "<id>.json"); nullopt when absent.
     virtual echo::Result<std::optional<GhostFile>> File(int64_t id) = 0;
+    /// The stored ghost with this id when it is in memory now (never touches the database).
+    virtual std::optional<GhostFile> CachedFile(int64_t /*id*/) { return std::nullopt; }
     /// A uniformly random ghost of the level: over its successes, or over all its ghosts when none succeeded.
     virtual echo::Result<std::optional<GhostFile>> Random(const std::string& mapid) = 0;
     /// Number of stored ghosts known to this instance.

@@ -43,8 +43,15 @@ public:
         inner_.InsertAsync(std::move(ghost), std::move(done));
     }
     std::shared_ptr<const ListSnapshot> List() override { return inner_.List(); }
-    echo::Result<std::optional<GhostFile>> File(int64_t id) override { return inner_.File(id); }
+    echo::Result<std::optional<GhostFile>> File(int64_t id) override {
+        if (beforeRead)
+            beforeRead();
+        return inner_.File(id);
+    }
+    std::optional<GhostFile> CachedFile(int64_t id) override { return inner_.CachedFile(id); }
     echo::Result<std::optional<GhostFile>> Random(const std::string& mapid) override {
+        if (beforeRead)
+            beforeRead();
         return inner_.Random(mapid);
     }
     int64_t Count() override { return inner_.Count(); }
@@ -52,6 +59,7 @@ public:
     void Close() override { inner_.Close(); }
 
     std::function<void()> beforeInsert;  // runs on the server thread at the start of each Insert
+    std::function<void()> beforeRead;    // runs at the start of each File and Random call
 
 private:
     GhostStore& inner_;

@@ -1,0 +1,68 @@
+#pragma once
+// Store calls that may wait on the database (an uncached ghost file, a random pick) run here, on
+// threads of their own, so an event loop never waits for a disk or a database server. The queue
+// is bounded: when it is full a request is refused at once rather than piling up. It also keeps
+// the database's health as the routes see it: a call that has waited too long, or a failed last
+// call, marks it degraded.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace ghostd {
+
+/// Watches the outcome and age of database calls; thread-safe.
+class DatabaseWatch {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    /// Notes a call starting now; the token goes to Finish.
+    uint64_t Begin();
+    /// Notes the end of the call, and whether it succeeded.
+    void Finish(uint64_t token, bool ok);
+    /// Forgets a call that never ran.
+    void Forget(uint64_t token);
+    /// True when a call has been running longer than stallSeconds or the last finished one failed.
+    bool Degraded(double stallSeconds) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<uint64_t, Clock::time_point> running_;
+    uint64_t next_ = 0;
+    bool lastFailed_ = false;
+};
+
+/// A fixed set of threads running queued calls in order; thread-safe.
+class StoreQueue {
+public:
+    /// threads >= 1 run the calls; at most capacity calls wait at once.
+    StoreQueue(int threads, size_t capacity);
+    /// Stop(), then joins the threads.
+    ~StoreQueue();
+    StoreQueue(const StoreQueue&) = delete;
+    StoreQueue& operator=(const StoreQueue&) = delete;
+
+    /// Queues work; false (work dropped) when the queue is full or stopping.
+    bool Submit(std::function<void()> work);
+    /// Runs what is queued, then lets the threads end; later Submit calls fail.
+    void Stop();
+
+private:
+    void Loop();
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> queue_;
+    size_t capacity_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace ghostd
