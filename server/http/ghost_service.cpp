@@ -354,7 +354,11 @@ HttpResponse GhostService::ServeFile(const HttpRequest& request, std::string_vie
             return response;
         }
     }
-    echo::Result<std::optional<ghostd::GhostFile>> file = store_.File(*id);
+    // What is in memory is served without asking the store's database at all.
+    std::optional<ghostd::GhostFile> inMemory = store_.CachedFile(*id);
+    echo::Result<std::optional<ghostd::GhostFile>> file =
+        inMemory ? echo::Result<std::optional<ghostd::GhostFile>>(std::move(inMemory))
+                 : store_.File(*id);
     if (!file.ok()) {
         ErrorLog().Error("reading a ghost failed", "ghostd: reading ghost " + std::to_string(*id) +
                                                        " failed: " + file.error().message);
