@@ -166,8 +166,9 @@ HttpResponse GhostService::Handle(const HttpRequest& request) {
     if (request.rejectStatus != 0) {
         if (route == Route::Upload) {
             // Uploads are answered in the upload answer's shape, refused ones too.
-            metrics_.RecordRejection(request.rejectStatus == 413 ? "body_too_large"
-                                                                 : "bad_request");
+            metrics_.RecordRejection(request.rejectStatus == 413   ? "body_too_large"
+                                     : request.rejectStatus == 503 ? "server_busy"
+                                                                   : "bad_request");
             const std::string ip = options_.echoClientIp ? request.clientIp : std::string();
             response = JsonAnswer(request.rejectStatus,
                                   UploadAnswer(ip, "rejected", "", "", request.rejectReason));

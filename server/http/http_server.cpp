@@ -181,12 +181,26 @@ public:
             return;  // its answer is already on the way
         if (guard_)
             guard_->reset();
-        HttpResponse answer;
-        answer.status = 503;
-        answer.SetBody("{\"error\":\"the server is shutting down; try again\"}");
-        answer.headers.emplace_back("Retry-After", "1");
+        // The routes word the refusal (an upload hears it in the upload answer's shape).
+        HttpRequest request;
+        request.method = handledMethod_;
+        request.target = handledTarget_;
+        request.clientIp = clientIp_;
+        request.rejectStatus = 503;
+        request.rejectReason = "the server is shutting down; try again";
+        std::optional<HttpResponse> answer;
+        try {
+            impl_.handler(std::move(request), [&answer](HttpResponse r) { answer = std::move(r); });
+        } catch (const std::exception&) {
+        }
+        if (!answer) {
+            answer.emplace();
+            answer->status = 503;
+            answer->SetBody("{\"error\":\"the server is shutting down; try again\"}");
+        }
         keepAlive_ = false;
-        Write(std::move(answer));
+        retryAfter_ = true;
+        Write(std::move(*answer));
     }
 
 private:
@@ -332,6 +346,8 @@ private:
 
     void Handle() {
         HttpRequest request = MakeRequest();
+        handledMethod_ = request.method;
+        handledTarget_ = request.target;
         keepAlive_ = parser_->get().keep_alive();
         request.body = parser_->release().body();
         Respond(std::move(request));
@@ -481,6 +497,7 @@ private:
     std::optional<http::response<http::span_body<const char>>> response_;
     std::shared_ptr<const std::string> body_;
     std::string clientIp_;
+    std::string handledMethod_, handledTarget_;  // of the request being handled
     std::shared_ptr<asio::executor_work_guard<asio::io_context::executor_type>> guard_;
     std::shared_ptr<std::atomic<bool>> replied_;
     std::unique_ptr<std::array<char, 16 * 1024>> drain_;
