@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
@@ -59,6 +60,8 @@ struct Worker {
     std::optional<tcp::acceptor> acceptor;
     // Accepting pauses on this timer while the process is out of descriptors.
     asio::steady_timer acceptPause{ioc};
+    // Closes the connections whose time-outs have passed, a few times a second.
+    asio::steady_timer sweep{ioc};
     double acceptBackoffSeconds = 0;
     std::chrono::steady_clock::time_point acceptLogAt{};
     int acceptErrorsUnlogged = 0;
@@ -97,6 +100,7 @@ struct HttpServer::Impl {
     std::vector<std::unique_ptr<Worker>> workers;
 
     void Accept(Worker& worker);
+    void Sweep(Worker& worker);
     void OnAcceptError(Worker& worker, const beast::error_code& ec);
     void Admit(Worker& worker, tcp::socket socket);
 
@@ -137,7 +141,6 @@ public:
         : impl_(impl),
           worker_(worker),
           stream_(std::move(socket), impl.ssl.native_handle()),
-          timer_(worker.ioc),
           buffer_(impl.options.headerLimitBytes + kReadSlackBytes),
           clientIp_(std::move(clientIp)) {
         // Chunk extensions share the header's budget; a request passing it is refused as 431.
@@ -166,6 +169,13 @@ public:
                    buffer_.size() == 0) {
             Close();
         }
+    }
+
+    // Called by the loop's sweep: closes the connection when its step has outlasted its time-out.
+    // A request being handled is bounded by the server itself, so its time does not count.
+    void CloseIfLate(std::chrono::steady_clock::time_point now) {
+        if (now >= deadline_ && state_ != State::Handling)
+            Close();
     }
 
     // Called on this session's thread when the shutdown grace period has passed: a request still
@@ -206,18 +216,10 @@ public:
 private:
     enum class State { Handshake, WaitRequest, ReadBody, Handling, Writing, Lingering, Closed };
 
-    // The time-out of the step now pending (handshake, request, body, answer): when it passes, the
-    // connection closes and the pending read or write ends as aborted. A request being handled is
-    // bounded by the server itself, so its time does not count.
-    void Arm(double seconds) {
-        timer_.expires_after(Seconds(seconds));
-        timer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
-            if (ec)
-                return;  // set again, or the connection closed
-            if (auto self = weak.lock(); self && self->state_ != State::Handling)
-                self->Close();
-        });
-    }
+    // The time-out of the step now pending (handshake, request, body, answer): once it passes,
+    // the loop's sweep closes the connection and the pending read or write ends as aborted. Only a
+    // deadline is set here, no timer per step: a small answer costs no timer syscalls.
+    void Arm(double seconds) { deadline_ = std::chrono::steady_clock::now() + Seconds(seconds); }
 
     void OnHandshake(beast::error_code ec) {
         if (ec)
@@ -469,7 +471,6 @@ private:
             return;
         state_ = State::Closed;
         beast::error_code ec;
-        timer_.cancel();
         auto& socket = stream_.socket();
         socket.shutdown(tcp::socket::shutdown_both, ec);
         socket.close(ec);
@@ -489,7 +490,7 @@ private:
     HttpServer::Impl& impl_;
     Worker& worker_;
     TlsStream stream_;
-    asio::steady_timer timer_;
+    std::chrono::steady_clock::time_point deadline_{};
     beast::flat_buffer buffer_;
     std::function<void(std::uint64_t, beast::string_view, beast::error_code&)> chunkHeader_;
     std::optional<http::request_parser<http::string_body>> parser_;
@@ -513,6 +514,27 @@ private:
 };
 
 }  // namespace
+
+// One timer per loop instead of one per connection step. It stops once the server stops and its
+// connections are gone, so that the loop can end.
+void HttpServer::Impl::Sweep(Worker& worker) {
+    const double shortest = std::min({options.handshakeTimeoutSeconds, options.readTimeoutSeconds,
+                                      options.idleTimeoutSeconds, kLingerSeconds});
+    worker.sweep.expires_after(Seconds(std::clamp(shortest / 4, 0.01, 0.25)));
+    worker.sweep.async_wait([this, &worker](beast::error_code ec) {
+        if (ec)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        std::vector<Session*> sessions(worker.sessions.begin(), worker.sessions.end());
+        for (Session* s : sessions) {
+            if (worker.sessions.count(s))
+                s->CloseIfLate(now);
+        }
+        if (stopping.load() && worker.sessions.empty())
+            return;
+        Sweep(worker);
+    });
+}
 
 void HttpServer::Impl::Accept(Worker& worker) {
     worker.acceptor->async_accept(
@@ -667,6 +689,7 @@ echo::Result<void> HttpServer::Start() {
 
     for (auto& worker : impl.workers) {
         impl.Accept(*worker);
+        impl.Sweep(*worker);
         Worker* w = worker.get();
         worker->thread = std::thread([&impl, w] {
             // OpenSSL writes the sockets with write(): a client that hung up must give EPIPE on
@@ -720,6 +743,8 @@ void HttpServer::Stop() {
             std::vector<Session*> sessions(w->sessions.begin(), w->sessions.end());
             for (Session* s : sessions)
                 s->OnStop();
+            if (w->sessions.empty())
+                w->sweep.cancel();
         });
     }
     {
