@@ -1,5 +1,6 @@
 #include "server/http/ghost_service.h"
 
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -119,6 +120,12 @@ std::string_view MethodWord(std::string_view method) {
 
 }  // namespace
 
+// Tells services apart in the threads' list caches (an address may be reused by the next one).
+static uint64_t NextInstance() {
+    static std::atomic<uint64_t> next{0};
+    return ++next;
+}
+
 bool AcceptsGzip(std::string_view header) {
     while (!header.empty()) {
         const size_t comma = header.find(',');
@@ -155,6 +162,7 @@ GhostService::GhostService(GhostStore& store, ServiceOptions options, MonotonicC
       options_(options),
       limiter_(options.uploadsPerMinute, std::move(clock)),
       plainTexts_(options.plainCacheBytes),
+      instance_(NextInstance()),
       storeQueue_(std::make_unique<StoreQueue>(options.storeThreads, options.storeQueue)) {}
 
 GhostService::~GhostService() = default;
@@ -281,10 +289,28 @@ HttpResponse GhostService::Dispatch(const HttpRequest& request, ghostd::Route& r
             break;
     }
     route = Route::Other;
-    return JsonError(404, "not found");
+    // The same few bytes for every unknown path, made once.
+    static const HttpResponse notFound = JsonError(404, "not found");
+    return notFound;
 }
 
 std::shared_ptr<const GhostService::ListBodies> GhostService::CurrentList() {
+    // Each loop thread keeps the bodies it served last: while the store's list has not changed,
+    // a list request takes no lock shared with the other threads.
+    struct Served {
+        uint64_t service = 0;
+        std::shared_ptr<const ListBodies> bodies;
+    };
+    thread_local Served served;
+    const uint64_t version = store_.ListVersion();
+    if (served.service == instance_ && served.bodies && served.bodies->version == version)
+        return served.bodies;
+    std::shared_ptr<const ListBodies> bodies = BuildList();
+    served = {instance_, bodies};
+    return bodies;
+}
+
+std::shared_ptr<const GhostService::ListBodies> GhostService::BuildList() {
     std::shared_ptr<const ListSnapshot> snapshot = store_.List();
     {
         std::lock_guard lock(listMutex_);

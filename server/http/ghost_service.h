@@ -66,6 +66,7 @@ private:
     HttpResponse Health();
     HttpResponse MetricsPage();
     std::shared_ptr<const ListBodies> CurrentList();
+    std::shared_ptr<const ListBodies> BuildList();
     bool NeedsDatabase(const HttpRequest& request, Route route);
 
     GhostStore& store_;
@@ -76,6 +77,7 @@ private:
     std::mutex listMutex_;
     std::shared_ptr<const ListBodies> list_;
     TextCache plainTexts_;  // ghost texts as served to clients that do not accept gzip
+    uint64_t instance_;     // this service among all made in the process
     DatabaseWatch database_;
     // Last: its threads run calls into everything above until it is gone.
     std::unique_ptr<StoreQueue> storeQueue_;

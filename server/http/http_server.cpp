@@ -71,6 +71,7 @@ struct Worker {
 // Beyond the header limit the read buffer holds at most this much more, so a chunk line or a
 // trailer that never ends costs a bounded buffer, never memory without end.
 constexpr size_t kReadSlackBytes = 4096;
+constexpr size_t kIdleBufferBytes = 4096;
 // How long a refused request's connection keeps reading (and dropping) what the client still
 // sends, so that the client reads the answer instead of a reset.
 constexpr double kLingerSeconds = 2;
@@ -230,6 +231,9 @@ private:
     void ReadRequest() {
         if (impl_.stopping.load())
             return Close();
+        // Between requests the read buffer keeps no more than a small one's room.
+        if (buffer_.size() == 0 && buffer_.capacity() > kIdleBufferBytes)
+            buffer_.shrink_to_fit();
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(impl_.options.headerLimitBytes));
         parser_->body_limit(impl_.options.bodyLimitBytes);
@@ -627,6 +631,9 @@ echo::Result<void> HttpServer::Start() {
     // OpenSSL reads the socket itself: let it take what has arrived in one read, not a record
     // header and then its body.
     SSL_CTX_set_read_ahead(impl.ssl.native_handle(), 1);
+    // A connection gives back its record buffers while it has nothing to read or write, so that
+    // thousands of idle or slow connections do not hold 30 KB each.
+    SSL_CTX_set_mode(impl.ssl.native_handle(), SSL_MODE_RELEASE_BUFFERS);
     impl.ssl.set_options(
         asio::ssl::context::default_workarounds | asio::ssl::context::single_dh_use, ec);
     impl.ssl.use_certificate_chain_file(o.certFile, ec);

@@ -10,21 +10,28 @@ uint64_t DatabaseWatch::Begin() {
     std::lock_guard lock(mutex_);
     const uint64_t token = ++next_;
     running_.emplace(token, Clock::now());
+    runningCount_ = running_.size();
     return token;
 }
 
 void DatabaseWatch::Finish(uint64_t token, bool ok) {
     std::lock_guard lock(mutex_);
     running_.erase(token);
+    runningCount_ = running_.size();
     lastFailed_ = !ok;
+    lastFailedFlag_ = lastFailed_;
 }
 
 void DatabaseWatch::Forget(uint64_t token) {
     std::lock_guard lock(mutex_);
     running_.erase(token);
+    runningCount_ = running_.size();
 }
 
 bool DatabaseWatch::Degraded(double stallSeconds) const {
+    if (runningCount_.load(std::memory_order_acquire) == 0 &&
+        !lastFailedFlag_.load(std::memory_order_acquire))
+        return false;
     std::lock_guard lock(mutex_);
     if (lastFailed_)
         return true;

@@ -5,6 +5,7 @@
 // the database's health as the routes see it: a call that has waited too long, or a failed last
 // call, marks it degraded.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -34,6 +35,9 @@ public:
 
 private:
     mutable std::mutex mutex_;
+    // Mirrors of the state below, so that a health check on a quiet database takes no lock.
+    std::atomic<size_t> runningCount_{0};
+    std::atomic<bool> lastFailedFlag_{false};
     std::map<uint64_t, Clock::time_point> running_;
     uint64_t next_ = 0;
     bool lastFailed_ = false;

@@ -43,6 +43,7 @@ public:
         inner_.InsertAsync(std::move(ghost), std::move(done));
     }
     std::shared_ptr<const ListSnapshot> List() override { return inner_.List(); }
+    uint64_t ListVersion() override { return inner_.ListVersion(); }
     echo::Result<std::optional<GhostFile>> File(int64_t id) override {
         if (beforeRead)
             beforeRead();
