@@ -4,14 +4,16 @@
 #   GET /ghost/<file> (gzip bytes) and the ghost list: ghostd vs nginx serving the same bytes
 #   statically; small answers, where the cost per request shows: /healthz, a one-entry list (a
 #   second ghostd on a store of one ghost) and a 404, each vs nginx serving a small static file
-#   of the same size; durable uploads (POST, wrk Lua) vs the database's raw batched-insert loop;
+#   of the same size; the memory ghostd holds while SLOW_CLIENTS connections each keep an
+#   unfinished 1 MB upload open; durable uploads (POST, wrk Lua) vs the database's raw batched-insert loop;
 #   resident memory of ghostd holding 100,000 stored ghosts while serving the load.
 # Everything binds 127.0.0.1; every load runs a fixed time; only the processes started here are
 # stopped, by pid.
 #   bench/ghostd_load.sh [BUILD_DIR]    (default build/release; needs ghostd and ghostd_bench_tool)
 #   env: DURATION (10s), CONNECTIONS (64), WRK_THREADS (4), GHOSTS (100000), LEVELS (50),
 #        UPLOADS_ONLY=1 skips the GET loads (quicker runs while working on uploads),
-#        SMALL_ONLY=1 runs only the small answers (quicker runs while working on the transport),
+#        SMALL_ONLY=1 runs only the small answers and the slow uploads (quicker runs while working
+#        on the transport), SLOW_CLIENTS (2000),
 #        GHOSTD_PORT (18443), NGINX_PORT (18444), KEEP=1 keeps the temporary folder,
 #        SEED_CACHE=FILE reuses a seeded database copied from FILE (seeded and saved there when
 #        missing; delete it after changing GHOSTS or LEVELS),
@@ -31,8 +33,10 @@ NGINX_PORT="${NGINX_PORT:-18444}"
 
 GHOSTD="$(find "$BUILD" -type f -name ghostd -perm -u+x -print -quit)"
 TOOL="$(find "$BUILD" -type f -name ghostd_bench_tool -perm -u+x -print -quit)"
+SLOW="$(find "$BUILD" -type f -name ghostd_slow_clients -perm -u+x -print -quit)"
 [ -x "$GHOSTD" ] || { echo "no ghostd under $BUILD (build the ghostd target)" >&2; exit 1; }
 [ -x "$TOOL" ] || { echo "no ghostd_bench_tool under $BUILD (build it)" >&2; exit 1; }
+[ -x "$SLOW" ] || { echo "no ghostd_slow_clients under $BUILD (build it)" >&2; exit 1; }
 command -v wrk >/dev/null || { echo "wrk is missing (Debian package wrk)" >&2; exit 1; }
 NGINX="$(command -v nginx || echo /usr/sbin/nginx)"
 [ -x "$NGINX" ] || { echo "nginx is missing (Debian package nginx-light)" >&2; exit 1; }
@@ -102,8 +106,9 @@ echo "list $(stat -c %s "$TMP/www/list.json") B; ghost $FILE $(stat -c %s "$TMP/
 SMALL_PORT=$((GHOSTD_PORT + 3))
 mkdir -p "$TMP/small"
 cp "$TMP/data/"*.pem "$TMP/small/"
+# It also takes the slow uploads, all from 127.0.0.1, so its per-address share is lifted.
 "$GHOSTD" --listen "127.0.0.1:$SMALL_PORT" --data-dir "$TMP/small" --uploads-per-minute 0 \
-    --access-log off >"$TMP/ghostd-small.log" 2>&1 &
+    --max-connections-per-address 100000 --access-log off >"$TMP/ghostd-small.log" 2>&1 &
 SMALL_PID=$!
 S="https://127.0.0.1:$SMALL_PORT"
 wait_ready "$S/healthz" "$SMALL_PID" "$TMP/ghostd-small.log" 100
@@ -176,8 +181,8 @@ run_wrk() {  # label url [wrk options...]
     wrk -t"$WRK_THREADS" -c"$CONNECTIONS" -d"$DURATION" --latency "$@" "$url" >"$TMP/wrk-$label.txt" 2>&1
     summarise <"$TMP/wrk-$label.txt"
 }
-memory() {
-    awk '/^VmRSS|^VmHWM/ { printf "%s %s kB  ", $1, $2 } END { print "" }' "/proc/$GHOSTD_PID/status"
+memory() {  # [pid]
+    awk '/^VmRSS|^VmHWM/ { printf "%s %s kB  ", $1, $2 } END { print "" }' "/proc/${1:-$GHOSTD_PID}/status"
 }
 
 declare -A RPS P99 BAD
@@ -196,6 +201,15 @@ if [ "${UPLOADS_ONLY:-0}" != 1 ]; then
     bench_pair healthz "/healthz"
     GHOSTD_URL="$S" NGINX_PATH="/short-list/" bench_pair short-list "/ghost-api/get_ghosts/"
     bench_pair not-found "/no-such-page"
+    SLOW_CLIENTS="${SLOW_CLIENTS:-2000}"
+    echo "== slow uploads: $SLOW_CLIENTS connections, each an unfinished 1 MB upload (target: resident < 256 MB)"
+    echo "ghostd memory before: $(memory "$SMALL_PID")"
+    "$SLOW" "$SMALL_PORT" "$CA" "$SLOW_CLIENTS" 6 >"$TMP/slow.txt" &
+    SLOW_RUN=$!
+    for _ in $(seq 1 600); do grep -q "slow uploads:" "$TMP/slow.txt" && break; sleep 0.1; done
+    sleep 1
+    echo "$(cat "$TMP/slow.txt"); ghostd memory holding them: $(memory "$SMALL_PID")"
+    wait "$SLOW_RUN"
 fi
 [ "${SMALL_ONLY:-0}" = 1 ] && exit 0
 
