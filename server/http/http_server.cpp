@@ -72,6 +72,9 @@ struct Worker {
 // trailer that never ends costs a bounded buffer, never memory without end.
 constexpr size_t kReadSlackBytes = 4096;
 constexpr size_t kIdleBufferBytes = 4096;
+// The parser keeps one header or trailer line as one field, which cannot pass 64 KB: the buffer
+// stays below that, so such a line is refused as too large instead of failing inside the parser.
+constexpr size_t kMaxReadBufferBytes = 65000;
 // How long a refused request's connection keeps reading (and dropping) what the client still
 // sends, so that the client reads the answer instead of a reset.
 constexpr double kLingerSeconds = 2;
@@ -142,7 +145,7 @@ public:
         : impl_(impl),
           worker_(worker),
           stream_(std::move(socket), impl.ssl.native_handle()),
-          buffer_(impl.options.headerLimitBytes + kReadSlackBytes),
+          buffer_(std::min(impl.options.headerLimitBytes + kReadSlackBytes, kMaxReadBufferBytes)),
           clientIp_(std::move(clientIp)) {
         // Chunk extensions share the header's budget; a request passing it is refused as 431.
         chunkHeader_ = [this](std::uint64_t, beast::string_view extensions, beast::error_code& ec) {

@@ -202,6 +202,21 @@ TEST_P(GhostLimitsTest, ChunkExtensionsAndTrailersShareTheHeaderBudget) {
     EXPECT_EQ(server_->Store().Count(), 1);
 }
 
+// At the largest header limit a single trailer line of 64 KB still gets an answer: the parser
+// never sees a field too long for it.
+TEST_P(GhostLimitsTest, OneTrailerLineOf64KbIsAnsweredAtTheLargestHeaderLimit) {
+    TestServerSettings settings;
+    settings.http.headerLimitBytes = 65000;
+    Start(settings);
+    const std::string request =
+        "POST /ghostupload HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
+        "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\nX-Pad: " +
+        std::string(65534, 'p') + "\r\n\r\n";
+    const std::string answer = RawTlsExchange(server_->Port(), server_->CaFile(), request);
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 431") << answer.substr(0, 200);
+    EXPECT_EQ(client_->Get("/healthz").status, 200);
+}
+
 TEST_P(GhostLimitsTest, AConnectionThatNeverStartsTlsIsClosedByTheHandshakeTimeout) {
     TestServerSettings settings;
     settings.http.handshakeTimeoutSeconds = 0.2;
