@@ -1,7 +1,5 @@
 #include "server/http/store_queue.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 
 namespace ghostd {
@@ -42,55 +40,26 @@ bool DatabaseWatch::Degraded(double stallSeconds) const {
     return std::chrono::duration<double>(age).count() > stallSeconds;
 }
 
-StoreQueue::StoreQueue(int threads, size_t capacity) : capacity_(std::max<size_t>(capacity, 1)) {
-    for (int i = 0; i < std::max(threads, 1); ++i) {
-        threads_.emplace_back([this] {
-            pthread_setname_np(pthread_self(), "ghostd-store");
-            Loop();
-        });
-    }
-}
+StoreQueue::StoreQueue(int threads, size_t capacity)
+    : limit_(static_cast<size_t>(std::max(threads, 1)) + std::max<size_t>(capacity, 1)),
+      pool_(static_cast<size_t>(std::max(threads, 1))) {}
 
 StoreQueue::~StoreQueue() {
-    Stop();
-    for (std::thread& thread : threads_) {
-        if (thread.joinable())
-            thread.join();
-    }
+    pool_.Shutdown();
 }
 
 bool StoreQueue::Submit(std::function<void()> work) {
-    {
-        std::lock_guard lock(mutex_);
-        if (stopping_ || queue_.size() >= capacity_)
-            return false;
-        queue_.push_back(std::move(work));
+    if (admitted_.fetch_add(1) >= limit_) {
+        admitted_.fetch_sub(1);
+        return false;
     }
-    ready_.notify_one();
-    return true;
-}
-
-void StoreQueue::Stop() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    ready_.notify_all();
-}
-
-void StoreQueue::Loop() {
-    for (;;) {
-        std::function<void()> work;
-        {
-            std::unique_lock lock(mutex_);
-            ready_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty())
-                return;
-            work = std::move(queue_.front());
-            queue_.pop_front();
-        }
+    const bool taken = pool_.Submit([this, work = std::move(work)] {
         work();
-    }
+        admitted_.fetch_sub(1);
+    });
+    if (!taken)
+        admitted_.fetch_sub(1);
+    return taken;
 }
 
 }  // namespace ghostd

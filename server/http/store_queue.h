@@ -7,15 +7,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <thread>
-#include <vector>
+
+#include "platform/work/work_pool.h"
 
 namespace ghostd {
 
@@ -43,30 +41,24 @@ private:
     bool lastFailed_ = false;
 };
 
-/// A fixed set of threads running queued calls in order; thread-safe.
+/// A fixed set of threads running queued calls in order, with room for a bounded number of them;
+/// thread-safe.
 class StoreQueue {
 public:
-    /// threads >= 1 run the calls; at most capacity calls wait at once.
+    /// threads >= 1 run the calls; at most capacity calls wait at once besides the running ones.
     StoreQueue(int threads, size_t capacity);
-    /// Stop(), then joins the threads.
+    /// Runs what is queued, then joins the threads.
     ~StoreQueue();
     StoreQueue(const StoreQueue&) = delete;
     StoreQueue& operator=(const StoreQueue&) = delete;
 
     /// Queues work; false (work dropped) when the queue is full or stopping.
     bool Submit(std::function<void()> work);
-    /// Runs what is queued, then lets the threads end; later Submit calls fail.
-    void Stop();
 
 private:
-    void Loop();
-
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<std::function<void()>> queue_;
-    size_t capacity_;
-    bool stopping_ = false;
-    std::vector<std::thread> threads_;
+    const size_t limit_;               // running and waiting calls at most
+    std::atomic<size_t> admitted_{0};  // running and waiting calls now
+    echo::WorkPool pool_;
 };
 
 }  // namespace ghostd

@@ -29,17 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Polls condition every 20 ms until it holds or the (generous) deadline passes.
-bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds deadline = 20s) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return condition();
-}
-
 // CPU time (user + system) the process has used so far, in seconds.
 double CpuSeconds(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");

@@ -25,16 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds deadline = 20s) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return condition();
-}
-
 class GhostLimitsTest : public testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
@@ -87,18 +77,27 @@ TEST_P(GhostLimitsTest, AStalledStoreLeavesHealthAndCachedFilesServedAndStopsInT
     const std::string uncached = Upload("Bob");
     ASSERT_EQ(GetOnNewClient("/ghost/" + cached).status, 200);  // now in memory
 
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::atomic<int> entered{0};
-    server_->Store().beforeRead = [&] {
-        ++entered;
-        released.wait();
+    // Shared with the hook: a queued read may still run it after this test has returned.
+    struct Gate {
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<int> entered{0};
+    };
+    auto gate = std::make_shared<Gate>();
+    // Opened when the test ends, also when it ends early, so the store's thread can finish.
+    struct OpenAtEnd {
+        std::shared_ptr<Gate> gate;
+        ~OpenAtEnd() { gate->release.set_value(); }
+    } openAtEnd{gate};
+    server_->Store().beforeRead = [gate] {
+        ++gate->entered;
+        gate->released.wait();
     };
     // One read holds the store's only thread; of two more, one waits in the queue and the other
     // is refused at once.
     auto stuck =
         std::async(std::launch::async, [&] { return GetOnNewClient("/ghost/" + uncached); });
-    ASSERT_TRUE(WaitFor([&] { return entered.load() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return gate->entered.load() == 1; }));
     auto second = std::async(std::launch::async, [&] { return GetOnNewClient("/ghosts/Level1"); });
     auto third = std::async(std::launch::async, [&] { return GetOnNewClient("/ghosts/Level1"); });
     ASSERT_TRUE(WaitFor([&] {
@@ -129,7 +128,6 @@ TEST_P(GhostLimitsTest, AStalledStoreLeavesHealthAndCachedFilesServedAndStopsInT
             EXPECT_EQ(waiting->get().status, 503);
         }
     }
-    release.set_value();
 }
 
 TEST_P(GhostLimitsTest, BodiesBeingReceivedShareOneServerWideCap) {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <thread>
 
 #include <algorithm>
 #include <cctype>
@@ -332,6 +333,16 @@ bool AnswerComplete(const std::string& text) {
         return true;
     const size_t body = std::stoul(head.substr(length + 15));
     return text.size() >= end + 4 + body;
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
 }
 
 size_t ResidentBytes(int pid) {

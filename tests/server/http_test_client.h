@@ -4,6 +4,8 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -102,6 +104,11 @@ private:
 /// True when text holds one whole HTTP answer: its header and as many body bytes as its
 /// Content-Length says.
 bool AnswerComplete(const std::string& text);
+
+/// Polls condition every few milliseconds until it holds or the (generous) deadline passes;
+/// returns whether it held.
+bool WaitFor(const std::function<bool()>& condition,
+             std::chrono::seconds deadline = std::chrono::seconds(20));
 
 /// The resident memory of process pid in bytes (VmRSS); 0 when it cannot be read.
 size_t ResidentBytes(int pid);
