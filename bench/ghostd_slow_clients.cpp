@@ -1,9 +1,9 @@
 // Helper of bench/ghostd_load.sh: the memory a crowd of slow uploaders can make ghostd hold.
-//   ghostd_slow_clients PORT CA_FILE CONNECTIONS SECONDS
+//   ghostd_slow_clients PORT CA_FILE CONNECTIONS SECONDS [BODY_BYTES]
 // opens CONNECTIONS verified TLS connections to 127.0.0.1:PORT, each a POST /ghostupload that
-// declares a body of just under 1 MB and sends 64 KB of it, then trickles a few bytes a second
-// for SECONDS. Prints how many connections were held, refused (503) or failed; the script reads
-// ghostd's resident memory meanwhile.
+// declares a body of BODY_BYTES (default 1040000, just under 1 MB) and sends up to 64 KB of it,
+// then trickles a few bytes a second for SECONDS. Prints how many connections were held, refused
+// (503) or failed; the script reads ghostd's resident memory meanwhile.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -66,13 +67,15 @@ void Start(Client& c, const std::string& start) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: ghostd_slow_clients PORT CA_FILE CONNECTIONS SECONDS\n");
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr,
+                     "usage: ghostd_slow_clients PORT CA_FILE CONNECTIONS SECONDS [BODY_BYTES]\n");
         return 2;
     }
     const int port = std::atoi(argv[1]);
     const int count = std::atoi(argv[3]);
     const double seconds = std::atof(argv[4]);
+    const long bodyBytes = argc == 6 ? std::max(std::atol(argv[5]), 16L) : 1040000L;
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = limit.rlim_max;
@@ -83,8 +86,10 @@ int main(int argc, char** argv) {
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
     const std::string head =
         "POST /ghostupload HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
-        "Content-Length: 1040000\r\n\r\n";
-    const std::string start(64 << 10, ' ');  // JSON allows leading white space
+        "Content-Length: " +
+        std::to_string(bodyBytes) + "\r\n\r\n";
+    // JSON allows leading white space; the last bytes are never sent.
+    const std::string start(std::min<size_t>(64 << 10, static_cast<size_t>(bodyBytes) / 2), ' ');
     std::vector<Client> clients;
     for (int i = 0; i < count; ++i)
         clients.push_back(Open(ctx, port, head));
