@@ -196,11 +196,35 @@ bench_pair() {  # name path [wrk options...]; GHOSTD_URL / NGINX_PATH override t
         "${P99[$name-nginx]}" "$(echo "${RPS[$name-ghostd]} / ${RPS[$name-nginx]}" | bc -l)"
 }
 
+# CPU seconds (user + system) the processes have used so far; nginx counts with its workers.
+cpu_seconds() {  # pid...
+    local total=0 pid
+    for pid in "$@"; do
+        total=$((total + $(awk '{ print $14 + $15 }' "/proc/$pid/stat")))
+    done
+    echo "$total / $(getconf CLK_TCK)" | bc -l
+}
+# The small answers' rows also give the CPU each answer cost the server: a steadier figure than
+# requests per second on a machine that others share, where the two servers run at different times.
+small_pair() {  # name ghostd-pid path [GHOSTD_URL / NGINX_PATH as for bench_pair]
+    local name="$1" pid="$2" path="$3" g0 g1 n0 n1
+    local nginx_pids=("$NGINX_PID" $(pgrep -P "$NGINX_PID"))
+    g0="$(cpu_seconds "$pid")"
+    n0="$(cpu_seconds "${nginx_pids[@]}")"
+    bench_pair "$name" "$path"
+    g1="$(cpu_seconds "$pid")"
+    n1="$(cpu_seconds "${nginx_pids[@]}")"
+    local seconds="${DURATION%s}"
+    printf "%-14s CPU per answer: ghostd %.1f us | nginx %.1f us\n" "$name" \
+        "$(echo "($g1 - $g0) * 1000000 / (${RPS[$name-ghostd]} * $seconds)" | bc -l)" \
+        "$(echo "($n1 - $n0) * 1000000 / (${RPS[$name-nginx]} * $seconds)" | bc -l)"
+}
+
 if [ "${UPLOADS_ONLY:-0}" != 1 ]; then
     echo "== small answers, $CONNECTIONS connections, $DURATION each (target: >= 0.8x nginx; the 404 counts as non-2xx)"
-    bench_pair healthz "/healthz"
-    GHOSTD_URL="$S" NGINX_PATH="/short-list/" bench_pair short-list "/ghost-api/get_ghosts/"
-    bench_pair not-found "/no-such-page"
+    small_pair healthz "$GHOSTD_PID" "/healthz"
+    GHOSTD_URL="$S" NGINX_PATH="/short-list/" small_pair short-list "$SMALL_PID" "/ghost-api/get_ghosts/"
+    small_pair not-found "$GHOSTD_PID" "/no-such-page"
     SLOW_CLIENTS="${SLOW_CLIENTS:-2000}"
     echo "== slow uploads: $SLOW_CLIENTS connections, each an unfinished 1 MB upload (target: resident < 256 MB)"
     echo "ghostd memory before: $(memory "$SMALL_PID")"

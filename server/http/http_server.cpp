@@ -15,6 +15,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cerrno>
@@ -72,6 +73,8 @@ struct Worker {
 // trailer that never ends costs a bounded buffer, never memory without end.
 constexpr size_t kReadSlackBytes = 4096;
 constexpr size_t kIdleBufferBytes = 4096;
+// Answer bodies up to this size are copied behind their header lines into one write.
+constexpr size_t kInlineBodyBytes = 8192;
 // The parser keeps one header or trailer line as one field, which cannot pass 64 KB: the buffer
 // stays below that, so such a line is refused as too large instead of failing inside the parser.
 constexpr size_t kMaxReadBufferBytes = 65000;
@@ -413,35 +416,56 @@ private:
         replied_.reset();
         if (impl_.stopping.load())
             keepAlive_ = false;
-        body_ = answer.body ? answer.body : std::make_shared<const std::string>();
-        response_.emplace();
-        auto& res = *response_;
-        res.version(11);
-        res.result(static_cast<unsigned>(answer.status));
-        res.set(http::field::content_type, answer.contentType);
-        if (!answer.contentEncoding.empty())
-            res.set(http::field::content_encoding, answer.contentEncoding);
-        if (answer.varyAcceptEncoding)
-            res.set(http::field::vary, "Accept-Encoding");
-        for (const auto& [name, value] : answer.headers)
-            res.set(name, value);
-        if (retryAfter_ && answer.status == 503)
-            res.set(http::field::retry_after, "1");
-        res.keep_alive(keepAlive_);
-        res.body() = http::span_body<const char>::value_type(body_->data(), body_->size());
-        res.prepare_payload();
+        body_ = answer.body;
+        const size_t bodySize = answer.BodySize();
+        // The header lines are written here, not through the HTTP library's serializer: a small
+        // answer goes out as one buffer (and one TLS record) with its body copied behind them.
+        wire_.clear();
+        AppendHeader(answer, bodySize);
+        const bool small = bodySize <= kInlineBodyBytes;
+        if (small && bodySize != 0)
+            wire_.append(*body_);
+        const std::array<asio::const_buffer, 2> buffers = {
+            asio::buffer(wire_), small || !body_ ? asio::const_buffer() : asio::buffer(*body_)};
         state_ = State::Writing;
         Arm(impl_.options.readTimeoutSeconds);
-        http::async_write(stream_, res, [self = shared_from_this()](beast::error_code ec, size_t) {
-            self->OnWrite(ec);
-        });
+        asio::async_write(
+            stream_, buffers,
+            [self = shared_from_this()](beast::error_code ec, size_t) { self->OnWrite(ec); });
+    }
+
+    void AppendHeader(const HttpResponse& answer, size_t bodySize) {
+        const unsigned status = static_cast<unsigned>(answer.status);
+        const beast::string_view reason = http::obsolete_reason(http::int_to_status(status));
+        auto line = [this](std::string_view name, std::string_view value) {
+            wire_.append(name).append(": ").append(value).append("\r\n");
+        };
+        wire_.append("HTTP/1.1 ").append(std::to_string(status)).append(" ");
+        wire_.append(reason.data(), reason.size()).append("\r\n");
+        line("Content-Type", answer.contentType);
+        if (!answer.contentEncoding.empty())
+            line("Content-Encoding", answer.contentEncoding);
+        if (answer.varyAcceptEncoding)
+            line("Vary", "Accept-Encoding");
+        bool retryAfterSet = false;
+        for (const auto& [name, value] : answer.headers) {
+            line(name, value);
+            retryAfterSet = retryAfterSet || EqualsIgnoreCase(name, "Retry-After");
+        }
+        if (retryAfter_ && answer.status == 503 && !retryAfterSet)
+            line("Retry-After", "1");
+        if (!keepAlive_)
+            line("Connection", "close");
+        line("Content-Length", std::to_string(bodySize));
+        wire_.append("\r\n");
     }
 
     void OnWrite(beast::error_code ec) {
         if (state_ == State::Closed)
             return;
-        response_.reset();
         body_.reset();
+        if (wire_.capacity() > kIdleBufferBytes)
+            std::string().swap(wire_);
         if (!ec && rejected_)
             return Linger();
         if (ec || !keepAlive_)
@@ -502,7 +526,7 @@ private:
     std::function<void(std::uint64_t, beast::string_view, beast::error_code&)> chunkHeader_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::optional<http::response<http::empty_body>> continue_;
-    std::optional<http::response<http::span_body<const char>>> response_;
+    std::string wire_;  // the answer's header lines, and its body when small
     std::shared_ptr<const std::string> body_;
     std::string clientIp_;
     std::string handledMethod_, handledTarget_;  // of the request being handled
