@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "server/http/answer_head.h"
 #include "server/http/ascii_case.h"
 #include "server/http/tls_stream.h"
 
@@ -421,7 +422,7 @@ private:
         // The header lines are written here, not through the HTTP library's serializer: a small
         // answer goes out as one buffer (and one TLS record) with its body copied behind them.
         wire_.clear();
-        AppendHeader(answer, bodySize);
+        AppendAnswerHead(wire_, answer, {keepAlive_, retryAfter_});
         const bool small = bodySize <= kInlineBodyBytes;
         if (small && bodySize != 0)
             wire_.append(*body_);
@@ -432,32 +433,6 @@ private:
         asio::async_write(
             stream_, buffers,
             [self = shared_from_this()](beast::error_code ec, size_t) { self->OnWrite(ec); });
-    }
-
-    void AppendHeader(const HttpResponse& answer, size_t bodySize) {
-        const unsigned status = static_cast<unsigned>(answer.status);
-        const beast::string_view reason = http::obsolete_reason(http::int_to_status(status));
-        auto line = [this](std::string_view name, std::string_view value) {
-            wire_.append(name).append(": ").append(value).append("\r\n");
-        };
-        wire_.append("HTTP/1.1 ").append(std::to_string(status)).append(" ");
-        wire_.append(reason.data(), reason.size()).append("\r\n");
-        line("Content-Type", answer.contentType);
-        if (!answer.contentEncoding.empty())
-            line("Content-Encoding", answer.contentEncoding);
-        if (answer.varyAcceptEncoding)
-            line("Vary", "Accept-Encoding");
-        bool retryAfterSet = false;
-        for (const auto& [name, value] : answer.headers) {
-            line(name, value);
-            retryAfterSet = retryAfterSet || EqualsIgnoreCase(name, "Retry-After");
-        }
-        if (retryAfter_ && answer.status == 503 && !retryAfterSet)
-            line("Retry-After", "1");
-        if (!keepAlive_)
-            line("Connection", "close");
-        line("Content-Length", std::to_string(bodySize));
-        wire_.append("\r\n");
     }
 
     void OnWrite(beast::error_code ec) {

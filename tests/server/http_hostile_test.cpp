@@ -233,13 +233,8 @@ TEST_P(GhostdHostileTest, RepeatedSigtermsDuringTheDrain) {
         const auto record = MakeRecord("Level1", "Drain" + std::to_string(c.terms), "success");
         const std::string body = UploadBody(record, RecordText(record));
         TlsConnection upload(port_, Ca());
-        ASSERT_TRUE(
-            upload.Send("POST /ghostupload HTTP/1.1\r\nHost: localhost\r\n"
-                        "Content-Type: application/json\r\nExpect: 100-continue\r\n"
-                        "Content-Length: " +
-                        std::to_string(body.size()) + "\r\n\r\n"));
         // The 100 Continue says the server holds the request and waits for its body.
-        ASSERT_EQ(upload.ReadAnswer().rfind("HTTP/1.1 100", 0), 0u);
+        ASSERT_TRUE(upload.StartUpload(body.size()));
         ASSERT_TRUE(upload.Send(body.substr(0, body.size() / 2)));
         kill(program->pid, SIGTERM);
         ASSERT_TRUE(WaitFor([&] {

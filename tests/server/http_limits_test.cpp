@@ -138,12 +138,7 @@ TEST_P(GhostLimitsTest, BodiesBeingReceivedShareOneServerWideCap) {
     Start(settings);
     // One upload holds its room while its body is on the way ...
     TlsConnection slow(server_->Port(), server_->CaFile());
-    ASSERT_TRUE(
-        slow.Send("POST /ghostupload HTTP/1.1\r\nHost: localhost\r\n"
-                  "Content-Type: application/json\r\nExpect: 100-continue\r\n"
-                  "Content-Length: " +
-                  std::to_string(body.size()) + "\r\n\r\n"));
-    ASSERT_EQ(slow.ReadAnswer().rfind("HTTP/1.1 100", 0), 0u);
+    ASSERT_TRUE(slow.StartUpload(body.size()));
     ASSERT_TRUE(slow.Send(body.substr(0, 10)));
     // ... so another one does not fit beside it, and hears when to come back.
     TestResponse busy = client_->Post("/ghostupload", body);

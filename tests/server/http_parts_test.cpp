@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/core/log.h"
+#include "server/http/answer_head.h"
 #include "server/http/ghost_service.h"
 #include "server/http/metrics.h"
 #include "server/http/rate_limiter.h"
@@ -474,6 +475,53 @@ TEST(StoreQueue, RefusesWorkBeyondItsCapacityAndRunsTheRest) {
         release.set_value();
     }  // going, it runs what was queued
     EXPECT_EQ(done.load(), 3);
+}
+
+TEST(AnswerHead, StatusLineHeadersAndLength) {
+    auto answer = [](int status, std::string body) {
+        HttpResponse r;
+        r.status = status;
+        r.SetBody(std::move(body));
+        return r;
+    };
+    HttpResponse gzip = answer(200, "xyz");
+    gzip.contentEncoding = "gzip";
+    gzip.varyAcceptEncoding = true;
+    HttpResponse limited = answer(429, "{}");
+    limited.headers.emplace_back("Retry-After", "7");
+    const struct {
+        const char* name;
+        HttpResponse answer;
+        AnswerHeadOptions options;
+        std::string head;
+    } cases[] = {
+        {"kept alive, gzip",
+         gzip,
+         {true, false},
+         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\n"
+         "Vary: Accept-Encoding\r\nContent-Length: 3\r\n\r\n"},
+        {"refused and closing",
+         answer(431, "{}"),
+         {false, false},
+         "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: application/json\r\n"
+         "Connection: close\r\nContent-Length: 2\r\n\r\n"},
+        {"busy gets Retry-After",
+         answer(503, ""),
+         {false, true},
+         "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
+         "Retry-After: 1\r\nConnection: close\r\nContent-Length: 0\r\n\r\n"},
+        {"its own Retry-After only once",
+         limited,
+         {true, true},
+         "HTTP/1.1 429 Too Many Requests\r\nContent-Type: application/json\r\n"
+         "Retry-After: 7\r\nContent-Length: 2\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string head;
+        AppendAnswerHead(head, c.answer, c.options);
+        EXPECT_EQ(head, c.head);
+    }
 }
 
 }  // namespace

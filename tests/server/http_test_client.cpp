@@ -264,6 +264,14 @@ bool TlsConnection::Send(const std::string& bytes) {
     return true;
 }
 
+bool TlsConnection::StartUpload(size_t bodySize) {
+    return Send(
+               "POST /ghostupload HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
+               "Expect: 100-continue\r\nContent-Length: " +
+               std::to_string(bodySize) + "\r\n\r\n") &&
+           ReadAnswer().rfind("HTTP/1.1 100", 0) == 0;
+}
+
 std::string TlsConnection::StreamUntilAnswered(const std::string& piece, size_t total) {
     if (!ssl_)
         return "";

@@ -81,6 +81,9 @@ public:
     bool Ok() const { return ssl_ != nullptr; }
     /// Sends all of bytes; false when the connection failed.
     bool Send(const std::string& bytes);
+    /// Sends the header of an upload of bodySize bytes asking "Expect: 100-continue"; true once the
+    /// server answered 100 Continue, so that it holds the request and waits for the body.
+    bool StartUpload(size_t bodySize);
     /// Sends piece over and over, total bytes in all, while reading: returns the answer as soon as
     /// the server has sent one whole (or closed), else what arrived once everything is sent.
     /// What it returns has been taken: the next call returns only what arrives later.
