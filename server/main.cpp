@@ -236,7 +236,6 @@ int Run(const ghostd::ServerConfig& config) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    BlockSignals();
     std::vector<std::string> args(argv + 1, argv + argc);
     auto config = ghostd::ParseServerConfig(args);
     if (!config.ok()) {
@@ -251,5 +250,8 @@ int main(int argc, char** argv) {
         std::printf("ghostd %s\n", GHOSTD_VERSION);
         return 0;
     }
+    // Serving, this process takes its signals itself; an import stays stoppable with Ctrl-C.
+    if (config->importDir.empty())
+        BlockSignals();
     return Run(config.value());
 }
