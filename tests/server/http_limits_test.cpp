@@ -1,5 +1,6 @@
 // The service's limits on 127.0.0.1 in this process: a store that stops answering (health and
-// cached files still served, a bounded queue, a shutdown in time), the server-wide cap on bodies
+// cached files still served, a bounded queue, a shutdown in time that never reports an upload
+// stored before its commit), the server-wide cap on bodies
 // being received, the header budget shared by chunk extensions and trailers, and the TLS
 // handshake time-out.
 
@@ -81,7 +82,8 @@ TEST_P(GhostLimitsTest, AStalledStoreLeavesHealthAndCachedFilesServedAndStopsInT
     struct Gate {
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
-        std::atomic<int> entered{0};
+        std::atomic<int> entered{0};    // reads held
+        std::atomic<int> committed{0};  // uploads committed and held
     };
     auto gate = std::make_shared<Gate>();
     // Opened when the test ends, also when it ends early, so the store's thread can finish.
@@ -93,11 +95,21 @@ TEST_P(GhostLimitsTest, AStalledStoreLeavesHealthAndCachedFilesServedAndStopsInT
         ++gate->entered;
         gate->released.wait();
     };
+    // The commit of an upload is held before its caller hears of it, as a stalled database does.
+    server_->Store().beforeInsertDone = [gate] {
+        ++gate->committed;
+        gate->released.wait();
+    };
     // One read holds the store's only thread; of two more, one waits in the queue and the other
     // is refused at once.
     auto stuck =
         std::async(std::launch::async, [&] { return GetOnNewClient("/ghost/" + uncached); });
     ASSERT_TRUE(WaitFor([&] { return gate->entered.load() == 1; }));
+    const auto record = MakeRecord("Level1", "Cid", "success");
+    auto upload = std::async(std::launch::async, [&] {
+        TestClient client(server_->BaseUrl(), server_->CaFile());
+        return client.Post("/ghostupload", UploadBody(record, RecordText(record)));
+    });
     auto second = std::async(std::launch::async, [&] { return GetOnNewClient("/ghosts/Level1"); });
     auto third = std::async(std::launch::async, [&] { return GetOnNewClient("/ghosts/Level1"); });
     ASSERT_TRUE(WaitFor([&] {
@@ -118,11 +130,16 @@ TEST_P(GhostLimitsTest, AStalledStoreLeavesHealthAndCachedFilesServedAndStopsInT
     EXPECT_EQ(GetOnNewClient("/ghost/" + cached).status, 200);
     EXPECT_EQ(client_->Get("/ghost-api/get_ghosts/").status, 200);
 
+    ASSERT_TRUE(WaitFor([&] { return gate->committed.load() == 1; }));
     // Stop does not wait for the database: the waiting requests hear 503 once the grace is over.
     const auto stopAt = std::chrono::steady_clock::now();
     server_->Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - stopAt, 8s);
     EXPECT_EQ(stuck.get().status, 503);
+    // The upload was not committed when the time was up: 503 in the upload's answer, never 200.
+    const TestResponse unanswered = upload.get();
+    EXPECT_EQ(unanswered.status, 503) << unanswered.body;
+    EXPECT_NE(unanswered.body.find("\"res\":\"rejected\""), std::string::npos) << unanswered.body;
     for (auto* waiting : {&second, &third}) {
         if (waiting->valid()) {
             EXPECT_EQ(waiting->get().status, 503);

@@ -40,7 +40,13 @@ public:
     void InsertAsync(NewGhost ghost, InsertDone done) override {
         if (beforeInsert)
             beforeInsert();
-        inner_.InsertAsync(std::move(ghost), std::move(done));
+        if (!beforeInsertDone)
+            return inner_.InsertAsync(std::move(ghost), std::move(done));
+        inner_.InsertAsync(std::move(ghost), [hook = beforeInsertDone, done = std::move(done)](
+                                                 echo::Result<GhostMeta> stored) {
+            hook();
+            done(std::move(stored));
+        });
     }
     std::shared_ptr<const ListSnapshot> List() override { return inner_.List(); }
     uint64_t ListVersion() override { return inner_.ListVersion(); }
@@ -61,6 +67,7 @@ public:
 
     std::function<void()> beforeInsert;  // runs on the server thread at the start of each Insert
     std::function<void()> beforeRead;    // runs at the start of each File and Random call
+    std::function<void()> beforeInsertDone;  // runs on the writer thread before a commit is told
 
 private:
     GhostStore& inner_;
