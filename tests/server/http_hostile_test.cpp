@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -273,6 +274,36 @@ TEST_P(GhostdHostileTest, RepeatedSigtermsDuringTheDrain) {
         EXPECT_EQ(list->ghosts[0].nick, "Drain2");
         (*store)->Close();
     }
+}
+
+// Another process holds the SQLite file's write lock, as a frozen disk would stall a commit: the
+// upload waiting for it hears 503 when the shutdown time is up, and the process ends in time.
+TEST_P(GhostdHostileTest, ALockedDatabaseDoesNotHoldUpTheShutdown) {
+    if (GetParam() != Backend::Sqlite)
+        GTEST_SKIP() << "a SQLite file's lock";
+    auto program = Start({"--shutdown-timeout", "3"});
+    ASSERT_GT(port_, 0) << program->Err();
+    sqlite3* lock = nullptr;
+    ASSERT_EQ(sqlite3_open(Db().c_str(), &lock), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(lock, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto record = MakeRecord("Level1", "Locked", "success");
+    const std::string body = UploadBody(record, RecordText(record));
+    TlsConnection upload(port_, Ca());
+    ASSERT_TRUE(upload.StartUpload(body.size()));
+    ASSERT_TRUE(upload.Send(body));
+    TestClient client(Base(), Ca());
+    EXPECT_EQ(client.Get("/healthz").status, 200);
+    const auto signalled = std::chrono::steady_clock::now();
+    kill(program->pid, SIGTERM);
+    const std::string answer = upload.ReadAnswer();
+    EXPECT_EQ(answer.rfind("HTTP/1.1 503", 0), 0u) << answer;
+    EXPECT_NE(answer.find("\"res\":\"rejected\""), std::string::npos) << answer;
+    EXPECT_EQ(program->Wait(), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 8s);
+    EXPECT_NE(program->Err().find("did not finish within --shutdown-timeout"), std::string::npos)
+        << program->Err();
+    sqlite3_exec(lock, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(lock);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GhostdHostileTest,
