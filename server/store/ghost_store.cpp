@@ -392,6 +392,7 @@ private:
         std::unique_lock lock(refreshMutex_);
         while (!refreshWake_.wait_for(lock, period, [&] { return stopRefresh_; })) {
             lock.unlock();
+            ErrorLog().FlushDue();
             if (!db) {
                 auto opened = OpenConnection(false);
                 if (opened) db = std::move(*opened);

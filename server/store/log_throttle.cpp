@@ -43,6 +43,17 @@ void LogThrottle::Flush() {
         ReportHeldBack(reason, state);
 }
 
+void LogThrottle::FlushDue() {
+    const auto now = clock_();
+    std::lock_guard lock(mutex_);
+    for (auto& [reason, state] : reasons_) {
+        if (state.heldBack != 0 && now - state.writtenAt >= interval_) {
+            ReportHeldBack(reason, state);
+            state.writtenAt = now;
+        }
+    }
+}
+
 LogThrottle& ErrorLog() {
     static LogThrottle throttle;
     return throttle;

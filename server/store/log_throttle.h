@@ -1,7 +1,8 @@
 #pragma once
 // Error lines that a fault repeats for every request (a full disk, a database that is gone) are
-// written once per interval for each reason; the lines held back are counted and reported with
-// the next line of that reason, or by Flush().
+// written once per interval for each reason; the lines held back are counted and reported once
+// their interval is over (FlushDue, which the store calls every second), with the next line of
+// that reason, or by Flush().
 
 #include <chrono>
 #include <cstdint>
@@ -26,6 +27,8 @@ public:
     void Error(std::string_view reason, std::string_view text);
     /// Reports every count of lines held back, now.
     void Flush();
+    /// Reports the counts of the reasons whose interval is over, and starts their next interval.
+    void FlushDue();
 
 private:
     struct Reason {

@@ -423,13 +423,21 @@ TEST(LogThrottle, OneLinePerReasonEachIntervalThenTheCount) {
     }
     EXPECT_EQ(capture.Count("upload not stored: disk full"), 1);
     EXPECT_EQ(capture.Count("reading failed: db gone"), 1);
+    // Once the interval is over the counts are told, even when no line of that kind follows.
+    *now += std::chrono::seconds(10);
+    throttle.FlushDue();
+    EXPECT_TRUE(capture.Has("ghostd: 999 more errors of the kind 'disk full' not logged"));
+    EXPECT_TRUE(capture.Has("ghostd: 999 more errors of the kind 'db gone' not logged"));
+    EXPECT_EQ(capture.Lines().size(), 4u);
+    throttle.Error("disk full", "upload not stored: disk full");  // a new interval began
+    throttle.FlushDue();
+    EXPECT_EQ(capture.Lines().size(), 4u);
+    throttle.Flush();
+    EXPECT_TRUE(capture.Has("ghostd: 1 more error of the kind 'disk full' not logged"));
     *now += std::chrono::seconds(10);
     throttle.Error("disk full", "upload not stored: disk full");
-    EXPECT_TRUE(capture.Has("ghostd: 999 more errors of the kind 'disk full' not logged"));
     EXPECT_EQ(capture.Count("upload not stored: disk full"), 2);
-    throttle.Flush();
-    EXPECT_TRUE(capture.Has("ghostd: 999 more errors of the kind 'db gone' not logged"));
-    EXPECT_EQ(capture.Lines().size(), 5u);
+    EXPECT_EQ(capture.Lines().size(), 6u);
     echo::SetLogToStderr(true);
 }
 
