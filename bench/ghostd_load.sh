@@ -2,13 +2,18 @@
 # Load test of ghostd beside nginx on this machine, both over HTTPS with the same certificate,
 # keep-alive, 64 connections (wrk):
 #   GET /ghost/<file> (gzip bytes) and the ghost list: ghostd vs nginx serving the same bytes
-#   statically; durable uploads (POST, wrk Lua) vs the database's raw batched-insert loop;
+#   statically; small answers, where the cost per request shows: /healthz, a one-entry list (a
+#   second ghostd on a store of one ghost) and a 404, each vs nginx serving a small static file
+#   of the same size; the memory ghostd holds while SLOW_CLIENTS connections each keep an
+#   unfinished 1 MB upload open; durable uploads (POST, wrk Lua) vs the database's raw batched-insert loop;
 #   resident memory of ghostd holding 100,000 stored ghosts while serving the load.
 # Everything binds 127.0.0.1; every load runs a fixed time; only the processes started here are
 # stopped, by pid.
 #   bench/ghostd_load.sh [BUILD_DIR]    (default build/release; needs ghostd and ghostd_bench_tool)
 #   env: DURATION (10s), CONNECTIONS (64), WRK_THREADS (4), GHOSTS (100000), LEVELS (50),
 #        UPLOADS_ONLY=1 skips the GET loads (quicker runs while working on uploads),
+#        SMALL_ONLY=1 runs only the small answers and the slow uploads (quicker runs while working
+#        on the transport), SLOW_CLIENTS (2000),
 #        GHOSTD_PORT (18443), NGINX_PORT (18444), KEEP=1 keeps the temporary folder,
 #        SEED_CACHE=FILE reuses a seeded database copied from FILE (seeded and saved there when
 #        missing; delete it after changing GHOSTS or LEVELS),
@@ -28,19 +33,23 @@ NGINX_PORT="${NGINX_PORT:-18444}"
 
 GHOSTD="$(find "$BUILD" -type f -name ghostd -perm -u+x -print -quit)"
 TOOL="$(find "$BUILD" -type f -name ghostd_bench_tool -perm -u+x -print -quit)"
+SLOW="$(find "$BUILD" -type f -name ghostd_slow_clients -perm -u+x -print -quit)"
 [ -x "$GHOSTD" ] || { echo "no ghostd under $BUILD (build the ghostd target)" >&2; exit 1; }
 [ -x "$TOOL" ] || { echo "no ghostd_bench_tool under $BUILD (build it)" >&2; exit 1; }
+[ -x "$SLOW" ] || { echo "no ghostd_slow_clients under $BUILD (build it)" >&2; exit 1; }
 command -v wrk >/dev/null || { echo "wrk is missing (Debian package wrk)" >&2; exit 1; }
 NGINX="$(command -v nginx || echo /usr/sbin/nginx)"
 [ -x "$NGINX" ] || { echo "nginx is missing (Debian package nginx-light)" >&2; exit 1; }
 
 TMP="$(mktemp -d /tmp/ghostd-load.XXXXXX)"
 GHOSTD_PID=""
+SMALL_PID=""
 NGINX_PID=""
 PG_PID=""
 PG_SCHEMA="ghostd_load_$$"
 cleanup() {
     [ -n "$GHOSTD_PID" ] && kill "$GHOSTD_PID" 2>/dev/null && wait "$GHOSTD_PID" 2>/dev/null || true
+    [ -n "$SMALL_PID" ] && kill "$SMALL_PID" 2>/dev/null && wait "$SMALL_PID" 2>/dev/null || true
     [ -n "$PG_PID" ] && kill "$PG_PID" 2>/dev/null && wait "$PG_PID" 2>/dev/null || true
     [ -n "${BENCH_PG_URL:-}" ] && psql -q "$BENCH_PG_URL" -c "DROP SCHEMA IF EXISTS $PG_SCHEMA CASCADE" \
         >/dev/null 2>&1 || true
@@ -93,6 +102,26 @@ gzip -t <"$TMP/www/ghost/$FILE.gz" || { echo "ghostd did not answer gzip bytes" 
 echo "list $(stat -c %s "$TMP/www/list.json") B; ghost $FILE $(stat -c %s "$TMP/www/ghost/$FILE") B," \
     "gzip $(stat -c %s "$TMP/www/ghost/$FILE.gz") B"
 
+# A second ghostd on a store of one ghost, for the one-entry list; its certificate is the first's.
+SMALL_PORT=$((GHOSTD_PORT + 3))
+mkdir -p "$TMP/small"
+cp "$TMP/data/"*.pem "$TMP/small/"
+# It also takes the slow uploads, all from 127.0.0.1, so its per-address share is lifted.
+"$GHOSTD" --listen "127.0.0.1:$SMALL_PORT" --data-dir "$TMP/small" --uploads-per-minute 0 \
+    --max-connections-per-address 100000 --access-log off >"$TMP/ghostd-small.log" 2>&1 &
+SMALL_PID=$!
+S="https://127.0.0.1:$SMALL_PORT"
+wait_ready "$S/healthz" "$SMALL_PID" "$TMP/ghostd-small.log" 100
+"$TOOL" upload-body "$TMP/upload.json"
+curl -fsS --cacert "$CA" -H 'Content-Type: application/json' --data-binary @"$TMP/upload.json" \
+    "$S/ghostupload" >/dev/null
+# Static files of the same sizes as the small answers, for nginx.
+curl -fsS --cacert "$CA" "$S/ghost-api/get_ghosts/" -o "$TMP/www/short-list.json"
+curl -fsS --cacert "$CA" "$S/healthz" -o "$TMP/www/healthz.json"
+curl -sS --cacert "$CA" "$G/no-such-page" -o "$TMP/www/missing.json"
+echo "small answers: healthz $(stat -c %s "$TMP/www/healthz.json") B, one-entry list" \
+    "$(stat -c %s "$TMP/www/short-list.json") B, 404 $(stat -c %s "$TMP/www/missing.json") B"
+
 # nginx workers run as an unprivileged user: they need to read the static copies.
 chmod 755 "$TMP" "$TMP/www" "$TMP/www/ghost"
 chmod 644 "$TMP/www/list.json" "$TMP/www/ghost/"*
@@ -122,6 +151,9 @@ http {
         ssl_session_cache shared:SSL:1m;
         root $TMP/www;
         location = /ghost-api/get_ghosts/ { rewrite ^ /list.json break; }
+        location = /healthz { rewrite ^ /healthz.json break; }
+        location = /short-list/ { rewrite ^ /short-list.json break; }
+        location = /no-such-page { rewrite ^ /missing.json break; }
         location /ghost/ { gzip_static on; }
     }
 }
@@ -149,20 +181,61 @@ run_wrk() {  # label url [wrk options...]
     wrk -t"$WRK_THREADS" -c"$CONNECTIONS" -d"$DURATION" --latency "$@" "$url" >"$TMP/wrk-$label.txt" 2>&1
     summarise <"$TMP/wrk-$label.txt"
 }
-memory() {
-    awk '/^VmRSS|^VmHWM/ { printf "%s %s kB  ", $1, $2 } END { print "" }' "/proc/$GHOSTD_PID/status"
+memory() {  # [pid]
+    awk '/^VmRSS|^VmHWM/ { printf "%s %s kB  ", $1, $2 } END { print "" }' "/proc/${1:-$GHOSTD_PID}/status"
 }
 
 declare -A RPS P99 BAD
-bench_pair() {  # name path [wrk options...]
+bench_pair() {  # name path [wrk options...]; GHOSTD_URL / NGINX_PATH override the ghostd base and nginx's path
     local name="$1" path="$2"
     shift 2
-    read -r RPS[$name-ghostd] P99[$name-ghostd] BAD[$name-ghostd] < <(run_wrk "$name-ghostd" "$G$path" "$@")
-    read -r RPS[$name-nginx] P99[$name-nginx] BAD[$name-nginx] < <(run_wrk "$name-nginx" "$N$path" "$@")
+    read -r RPS[$name-ghostd] P99[$name-ghostd] BAD[$name-ghostd] < <(run_wrk "$name-ghostd" "${GHOSTD_URL:-$G}$path" "$@")
+    read -r RPS[$name-nginx] P99[$name-nginx] BAD[$name-nginx] < <(run_wrk "$name-nginx" "$N${NGINX_PATH:-$path}" "$@")
     printf "%-14s ghostd %9.0f req/s p99 %7.2f ms (non-2xx %s) | nginx %9.0f req/s p99 %7.2f ms | ratio %.2f\n" \
         "$name" "${RPS[$name-ghostd]}" "${P99[$name-ghostd]}" "${BAD[$name-ghostd]}" "${RPS[$name-nginx]}" \
         "${P99[$name-nginx]}" "$(echo "${RPS[$name-ghostd]} / ${RPS[$name-nginx]}" | bc -l)"
 }
+
+# CPU seconds (user + system) the processes have used so far; nginx counts with its workers.
+cpu_seconds() {  # pid...
+    local total=0 pid
+    for pid in "$@"; do
+        total=$((total + $(awk '{ print $14 + $15 }' "/proc/$pid/stat")))
+    done
+    echo "$total / $(getconf CLK_TCK)" | bc -l
+}
+# The small answers' rows also give the CPU each answer cost the server: a steadier figure than
+# requests per second on a machine that others share, where the two servers run at different times.
+small_pair() {  # name ghostd-pid path [GHOSTD_URL / NGINX_PATH as for bench_pair]
+    local name="$1" pid="$2" path="$3" g0 g1 n0 n1
+    local nginx_pids=("$NGINX_PID" $(pgrep -P "$NGINX_PID"))
+    g0="$(cpu_seconds "$pid")"
+    n0="$(cpu_seconds "${nginx_pids[@]}")"
+    bench_pair "$name" "$path"
+    g1="$(cpu_seconds "$pid")"
+    n1="$(cpu_seconds "${nginx_pids[@]}")"
+    local seconds="${DURATION%s}"
+    printf "%-14s CPU per answer: ghostd %.1f us | nginx %.1f us\n" "$name" \
+        "$(echo "($g1 - $g0) * 1000000 / (${RPS[$name-ghostd]} * $seconds)" | bc -l)" \
+        "$(echo "($n1 - $n0) * 1000000 / (${RPS[$name-nginx]} * $seconds)" | bc -l)"
+}
+
+if [ "${UPLOADS_ONLY:-0}" != 1 ]; then
+    echo "== small answers, $CONNECTIONS connections, $DURATION each (target: >= 0.8x nginx; the 404 counts as non-2xx)"
+    small_pair healthz "$GHOSTD_PID" "/healthz"
+    GHOSTD_URL="$S" NGINX_PATH="/short-list/" small_pair short-list "$SMALL_PID" "/ghost-api/get_ghosts/"
+    small_pair not-found "$GHOSTD_PID" "/no-such-page"
+    SLOW_CLIENTS="${SLOW_CLIENTS:-2000}"
+    echo "== slow uploads: $SLOW_CLIENTS connections, each an unfinished 1 MB upload (target: resident < 256 MB)"
+    echo "ghostd memory before: $(memory "$SMALL_PID")"
+    "$SLOW" "$SMALL_PORT" "$CA" "$SLOW_CLIENTS" 6 >"$TMP/slow.txt" &
+    SLOW_RUN=$!
+    for _ in $(seq 1 600); do grep -q "slow uploads:" "$TMP/slow.txt" && break; sleep 0.1; done
+    sleep 1
+    echo "$(cat "$TMP/slow.txt"); ghostd memory holding them: $(memory "$SMALL_PID")"
+    wait "$SLOW_RUN"
+fi
+[ "${SMALL_ONLY:-0}" = 1 ] && exit 0
 
 if [ "${UPLOADS_ONLY:-0}" != 1 ]; then
     echo "== GET load, $CONNECTIONS connections, $DURATION each (targets: >= 0.8x nginx, p99 <= 20 ms)"

@@ -4,10 +4,17 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -15,6 +22,7 @@
 #include "server/http/ghost_service.h"
 #include "server/http/http_server.h"
 #include "server/http/server_config.h"
+#include "server/http/startup_checks.h"
 #include "server/http/tls_setup.h"
 #include "server/store/ghost_store.h"
 
@@ -23,6 +31,82 @@
 #endif
 
 namespace {
+
+// The signals this process takes itself, on the main thread alone: blocked before any thread
+// starts, every thread inherits the mask, so none of them is ever ended by one. SIGPIPE stays
+// blocked for good: a client hanging up mid-answer is an EPIPE on the write.
+sigset_t HandledSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGQUIT);
+    return signals;
+}
+
+void BlockSignals() {
+    sigset_t blocked = HandledSignals();
+    sigaddset(&blocked, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+}
+
+const char* SignalName(int signal) {
+    return signal == SIGINT ? "SIGINT" : signal == SIGQUIT ? "SIGQUIT" : "SIGTERM";
+}
+
+[[noreturn]] void EndNow(const std::string& why) {
+    echo::LogError("ghostd: " + why);
+    echo::CloseLogFile();
+    std::_Exit(1);
+}
+
+// Runs shutdown on a thread of its own while this thread keeps taking signals: a second SIGTERM
+// or SIGINT is only logged, a third or SIGQUIT ends the process at once, and so does a shutdown
+// that outlasts timeout (a database that does not answer). Committed uploads are safe either way.
+void ShutDown(const std::function<void()>& stop, double timeout) {
+    std::atomic<bool> done{false};
+    std::thread stopper([&] {
+        stop();
+        done = true;
+    });
+    const sigset_t signals = HandledSignals();
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(timeout));
+    int terms = 1;
+    while (!done.load()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            EndNow("shutdown did not finish within --shutdown-timeout; ending without it");
+        const timespec wait{0, 50'000'000};
+        const int received = sigtimedwait(&signals, nullptr, &wait);
+        if (received == SIGQUIT)
+            EndNow("SIGQUIT, ending at once");
+        if (received == SIGTERM || received == SIGINT) {
+            if (++terms >= 3)
+                EndNow(std::string(SignalName(received)) + " a third time, ending at once");
+            echo::LogWarning(std::string("ghostd: ") + SignalName(received) +
+                             " again; still finishing running requests (a third ends at once)");
+        }
+    }
+    stopper.join();
+}
+
+// Warns of what an operator should fix: key files others can read, fewer descriptors than
+// connections.
+void WarnAboutSurroundings(const ghostd::ServerConfig& config, const std::string& keyFile) {
+    for (const std::string& key : {keyFile, config.dataDir + "/ca-key.pem"}) {
+        if (std::string warning = ghostd::KeyFileWarning(key); !warning.empty())
+            echo::LogWarning("ghostd: " + warning);
+    }
+    const long descriptors = ghostd::RaiseDescriptorLimit();
+    // The store, the log and the listening sockets need some descriptors of their own.
+    if (descriptors >= 0 && config.maxConnections + 64 > descriptors) {
+        echo::LogWarning("ghostd: --max-connections " + std::to_string(config.maxConnections) +
+                         " exceeds the " + std::to_string(descriptors) +
+                         " open files this process may have (ulimit -n); new connections wait "
+                         "when they run out");
+    }
+}
 
 int Run(const ghostd::ServerConfig& config) {
     std::error_code ec;
@@ -45,6 +129,11 @@ int Run(const ghostd::ServerConfig& config) {
     } else {
         storeOptions.sqlitePath = config.SqlitePath();
         echo::LogInfo("ghostd: store SQLite " + storeOptions.sqlitePath);
+        if (auto checked = ghostd::CheckSqliteFile(storeOptions.sqlitePath, config.init);
+            !checked.ok()) {
+            echo::LogError("ghostd: " + checked.error().message);
+            return 1;
+        }
     }
     storeOptions.perMap = config.perMap;
     storeOptions.totalCap = config.listCap;
@@ -61,6 +150,8 @@ int Run(const ghostd::ServerConfig& config) {
     serviceOptions.upload.maxBodyBytes = config.bodyLimit;
     serviceOptions.uploadsPerMinute = config.uploadsPerMinute;
     serviceOptions.accessLog = config.accessLog;
+    serviceOptions.storeThreads = config.storeThreads;
+    serviceOptions.storeQueue = static_cast<size_t>(config.storeQueue);
 
     if (!config.importDir.empty()) {
         auto report =
@@ -79,9 +170,16 @@ int Run(const ghostd::ServerConfig& config) {
     httpOptions.port = config.port;
     httpOptions.threads = config.threads;
     httpOptions.maxConnections = config.maxConnections;
+    httpOptions.maxConnectionsPerAddress = config.maxConnectionsPerAddress;
     httpOptions.bodyLimitBytes = config.bodyLimit;
+    httpOptions.headerLimitBytes = config.headerLimit;
+    httpOptions.bodyMemoryBytes = config.bodyMemory;
     httpOptions.readTimeoutSeconds = config.readTimeout;
     httpOptions.idleTimeoutSeconds = config.idleTimeout;
+    httpOptions.handshakeTimeoutSeconds = config.handshakeTimeout;
+    // Running requests get most of the shutdown time; the store's close gets the rest.
+    httpOptions.shutdownGraceSeconds =
+        std::max(config.shutdownTimeout * 0.5, config.shutdownTimeout - 2);
     if (config.tlsCert.empty()) {
         auto tls = ghostd::EnsureLocalTls(config.dataDir);
         if (!tls.ok()) {
@@ -98,19 +196,14 @@ int Run(const ghostd::ServerConfig& config) {
         httpOptions.keyFile = config.tlsKey;
     }
 
-    // The signals are taken by this thread alone, so they must be blocked before any other starts.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    WarnAboutSurroundings(config, httpOptions.keyFile);
 
-    ghostd::GhostService service(*store, serviceOptions);
+    auto service = std::make_unique<ghostd::GhostService>(*store, serviceOptions);
     ghostd::HttpServer server(httpOptions,
                               [&service](ghostd::HttpRequest r, ghostd::HttpReply reply) {
-                                  service.HandleAsync(std::move(r), std::move(reply));
+                                  service->HandleAsync(std::move(r), std::move(reply));
                               });
-    service.SetOpenConnections([&server] { return server.OpenConnections(); });
+    service->SetOpenConnections([&server] { return server.OpenConnections(); });
     if (auto started = server.Start(); !started.ok()) {
         echo::LogError("ghostd: " + started.error().message);
         store->Close();
@@ -121,12 +214,20 @@ int Run(const ghostd::ServerConfig& config) {
     std::fflush(stdout);
     echo::LogInfo("ghostd: listening on " + config.host + ":" + std::to_string(server.Port()));
 
+    const sigset_t signals = HandledSignals();
     int received = 0;
     sigwait(&signals, &received);
-    echo::LogInfo(std::string("ghostd: ") + (received == SIGINT ? "SIGINT" : "SIGTERM") +
-                  ", finishing running requests");
-    server.Stop();
-    store->Close();
+    if (received == SIGQUIT)
+        EndNow("SIGQUIT, ending at once");
+    echo::LogInfo(std::string("ghostd: ") + SignalName(received) + ", finishing running requests");
+    // The store closes before the routes go: an upload's commit still answers through them.
+    ShutDown(
+        [&] {
+            server.Stop();
+            store->Close();
+            service.reset();
+        },
+        config.shutdownTimeout);
     echo::LogInfo("ghostd: stopped");
     echo::CloseLogFile();
     return 0;
@@ -149,5 +250,8 @@ int main(int argc, char** argv) {
         std::printf("ghostd %s\n", GHOSTD_VERSION);
         return 0;
     }
+    // Serving, this process takes its signals itself; an import stays stoppable with Ctrl-C.
+    if (config->importDir.empty())
+        BlockSignals();
     return Run(config.value());
 }

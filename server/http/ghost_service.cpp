@@ -1,5 +1,6 @@
 #include "server/http/ghost_service.h"
 
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "platform/json/record.h"
 #include "platform/json/writer.h"
 #include "server/http/ascii_case.h"
+#include "server/store/log_throttle.h"
 
 namespace ghostd {
 
@@ -118,6 +120,12 @@ std::string_view MethodWord(std::string_view method) {
 
 }  // namespace
 
+// Tells services apart in the threads' list caches (an address may be reused by the next one).
+static uint64_t NextInstance() {
+    static std::atomic<uint64_t> next{0};
+    return ++next;
+}
+
 bool AcceptsGzip(std::string_view header) {
     while (!header.empty()) {
         const size_t comma = header.find(',');
@@ -153,7 +161,9 @@ GhostService::GhostService(GhostStore& store, ServiceOptions options, MonotonicC
     : store_(store),
       options_(options),
       limiter_(options.uploadsPerMinute, std::move(clock)),
-      plainTexts_(options.plainCacheBytes) {}
+      plainTexts_(options.plainCacheBytes),
+      instance_(NextInstance()),
+      storeQueue_(std::make_unique<StoreQueue>(options.storeThreads, options.storeQueue)) {}
 
 GhostService::~GhostService() = default;
 
@@ -164,8 +174,9 @@ HttpResponse GhostService::Handle(const HttpRequest& request) {
     if (request.rejectStatus != 0) {
         if (route == Route::Upload) {
             // Uploads are answered in the upload answer's shape, refused ones too.
-            metrics_.RecordRejection(request.rejectStatus == 413 ? "body_too_large"
-                                                                 : "bad_request");
+            metrics_.RecordRejection(request.rejectStatus == 413   ? "body_too_large"
+                                     : request.rejectStatus == 503 ? "server_busy"
+                                                                   : "bad_request");
             const std::string ip = options_.echoClientIp ? request.clientIp : std::string();
             response = JsonAnswer(request.rejectStatus,
                                   UploadAnswer(ip, "rejected", "", "", request.rejectReason));
@@ -179,9 +190,41 @@ HttpResponse GhostService::Handle(const HttpRequest& request) {
     return response;
 }
 
+bool GhostService::NeedsDatabase(const HttpRequest& request, ghostd::Route route) {
+    if (request.rejectStatus != 0 || request.method != "GET")
+        return false;
+    if (route == Route::RandomGhost)
+        return true;
+    if (route != Route::GhostFile)
+        return false;
+    const std::optional<int64_t> id = FileId(PathOf(request.target).substr(kFilePrefix.size()));
+    if (!id)
+        return false;
+    if (!AcceptsGzip(request.acceptEncoding) && plainTexts_.Get(*id))
+        return false;
+    return !store_.CachedFile(*id);
+}
+
 void GhostService::HandleAsync(HttpRequest request, HttpReply reply) {
-    if (request.rejectStatus != 0 || request.method != "POST" ||
-        RouteOf(PathOf(request.target)) != Route::Upload) {
+    const ghostd::Route route = RouteOf(PathOf(request.target));
+    if (NeedsDatabase(request, route)) {
+        const uint64_t token = database_.Begin();
+        auto job = [this, token, request, reply]() {
+            HttpResponse response = Handle(request);
+            database_.Finish(token, response.status != 503);
+            reply(std::move(response));
+        };
+        if (storeQueue_->Submit(std::move(job)))
+            return;
+        database_.Forget(token);
+        const auto start = std::chrono::steady_clock::now();
+        metrics_.RecordRejection("store_busy");
+        HttpResponse busy = JsonError(503, "ghost store busy; try again");
+        busy.headers.emplace_back("Retry-After", "1");
+        Finish(request, route, start, busy);
+        return reply(std::move(busy));
+    }
+    if (request.rejectStatus != 0 || request.method != "POST" || route != Route::Upload) {
         return reply(Handle(request));
     }
     const auto start = std::chrono::steady_clock::now();
@@ -196,9 +239,11 @@ void GhostService::HandleAsync(HttpRequest request, HttpReply reply) {
     NewGhost summary;
     summary.mapid = ghost.mapid;
     summary.nick = ghost.nick;
+    const uint64_t token = database_.Begin();
     store_.InsertAsync(std::move(ghost),
                        [this, request = std::move(request), summary = std::move(summary), start,
-                        reply = std::move(reply)](echo::Result<GhostMeta> stored) {
+                        token, reply = std::move(reply)](echo::Result<GhostMeta> stored) {
+                           database_.Finish(token, stored.ok());
                            HttpResponse response = UploadStored(request, summary, stored);
                            Finish(request, Route::Upload, start, response);
                            reply(std::move(response));
@@ -244,10 +289,28 @@ HttpResponse GhostService::Dispatch(const HttpRequest& request, ghostd::Route& r
             break;
     }
     route = Route::Other;
-    return JsonError(404, "not found");
+    // The same few bytes for every unknown path, made once.
+    static const HttpResponse notFound = JsonError(404, "not found");
+    return notFound;
 }
 
 std::shared_ptr<const GhostService::ListBodies> GhostService::CurrentList() {
+    // Each loop thread keeps the bodies it served last: while the store's list has not changed,
+    // a list request takes no lock shared with the other threads.
+    struct Served {
+        uint64_t service = 0;
+        std::shared_ptr<const ListBodies> bodies;
+    };
+    thread_local Served served;
+    const uint64_t version = store_.ListVersion();
+    if (served.service == instance_ && served.bodies && served.bodies->version == version)
+        return served.bodies;
+    std::shared_ptr<const ListBodies> bodies = BuildList();
+    served = {instance_, bodies};
+    return bodies;
+}
+
+std::shared_ptr<const GhostService::ListBodies> GhostService::BuildList() {
     std::shared_ptr<const ListSnapshot> snapshot = store_.List();
     {
         std::lock_guard lock(listMutex_);
@@ -318,10 +381,14 @@ HttpResponse GhostService::ServeFile(const HttpRequest& request, std::string_vie
             return response;
         }
     }
-    echo::Result<std::optional<ghostd::GhostFile>> file = store_.File(*id);
+    // What is in memory is served without asking the store's database at all.
+    std::optional<ghostd::GhostFile> inMemory = store_.CachedFile(*id);
+    echo::Result<std::optional<ghostd::GhostFile>> file =
+        inMemory ? echo::Result<std::optional<ghostd::GhostFile>>(std::move(inMemory))
+                 : store_.File(*id);
     if (!file.ok()) {
-        echo::LogError("ghostd: reading ghost " + std::to_string(*id) +
-                       " failed: " + file.error().message);
+        ErrorLog().Error("reading a ghost failed", "ghostd: reading ghost " + std::to_string(*id) +
+                                                       " failed: " + file.error().message);
         return JsonError(503, "ghost store unavailable");
     }
     if (!file.value() || !file.value()->gzip)
@@ -393,7 +460,8 @@ HttpResponse GhostService::UploadStored(const HttpRequest& request, const NewGho
                                         const echo::Result<GhostMeta>& stored) {
     const std::string ip = options_.echoClientIp ? request.clientIp : std::string();
     if (!stored.ok()) {
-        echo::LogError("ghostd: storing an upload failed: " + stored.error().message);
+        ErrorLog().Error("storing an upload failed",
+                         "ghostd: storing an upload failed: " + stored.error().message);
         metrics_.RecordRejection("store_failed");
         return JsonAnswer(503, UploadAnswer(ip, "error", ghost.mapid, ghost.nick,
                                             "the ghost could not be stored"));
@@ -417,7 +485,8 @@ HttpResponse GhostService::ServeRandom(std::string_view mapid) {
         return JsonError(404, "no ghosts for this level");
     echo::Result<std::optional<ghostd::GhostFile>> file = store_.Random(std::string(mapid));
     if (!file.ok()) {
-        echo::LogError("ghostd: random ghost failed: " + file.error().message);
+        ErrorLog().Error("random ghost failed",
+                         "ghostd: random ghost failed: " + file.error().message);
         return JsonError(503, "ghost store unavailable");
     }
     if (!file.value() || !file.value()->gzip) {
@@ -445,7 +514,10 @@ HttpResponse GhostService::ServeRandom(std::string_view mapid) {
 }
 
 HttpResponse GhostService::Health() {
-    return JsonAnswer(200, "{\"status\":\"ok\",\"ghosts\":" + std::to_string(store_.Count()) + "}");
+    // From memory only: a health check must answer while the database does not.
+    const bool degraded = database_.Degraded(options_.databaseStallSeconds);
+    return JsonAnswer(200, "{\"status\":\"ok\",\"ghosts\":" + std::to_string(store_.Count()) +
+                               ",\"database\":\"" + (degraded ? "degraded" : "ok") + "\"}");
 }
 
 HttpResponse GhostService::MetricsPage() {

@@ -12,6 +12,7 @@
 #include "server/http/http_types.h"
 #include "server/http/metrics.h"
 #include "server/http/rate_limiter.h"
+#include "server/http/store_queue.h"
 #include "server/store/file_cache.h"
 #include "server/store/ghost_store.h"
 #include "server/validate/upload_validator.h"
@@ -21,10 +22,13 @@ namespace ghostd {
 /// What the routes allow and report.
 struct ServiceOptions {
     UploadLimits upload;
-    int uploadsPerMinute = 30;  // per client address; 0 turns the limit off
-    bool echoClientIp = true;   // an upload's answer tells the caller its own address
-    bool accessLog = true;      // one log line per request
+    int uploadsPerMinute = 30;          // per client address; 0 turns the limit off
+    bool echoClientIp = true;           // an upload's answer tells the caller its own address
+    bool accessLog = true;              // one log line per request
     size_t plainCacheBytes = 32 << 20;  // decompressed ghost texts kept for clients without gzip
+    int storeThreads = 4;               // threads for store reads that may wait on the database
+    size_t storeQueue = 256;            // store reads waiting at most; beyond it 503
+    double databaseStallSeconds = 3;    // /healthz says "degraded" past this on one call
 };
 
 /// Answers requests; thread-safe (any number of transport threads call Handle at once).
@@ -37,8 +41,9 @@ public:
     /// Answers one request (also the transport's own refusals, see HttpRequest::rejectStatus); an
     /// upload waits here for its commit.
     HttpResponse Handle(const HttpRequest& request);
-    /// Like Handle, but an upload hands its answer to reply after the commit, from the store's
-    /// thread, so the calling event loop never waits for the database.
+    /// Like Handle, but whatever may wait for the database (an upload's commit, an uncached ghost
+    /// file, a random ghost) answers through reply from a store thread, so the calling event
+    /// loop never waits for it.
     void HandleAsync(HttpRequest request, HttpReply reply);
     /// The service's counters.
     Metrics& metrics() { return metrics_; }
@@ -61,6 +66,8 @@ private:
     HttpResponse Health();
     HttpResponse MetricsPage();
     std::shared_ptr<const ListBodies> CurrentList();
+    std::shared_ptr<const ListBodies> BuildList();
+    bool NeedsDatabase(const HttpRequest& request, Route route);
 
     GhostStore& store_;
     ServiceOptions options_;
@@ -70,6 +77,10 @@ private:
     std::mutex listMutex_;
     std::shared_ptr<const ListBodies> list_;
     TextCache plainTexts_;  // ghost texts as served to clients that do not accept gzip
+    uint64_t instance_;     // this service among all made in the process
+    DatabaseWatch database_;
+    // Last: its threads run calls into everything above until it is gone.
+    std::unique_ptr<StoreQueue> storeQueue_;
 };
 
 /// True when an Accept-Encoding header value admits gzip (a "gzip", "x-gzip" or "*" entry whose

@@ -7,23 +7,29 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/core/log.h"
+#include "server/http/answer_head.h"
 #include "server/http/ascii_case.h"
 #include "server/http/tls_stream.h"
 
@@ -54,8 +60,31 @@ struct Worker {
     std::unordered_set<Session*> sessions;
     asio::io_context ioc{1};
     std::optional<tcp::acceptor> acceptor;
+    // Accepting pauses on this timer while the process is out of descriptors.
+    asio::steady_timer acceptPause{ioc};
+    // Closes the connections whose time-outs have passed, a few times a second.
+    asio::steady_timer sweep{ioc};
+    double acceptBackoffSeconds = 0;
+    std::chrono::steady_clock::time_point acceptLogAt{};
+    int acceptErrorsUnlogged = 0;
     std::thread thread;
 };
+
+// Beyond the header limit the read buffer holds at most this much more, so a chunk line or a
+// trailer that never ends costs a bounded buffer, never memory without end.
+constexpr size_t kReadSlackBytes = 4096;
+constexpr size_t kIdleBufferBytes = 4096;
+// Answer bodies up to this size are copied behind their header lines into one write.
+constexpr size_t kInlineBodyBytes = 8192;
+// The parser keeps one header or trailer line as one field, which cannot pass 64 KB: the buffer
+// stays below that, so such a line is refused as too large instead of failing inside the parser.
+constexpr size_t kMaxReadBufferBytes = 65000;
+// How long a refused request's connection keeps reading (and dropping) what the client still
+// sends, so that the client reads the answer instead of a reset.
+constexpr double kLingerSeconds = 2;
+constexpr double kAcceptBackoffFirst = 0.01, kAcceptBackoffMost = 1.0;
+constexpr auto kAcceptLogInterval = std::chrono::seconds(10);
+constexpr double kShutdownAnswerSeconds = 1;
 
 }  // namespace
 
@@ -64,6 +93,9 @@ struct HttpServer::Impl {
     HttpHandler handler;
     asio::ssl::context ssl{asio::ssl::context::tls_server};
     std::atomic<int> connections{0};
+    std::atomic<size_t> bodyBytes{0};  // reserved by requests whose bodies are being received
+    std::mutex addressMutex;
+    std::unordered_map<std::string, int> perAddress;
     std::atomic<bool> stopping{false};
     std::atomic<uint16_t> port{0};
     std::mutex doneMutex;
@@ -76,6 +108,37 @@ struct HttpServer::Impl {
     std::vector<std::unique_ptr<Worker>> workers;
 
     void Accept(Worker& worker);
+    void Sweep(Worker& worker);
+    void OnAcceptError(Worker& worker, const beast::error_code& ec);
+    void Admit(Worker& worker, tcp::socket socket);
+
+    // Counts a connection from ip; false (nothing counted) when that address holds its share.
+    bool AdmitAddress(const std::string& ip) {
+        std::lock_guard lock(addressMutex);
+        int& count = perAddress[ip];
+        if (count >= options.maxConnectionsPerAddress) {
+            if (count == 0)
+                perAddress.erase(ip);
+            return false;
+        }
+        ++count;
+        return true;
+    }
+    void ReleaseAddress(const std::string& ip) {
+        std::lock_guard lock(addressMutex);
+        auto it = perAddress.find(ip);
+        if (it != perAddress.end() && --it->second <= 0)
+            perAddress.erase(it);
+    }
+    // Reserves bytes of body memory; false when that would pass the server-wide cap.
+    bool ReserveBody(size_t bytes) {
+        size_t held = bodyBytes.load();
+        do {
+            if (held + bytes > options.bodyMemoryBytes)
+                return false;
+        } while (!bodyBytes.compare_exchange_weak(held, held + bytes));
+        return true;
+    }
 };
 
 namespace {
@@ -86,14 +149,21 @@ public:
         : impl_(impl),
           worker_(worker),
           stream_(std::move(socket), impl.ssl.native_handle()),
-          timer_(worker.ioc),
-          clientIp_(std::move(clientIp)) {}
+          buffer_(std::min(impl.options.headerLimitBytes + kReadSlackBytes, kMaxReadBufferBytes)),
+          clientIp_(std::move(clientIp)) {
+        // Chunk extensions share the header's budget; a request passing it is refused as 431.
+        chunkHeader_ = [this](std::uint64_t, beast::string_view extensions, beast::error_code& ec) {
+            extensionBytes_ += extensions.size();
+            if (headerBytes_ + extensionBytes_ > impl_.options.headerLimitBytes)
+                ec = http::error::header_limit;
+        };
+    }
 
     ~Session() { Forget(); }
 
     void Run() {
         worker_.sessions.insert(this);
-        Arm(impl_.options.readTimeoutSeconds);
+        Arm(impl_.options.handshakeTimeoutSeconds);
         stream_.async_handshake(
             [self = shared_from_this()](beast::error_code ec) { self->OnHandshake(ec); });
     }
@@ -109,21 +179,55 @@ public:
         }
     }
 
-private:
-    enum class State { Handshake, WaitRequest, ReadBody, Handling, Writing, Closed };
-
-    // The time-out of the step now pending (handshake, request, body, answer): when it passes, the
-    // connection closes and the pending read or write ends as aborted. A request being handled is
-    // bounded by the server itself, so its time does not count.
-    void Arm(double seconds) {
-        timer_.expires_after(Seconds(seconds));
-        timer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
-            if (ec)
-                return;  // set again, or the connection closed
-            if (auto self = weak.lock(); self && self->state_ != State::Handling)
-                self->Close();
-        });
+    // Called by the loop's sweep: closes the connection when its step has outlasted its time-out.
+    // A request being handled is bounded by the server itself, so its time does not count.
+    void CloseIfLate(std::chrono::steady_clock::time_point now) {
+        if (now >= deadline_ && state_ != State::Handling)
+            Close();
     }
+
+    // Called on this session's thread when the shutdown grace period has passed: a request still
+    // waiting for its answer (an upload whose commit has not come) is answered 503 now, so it never
+    // hears 200 for a commit that may not happen; any other connection closes.
+    void OnDeadline() {
+        if (state_ != State::Handling) {
+            if (state_ != State::Writing)
+                Close();
+            return;
+        }
+        if (!replied_ || replied_->exchange(true))
+            return;  // its answer is already on the way
+        if (guard_)
+            guard_->reset();
+        // The routes word the refusal (an upload hears it in the upload answer's shape).
+        HttpRequest request;
+        request.method = handledMethod_;
+        request.target = handledTarget_;
+        request.clientIp = clientIp_;
+        request.rejectStatus = 503;
+        request.rejectReason = "the server is shutting down; try again";
+        std::optional<HttpResponse> answer;
+        try {
+            impl_.handler(std::move(request), [&answer](HttpResponse r) { answer = std::move(r); });
+        } catch (const std::exception&) {
+        }
+        if (!answer) {
+            answer.emplace();
+            answer->status = 503;
+            answer->SetBody("{\"error\":\"the server is shutting down; try again\"}");
+        }
+        keepAlive_ = false;
+        retryAfter_ = true;
+        Write(std::move(*answer));
+    }
+
+private:
+    enum class State { Handshake, WaitRequest, ReadBody, Handling, Writing, Lingering, Closed };
+
+    // The time-out of the step now pending (handshake, request, body, answer): once it passes,
+    // the loop's sweep closes the connection and the pending read or write ends as aborted. Only a
+    // deadline is set here, no timer per step: a small answer costs no timer syscalls.
+    void Arm(double seconds) { deadline_ = std::chrono::steady_clock::now() + Seconds(seconds); }
 
     void OnHandshake(beast::error_code ec) {
         if (ec)
@@ -134,20 +238,28 @@ private:
     void ReadRequest() {
         if (impl_.stopping.load())
             return Close();
+        // Between requests the read buffer keeps no more than a small one's room.
+        if (buffer_.size() == 0 && buffer_.capacity() > kIdleBufferBytes)
+            buffer_.shrink_to_fit();
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(impl_.options.headerLimitBytes));
         parser_->body_limit(impl_.options.bodyLimitBytes);
+        parser_->on_chunk_header(chunkHeader_);
+        headerBytes_ = 0;
+        extensionBytes_ = 0;
         state_ = State::WaitRequest;
         Arm(firstRequest_ ? impl_.options.readTimeoutSeconds : impl_.options.idleTimeoutSeconds);
-        http::async_read_header(
-            stream_, buffer_, *parser_,
-            [self = shared_from_this()](beast::error_code ec, size_t) { self->OnHeader(ec); });
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code ec, size_t bytes) {
+                                    self->headerBytes_ = bytes;
+                                    self->OnHeader(ec);
+                                });
     }
 
     void OnHeader(beast::error_code ec) {
         if (state_ == State::Closed)
             return;
-        if (ec == http::error::header_limit)
+        if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
             return Reject(431, "request header too large");
         // A declared length over the limit is refused as soon as the header is read.
         if (ec == http::error::body_limit)
@@ -166,6 +278,15 @@ private:
         Arm(impl_.options.readTimeoutSeconds);
         if (parser_->is_done())
             return Handle();
+        // The body's bytes count against the server-wide cap until the routes have taken them.
+        const size_t reserve = parser_->content_length()
+                                   ? static_cast<size_t>(*parser_->content_length())
+                                   : impl_.options.bodyLimitBytes;
+        if (!impl_.ReserveBody(reserve)) {
+            retryAfter_ = true;
+            return Reject(503, "the server is receiving too many uploads; try again");
+        }
+        bodyReserved_ = reserve;
         if (EqualsIgnoreCase(header[http::field::expect], "100-continue")) {
             // Clients that ask first would otherwise wait a second before sending the body.
             continue_.emplace(http::status::continue_, header.version());
@@ -193,13 +314,31 @@ private:
             return;
         if (ec == http::error::body_limit)
             return Reject(413, "request body too large");
+        if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
+            return Reject(431, "request header too large");
         if (ec == asio::error::operation_aborted || ec == beast::error::timeout ||
             ec == http::error::end_of_stream || ec == http::error::partial_message) {
             return Close();
         }
         if (ec)
             return Reject(400, "malformed request");
+        if (parser_->chunked() && FieldBytes() + extensionBytes_ > impl_.options.headerLimitBytes)
+            return Reject(431, "request header too large");
         Handle();
+    }
+
+    // The header and trailer lines of the request as received (trailers join the header fields).
+    size_t FieldBytes() {
+        size_t bytes = 0;
+        for (const auto& field : parser_->get())
+            bytes += field.name_string().size() + field.value().size() + 4;
+        return bytes;
+    }
+
+    void ReleaseBody() {
+        if (bodyReserved_ != 0)
+            impl_.bodyBytes.fetch_sub(bodyReserved_);
+        bodyReserved_ = 0;
     }
 
     HttpRequest MakeRequest() {
@@ -221,6 +360,8 @@ private:
 
     void Handle() {
         HttpRequest request = MakeRequest();
+        handledMethod_ = request.method;
+        handledTarget_ = request.target;
         keepAlive_ = parser_->get().keep_alive();
         request.body = parser_->release().body();
         Respond(std::move(request));
@@ -233,6 +374,11 @@ private:
         request.rejectStatus = status;
         request.rejectReason = std::move(reason);
         keepAlive_ = false;
+        rejected_ = true;
+        // What the parser holds of a refused body is of no use any more.
+        if (parser_)
+            parser_->get().body().clear();
+        ReleaseBody();
         Respond(std::move(request));
     }
 
@@ -242,6 +388,8 @@ private:
         auto guard = std::make_shared<asio::executor_work_guard<asio::io_context::executor_type>>(
             worker_.ioc.get_executor());
         auto replied = std::make_shared<std::atomic<bool>>(false);
+        guard_ = guard;
+        replied_ = replied;
         HttpReply reply = [self = shared_from_this(), guard, replied](HttpResponse answer) {
             if (replied->exchange(true))
                 return;
@@ -259,44 +407,70 @@ private:
             answer.SetBody("{\"error\":\"internal error\"}");
             reply(std::move(answer));
         }
+        // The routes have taken what they need of the body (an upload keeps only its summary).
+        ReleaseBody();
     }
 
     void Write(HttpResponse answer) {
         if (state_ == State::Closed)
             return;
+        guard_.reset();
+        replied_.reset();
         if (impl_.stopping.load())
             keepAlive_ = false;
-        body_ = answer.body ? answer.body : std::make_shared<const std::string>();
-        response_.emplace();
-        auto& res = *response_;
-        res.version(11);
-        res.result(static_cast<unsigned>(answer.status));
-        res.set(http::field::content_type, answer.contentType);
-        if (!answer.contentEncoding.empty())
-            res.set(http::field::content_encoding, answer.contentEncoding);
-        if (answer.varyAcceptEncoding)
-            res.set(http::field::vary, "Accept-Encoding");
-        for (const auto& [name, value] : answer.headers)
-            res.set(name, value);
-        res.keep_alive(keepAlive_);
-        res.body() = http::span_body<const char>::value_type(body_->data(), body_->size());
-        res.prepare_payload();
+        body_ = answer.body;
+        const size_t bodySize = answer.BodySize();
+        // The header lines are written here, not through the HTTP library's serializer: a small
+        // answer goes out as one buffer (and one TLS record) with its body copied behind them.
+        wire_.clear();
+        AppendAnswerHead(wire_, answer, {keepAlive_, retryAfter_});
+        const bool small = bodySize <= kInlineBodyBytes;
+        if (small && bodySize != 0)
+            wire_.append(*body_);
+        const std::array<asio::const_buffer, 2> buffers = {
+            asio::buffer(wire_), small || !body_ ? asio::const_buffer() : asio::buffer(*body_)};
         state_ = State::Writing;
         Arm(impl_.options.readTimeoutSeconds);
-        http::async_write(stream_, res, [self = shared_from_this()](beast::error_code ec, size_t) {
-            self->OnWrite(ec);
-        });
+        asio::async_write(
+            stream_, buffers,
+            [self = shared_from_this()](beast::error_code ec, size_t) { self->OnWrite(ec); });
     }
 
     void OnWrite(beast::error_code ec) {
         if (state_ == State::Closed)
             return;
-        response_.reset();
         body_.reset();
+        if (wire_.capacity() > kIdleBufferBytes)
+            std::string().swap(wire_);
+        if (!ec && rejected_)
+            return Linger();
         if (ec || !keepAlive_)
             return Close();
         firstRequest_ = false;
         ReadRequest();
+    }
+
+    // After refusing a request the client may still be sending its body: stop sending, then read
+    // and drop what arrives for a moment, so the answer is read before the connection goes.
+    void Linger() {
+        state_ = State::Lingering;
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        Arm(kLingerSeconds);
+        Drain();
+    }
+
+    void Drain() {
+        if (!drain_)
+            drain_ = std::make_unique<std::array<char, 16 * 1024>>();
+        stream_.socket().async_read_some(asio::buffer(*drain_),
+                                         [self = shared_from_this()](beast::error_code ec, size_t) {
+                                             if (self->state_ != State::Lingering)
+                                                 return;
+                                             if (ec)
+                                                 return self->Close();
+                                             self->Drain();
+                                         });
     }
 
     void Close() {
@@ -304,7 +478,6 @@ private:
             return;
         state_ = State::Closed;
         beast::error_code ec;
-        timer_.cancel();
         auto& socket = stream_.socket();
         socket.shutdown(tcp::socket::shutdown_both, ec);
         socket.close(ec);
@@ -316,20 +489,32 @@ private:
             return;
         forgotten_ = true;
         worker_.sessions.erase(this);
+        ReleaseBody();
+        impl_.ReleaseAddress(clientIp_);
         impl_.connections.fetch_sub(1);
     }
 
     HttpServer::Impl& impl_;
     Worker& worker_;
     TlsStream stream_;
-    asio::steady_timer timer_;
+    std::chrono::steady_clock::time_point deadline_{};
     beast::flat_buffer buffer_;
+    std::function<void(std::uint64_t, beast::string_view, beast::error_code&)> chunkHeader_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::optional<http::response<http::empty_body>> continue_;
-    std::optional<http::response<http::span_body<const char>>> response_;
+    std::string wire_;  // the answer's header lines, and its body when small
     std::shared_ptr<const std::string> body_;
     std::string clientIp_;
+    std::string handledMethod_, handledTarget_;  // of the request being handled
+    std::shared_ptr<asio::executor_work_guard<asio::io_context::executor_type>> guard_;
+    std::shared_ptr<std::atomic<bool>> replied_;
+    std::unique_ptr<std::array<char, 16 * 1024>> drain_;
+    size_t headerBytes_ = 0;
+    size_t extensionBytes_ = 0;
+    size_t bodyReserved_ = 0;
     State state_ = State::Handshake;
+    bool rejected_ = false;
+    bool retryAfter_ = false;
     bool keepAlive_ = true;
     bool firstRequest_ = true;
     bool forgotten_ = false;
@@ -337,31 +522,95 @@ private:
 
 }  // namespace
 
+// One timer per loop instead of one per connection step. It stops once the server stops and its
+// connections are gone, so that the loop can end.
+void HttpServer::Impl::Sweep(Worker& worker) {
+    const double shortest = std::min({options.handshakeTimeoutSeconds, options.readTimeoutSeconds,
+                                      options.idleTimeoutSeconds, kLingerSeconds});
+    worker.sweep.expires_after(Seconds(std::clamp(shortest / 4, 0.01, 0.25)));
+    worker.sweep.async_wait([this, &worker](beast::error_code ec) {
+        if (ec)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        std::vector<Session*> sessions(worker.sessions.begin(), worker.sessions.end());
+        for (Session* s : sessions) {
+            if (worker.sessions.count(s))
+                s->CloseIfLate(now);
+        }
+        if (stopping.load() && worker.sessions.empty())
+            return;
+        Sweep(worker);
+    });
+}
+
 void HttpServer::Impl::Accept(Worker& worker) {
     worker.acceptor->async_accept(
         worker.ioc, [this, &worker](beast::error_code ec, tcp::socket socket) {
             if (ec) {
                 if (ec == asio::error::operation_aborted || !worker.acceptor->is_open())
                     return;
-                // Out of descriptors and the like: keep serving the connections we have.
-                echo::LogWarning("ghostd: accept failed: " + ec.message());
-                return Accept(worker);
+                return OnAcceptError(worker, ec);
             }
+            worker.acceptBackoffSeconds = 0;
             if (stopping.load())
                 return;
-            if (connections.fetch_add(1) >= options.maxConnections) {
-                connections.fetch_sub(1);
-                beast::error_code ignored;
-                socket.close(ignored);
-                return Accept(worker);
-            }
-            beast::error_code optionError;
-            socket.set_option(tcp::no_delay(true), optionError);
-            auto remote = socket.remote_endpoint(optionError);
-            std::string ip = optionError ? std::string() : remote.address().to_string();
-            std::make_shared<Session>(*this, worker, std::move(socket), std::move(ip))->Run();
+            Admit(worker, std::move(socket));
             Accept(worker);
         });
+}
+
+// Out of descriptors (or kernel memory), accepting again at once would fail at once: the loop
+// pauses accepting for a while that grows while the fault lasts, keeps serving the connections it
+// has, and logs once per interval how often it happened.
+void HttpServer::Impl::OnAcceptError(Worker& worker, const beast::error_code& ec) {
+    const auto now = std::chrono::steady_clock::now();
+    ++worker.acceptErrorsUnlogged;
+    const int code = ec.value();
+    const bool exhausted = ec.category() == boost::system::system_category() &&
+                           (code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM);
+    if (exhausted) {
+        worker.acceptBackoffSeconds =
+            worker.acceptBackoffSeconds == 0
+                ? kAcceptBackoffFirst
+                : std::min(worker.acceptBackoffSeconds * 2, kAcceptBackoffMost);
+    }
+    if (now - worker.acceptLogAt >= kAcceptLogInterval) {
+        echo::LogWarning("ghostd: accept failed: " + ec.message() + " (" +
+                         std::to_string(worker.acceptErrorsUnlogged) +
+                         (worker.acceptErrorsUnlogged == 1 ? " time" : " times") +
+                         " since the last report); pausing new connections for " +
+                         std::to_string(static_cast<int>(worker.acceptBackoffSeconds * 1000)) +
+                         " ms");
+        worker.acceptLogAt = now;
+        worker.acceptErrorsUnlogged = 0;
+    }
+    if (!exhausted)
+        return Accept(worker);
+    worker.acceptPause.expires_after(Seconds(worker.acceptBackoffSeconds));
+    worker.acceptPause.async_wait([this, &worker](beast::error_code waitError) {
+        if (!waitError && !stopping.load() && worker.acceptor->is_open())
+            Accept(worker);
+    });
+}
+
+void HttpServer::Impl::Admit(Worker& worker, tcp::socket socket) {
+    beast::error_code ignored;
+    if (connections.fetch_add(1) >= options.maxConnections) {
+        connections.fetch_sub(1);
+        socket.close(ignored);
+        return;
+    }
+    beast::error_code optionError;
+    auto remote = socket.remote_endpoint(optionError);
+    std::string ip = optionError ? std::string() : remote.address().to_string();
+    // One client address gets its share of the connections, so it cannot shut out the others.
+    if (!AdmitAddress(ip)) {
+        connections.fetch_sub(1);
+        socket.close(ignored);
+        return;
+    }
+    socket.set_option(tcp::no_delay(true), optionError);
+    std::make_shared<Session>(*this, worker, std::move(socket), std::move(ip))->Run();
 }
 
 HttpServer::HttpServer(HttpServerOptions options, HttpHandler handler)
@@ -385,6 +634,9 @@ echo::Result<void> HttpServer::Start() {
     // OpenSSL reads the socket itself: let it take what has arrived in one read, not a record
     // header and then its body.
     SSL_CTX_set_read_ahead(impl.ssl.native_handle(), 1);
+    // A connection gives back its record buffers while it has nothing to read or write, so that
+    // thousands of idle or slow connections do not hold 30 KB each.
+    SSL_CTX_set_mode(impl.ssl.native_handle(), SSL_MODE_RELEASE_BUFFERS);
     impl.ssl.set_options(
         asio::ssl::context::default_workarounds | asio::ssl::context::single_dh_use, ec);
     impl.ssl.use_certificate_chain_file(o.certFile, ec);
@@ -447,6 +699,7 @@ echo::Result<void> HttpServer::Start() {
 
     for (auto& worker : impl.workers) {
         impl.Accept(*worker);
+        impl.Sweep(*worker);
         Worker* w = worker.get();
         worker->thread = std::thread([&impl, w] {
             // OpenSSL writes the sockets with write(): a client that hung up must give EPIPE on
@@ -496,20 +749,36 @@ void HttpServer::Stop() {
         asio::post(w->ioc, [w] {
             beast::error_code ec;
             w->acceptor->close(ec);
+            w->acceptPause.cancel();
             std::vector<Session*> sessions(w->sessions.begin(), w->sessions.end());
             for (Session* s : sessions)
                 s->OnStop();
+            if (w->sessions.empty())
+                w->sweep.cancel();
         });
     }
     {
         std::unique_lock lock(impl.doneMutex);
         const size_t count = impl.workers.size();
-        if (!impl.doneCv.wait_for(lock, Seconds(impl.options.shutdownGraceSeconds),
-                                  [&] { return static_cast<size_t>(impl.workersDone) == count; })) {
+        auto allDone = [&] { return static_cast<size_t>(impl.workersDone) == count; };
+        if (!impl.doneCv.wait_for(lock, Seconds(impl.options.shutdownGraceSeconds), allDone)) {
             echo::LogWarning(
-                "ghostd: requests still running after the shutdown grace period; closing them");
-            for (auto& worker : impl.workers)
-                worker->ioc.stop();
+                "ghostd: requests still running after the shutdown grace period; answering them "
+                "503 and closing");
+            for (auto& worker : impl.workers) {
+                Worker* w = worker.get();
+                asio::post(w->ioc, [w] {
+                    w->acceptPause.cancel();
+                    std::vector<Session*> sessions(w->sessions.begin(), w->sessions.end());
+                    for (Session* s : sessions)
+                        s->OnDeadline();
+                });
+            }
+            // The last answers get a moment to go out; then the loops end whatever is left.
+            if (!impl.doneCv.wait_for(lock, Seconds(kShutdownAnswerSeconds), allDone)) {
+                for (auto& worker : impl.workers)
+                    worker->ioc.stop();
+            }
         }
     }
     for (auto& worker : impl.workers) {

@@ -1,7 +1,8 @@
 #pragma once
 // The HTTPS/1.1 transport of ghostd: one event loop per thread, each with its own listening socket
 // on the same port (SO_REUSEPORT lets the kernel spread connections), keep-alive, Nagle off, read
-// and idle time-outs, a connection cap and a request body limit. Requests are handed to one
+// and idle time-outs, connection caps (in all and per client address), a request body limit and
+// a cap on the body bytes all connections hold at once. Requests are handed to one
 // thread-safe handler; the transport never interprets paths.
 
 #include <cstdint>
@@ -17,18 +18,25 @@ namespace ghostd {
 /// How the transport listens and what it tolerates.
 struct HttpServerOptions {
     std::string host = "127.0.0.1";
-    uint16_t port = 4001;  // 0 picks a free port (see HttpServer::Port)
-    int threads = 0;       // event loops; 0 uses the number of hardware threads
-    std::string certFile;  // PEM certificate chain (server certificate first)
-    std::string keyFile;   // PEM private key
-    double readTimeoutSeconds =
-        10;  // a started request (and the TLS handshake) must arrive within this
+    uint16_t port = 4001;                // 0 picks a free port (see HttpServer::Port)
+    int threads = 0;                     // event loops; 0 uses the number of hardware threads
+    std::string certFile;                // PEM certificate chain (server certificate first)
+    std::string keyFile;                 // PEM private key
+    double handshakeTimeoutSeconds = 5;  // a new connection must finish its TLS handshake in this
+    double readTimeoutSeconds = 10;      // a started request must arrive within this
     double idleTimeoutSeconds =
-        30;                      // a kept-alive connection with no new request is closed after this
+        30;                      // a kept-alive connection with no new request closes after this
     int maxConnections = 10000;  // connections beyond this are closed at once
-    size_t bodyLimitBytes = 1 << 20;  // larger request bodies are answered 413
+    int maxConnectionsPerAddress = 64;  // connections from one client address beyond this, too
+    size_t bodyLimitBytes = 1 << 20;    // larger request bodies are answered 413
+    // Header lines, chunk extensions and trailer lines of one request together; beyond it 431.
+    // At most 65000 (a longer line could not be held as one field).
     size_t headerLimitBytes = 16 << 10;
-    double shutdownGraceSeconds = 10;  // Stop() waits this long for in-flight requests
+    // Request bodies being received, all connections together; a request that would pass it is
+    // answered 503 with Retry-After. A body without a declared length counts as bodyLimitBytes.
+    size_t bodyMemoryBytes = 64 << 20;
+    // Stop() waits this long for in-flight requests; those still waiting then are answered 503.
+    double shutdownGraceSeconds = 10;
 };
 
 /// Answers one request, now or later through reply (e.g. after a database commit, from another

@@ -94,9 +94,21 @@ const std::vector<OptionInfo>& Options() {
         {"--max-connections", "GHOSTD_MAX_CONNECTIONS", "N",
          "open connections allowed at once (default 10000)",
          Number<int>(&ServerConfig::maxConnections, "--max-connections", 1, 1000000)},
+        {"--max-connections-per-address", "GHOSTD_MAX_CONNECTIONS_PER_ADDRESS", "N",
+         "open connections allowed from one client address (default 64)",
+         Number<int>(&ServerConfig::maxConnectionsPerAddress, "--max-connections-per-address", 1,
+                     1000000)},
         {"--body-limit", "GHOSTD_BODY_LIMIT", "BYTES",
          "largest request body; larger ones get 413 (default 1048576)",
          Number<size_t>(&ServerConfig::bodyLimit, "--body-limit", 1024, size_t{1} << 30)},
+        {"--header-limit", "GHOSTD_HEADER_LIMIT", "BYTES",
+         "header lines, chunk extensions and trailers of one request; beyond it 431 (default "
+         "16384)",
+         Number<size_t>(&ServerConfig::headerLimit, "--header-limit", 1024, 65000)},
+        {"--body-memory", "GHOSTD_BODY_MEMORY", "BYTES",
+         "request bodies being received at once, all clients together; beyond it 503 (default "
+         "67108864)",
+         Number<size_t>(&ServerConfig::bodyMemory, "--body-memory", 1 << 20, size_t{1} << 40)},
         {"--uploads-per-minute", "GHOSTD_UPLOADS_PER_MINUTE", "N",
          "uploads per client address per minute, beyond it 429; 0 = no limit (default 30)",
          Number<int>(&ServerConfig::uploadsPerMinute, "--uploads-per-minute", 0, 1000000)},
@@ -106,6 +118,18 @@ const std::vector<OptionInfo>& Options() {
         {"--idle-timeout", "GHOSTD_IDLE_TIMEOUT", "SECONDS",
          "idle keep-alive connections close after (default 30)",
          Number<double>(&ServerConfig::idleTimeout, "--idle-timeout", 0.1, 3600)},
+        {"--handshake-timeout", "GHOSTD_HANDSHAKE_TIMEOUT", "SECONDS",
+         "time a new connection may take to finish its TLS handshake (default 5)",
+         Number<double>(&ServerConfig::handshakeTimeout, "--handshake-timeout", 0.1, 3600)},
+        {"--shutdown-timeout", "GHOSTD_SHUTDOWN_TIMEOUT", "SECONDS",
+         "on SIGTERM, time for running requests and the database to finish (default 10)",
+         Number<double>(&ServerConfig::shutdownTimeout, "--shutdown-timeout", 1, 3600)},
+        {"--store-threads", "GHOSTD_STORE_THREADS", "N",
+         "threads reading ghost files from the database (default 4)",
+         Number<int>(&ServerConfig::storeThreads, "--store-threads", 1, 256)},
+        {"--store-queue", "GHOSTD_STORE_QUEUE", "N",
+         "database reads waiting at most; beyond it 503 (default 256)",
+         Number<int>(&ServerConfig::storeQueue, "--store-queue", 1, 1000000)},
         {"--per-map", "GHOSTD_PER_MAP", "N", "ghosts per level in the ghost list (default 20)",
          Number<int>(&ServerConfig::perMap, "--per-map", 1, 10000)},
         {"--list-cap", "GHOSTD_LIST_CAP", "N", "ghosts in the ghost list at most (default 500)",
@@ -122,6 +146,12 @@ const std::vector<OptionInfo>& Options() {
         {"--import", nullptr, "DIR",
          "seed the store from the ghost record files (*.json) in DIR, then exit",
          Text(&ServerConfig::importDir)},
+        {"--init", nullptr, nullptr,
+         "accept an empty (0-byte) database file and make a new store in it",
+         [](ServerConfig& c, const std::string&) -> echo::Result<void> {
+             c.init = true;
+             return echo::Ok();
+         }},
         {"--version", nullptr, nullptr, "print the version and exit",
          [](ServerConfig& c, const std::string&) -> echo::Result<void> {
              c.version = true;
@@ -235,7 +265,9 @@ std::string ServerHelpText() {
     text +=
         "\nWithout --tls-cert/--tls-key the first start writes a local CA (ca.pem) and a server\n"
         "certificate for localhost and 127.0.0.1 into the data folder; clients trust ca.pem.\n"
-        "SIGTERM or SIGINT stops accepting, lets running requests finish and closes the store.\n";
+        "A missing or expiring (30 days) server certificate is issued again from that CA.\n"
+        "SIGTERM or SIGINT stops accepting, lets running requests finish and closes the store\n"
+        "within --shutdown-timeout; a second one is ignored, a third (or SIGQUIT) ends at once.\n";
     return text;
 }
 

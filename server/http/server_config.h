@@ -23,10 +23,17 @@ struct ServerConfig {
     std::string tlsKey;
     int threads = 0;  // 0: one per hardware thread
     int maxConnections = 10000;
+    int maxConnectionsPerAddress = 64;
     size_t bodyLimit = 1 << 20;
+    size_t headerLimit = 16 << 10;
+    size_t bodyMemory = 64 << 20;
     int uploadsPerMinute = 30;
     double readTimeout = 10;
     double idleTimeout = 30;
+    double handshakeTimeout = 5;
+    double shutdownTimeout = 10;
+    int storeThreads = 4;
+    int storeQueue = 256;
     int perMap = 20;
     int listCap = 500;
     int nickCount = 50;
@@ -34,6 +41,7 @@ struct ServerConfig {
     std::string logFile;
     bool accessLog = true;
     std::string importDir;  // set: seed the store from record files and exit
+    bool init = false;      // an empty database file may become a new store
     bool help = false;
     bool version = false;
 

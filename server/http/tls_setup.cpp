@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <openssl/bn.h>
 #include <openssl/ec.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -152,45 +154,113 @@ std::string KeyPem(EVP_PKEY* key) {
     return BioText(bio.get());
 }
 
-}  // namespace
+// Reads the first PEM certificate or private key of a file; null when absent or unreadable.
+X509Ptr ReadCert(const fs::path& path) {
+    BioPtr bio(BIO_new_file(path.c_str(), "r"));
+    return X509Ptr(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+}
 
-echo::Result<TlsFiles> EnsureLocalTls(const std::string& dataDir) {
-    const fs::path dir(dataDir);
-    TlsFiles files{(dir / "server.pem").string(), (dir / "server-key.pem").string(),
-                   (dir / "ca.pem").string(), false};
+PkeyPtr ReadKey(const fs::path& path) {
+    BioPtr bio(BIO_new_file(path.c_str(), "r"));
+    return PkeyPtr(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+}
+
+// Why the server certificate must be issued again, or "" when it is fine: present, with its key,
+// signed by the CA and valid for more than renewDays.
+std::string ServerCertProblem(const TlsFiles& files, EVP_PKEY* caKey, int renewDays) {
     std::error_code ec;
-    if (fs::exists(files.certFile, ec) && fs::exists(files.keyFile, ec) &&
-        fs::exists(files.caFile, ec)) {
-        return files;
-    }
-    fs::create_directories(dir, ec);
-    if (ec)
-        return echo::Error{"tls: cannot create " + dataDir + ": " + ec.message()};
+    if (!fs::exists(files.certFile, ec))
+        return "server.pem is missing";
+    if (!fs::exists(files.keyFile, ec))
+        return "server-key.pem is missing";
+    X509Ptr cert = ReadCert(files.certFile);
+    PkeyPtr key = ReadKey(files.keyFile);
+    if (!cert || !key)
+        return "server.pem or server-key.pem is unreadable";
+    if (X509_check_private_key(cert.get(), key.get()) != 1)
+        return "server-key.pem does not belong to server.pem";
+    if (X509_verify(cert.get(), caKey) != 1)
+        return "server.pem was not issued by this CA";
+    time_t soon = time(nullptr) + static_cast<time_t>(renewDays) * 24 * 3600;
+    if (X509_cmp_time(X509_get0_notAfter(cert.get()), &soon) <= 0)
+        return "server.pem expires within " + std::to_string(renewDays) + " days";
+    ERR_clear_error();
+    return {};
+}
 
-    PkeyPtr caKey = NewKey();
+// A new server key and certificate from the CA; server.pem carries the CA after it.
+echo::Result<void> IssueServerCert(const TlsFiles& files, X509* ca, EVP_PKEY* caKey, long days) {
     PkeyPtr serverKey = NewKey();
-    if (!caKey || !serverKey)
+    if (!serverKey)
+        return echo::Error{"tls: key generation failed"};
+    X509Ptr server = MakeCert(serverKey.get(), "localhost", ca, caKey, false, days);
+    if (!server)
+        return echo::Error{"tls: server certificate creation failed"};
+    // The key first: a crash in between leaves a certificate that does not match its key, which
+    // the next start notices and issues again.
+    if (auto written = WritePem(files.keyFile, KeyPem(serverKey.get()), 0600); !written)
+        return written.error();
+    return WritePem(files.certFile, CertPem(server.get()) + CertPem(ca), 0644);
+}
+
+echo::Result<TlsFiles> MakeAuthority(const TlsFiles& files, const fs::path& caKeyFile,
+                                     const LocalTlsOptions& options) {
+    PkeyPtr caKey = NewKey();
+    if (!caKey)
         return echo::Error{"tls: key generation failed"};
     X509Ptr ca = MakeCert(caKey.get(), "ghostd local CA", nullptr, nullptr, true, 3650);
     if (!ca)
         return echo::Error{"tls: CA certificate creation failed"};
-    X509Ptr server = MakeCert(serverKey.get(), "localhost", ca.get(), caKey.get(), false, 825);
-    if (!server)
-        return echo::Error{"tls: server certificate creation failed"};
-
-    const std::string caPem = CertPem(ca.get());
-    for (auto [path, text, mode] :
-         {std::tuple{dir / "ca-key.pem", KeyPem(caKey.get()), mode_t{0600}},
-          std::tuple{dir / "server-key.pem", KeyPem(serverKey.get()), mode_t{0600}},
-          std::tuple{dir / "ca.pem", caPem, mode_t{0644}},
-          std::tuple{dir / "server.pem", CertPem(server.get()) + caPem, mode_t{0644}}}) {
-        auto written = WritePem(path, text, mode);
-        if (!written)
-            return written.error();
-    }
-    files.generated = true;
+    if (auto written = WritePem(caKeyFile, KeyPem(caKey.get()), 0600); !written)
+        return written.error();
+    if (auto written = WritePem(files.caFile, CertPem(ca.get()), 0644); !written)
+        return written.error();
+    if (auto issued = IssueServerCert(files, ca.get(), caKey.get(), options.serverDays); !issued)
+        return issued.error();
+    TlsFiles made = files;
+    made.generated = true;
     echo::LogInfo("ghostd: generated a local certificate authority; clients trust it through " +
                   files.caFile);
+    return made;
+}
+
+}  // namespace
+
+echo::Result<TlsFiles> EnsureLocalTls(const std::string& dataDir, const LocalTlsOptions& options) {
+    const fs::path dir(dataDir);
+    TlsFiles files{(dir / "server.pem").string(), (dir / "server-key.pem").string(),
+                   (dir / "ca.pem").string(), false};
+    const fs::path caKeyFile = dir / "ca-key.pem";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec)
+        return echo::Error{"tls: cannot create " + dataDir + ": " + ec.message()};
+    const bool haveCa = fs::exists(files.caFile, ec);
+    const bool haveCaKey = fs::exists(caKeyFile, ec);
+    // Clients trust ca.pem: a new CA is made only on a first start, never in place of one.
+    if (!haveCa && !haveCaKey)
+        return MakeAuthority(files, caKeyFile, options);
+    if (haveCa != haveCaKey) {
+        const std::string present = haveCa ? files.caFile : caKeyFile.string();
+        const std::string absent = haveCa ? caKeyFile.string() : files.caFile;
+        return echo::Error{"tls: " + present + " is there without " + absent +
+                           "; restore it, or remove both to make a new CA (clients must then "
+                           "trust the new ca.pem)"};
+    }
+    X509Ptr ca = ReadCert(files.caFile);
+    PkeyPtr caKey = ReadKey(caKeyFile);
+    if (!ca || !caKey || X509_check_private_key(ca.get(), caKey.get()) != 1) {
+        ERR_clear_error();
+        return echo::Error{"tls: " + files.caFile + " and " + caKeyFile.string() +
+                           " are unreadable or do not belong together"};
+    }
+    const std::string problem = ServerCertProblem(files, caKey.get(), options.renewDays);
+    if (problem.empty())
+        return files;
+    if (auto issued = IssueServerCert(files, ca.get(), caKey.get(), options.serverDays); !issued)
+        return issued.error();
+    files.generated = true;
+    echo::LogInfo("ghostd: issued a new server certificate from the local CA (" + problem + ")");
     return files;
 }
 

@@ -19,6 +19,7 @@
 #include "server/store/file_cache.h"
 #include "server/store/ghost_database.h"
 #include "server/store/ghost_index.h"
+#include "server/store/log_throttle.h"
 
 namespace ghostd {
 namespace {
@@ -98,6 +99,8 @@ public:
         auto loaded = writer_->ScanMeta(0, [&](GhostMeta&& meta) { index_.Add(meta, false); });
         if (!loaded) return loaded;
         snapshot_ = std::make_shared<const ListSnapshot>(index_.BuildList(++listVersion_));
+        publishedVersion_ = snapshot_->version;
+        count_ = index_.Count();
         echo::LogInfo("ghost store: opened " + std::string(postgres_ ? "PostgreSQL" : "SQLite") +
                       " database with " + std::to_string(index_.Count()) + " ghosts");
         writerThread_ = std::thread([this] {
@@ -169,6 +172,11 @@ public:
         return loaded;
     }
 
+    std::optional<GhostFile> CachedFile(int64_t id) override {
+        if (closed_.load() || id <= 0) return std::nullopt;
+        return files_.Get(id);
+    }
+
     echo::Result<std::optional<GhostFile>> Random(const std::string& mapid) override {
         if (closed_.load()) return echo::Error{"ghost store: closed"};
         std::optional<int64_t> id;
@@ -181,10 +189,10 @@ public:
         return File(*id);
     }
 
-    int64_t Count() override {
-        std::shared_lock lock(indexMutex_);
-        return index_.Count();
-    }
+    // Both read by every health check and list request: atomics, no lock.
+    int64_t Count() override { return count_.load(std::memory_order_acquire); }
+
+    uint64_t ListVersion() override { return publishedVersion_.load(std::memory_order_acquire); }
 
     echo::Result<void> Refresh() override {
         if (closed_.load()) return echo::Error{"ghost store: closed"};
@@ -215,6 +223,7 @@ public:
             readers_.clear();
         }
         readerFree_.notify_all();  // callers waiting for a reader hear that the store closed
+        ErrorLog().Flush();
         writer_.reset();
         echo::LogInfo("ghost store: closed after writing " + std::to_string(writtenRows_) + " uploads in " +
                       std::to_string(commits_) + " commits");
@@ -309,6 +318,7 @@ private:
                 if (written[i]) ++writtenRows_;
                 if (written[i]) any |= index_.Add(rows[i]->meta, true);
             }
+            count_ = index_.Count();
         }
         if (any) RebuildList();
         for (size_t i = 0; i < batch.size(); ++i) {
@@ -317,7 +327,7 @@ private:
                 // not push the ghosts clients are fetching out of memory.
                 batch[i]->done(rows[i]->meta);
             } else {
-                echo::LogError("ghost store: upload not stored: " + errors[i]);
+                ErrorLog().Error("upload not stored", "ghost store: upload not stored: " + errors[i]);
                 batch[i]->done(echo::Error{"ghost store: upload not stored: " + errors[i]});
             }
         }
@@ -333,7 +343,10 @@ private:
             fresh = std::make_shared<const ListSnapshot>(index_.BuildList(++listVersion_));
         }
         std::lock_guard lock(snapshotMutex_);
-        if (!snapshot_ || snapshot_->version < fresh->version) snapshot_ = std::move(fresh);
+        if (!snapshot_ || snapshot_->version < fresh->version) {
+            snapshot_ = std::move(fresh);
+            publishedVersion_ = snapshot_->version;
+        }
     }
 
     echo::Result<void> RefreshWith(GhostDatabase& db) {
@@ -359,6 +372,7 @@ private:
         {
             std::unique_lock lock(indexMutex_);
             for (const GhostMeta& meta : found) any |= index_.Add(meta, true);
+            count_ = index_.Count();
         }
         if (any) RebuildList();
         return echo::Ok();
@@ -378,6 +392,7 @@ private:
         std::unique_lock lock(refreshMutex_);
         while (!refreshWake_.wait_for(lock, period, [&] { return stopRefresh_; })) {
             lock.unlock();
+            ErrorLog().FlushDue();
             if (!db) {
                 auto opened = OpenConnection(false);
                 if (opened) db = std::move(*opened);
@@ -401,6 +416,8 @@ private:
     uint64_t listVersion_ = 0;
     std::mutex snapshotMutex_;
     std::shared_ptr<const ListSnapshot> snapshot_;
+    std::atomic<uint64_t> publishedVersion_{0};  // snapshot_'s version
+    std::atomic<int64_t> count_{0};              // index_.Count()
 
     FileCache files_;
     std::mutex rngMutex_;

@@ -44,22 +44,25 @@ struct GhostFile {
 
 /// The cached selection served as the ghost list.
 struct ListSnapshot {
-    uint64_t version = 0;            // changes whenever the selection changes
-    std::vector<GhostMeta> ghosts;   // per level: newest successes (perMap), then fails where fewer; newest first; capped
+    uint64_t version = 0;           // changes whenever the selection changes
+    std::vector<GhostMeta> ghosts;  // per level: newest successes (perMap), then fails where fewer;
+                                    // newest first; capped
     std::vector<std::string> nicks;  // distinct recent uploader nicks, newest first
 };
 
 /// How to open a store; defaults suit the embedded single-machine service.
 struct StoreOptions {
-    std::string sqlitePath;            // used when postgresUrl is empty
-    std::string postgresUrl;           // "postgresql://..." selects PostgreSQL
+    std::string sqlitePath;   // used when postgresUrl is empty
+    std::string postgresUrl;  // "postgresql://..." selects PostgreSQL
     int perMap = 20, totalCap = 500, nickCount = 50;
     size_t fileCacheBytes = 64 << 20;  // in-memory LRU of gzip blobs
-    double refreshSeconds = 1.0;       // how often to look for ghosts other instances or processes added; 0 = never
-    uint64_t randomSeed = 0;           // seed of the random-ghost pick; 0 seeds from the system
-    size_t maxBatch = 256;             // most uploads one commit carries
-    size_t walCheckpointBytes = 4 << 20;  // SQLite: the writer copies its log into the file past this ...
-    size_t walCapBytes = 64 << 20;        // ... and past this also waits for readers of old pages
+    double refreshSeconds =
+        1.0;  // how often to look for ghosts other instances or processes added; 0 = never
+    uint64_t randomSeed = 0;  // seed of the random-ghost pick; 0 seeds from the system
+    size_t maxBatch = 256;    // most uploads one commit carries
+    size_t walCheckpointBytes =
+        4 << 20;                    // SQLite: the writer copies its log into the file past this ...
+    size_t walCapBytes = 64 << 20;  // ... and past this also waits for readers of old pages
 };
 
 /// The durable ghost store; every method is thread-safe.
@@ -80,9 +83,17 @@ public:
     virtual void InsertAsync(NewGhost ghost, InsertDone done) = 0;
     /// The cached list; rebuilt after inserts and when other instances added ghosts. Cheap.
     virtual std::shared_ptr<const ListSnapshot> List() = 0;
+    /// The version of the list List() returns now; cheaper than List() (no lock).
+    virtual uint64_t ListVersion() {
+        auto list = List();
+        return list ? list->version : 0;
+    }
     /// A stored ghost by its id (from "<id>.json"); nullopt when absent.
     virtual echo::Result<std::optional<GhostFile>> File(int64_t id) = 0;
-    /// A uniformly random ghost of the level: over its successes, or over all its ghosts when none succeeded.
+    /// The stored ghost with this id when it is in memory now (never touches the database).
+    virtual std::optional<GhostFile> CachedFile(int64_t /*id*/) { return std::nullopt; }
+    /// A uniformly random ghost of the level: over its successes, or over all its ghosts when none
+    /// succeeded.
     virtual echo::Result<std::optional<GhostFile>> Random(const std::string& mapid) = 0;
     /// Number of stored ghosts known to this instance.
     virtual int64_t Count() = 0;
@@ -92,7 +103,8 @@ public:
     virtual void Close() = 0;
 };
 
-/// The gzip (RFC 1952) bytes of text, compressed once (level 1; libdeflate when built with it, else zlib).
+/// The gzip (RFC 1952) bytes of text, compressed once (level 1; libdeflate when built with it, else
+/// zlib).
 echo::Result<std::string> GzipCompress(const std::string& text);
 /// The text inside gzip bytes; an error when they are not valid gzip.
 echo::Result<std::string> GzipDecompress(const std::string& gzip);

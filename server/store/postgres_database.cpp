@@ -70,8 +70,14 @@ public:
 
     echo::Result<void> Open(const std::string& url, bool migrate) {
         // The URL is expanded as a whole; "ghostd" names the connections unless the URL does.
-        const char* keys[] = {"dbname", "fallback_application_name", nullptr};
-        const char* values[] = {url.c_str(), "ghostd", nullptr};
+        // A database server that stops answering must not hold a thread for ever: connecting,
+        // a silent peer (keepalives, unacknowledged sends) and each statement are bounded unless
+        // the URL, which comes after these defaults and wins, says otherwise.
+        const char* keys[] = {"connect_timeout", "keepalives",  "keepalives_idle",
+                              "keepalives_interval", "keepalives_count", "tcp_user_timeout",
+                              "options", "dbname", "fallback_application_name", nullptr};
+        const char* values[] = {"5", "1", "10", "5", "3", "15000", "-c statement_timeout=15000",
+                                url.c_str(), "ghostd", nullptr};
         conn_ = PQconnectdbParams(keys, values, 1);
         if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return Fail("connect");
         if (auto r = Setup(); !r) return r;

@@ -93,7 +93,8 @@ bool SkipChecked(echo::json::Reader& r, std::string_view body, std::optional<ech
 }
 
 // An integer as the game writes it: no fraction or exponent, 32 bits. Integral numbers written
-// otherwise ("2.0", "2e3") are the wrong type unless they are beyond 32 bits anyway.
+// otherwise ("2.0", "2e3") are the wrong type unless they are beyond 32 bits anyway, and so is
+// every integer too long for 64 bits (2^64 is out of range, not a fraction).
 bool ReadInt32(echo::json::Reader& r, int32_t& out, FieldState& state) {
     bool isInteger = false;
     int64_t integer = 0;
@@ -109,7 +110,7 @@ bool ReadInt32(echo::json::Reader& r, int32_t& out, FieldState& state) {
         }
         return true;
     }
-    const bool integral = std::trunc(number) == number && std::fabs(number) < 9.2e18;
+    const bool integral = std::isfinite(number) && std::trunc(number) == number;
     const bool beyond = number < double(INT32_MIN) || number > double(INT32_MAX);
     state = integral && beyond ? FieldState::OutOfRange : FieldState::WrongType;
     return true;

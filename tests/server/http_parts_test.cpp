@@ -1,18 +1,32 @@
 // The service's small parts on their own: settings from options and environment, the upload rate
-// limit on a stepped clock, Accept-Encoding, the metrics text and local TLS material.
+// limit on a stepped clock, Accept-Encoding, the metrics text, local TLS material and its renewal,
+// the start-up checks, throttled error lines, the database watch and the store queue.
 
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <map>
+#include <sstream>
+#include <thread>
 
+#include "platform/core/log.h"
+#include "server/http/answer_head.h"
 #include "server/http/ghost_service.h"
 #include "server/http/metrics.h"
 #include "server/http/rate_limiter.h"
 #include "server/http/server_config.h"
+#include "server/http/startup_checks.h"
+#include "server/http/store_queue.h"
 #include "server/http/tls_setup.h"
+#include "server/store/log_throttle.h"
 
 namespace ghostd {
 namespace {
@@ -61,6 +75,35 @@ TEST(ServerConfig, DefaultsThenEnvironmentThenOptions) {
     EXPECT_EQ(both->dataDir, "/d");
     EXPECT_EQ(both->uploadsPerMinute, 7);
     EXPECT_FALSE(both->accessLog);
+}
+
+TEST(ServerConfig, LimitsAgainstHostileClientsHaveDefaultsAndOptions) {
+    auto defaults = ParseServerConfig({}, Env({{"HOME", "/home/u"}}));
+    ASSERT_TRUE(defaults.ok());
+    EXPECT_EQ(defaults->maxConnectionsPerAddress, 64);
+    EXPECT_EQ(defaults->headerLimit, 16u << 10);
+    EXPECT_EQ(defaults->bodyMemory, 64u << 20);
+    EXPECT_EQ(defaults->handshakeTimeout, 5);
+    EXPECT_EQ(defaults->shutdownTimeout, 10);
+    EXPECT_EQ(defaults->storeThreads, 4);
+    EXPECT_EQ(defaults->storeQueue, 256);
+    EXPECT_FALSE(defaults->init);
+    auto set = ParseServerConfig(
+        {"--max-connections-per-address", "8", "--header-limit", "4096", "--body-memory=2097152",
+         "--handshake-timeout", "1.5", "--shutdown-timeout", "3", "--store-threads", "2",
+         "--store-queue", "9", "--init"},
+        Env({{"HOME", "/home/u"}}));
+    ASSERT_TRUE(set.ok()) << set.error().message;
+    EXPECT_EQ(set->maxConnectionsPerAddress, 8);
+    EXPECT_EQ(set->headerLimit, 4096u);
+    EXPECT_EQ(set->bodyMemory, 2097152u);
+    EXPECT_EQ(set->handshakeTimeout, 1.5);
+    EXPECT_EQ(set->shutdownTimeout, 3);
+    EXPECT_EQ(set->storeThreads, 2);
+    EXPECT_EQ(set->storeQueue, 9);
+    EXPECT_TRUE(set->init);
+    // A header line longer than 64 KB could not be held as one field.
+    EXPECT_FALSE(ParseServerConfig({"--header-limit", "70000"}, Env({})).ok());
 }
 
 TEST(ServerConfig, RefusesBadOptions) {
@@ -203,6 +246,290 @@ TEST(LocalTls, GeneratesOnceWithPrivateKeys) {
     ASSERT_TRUE(second.ok());
     EXPECT_FALSE(second->generated);  // the same CA stays trusted across restarts
     std::filesystem::remove_all(dir);
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Whether the first certificate of certFile verifies under the CA certificate caFile alone, and
+// how many days it stays valid.
+struct Verified {
+    bool ok = false;
+    int daysLeft = 0;
+};
+Verified VerifyUnder(const std::filesystem::path& certFile, const std::filesystem::path& caFile) {
+    Verified result;
+    FILE* certIn = std::fopen(certFile.c_str(), "r");
+    FILE* caIn = std::fopen(caFile.c_str(), "r");
+    X509* cert = certIn ? PEM_read_X509(certIn, nullptr, nullptr, nullptr) : nullptr;
+    X509* ca = caIn ? PEM_read_X509(caIn, nullptr, nullptr, nullptr) : nullptr;
+    if (certIn)
+        std::fclose(certIn);
+    if (caIn)
+        std::fclose(caIn);
+    if (cert && ca) {
+        X509_STORE* store = X509_STORE_new();
+        X509_STORE_add_cert(store, ca);
+        X509_STORE_CTX* ctx = X509_STORE_CTX_new();
+        X509_STORE_CTX_init(ctx, store, cert, nullptr);
+        result.ok = X509_verify_cert(ctx) == 1;
+        int days = 0, seconds = 0;
+        ASN1_TIME_diff(&days, &seconds, nullptr, X509_get0_notAfter(cert));
+        result.daysLeft = days;
+        X509_STORE_CTX_free(ctx);
+        X509_STORE_free(store);
+    }
+    X509_free(cert);
+    X509_free(ca);
+    return result;
+}
+
+struct TempDir {
+    explicit TempDir(const std::string& name)
+        : path(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()))) {
+        std::filesystem::remove_all(path);
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+    std::filesystem::path path;
+};
+
+// Clients trust ca.pem: a server certificate that is gone, expiring or from elsewhere is issued
+// again from the same CA, never by a new one.
+TEST(LocalTls, RenewsTheServerCertificateUnderTheSameCa) {
+    TempDir dir("ghostd_tls_renew"), other("ghostd_tls_other");
+    ASSERT_TRUE(EnsureLocalTls(other.path.string()).ok());
+    const auto& d = dir.path;
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+    } cases[] = {
+        {"server.pem deleted", [&] { std::filesystem::remove(d / "server.pem"); }},
+        {"server-key.pem deleted", [&] { std::filesystem::remove(d / "server-key.pem"); }},
+        {"expiring within 30 days",
+         [&] {
+             std::filesystem::remove(d / "server.pem");
+             LocalTlsOptions shortLived;
+             shortLived.serverDays = 10;
+             shortLived.renewDays = 0;
+             ASSERT_TRUE(EnsureLocalTls(d.string(), shortLived).ok());
+             ASSERT_LE(VerifyUnder(d / "server.pem", d / "ca.pem").daysLeft, 10);
+         }},
+        {"issued by another CA",
+         [&] {
+             for (const char* name : {"server.pem", "server-key.pem"}) {
+                 std::filesystem::copy_file(other.path / name, d / name,
+                                            std::filesystem::copy_options::overwrite_existing);
+             }
+         }},
+    };
+    ASSERT_TRUE(EnsureLocalTls(d.string()).ok());
+    const std::string ca = ReadText(d / "ca.pem");
+    const std::string caKey = ReadText(d / "ca-key.pem");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.damage();
+        auto renewed = EnsureLocalTls(d.string());
+        ASSERT_TRUE(renewed.ok()) << renewed.error().message;
+        EXPECT_TRUE(renewed->generated);
+        EXPECT_EQ(ReadText(d / "ca.pem"), ca);
+        EXPECT_EQ(ReadText(d / "ca-key.pem"), caKey);
+        const Verified v = VerifyUnder(d / "server.pem", d / "ca.pem");
+        EXPECT_TRUE(v.ok);
+        EXPECT_GT(v.daysLeft, 800);
+        struct stat st {};
+        ASSERT_EQ(::stat((d / "server-key.pem").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_FALSE(EnsureLocalTls(d.string())->generated);
+    }
+}
+
+TEST(LocalTls, OneCaFileWithoutTheOtherIsAnError) {
+    for (const char* missing : {"ca.pem", "ca-key.pem"}) {
+        SCOPED_TRACE(missing);
+        TempDir dir("ghostd_tls_half");
+        ASSERT_TRUE(EnsureLocalTls(dir.path.string()).ok());
+        const std::string before = ReadText(dir.path / "server.pem");
+        std::filesystem::remove(dir.path / missing);
+        auto result = EnsureLocalTls(dir.path.string());
+        ASSERT_FALSE(result.ok());
+        EXPECT_NE(
+            result.error().message.find(std::string("without ") + (dir.path / missing).string()),
+            std::string::npos)
+            << result.error().message;
+        EXPECT_FALSE(std::filesystem::exists(dir.path / missing));  // nothing made in its place
+        EXPECT_EQ(ReadText(dir.path / "server.pem"), before);
+    }
+}
+
+TEST(StartupChecks, DatabaseFileMustBeEmptyOnlyWithInit) {
+    TempDir dir("ghostd_db_check");
+    std::filesystem::create_directories(dir.path);
+    const auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(dir.path / name, std::ios::binary) << bytes;
+        return (dir.path / name).string();
+    };
+    const std::string sqliteHead = std::string("SQLite format 3") + '\0' + std::string(84, 'x');
+    const struct {
+        std::string path;
+        bool init;
+        const char* error;  // nullptr: fine
+    } cases[] = {
+        {(dir.path / "absent.sqlite3").string(), false, nullptr},
+        {write("empty.sqlite3", ""), false, "is empty (0 bytes)"},
+        {write("empty2.sqlite3", ""), true, nullptr},
+        {write("text.sqlite3", "not a database at all"), false, "is not a SQLite database"},
+        {write("short.sqlite3", "SQLite"), false, "is not a SQLite database"},
+        {write("real.sqlite3", sqliteHead), false, nullptr},
+        {dir.path.string(), false, "is not a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto checked = CheckSqliteFile(c.path, c.init);
+        EXPECT_EQ(checked.ok(), c.error == nullptr);
+        if (c.error && !checked.ok()) {
+            EXPECT_NE(checked.error().message.find(c.error), std::string::npos)
+                << checked.error().message;
+        }
+    }
+}
+
+TEST(StartupChecks, KeyFilesOpenToOthersAreNamed) {
+    TempDir dir("ghostd_key_check");
+    std::filesystem::create_directories(dir.path);
+    const std::string key = (dir.path / "key.pem").string();
+    std::ofstream(key) << "key";
+    for (const auto& [mode, warned] :
+         {std::pair{0600, false}, {0400, false}, {0640, true}, {0604, true}}) {
+        SCOPED_TRACE(mode);
+        ::chmod(key.c_str(), static_cast<mode_t>(mode));
+        EXPECT_EQ(KeyFileWarning(key).empty(), !warned) << KeyFileWarning(key);
+    }
+    EXPECT_NE(KeyFileWarning(key).find("mode 0604"), std::string::npos);
+    EXPECT_EQ(KeyFileWarning((dir.path / "absent.pem").string()), "");
+}
+
+TEST(LogThrottle, OneLinePerReasonEachIntervalThenTheCount) {
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    LogThrottle throttle(std::chrono::seconds(10), [now] { return *now; });
+    echo::LogCapture capture;
+    echo::SetLogToStderr(false);
+    for (int i = 0; i < 1000; ++i) {
+        throttle.Error("disk full", "upload not stored: disk full");
+        throttle.Error("db gone", "reading failed: db gone");
+    }
+    EXPECT_EQ(capture.Count("upload not stored: disk full"), 1);
+    EXPECT_EQ(capture.Count("reading failed: db gone"), 1);
+    // Once the interval is over the counts are told, even when no line of that kind follows.
+    *now += std::chrono::seconds(10);
+    throttle.FlushDue();
+    EXPECT_TRUE(capture.Has("ghostd: 999 more errors of the kind 'disk full' not logged"));
+    EXPECT_TRUE(capture.Has("ghostd: 999 more errors of the kind 'db gone' not logged"));
+    EXPECT_EQ(capture.Lines().size(), 4u);
+    throttle.Error("disk full", "upload not stored: disk full");  // a new interval began
+    throttle.FlushDue();
+    EXPECT_EQ(capture.Lines().size(), 4u);
+    throttle.Flush();
+    EXPECT_TRUE(capture.Has("ghostd: 1 more error of the kind 'disk full' not logged"));
+    *now += std::chrono::seconds(10);
+    throttle.Error("disk full", "upload not stored: disk full");
+    EXPECT_EQ(capture.Count("upload not stored: disk full"), 2);
+    EXPECT_EQ(capture.Lines().size(), 6u);
+    echo::SetLogToStderr(true);
+}
+
+TEST(DatabaseWatch, DegradedWhileACallHangsOrAfterAFailure) {
+    DatabaseWatch watch;
+    EXPECT_FALSE(watch.Degraded(0.05));
+    const uint64_t quick = watch.Begin();
+    EXPECT_FALSE(watch.Degraded(60));
+    watch.Finish(quick, true);
+    const uint64_t hanging = watch.Begin();
+    const auto start = std::chrono::steady_clock::now();
+    while (!watch.Degraded(0.05) &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(watch.Degraded(0.05));
+    watch.Finish(hanging, false);
+    EXPECT_TRUE(watch.Degraded(60));  // the last call failed
+    watch.Finish(watch.Begin(), true);
+    EXPECT_FALSE(watch.Degraded(60));
+    watch.Forget(watch.Begin());  // a call that never ran leaves no trace
+    EXPECT_FALSE(watch.Degraded(0));
+}
+
+TEST(StoreQueue, RefusesWorkBeyondItsCapacityAndRunsTheRest) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> started{0}, done{0};
+    {
+        StoreQueue queue(1, 2);
+        auto blocking = [&] {
+            ++started;
+            released.wait();
+            ++done;
+        };
+        ASSERT_TRUE(queue.Submit(blocking));
+        const auto start = std::chrono::steady_clock::now();
+        while (started.load() == 0 &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+            std::this_thread::yield();
+        EXPECT_TRUE(queue.Submit([&] { ++done; }));
+        EXPECT_TRUE(queue.Submit([&] { ++done; }));
+        EXPECT_FALSE(queue.Submit([&] { ++done; }));  // the thread is busy and two wait
+        release.set_value();
+    }  // going, it runs what was queued
+    EXPECT_EQ(done.load(), 3);
+}
+
+TEST(AnswerHead, StatusLineHeadersAndLength) {
+    auto answer = [](int status, std::string body) {
+        HttpResponse r;
+        r.status = status;
+        r.SetBody(std::move(body));
+        return r;
+    };
+    HttpResponse gzip = answer(200, "xyz");
+    gzip.contentEncoding = "gzip";
+    gzip.varyAcceptEncoding = true;
+    HttpResponse limited = answer(429, "{}");
+    limited.headers.emplace_back("Retry-After", "7");
+    const struct {
+        const char* name;
+        HttpResponse answer;
+        AnswerHeadOptions options;
+        std::string head;
+    } cases[] = {
+        {"kept alive, gzip",
+         gzip,
+         {true, false},
+         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\n"
+         "Vary: Accept-Encoding\r\nContent-Length: 3\r\n\r\n"},
+        {"refused and closing",
+         answer(431, "{}"),
+         {false, false},
+         "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: application/json\r\n"
+         "Connection: close\r\nContent-Length: 2\r\n\r\n"},
+        {"busy gets Retry-After",
+         answer(503, ""),
+         {false, true},
+         "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
+         "Retry-After: 1\r\nConnection: close\r\nContent-Length: 0\r\n\r\n"},
+        {"its own Retry-After only once",
+         limited,
+         {true, true},
+         "HTTP/1.1 429 Too Many Requests\r\nContent-Type: application/json\r\n"
+         "Retry-After: 7\r\nContent-Length: 2\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string head;
+        AppendAnswerHead(head, c.answer, c.options);
+        EXPECT_EQ(head, c.head);
+    }
 }
 
 }  // namespace

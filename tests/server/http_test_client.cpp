@@ -1,10 +1,16 @@
 #include "tests/server/http_test_client.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include <algorithm>
 #include <cctype>
@@ -182,6 +188,179 @@ std::string SmallWindowTlsExchange(int port, const std::string& caFile, const st
     }
     close(fd);
     return out;
+}
+
+TlsConnection::TlsConnection(int port, const std::string& caFile) {
+    ctx_ = SSL_CTX_new(TLS_client_method());
+    if (!ctx_ || SSL_CTX_load_verify_locations(ctx_, caFile.c_str(), nullptr) != 1)
+        return;
+    SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, nullptr);
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0)
+        return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return;
+    SSL* ssl = SSL_new(ctx_);
+    if (!ssl)
+        return;
+    SSL_set_fd(ssl, fd_);
+    SSL_set_tlsext_host_name(ssl, "localhost");
+    SSL_set1_host(ssl, "localhost");
+    if (SSL_connect(ssl) != 1) {
+        SSL_free(ssl);
+        return;
+    }
+    // From here on nothing blocks: writes wait in poll, so an answer is seen while sending.
+    SSL_set_mode(ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    ssl_ = ssl;
+}
+
+TlsConnection::~TlsConnection() {
+    if (ssl_)
+        SSL_free(ssl_);
+    if (ctx_)
+        SSL_CTX_free(ctx_);
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+bool TlsConnection::ReadAvailable() {
+    char buffer[16384];
+    for (;;) {
+        const int n = SSL_read(ssl_, buffer, sizeof buffer);
+        if (n > 0) {
+            answer_.append(buffer, static_cast<size_t>(n));
+            continue;
+        }
+        const int error = SSL_get_error(ssl_, n);
+        ERR_clear_error();
+        return error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE;
+    }
+}
+
+bool TlsConnection::Send(const std::string& bytes) {
+    if (!ssl_)
+        return false;
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const int n = SSL_write(ssl_, bytes.data() + sent, static_cast<int>(bytes.size() - sent));
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            continue;
+        }
+        const int error = SSL_get_error(ssl_, n);
+        ERR_clear_error();
+        if (error != SSL_ERROR_WANT_WRITE && error != SSL_ERROR_WANT_READ)
+            return false;
+        pollfd p{fd_, POLLOUT, 0};
+        if (poll(&p, 1, 20000) <= 0)
+            return false;
+    }
+    return true;
+}
+
+bool TlsConnection::StartUpload(size_t bodySize) {
+    return Send(
+               "POST /ghostupload HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
+               "Expect: 100-continue\r\nContent-Length: " +
+               std::to_string(bodySize) + "\r\n\r\n") &&
+           ReadAnswer().rfind("HTTP/1.1 100", 0) == 0;
+}
+
+std::string TlsConnection::StreamUntilAnswered(const std::string& piece, size_t total) {
+    if (!ssl_)
+        return "";
+    size_t sent = 0, offset = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (sent < total && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd_, POLLIN | POLLOUT, 0};
+        if (poll(&p, 1, 1000) <= 0)
+            continue;
+        if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+            const bool open = ReadAvailable();
+            if (!open || AnswerComplete(answer_))
+                return Take();
+        }
+        if (!(p.revents & POLLOUT))
+            continue;
+        const size_t size = std::min(piece.size() - offset, total - sent);
+        const int n = SSL_write(ssl_, piece.data() + offset, static_cast<int>(size));
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            offset = (offset + static_cast<size_t>(n)) % piece.size();
+            continue;
+        }
+        const int error = SSL_get_error(ssl_, n);
+        ERR_clear_error();
+        if (error != SSL_ERROR_WANT_WRITE && error != SSL_ERROR_WANT_READ)
+            return ReadAnswer(5);  // the server closed its side; what it said may still be here
+    }
+    return ReadAnswer();
+}
+
+std::string TlsConnection::Take() {
+    std::string taken;
+    taken.swap(answer_);
+    return taken;
+}
+
+std::string TlsConnection::ReadAnswer(double timeoutSeconds) {
+    if (!ssl_)
+        return Take();
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(timeoutSeconds));
+    while (!AnswerComplete(answer_) && std::chrono::steady_clock::now() < deadline) {
+        if (!ReadAvailable())
+            break;
+        if (AnswerComplete(answer_))
+            break;
+        pollfd p{fd_, POLLIN, 0};
+        poll(&p, 1, 200);
+    }
+    return Take();
+}
+
+bool AnswerComplete(const std::string& text) {
+    const size_t end = text.find("\r\n\r\n");
+    if (end == std::string::npos)
+        return false;
+    std::string head = text.substr(0, end);
+    std::transform(head.begin(), head.end(), head.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    // An interim 100 Continue is whole on its own.
+    if (head.rfind("http/1.1 100", 0) == 0)
+        return true;
+    const size_t length = head.find("content-length:");
+    if (length == std::string::npos)
+        return true;
+    const size_t body = std::stoul(head.substr(length + 15));
+    return text.size() >= end + 4 + body;
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+size_t ResidentBytes(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stoul(line.substr(6)) * 1024;
+    }
+    return 0;
 }
 
 }  // namespace ghostd::test

@@ -4,9 +4,14 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+struct ssl_st;
+struct ssl_ctx_st;
 
 namespace ghostd::test {
 
@@ -62,5 +67,53 @@ enum class WindowedEnd { ReadAll, HangUpAfterFirstByte };
 /// Returns what was read; "" when the connection or handshake failed.
 std::string SmallWindowTlsExchange(int port, const std::string& caFile, const std::string& bytes,
                                    WindowedEnd end);
+
+/// One verified TLS connection to 127.0.0.1:port for tests that send a request piece by piece and
+/// watch for the answer meanwhile.
+class TlsConnection {
+public:
+    TlsConnection(int port, const std::string& caFile);
+    ~TlsConnection();
+    TlsConnection(const TlsConnection&) = delete;
+    TlsConnection& operator=(const TlsConnection&) = delete;
+
+    /// True when the connection and its handshake succeeded.
+    bool Ok() const { return ssl_ != nullptr; }
+    /// Sends all of bytes; false when the connection failed.
+    bool Send(const std::string& bytes);
+    /// Sends the header of an upload of bodySize bytes asking "Expect: 100-continue"; true once the
+    /// server answered 100 Continue, so that it holds the request and waits for the body.
+    bool StartUpload(size_t bodySize);
+    /// Sends piece over and over, total bytes in all, while reading: returns the answer as soon as
+    /// the server has sent one whole (or closed), else what arrived once everything is sent.
+    /// What it returns has been taken: the next call returns only what arrives later.
+    std::string StreamUntilAnswered(const std::string& piece, size_t total);
+    /// Reads until one whole answer (header and Content-Length body) has arrived, the server
+    /// closes, or timeoutSeconds pass; takes what it returns, as StreamUntilAnswered does.
+    std::string ReadAnswer(double timeoutSeconds = 20);
+
+private:
+    // Reads what is there now into answer_; false once the connection ended.
+    bool ReadAvailable();
+    // Returns answer_ and empties it.
+    std::string Take();
+
+    int fd_ = -1;
+    ::ssl_st* ssl_ = nullptr;
+    ::ssl_ctx_st* ctx_ = nullptr;
+    std::string answer_;
+};
+
+/// True when text holds one whole HTTP answer: its header and as many body bytes as its
+/// Content-Length says.
+bool AnswerComplete(const std::string& text);
+
+/// Polls condition every few milliseconds until it holds or the (generous) deadline passes;
+/// returns whether it held.
+bool WaitFor(const std::function<bool()>& condition,
+             std::chrono::seconds deadline = std::chrono::seconds(20));
+
+/// The resident memory of process pid in bytes (VmRSS); 0 when it cannot be read.
+size_t ResidentBytes(int pid);
 
 }  // namespace ghostd::test

@@ -40,11 +40,25 @@ public:
     void InsertAsync(NewGhost ghost, InsertDone done) override {
         if (beforeInsert)
             beforeInsert();
-        inner_.InsertAsync(std::move(ghost), std::move(done));
+        if (!beforeInsertDone)
+            return inner_.InsertAsync(std::move(ghost), std::move(done));
+        inner_.InsertAsync(std::move(ghost), [hook = beforeInsertDone, done = std::move(done)](
+                                                 echo::Result<GhostMeta> stored) {
+            hook();
+            done(std::move(stored));
+        });
     }
     std::shared_ptr<const ListSnapshot> List() override { return inner_.List(); }
-    echo::Result<std::optional<GhostFile>> File(int64_t id) override { return inner_.File(id); }
+    uint64_t ListVersion() override { return inner_.ListVersion(); }
+    echo::Result<std::optional<GhostFile>> File(int64_t id) override {
+        if (beforeRead)
+            beforeRead();
+        return inner_.File(id);
+    }
+    std::optional<GhostFile> CachedFile(int64_t id) override { return inner_.CachedFile(id); }
     echo::Result<std::optional<GhostFile>> Random(const std::string& mapid) override {
+        if (beforeRead)
+            beforeRead();
         return inner_.Random(mapid);
     }
     int64_t Count() override { return inner_.Count(); }
@@ -52,6 +66,8 @@ public:
     void Close() override { inner_.Close(); }
 
     std::function<void()> beforeInsert;  // runs on the server thread at the start of each Insert
+    std::function<void()> beforeRead;    // runs at the start of each File and Random call
+    std::function<void()> beforeInsertDone;  // runs on the writer thread before a commit is told
 
 private:
     GhostStore& inner_;

@@ -175,6 +175,12 @@ TEST(UploadValidator, RefusesEachBadUploadWithItsStatusAndReason) {
              return b.replace(b.find("\"len\":2"), 7, "\"len\":2147483648");
          },
          422, "out_of_range"},
+        {"time of 2^64, too big for any integer",
+         [] {
+             std::string b = Payload([](auto&) {});
+             return b.replace(b.find("\"time\":0"), 8, "\"time\":18446744073709551616");
+         },
+         422, "out_of_range"},
         {"ghost as object",
          [] {
              std::string b = Payload([](auto& p) { p.ghost = "G"; });
