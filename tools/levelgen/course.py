@@ -563,3 +563,16 @@ class Track:
         self.lv.finish(fx, fz, self.top, self.heading)
         self.walk_to(-back + 1.5)
         self.route.stop()
+
+    def portal(self, exit_x, exit_z, exit_top, lane=0.0, width=None, name=None):
+        """A 2 m portal pad across the way (or one lane of it) that sends the runner to the exit;
+        the cursor moves 2 m behind the exit, where the landing platform should begin."""
+        w = width or self.width
+        cx, cz = self.here(1.0, lane)
+        sx, sz = (w, 2.0) if HEADINGS[self.heading][1] else (2.0, w)
+        portal = self.lv.portal(cx, cz, self.top, (exit_x, exit_top, exit_z), sx, sz, name=name)
+        self.walk_to(0.05)  # the probe's ray meets the pad as soon as the centre is over it
+        self.route.portal(exit_x, exit_z)
+        dx, dz = HEADINGS[self.heading]
+        self.x, self.z, self.top = exit_x - dx * 2, exit_z - dz * 2, exit_top
+        return portal
