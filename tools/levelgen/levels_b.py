@@ -209,4 +209,177 @@ Level8 with a fall: after the checkpoint the runner steps off the south edge int
 checkpoint button puts it back on the pad facing east and it runs on to the finish.""")}
 
 
-LEVELS = [level6, level7, level8, level8_checkpoint]
+
+def level9():
+    """Storm fortress: two keys for two gates, a lava moat, ramparts and a portal to the keep."""
+    p = Palette(path=(0.7, 0.72, 0.7), trim=(0.95, 0.78, 0.25), accent=(0.75, 0.15, 0.15),
+                land=(0.3, 0.4, 0.32), rock=(0.4, 0.42, 0.42), cloud=(0.55, 0.58, 0.62),
+                prop=(0.85, 0.85, 0.8), lava=(1.0, 0.35, 0.08))
+    lv = Level("Level9", "00:24.000", -12, p,
+               sky={"zenith": (0.22, 0.26, 0.32), "horizon": (0.62, 0.68, 0.7),
+                    "ground": (0.3, 0.33, 0.34), "fogStart": 40, "fogEnd": 200},
+               sun={"rotation": (50, 160, 0), "color": (0.88, 0.92, 1.0), "intensity": 0.7,
+                    "ambient": (0.66, 0.7, 0.76), "ambientIntensity": 0.95})
+    lv.start(0, 0, 0)
+    r = Route(0, 0)
+    t = Track(lv, r, 0, -3, 0, "N")
+    t.run(8)
+    t.gap(3, floor="lava", floor_drop=1.5)  # the moat
+    t.run(12)  # z 8..20, gate 1 at z 18
+    # Key 1 lies east across a lava strip, a star hangs over the strip.
+    lv.platform(2, 4, 10, 13, 0)
+    lv.lava(4, 6.5, 10, 13, 0)
+    lv.platform(6.5, 10, 10, 13, 0)
+    lv.key(8.5, 1, 11.5)
+    lv.star(5.25, 2.8, 11.5)
+    t.walk_to(-8.5)
+    r.go("E", 3.45).jump().go("E", 9.0).go("W", 7.05).jump().go("W", 0)
+    t.gate(2)
+    t.run(2)
+    t.turn("W")
+    for i in range(5):
+        t.top += 0.3
+        t.run(1, edge=i == 4)
+    t.run(4)
+    t.gap(2, dy=1)
+    t.run(3)
+    cp = t.checkpoint()
+    t.run(3)
+    t.turn("N")
+    hx, hz = t.here(-2)
+    lv.heart(hx, t.top + 1, hz)
+    t.width = 1.5
+    t.run(9)  # a rampart over lava that kills by its layer
+    bx, bz = t.here(-9)
+    lv.lava(bx - 8, bx + 8, bz, bz + 9, t.top - 3, by_layer=True, thick=1.0)
+    t.width = 4.0
+    t.run(4)
+    # Key 2: west over a gap, on a lone stone.
+    kx, kz = t.here(-2)
+    lv.platform(kx - 8.5, kx - 4.5, kz - 1.5, kz + 1.5, t.top)
+    lv.key(kx - 7, t.top + 1, kz)
+    lv.banner(kx - 8.9, kz + 1.2, t.top)
+    t.walk_to(-2)
+    r.go("W", kx - 1.45).jump().go("W", kx - 7.3)
+    r.go("E", kx - 5.05).jump().go("E", kx)
+    t.run(8)
+    t.gate(3)
+    t.run(2)
+    # The portal to the keep's roof.
+    t.portal(t.x, t.z + 12, t.top + 8)
+    t.run(8)
+    t.turn("E")
+    t.run(4)
+    t.gap(2.5)
+    sx, sz = t.here(-1.25)
+    lv.star(sx, t.top + 2.8, sz)
+    t.run(8, color=p.finish)
+    t.finish()
+    # Walls of the fortress and the hills under the storm.
+    for x0, x1, z0, z1 in ((-14, -12, 6, 30), (12, 14, 6, 30), (-14, 14, 30, 32)):
+        lv.scenery.append({"name": lv._name("Wall"), "transform": {
+            "position": [(x0 + x1) / 2, -2, (z0 + z1) / 2], "scale": [x1 - x0, 8, z1 - z0]},
+            "components": [{"type": "MeshRenderer", "fields": {
+                "color": [0.46, 0.47, 0.46], "texture": "grid", "textureScale": 0.5,
+                "castShadows": False}}]})
+    for x, z in ((-13, 6), (13, 6), (-13, 31), (13, 31)):
+        lv.tower(x, z, -6, 2.2, 16, (0.5, 0.5, 0.5), cap=(0.75, 0.15, 0.15))
+    lv.hill(0, 20, -16, 260, 8, 260, (0.28, 0.36, 0.3))
+    for x, z, rad in ((-60, 40, 20), (60, 70, 26), (20, -60, 18)):
+        lv.hill(x, z, -12, rad * 2, rad, rad * 2, (0.3, 0.38, 0.32))
+    for x, y, z, s in ((-40, 30, 60, 14), (30, 34, 80, 16), (70, 28, 10, 12), (-70, 26, -10, 12)):
+        lv.cloud(x, y, z, s)
+    return lv, {"finish": (r, """
+Level9 from the start to the finish: over the moat, east over the lava strip for the first key and
+the star, through the first gate, up the stairs, the checkpoint, the heart, along the rampart, west
+over the stepping stones for the second key, through the second gate, the portal up to the keep's
+roof and through the last star into the finish.""")}
+
+
+def level10(die=False):
+    """Sunrise summit: climbing, a beam, water over lava, a portal choice, a key, long jumps."""
+    p = Palette(path=(0.95, 0.96, 1.0), trim=(0.85, 0.3, 0.45), accent=(0.95, 0.45, 0.55),
+                land=(0.92, 0.94, 0.98), rock=(0.55, 0.55, 0.62), water=(0.35, 0.7, 0.95),
+                cloud=(1.0, 0.88, 0.9))
+    lv = Level("Level10", "00:22.000", -14, p,
+               sky={"zenith": (0.35, 0.45, 0.8), "horizon": (1.0, 0.78, 0.7),
+                    "ground": (0.8, 0.78, 0.85), "fogStart": 70, "fogEnd": 320},
+               sun={"rotation": (18, 70, 0), "color": (1.0, 0.82, 0.72), "intensity": 1.0,
+                    "ambient": (0.78, 0.78, 0.95), "ambientIntensity": 0.85})
+    lv.start(0, 0, 0)
+    r = Route(0, 0)
+    t = Track(lv, r, 0, -3, 0, "N")
+    t.run(8)
+    for i in range(3):
+        t.gap(1.6, dy=1)
+        t.run(3 if i < 2 else 5.5)
+    t.turn("E")
+    t.width = 1.2
+    t.run(8)
+    t.width = 4.0
+    t.run(3)
+    cp = t.checkpoint()
+    if die:
+        t.walk_to(1.0)
+        r.go("S", t.z - 3.5).die_and_continue(1.1, checkpoint=cp, heading="E")
+    wx, wz = t.here(0)
+    t.water(10)
+    lv.lava(wx, wx + 10, wz - 5, wz + 5, t.top - 1.5)
+    t.run(4)
+    t.turn("N")
+    t.run(3)
+    t.width = 8.0
+    t.run(4)
+    # Which pad? The left one leads back to the checkpoint, the right one up to the ridge.
+    lv.portal(t.x - 2, t.z + 1, t.top, (cp[0], t.top + 0.0, cp[1]), 4, 2, name="PortalBack")
+    t.width = 4.0
+    t.walk_to(-2)
+    r.go("E", t.x + 2)
+    t.portal(t.x + 2, t.z + 14, t.top + 3, lane=2, name="PortalRidge")
+    t.run(6)
+    t.gap(3.5, takeoff=0.35)
+    sx, sz = t.here(-1.75)
+    lv.star(sx, t.top + 2.8, sz)
+    t.run(4)
+    hx, hz = t.here(-2)
+    lv.heart(hx, t.top + 1, hz)
+    t.gap(4.0, dy=-1, takeoff=0.35)
+    t.run(6)  # the key spur leaves to the west
+    kx, kz = t.here(-3)
+    lv.platform(kx - 9, kx - 2, kz - 1, kz + 1, t.top)
+    lv.key(kx - 7, t.top + 1, kz)
+    lv.star(kx - 8.2, t.top + 1, kz)
+    t.walk_to(-3)
+    r.go("W", kx - 8.3).go("E", kx)
+    t.run(7)
+    t.gate(2.5)
+    t.run(2)
+    t.turn("W")
+    for _ in range(2):
+        t.gap(1.6, dy=1)
+        t.run(3)
+    t.run(6, color=p.finish)
+    t.finish()
+    # Snowy peaks around, clouds below.
+    for x, z, h, rad in ((-40, 50, 40, 22), (50, 70, 50, 26), (70, 0, 34, 18), (-60, -10, 30, 18),
+                         (10, 110, 60, 30)):
+        lv.hill(x, z, -20 + h / 2, rad * 2, h, rad * 2, (0.9, 0.92, 0.97))
+    lv.hill(0, 30, -24, 320, 6, 320, (0.75, 0.76, 0.84))
+    for x, y, z, s in ((-20, -8, 30, 12), (30, -10, 10, 14), (20, -6, 60, 12), (-40, -9, 0, 10),
+                       (60, 20, 90, 12)):
+        lv.cloud(x, y, z, s)
+    return lv, {"finish": (r, """
+Level10 from the start to the finish: three jumps up, the beam to the east, the checkpoint, across
+the water over the lava, the right pad of the portal hall up to the ridge, the long jumps through
+the star, the heart, out along the key spur for the key and the last star, through the gate and
+up the last two jumps to the summit.""")}
+
+
+def level10_checkpoint():
+    lv, runs = level10(die=True)
+    return lv, {"checkpoint": (runs["finish"][0], """
+Level10 with a fall: on the checkpoint the runner steps off the south edge; the checkpoint button
+puts it back on the pad facing east and it runs on to the summit.""")}
+
+
+LEVELS = [level6, level7, level8, level8_checkpoint, level9, level10, level10_checkpoint]
