@@ -22,6 +22,7 @@
 #include "game/level/level_list.h"
 #include "game/main/game_session.h"
 #include "game/main/game_view.h"
+#include "platform/core/world.h"
 
 namespace {
 
@@ -58,7 +59,13 @@ double SecondsPerFrame(const RunnerOptions& options, int later) {
     auto view = GameView::Open(options, (*session)->GetWorld(), /*vsync=*/false);
     if (!view)
         return -1.0;
+    // The frames before the timed block cost simulation only.
+    World& world = (*session)->GetWorld();
+    world.SetRenderer(nullptr);
     for (int k = 0; k < kWarmFrames + later; ++k)
+        (*session)->Frame();
+    world.SetRenderer(&(*view)->Renderer());
+    for (int k = 0; k < 5; ++k)  // the still-geometry cache settles
         (*session)->Frame();
     const auto start = std::chrono::steady_clock::now();
     for (int k = 0; k < kTimedFrames; ++k) {

@@ -304,11 +304,23 @@ class Level:
                                 components=[mesh("sphere", color or self.palette.land, "noise",
                                                  0.08, shadows=False)]))
 
-    def sea(self, y, size=700, color=None):
-        """A wide flat sheet far below the course that gives the world a floor to look at."""
-        self.scenery.append(obj("Sea", (0, y, 60), (size, 1, size),
-                                components=[mesh("plane", color or self.palette.water, "noise",
-                                                 0.05, shadows=False)]))
+    def ground(self, color):
+        """The colour of the world below the horizon (sea, meadow, sand): the sky draws it behind
+        everything for free, where a plane as wide would be lit pixel by pixel."""
+        for o in self.head:
+            if o["name"] == "Sky":
+                o["components"][0]["fields"]["groundColor"] = r3(color)
+
+    def course_extent(self, margin):
+        """(x0, x1, z0, z1) around every course piece so far, widened by margin."""
+        xs, zs = [], []
+        for o in self.course:
+            x, _, z = o["transform"]["position"]
+            size = o.get("components", [{}])[0].get("fields", {}).get("size")
+            sx, sz = (size[0], size[2]) if size else o["transform"].get("scale", [4, 1, 4])[::2]
+            xs += [x - sx / 2, x + sx / 2]
+            zs += [z - sz / 2, z + sz / 2]
+        return min(xs) - margin, max(xs) + margin, min(zs) - margin, max(zs) + margin
 
     # --- output ------------------------------------------------------------------------------
 

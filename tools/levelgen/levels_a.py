@@ -43,7 +43,7 @@ def level1():
         lv.banner(-3.8, z, 0.0)
     lv.arch("MidArch", 6, 31, 0.9, "E", 6.4, p.accent)
     # The meadow below and around.
-    lv.hill(0, 20, -2.5, 160, 4, 160, (0.45, 0.68, 0.36))
+    lv.ground((0.45, 0.68, 0.36))
     for x, z, r in ((-40, 60, 10), (50, 80, 14), (70, -10, 9), (-60, 0, 12)):
         lv.hill(x, z, 0, r * 2, r, r * 2)
     for x, z in ((-25, 50), (40, 10), (20, 70), (-30, 15)):
@@ -110,7 +110,7 @@ def level2(die=False):
     lv.banner(-2.8, 8, 0)
     lv.banner(21.8, 24, 0)
     lv.arch("CornerArch", 19, 18, 0, "N", 4.6, p.accent)
-    lv.sea(-45, color=(0.42, 0.25, 0.35))
+    lv.ground((0.42, 0.25, 0.35))
     for x, z, y, rad in ((-30, 40, -8, 9), (45, 60, -12, 12), (60, 0, -6, 7), (-45, -10, -10, 10),
                          (10, 90, -14, 14)):
         lv.island(x, z, y, rad, height=rad * 1.2)
@@ -196,7 +196,7 @@ def level3():
         lv.tower(x, z, -30, 4, h, (0.38, 0.36, 0.52), cap=(0.95, 0.75, 0.5))
     for x, y, z, s in ((-70, 10, 60, 10), (70, 14, 80, 12), (0, 6, -70, 9)):
         lv.cloud(x, y, z, s)
-    lv.sea(-40, color=(0.22, 0.22, 0.38))
+    lv.ground((0.22, 0.22, 0.38))
     return lv, {"finish": (r, """
 Level3 from the start to the finish: two turns of the square spiral, one jump up at a time, through
 the floating star, past the checkpoint, up to the star ledge and back, the heart, into the finish
@@ -262,7 +262,7 @@ def level4(die=False):
     t.run(8, color=p.finish)
     t.finish()
     # The lake of lava below (lethal by its layer) and the night around it.
-    lv.lava(-40, 40, -20, 60, -3, by_layer=True, thick=1.0)
+    lv.lava(*lv.course_extent(6), -3, by_layer=True, thick=1.0)
     for x, z in ((-8, 6), (8, 10), (-10, 30), (12, 34)):
         lv.banner(x, z, -3, color=(0.3, 0.8, 1.0), height=6)
     for x, z, y, rad in ((-60, 40, -5, 12), (55, 70, -8, 15), (70, -10, -6, 10), (-50, -30, -8, 12)):
@@ -345,7 +345,7 @@ def level5(die=False):
     t.finish()
     for x, z in ((-3, 6), (3, 6), (5, 20), (23, 20)):
         lv.tower(x, z, -1.5, 0.3, 3.5, (0.45, 0.3, 0.2), cap=(0.25, 0.65, 0.3))
-    lv.sea(-6, color=(0.12, 0.55, 0.65))
+    lv.ground((0.12, 0.55, 0.65))
     for x, z, y, rad in ((-40, 30, -3, 10), (50, 55, -3, 14), (45, -15, -3, 8), (-35, 70, -3, 12)):
         lv.island(x, z, y, rad, height=rad)
     for x, y, z, s in ((-60, 30, 90, 10), (60, 35, 110, 12), (90, 25, 10, 8)):
