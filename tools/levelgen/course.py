@@ -292,6 +292,7 @@ class Level:
                                     components=[mesh("sphere", cap, shadows=False)]))
 
     def cloud(self, x, y, z, size):
+        size *= 0.6  # far and small: a sky of big puffs costs more to light than it adds
         c = self.palette.cloud
         for i, (dx, dy, s) in enumerate(((0, 0, 1.0), (size * 0.7, -size * 0.15, 0.75),
                                          (-size * 0.65, -size * 0.1, 0.7))):
