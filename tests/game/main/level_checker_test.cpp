@@ -6,10 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +24,7 @@
 #include "platform/core/scene_file.h"
 #include "platform/physics/collider.h"
 #include "tests/game/game_resources_world.h"
+#include "tests/game/main/listed_levels.h"
 
 namespace echo::game {
 namespace {
@@ -37,21 +36,6 @@ const std::string kAssets = test::kGameAssets;
 /// The tags the game gives meaning to; "" is an ordinary platform.
 const std::set<std::string> kKnownTags = {"",     "Player", "yildiz",     "kalp",   "anahtar",
                                           "kapi", "zemin",  "checkpoint", "portal", "water"};
-
-LevelList ReadLevelList() {
-    std::ifstream in(kAssets + "/level_list.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    auto list = ParseLevelList(text.str());
-    return list ? *list : LevelList{};
-}
-
-std::vector<std::string> ListedScenes() {
-    std::vector<std::string> scenes = ReadLevelList().sceneNames;
-    if (scenes.empty())
-        scenes.push_back("(the level list is missing or empty)");
-    return scenes;
-}
 
 std::vector<std::string> TemplateFiles() {
     std::vector<std::string> files;
@@ -98,7 +82,7 @@ float BoxTop(const BoxCollider& box) {
 }
 
 TEST(LevelListAsset, ListsEqualInLengthAndEveryNamedSceneExists) {
-    LevelList list = ReadLevelList();
+    LevelList list = ReadCommittedLevelList();
     ASSERT_FALSE(list.sceneNames.empty());
     EXPECT_EQ(list.sceneNames.front(), "Level1");  // the map keeps the first level unlocked
     EXPECT_EQ(list.levelNames.size(), list.sceneNames.size());

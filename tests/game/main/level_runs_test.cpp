@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "game/level/level_list.h"
 #include "tests/game/main/course_run.h"
+#include "tests/game/main/listed_levels.h"
 
 namespace echo::game {
 namespace {
@@ -19,22 +19,10 @@ namespace fs = std::filesystem;
 
 const std::string kRuns = ECHO_SOURCE_DIR "/tests/runs/";
 
-LevelList ReadLevelList() {
-    auto list = ParseLevelList(ReadWholeFile(ECHO_SOURCE_DIR "/assets/level_list.json"));
-    return list ? *list : LevelList{};
-}
-
-std::vector<std::string> ListedScenes() {
-    std::vector<std::string> scenes = ReadLevelList().sceneNames;
-    if (scenes.empty())
-        scenes.push_back("(the level list is missing or empty)");
-    return scenes;
-}
-
 /// The listed levels that have a checkpoint script.
 std::vector<std::string> LevelsWithCheckpointRuns() {
     std::vector<std::string> levels;
-    for (const std::string& scene : ReadLevelList().sceneNames)
+    for (const std::string& scene : ReadCommittedLevelList().sceneNames)
         if (fs::exists(kRuns + scene + "_checkpoint.input"))
             levels.push_back(scene);
     return levels;
@@ -52,9 +40,20 @@ protected:
         EXPECT_GT(run.prefs->GetFloat("Best_" + GetParam()), 5.0f);
         EXPECT_EQ(run.prefs->GetInt("Star_" + GetParam()), stars) << run.log;
         EXPECT_EQ(run.prefs->GetInt("gamewin"), 1);
-        if (auto next = ReadLevelList().GetNextLevel(GetParam())) {
+        if (auto next = ReadCommittedLevelList().GetNextLevel(GetParam())) {
             EXPECT_EQ(run.prefs->GetString("Map_" + *next), *next);
         }
+    }
+
+    /// The gates the scene file places (each is a copy of the gate template).
+    int GatesInScene() const {
+        const std::string text =
+            ReadWholeFile(ECHO_SOURCE_DIR "/assets/levels/" + GetParam() + ".json");
+        int gates = 0;
+        for (size_t at = text.find("templates/gate.json"); at != std::string::npos;
+             at = text.find("templates/gate.json", at + 1))
+            ++gates;
+        return gates - (text.find("\"gateTemplate\"") != std::string::npos ? 1 : 0);
     }
 
     test::TempDir dir;
@@ -73,6 +72,8 @@ TEST_P(LevelFinishRun, FinishesWithEveryStarInsideTheTargetTime) {
         EXPECT_EQ(run.Count(line), 0) << line << "\n" << run.log;
     EXPECT_EQ(run.Count("Yıldız Toplandı!"), 2) << run.log;
     EXPECT_EQ(run.Count("TimeManager First Input"), 1);
+    // Every gate of the level was opened on the way: its key can be reached before it.
+    EXPECT_EQ(run.Count("kapi acildiii!!!"), GatesInScene()) << run.log;
     ExpectFinishRecords(run, 3);
 }
 
