@@ -124,8 +124,14 @@ class Level:
         children = [obj("Body", (0, -thick / 2, 0), (sx, thick, sz),
                         components=[mesh("box", color or p.path, texture, tscale)])]
         if edge:
-            children.append(obj("Rim", (0, -0.13, 0), (sx + 0.16, 0.24, sz + 0.16),
-                                components=[mesh("box", trim or p.trim)]))
+            # Four strips round the top instead of one wider box beneath it: nothing is drawn
+            # twice where the top covers it.
+            rim = [mesh("box", trim or p.trim)]
+            for side in (-1, 1):
+                children.append(obj("Rim", (0, -0.13, side * (sz / 2 + 0.04)), (sx + 0.16, 0.24, 0.08),
+                                    components=rim))
+                children.append(obj("Rim", (side * (sx / 2 + 0.04), -0.13, 0), (0.08, 0.24, sz),
+                                    components=rim))
         o = obj(name or self._name("Platform"), (cx, top, cz), tag=tag, layer=layer,
                 components=[{"type": "BoxCollider", "fields": {
                     "size": r3((sx, thick, sz)), "center": r3((0, -thick / 2, 0))}}],
@@ -138,7 +144,8 @@ class Level:
         p = self.palette
         sx, sz = abs(x1 - x0), abs(z1 - z0)
         body = obj("Body", (0, -thick / 2, 0), (sx, thick, sz),
-                   components=[mesh("box", p.lava, "noise", 0.8, 0.5, shadows=False)])
+                   # Plain and glowing: a procedural pattern over a lava lake costs every pixel.
+                   components=[mesh("box", p.lava, emission=0.55, shadows=False)])
         name = self._name("LavaLayer" if by_layer else "Lava")
         o = obj(name, ((x0 + x1) / 2, top, (z0 + z1) / 2),
                 tag=None if by_layer else "zemin", layer="zemin" if by_layer else None,
@@ -154,7 +161,7 @@ class Level:
         self.course.append(obj(self._name("Water"), ((x0 + x1) / 2, top - 0.1, (z0 + z1) / 2),
                                (sx, 0.2, sz), tag="water", layer="water", components=[
             {"type": "BoxCollider"},
-            mesh("box", (*self.palette.water, 0.6), "noise", 0.6, shadows=False)]))
+            mesh("box", (*self.palette.water, 0.6), "stripes", 0.25, shadows=False)]))
 
     def checkpoint(self, x, z, top, heading="N", width=4.0, depth=2.0):
         """A checkpoint pad whose forward is the way on (the camera faces it on a continue)."""
@@ -270,22 +277,20 @@ class Level:
     def island(self, x, z, y, radius, height=6.0, tree=True):
         p = self.palette
         self.scenery.append(obj(self._name("IslandTop"), (x, y, z), (radius * 2, 1.2, radius * 2),
-                                components=[mesh("cylinder", p.land, "noise", 0.15, shadows=False)]))
+                                components=[mesh("cylinder", p.land, shadows=False)]))
         self.scenery.append(obj(self._name("IslandRock"), (x, y - height / 2, z),
                                 (radius * 1.7, height, radius * 1.7),
-                                components=[mesh("sphere", p.rock, "noise", 0.1, shadows=False)]))
+                                components=[mesh("sphere", p.rock, shadows=False)]))
         if tree:
             self.scenery.append(obj(self._name("Tree"), (x + radius * 0.3, y + radius * 0.5, z),
                                     (radius * 0.7, radius * 0.9, radius * 0.7),
-                                    components=[mesh("sphere", [c * 0.8 for c in p.land], "noise",
-                                                     0.3, shadows=False)]))
+                                    components=[mesh("sphere", [c * 0.8 for c in p.land], shadows=False)]))
 
     def tower(self, x, z, y, radius, height, color=None, cap=None):
         p = self.palette
         self.scenery.append(obj(self._name("Tower"), (x, y + height / 2, z),
                                 (radius * 2, height / 2, radius * 2),
-                                components=[mesh("cylinder", color or p.rock, "stripes", 0.3,
-                                                 shadows=False)]))
+                                components=[mesh("cylinder", color or p.rock, shadows=False)]))
         if cap:
             self.scenery.append(obj(self._name("TowerCap"), (x, y + height + radius * 0.4, z),
                                     (radius * 2.4, radius * 0.8, radius * 2.4),
@@ -302,8 +307,7 @@ class Level:
 
     def hill(self, x, z, y, sx, sy, sz, color=None):
         self.scenery.append(obj(self._name("Hill"), (x, y, z), (sx, sy, sz),
-                                components=[mesh("sphere", color or self.palette.land, "noise",
-                                                 0.08, shadows=False)]))
+                                components=[mesh("sphere", color or self.palette.land, shadows=False)]))
 
     def ground(self, color):
         """The colour of the world below the horizon (sea, meadow, sand): the sky draws it behind

@@ -275,19 +275,13 @@ def level9():
     lv.star(sx, t.top + 2.8, sz)
     t.run(8, color=p.finish)
     t.finish()
-    # Walls of the fortress and the hills under the storm.
-    for x0, x1, z0, z1 in ((-14, -12, 6, 30), (12, 14, 6, 30), (-14, 14, 30, 32)):
-        lv.scenery.append({"name": lv._name("Wall"), "transform": {
-            "position": [(x0 + x1) / 2, -2, (z0 + z1) / 2], "scale": [x1 - x0, 8, z1 - z0]},
-            "components": [{"type": "MeshRenderer", "fields": {
-                "color": [0.46, 0.47, 0.46], "texture": "grid", "textureScale": 0.5,
-                "castShadows": False}}]})
-    for x, z in ((-13, 6), (13, 6), (-13, 31), (13, 31)):
-        lv.tower(x, z, -6, 2.2, 16, (0.5, 0.5, 0.5), cap=(0.75, 0.15, 0.15))
+    # The fortress towers and the hills under the storm.
+    for x, z in ((-22, 4), (22, 4), (-22, 40), (22, 40)):
+        lv.tower(x, z, -8, 1.6, 16, (0.5, 0.5, 0.5), cap=(0.75, 0.15, 0.15))
     lv.ground((0.28, 0.36, 0.3))
-    for x, z, rad in ((-70, 40, 14), (70, 80, 18), (20, -70, 12)):
+    for x, z, rad in ((-80, 50, 12), (80, 90, 15)):
         lv.hill(x, z, -12, rad * 2, rad, rad * 2, (0.3, 0.38, 0.32))
-    for x, y, z, s in ((-40, 30, 60, 14), (30, 34, 80, 16), (70, 28, 10, 12), (-70, 26, -10, 12)):
+    for x, y, z, s in ((-40, 34, 80, 14), (50, 38, 100, 16)):
         lv.cloud(x, y, z, s)
     return lv, {"finish": (r, """
 Level9 from the start to the finish: over the moat, east over the lava strip for the first key and
