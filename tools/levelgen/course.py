@@ -316,6 +316,17 @@ class Level:
             if o["name"] == "Sky":
                 o["components"][0]["fields"]["groundColor"] = r3(color)
 
+    def lava_beneath(self, top, margin, by_layer=False):
+        """Lethal ground `margin` wider than every course piece so far, at height top: channels
+        of lava under the way rather than one lake that fills the picture."""
+        for o in list(self.course):
+            size = o.get("components", [{}])[0].get("fields", {}).get("size")
+            if not size or o.get("tag") or o.get("layer"):
+                continue
+            x, _, z = o["transform"]["position"]
+            self.lava(x - size[0] / 2 - margin, x + size[0] / 2 + margin,
+                      z - size[2] / 2 - margin, z + size[2] / 2 + margin, top, by_layer, 1.0)
+
     def course_extent(self, margin):
         """(x0, x1, z0, z1) around every course piece so far, widened by margin."""
         xs, zs = [], []

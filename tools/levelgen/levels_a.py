@@ -205,7 +205,7 @@ at the top.""")}
 
 
 def level4(die=False):
-    """Moonlit beams: one-metre beams over a lake of lava, turning on small pads."""
+    """Moonlit beams: one-metre beams over channels of lava, turning on small pads."""
     p = Palette(path=(0.55, 0.6, 0.75), trim=(0.4, 0.95, 1.0), accent=(0.3, 0.8, 1.0),
                 lava=(1.0, 0.3, 0.1), land=(0.16, 0.2, 0.3), rock=(0.2, 0.2, 0.28),
                 cloud=(0.55, 0.6, 0.75), prop=(0.75, 0.8, 0.95))
@@ -261,8 +261,8 @@ def level4(die=False):
     t.width = 4.0
     t.run(8, color=p.finish)
     t.finish()
-    # The lake of lava below (lethal by its layer) and the night around it.
-    lv.lava(*lv.course_extent(6), -3, by_layer=True, thick=1.0)
+    # Lava below the way (lethal by its layer) and the night around it.
+    lv.lava_beneath(-3, 2.5, by_layer=True)
     for x, z in ((-8, 6), (8, 10), (-10, 30), (12, 34)):
         lv.banner(x, z, -3, color=(0.3, 0.8, 1.0), height=6)
     for x, z, y, rad in ((-60, 40, -5, 12), (55, 70, -8, 15), (70, -10, -6, 10), (-50, -30, -8, 12)):

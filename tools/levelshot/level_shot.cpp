@@ -86,6 +86,9 @@ void ClearTheView(World& world, Scene& level, float courseTop) {
     for (SkySettings* sky : world.FindAll<SkySettings>()) {
         sky->fogStart = 4000.0f;
         sky->fogEnd = 5000.0f;
+        // The world below, darkened, so the course stands out on the map.
+        sky->groundColor = Color{sky->groundColor.r * 0.55f, sky->groundColor.g * 0.55f,
+                                 sky->groundColor.b * 0.55f, 1.0f};
     }
     for (Light* light : world.FindAll<Light>())
         light->shadows = false;
