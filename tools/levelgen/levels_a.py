@@ -28,6 +28,7 @@ def level1():
     lv.star(12, 1.8 + 1.0, 36.5)
     lv.finish(30, 31, 0.9, "E")
     # Rails keep a first-time player on the boardwalk.
+    lv.railing(-3, 3, -3.1, -3.1, 0, solid=True)
     lv.railing(-3.1, -3.1, -3, 14, 0, solid=True)
     lv.railing(-3.1, -3.1, 14, 34, 0.9, solid=True)
     lv.railing(3.1, 3.1, -3, 14, 0, solid=True)
