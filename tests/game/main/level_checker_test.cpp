@@ -46,14 +46,6 @@ std::vector<std::string> TemplateFiles() {
     return files;
 }
 
-/// Test names may hold only letters, digits and underscores.
-std::string CaseName(const std::string& text) {
-    std::string name;
-    for (char c : text)
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return name;
-}
-
 /// Names of objects whose tag or layer the game does not know, with what is wrong.
 std::vector<std::string> UnknownTagsAndLayers(const std::vector<Object*>& objects) {
     std::vector<std::string> bad;
@@ -163,8 +155,7 @@ TEST_P(ListedLevel, HoldsWhatPlayNeeds) {
         ADD_FAILURE() << bad;
 }
 
-INSTANTIATE_TEST_SUITE_P(LevelList, ListedLevel, ::testing::ValuesIn(ListedScenes()),
-                         [](const auto& test) { return CaseName(test.param); });
+INSTANTIATE_TEST_SUITE_P(LevelList, ListedLevel, ::testing::ValuesIn(ListedScenes()), CaseNameOf);
 
 class Template : public ::testing::TestWithParam<std::string>,
                  protected test::GameResourcesWorld {};
@@ -180,8 +171,7 @@ TEST_P(Template, LoadsWithKnownTagsAndLayers) {
         ADD_FAILURE() << bad;
 }
 
-INSTANTIATE_TEST_SUITE_P(Templates, Template, ::testing::ValuesIn(TemplateFiles()),
-                         [](const auto& test) { return CaseName(test.param); });
+INSTANTIATE_TEST_SUITE_P(Templates, Template, ::testing::ValuesIn(TemplateFiles()), CaseNameOf);
 
 }  // namespace
 }  // namespace echo::game

@@ -96,9 +96,10 @@ TEST_P(LevelCheckpointRun, DiesContinuesFromTheCheckpointAndFinishes) {
     ExpectFinishRecords(run, run.Count("Hedef süre geçti!") ? 2 : 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(LevelList, LevelFinishRun, ::testing::ValuesIn(ListedScenes()));
+INSTANTIATE_TEST_SUITE_P(LevelList, LevelFinishRun, ::testing::ValuesIn(ListedScenes()),
+                         CaseNameOf);
 INSTANTIATE_TEST_SUITE_P(LevelList, LevelCheckpointRun,
-                         ::testing::ValuesIn(LevelsWithCheckpointRuns()));
+                         ::testing::ValuesIn(LevelsWithCheckpointRuns()), CaseNameOf);
 
 }  // namespace
 }  // namespace echo::game

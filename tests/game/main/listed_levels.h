@@ -1,10 +1,13 @@
 #pragma once
 // The committed level list, read for tests that run one case per listed level.
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "game/level/level_list.h"
 
@@ -26,6 +29,14 @@ inline std::vector<std::string> ListedScenes() {
     if (scenes.empty())
         scenes.push_back("(the level list is missing or empty)");
     return scenes;
+}
+
+/// A test case name for a level or file name: letters and digits kept, the rest '_'.
+inline std::string CaseNameOf(const ::testing::TestParamInfo<std::string>& test) {
+    std::string name;
+    for (char c : test.param)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
 }
 
 }  // namespace echo::game
