@@ -109,6 +109,13 @@ class Level:
 
     # --- the course --------------------------------------------------------------------------
 
+    def begin(self, top=0.0, width=4.0):
+        """The usual opening: PlayerStart at the origin facing north on a way that starts 3 m
+        behind it; returns the route and the track that lay the course from there."""
+        self.start(0, 0, top)
+        route = Route(0, 0)
+        return route, Track(self, route, 0, -3, top, "N", width)
+
     def start(self, x, z, top, heading="N"):
         """PlayerStart on a top at (x, z), facing heading, under a start arch."""
         self.head.append(obj("PlayerStart", (x, top, z), rotation=(0, YAW[heading], 0)))

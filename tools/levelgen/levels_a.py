@@ -1,6 +1,6 @@
 """Levels 1-5: moving and jumping, turns, climbing, narrow beams, water over lava."""
 
-from course import Level, Palette, Route, Track
+from course import Level, Palette, Route
 
 
 def level1():
@@ -74,9 +74,7 @@ def level2(die=False):
                     "ground": (0.45, 0.28, 0.32), "fogStart": 60, "fogEnd": 280},
                sun={"rotation": (14, -60, 0), "color": (1.0, 0.72, 0.45), "intensity": 1.0,
                     "ambient": (0.72, 0.6, 0.75), "ambientIntensity": 0.75})
-    lv.start(0, 0, 0)
-    r = Route(0, 0)
-    t = Track(lv, r, 0, -3, 0, "N")
+    r, t = lv.begin()
     t.run(13)
     t.gap(2, floor="lava")
     t.run(8)
@@ -142,9 +140,7 @@ def level3():
                     "ground": (0.25, 0.24, 0.38), "fogStart": 60, "fogEnd": 260},
                sun={"rotation": (22, 120, 0), "color": (1.0, 0.78, 0.7), "intensity": 0.85,
                     "ambient": (0.62, 0.62, 0.9), "ambientIntensity": 0.85})
-    lv.start(0, 0, 0)
-    r = Route(0, 0)
-    t = Track(lv, r, 0, -3, 0, "N", width=3.5)
+    r, t = lv.begin(width=3.5)
     t.run(9)
     t.gap(1.5, dy=1)
     t.run(4)
@@ -215,9 +211,7 @@ def level4(die=False):
                     "ground": (0.06, 0.06, 0.1), "fogStart": 50, "fogEnd": 220},
                sun={"rotation": (48, -150, 0), "color": (0.7, 0.78, 1.0), "intensity": 0.75,
                     "ambient": (0.35, 0.42, 0.7), "ambientIntensity": 0.9})
-    lv.start(0, 0, 0)
-    r = Route(0, 0)
-    t = Track(lv, r, 0, -3, 0, "N")
+    r, t = lv.begin()
     t.run(9)
     t.width = 1.0
     t.run(9)
@@ -300,9 +294,7 @@ def level5(die=False):
                     "ground": (0.5, 0.7, 0.65), "fogStart": 70, "fogEnd": 300},
                sun={"rotation": (55, 20, 0), "color": (1.0, 0.96, 0.86), "intensity": 0.95,
                     "ambient": (0.7, 0.86, 0.92)})
-    lv.start(0, 0, 0)
-    r = Route(0, 0)
-    t = Track(lv, r, 0, -3, 0, "N")
+    r, t = lv.begin()
     t.run(10)
     wx0, wz0 = t.here(0)
     t.water(8)

@@ -1,7 +1,7 @@
 """Levels 6-10: a key behind a detour, portal choices, long jumps, a fortress of two gates, the
 summit that asks for everything."""
 
-from course import Level, Palette, Route, Track
+from course import Level, Palette
 
 
 def level6():
@@ -13,9 +13,7 @@ def level6():
                     "ground": (0.7, 0.5, 0.35), "fogStart": 60, "fogEnd": 280},
                sun={"rotation": (60, -30, 0), "color": (1.0, 0.9, 0.72), "intensity": 1.0,
                     "ambient": (0.85, 0.78, 0.7), "ambientIntensity": 0.75})
-    lv.start(0, 0, 0)
-    r = Route(0, 0)
-    t = Track(lv, r, 0, -3, 0, "N")
+    r, t = lv.begin()
     t.run(10)
     t.gap(2)
     t.run(10)  # z 9..19, the gate at z 17
@@ -78,9 +76,7 @@ def level7():
                     "ground": (0.12, 0.06, 0.2), "fogStart": 50, "fogEnd": 240},
                sun={"rotation": (35, 140, 0), "color": (0.95, 0.7, 1.0), "intensity": 0.8,
                     "ambient": (0.55, 0.45, 0.9), "ambientIntensity": 0.9})
-    lv.start(0, 0, 0)
-    r = Route(0, 0)
-    t = Track(lv, r, 0, -3, 0, "N")
+    r, t = lv.begin()
     t.run(10)
     t.width = 8.0
     t.run(6)  # z 7..13: the hall of the first choice
@@ -146,9 +142,7 @@ def level8(die=False):
                     "ground": (0.3, 0.55, 0.75), "fogStart": 80, "fogEnd": 320},
                sun={"rotation": (72, 10, 0), "color": (1.0, 0.97, 0.9), "intensity": 1.0,
                     "ambient": (0.75, 0.85, 1.0)})
-    lv.start(0, 0, 6)
-    r = Route(0, 0)
-    t = Track(lv, r, 0, -3, 6, "N")
+    r, t = lv.begin(6)
     t.run(10)
     t.gap(3.2)
     t.run(5)
@@ -220,9 +214,7 @@ def level9():
                     "ground": (0.3, 0.33, 0.34), "fogStart": 40, "fogEnd": 200},
                sun={"rotation": (50, 160, 0), "color": (0.88, 0.92, 1.0), "intensity": 0.7,
                     "ambient": (0.66, 0.7, 0.76), "ambientIntensity": 0.95})
-    lv.start(0, 0, 0)
-    r = Route(0, 0)
-    t = Track(lv, r, 0, -3, 0, "N")
+    r, t = lv.begin()
     t.run(8)
     t.gap(3, floor="lava", floor_drop=1.5)  # the moat
     t.run(12)  # z 8..20, gate 1 at z 18
@@ -300,9 +292,7 @@ def level10(die=False):
                     "ground": (0.8, 0.78, 0.85), "fogStart": 70, "fogEnd": 320},
                sun={"rotation": (18, 70, 0), "color": (1.0, 0.82, 0.72), "intensity": 1.0,
                     "ambient": (0.78, 0.78, 0.95), "ambientIntensity": 0.85})
-    lv.start(0, 0, 0)
-    r = Route(0, 0)
-    t = Track(lv, r, 0, -3, 0, "N")
+    r, t = lv.begin()
     t.run(8)
     for i in range(3):
         t.gap(1.6, dy=1)
