@@ -569,7 +569,7 @@ class Track:
     def checkpoint(self):
         """A 2 m checkpoint pad across the way."""
         cx, cz = self._along(1.0)
-        name = self.lv.checkpoint(cx, cz, self.top, self.heading, self.width, 2.0)
+        self.lv.checkpoint(cx, cz, self.top, self.heading, self.width, 2.0)
         self.x, self.z = self._along(2.0)
         return (cx, cz)
 
@@ -590,7 +590,6 @@ class Track:
         self.route.wait(GATE_HOLD + DOOR_CLEAR)
         dx, dz = HEADINGS[self.heading]
         self.route.x, self.route.z = gx - dx * 0.4, gz - dz * 0.4
-        self.route.t -= 0.0
         return self
 
     def finish(self, back=3.0):
