@@ -133,7 +133,7 @@ class Level:
         if edge:
             # Four strips round the top instead of one wider box beneath it: nothing is drawn
             # twice where the top covers it.
-            rim = [mesh("box", trim or p.trim)]
+            rim = [mesh("box", trim or p.trim, shadows=False)]  # too thin to need a shadow
             for side in (-1, 1):
                 children.append(obj("Rim", (0, -0.13, side * (sz / 2 + 0.04)), (sx + 0.16, 0.24, 0.08),
                                     components=rim))
@@ -260,13 +260,14 @@ class Level:
         sx, sz = max(abs(x1 - x0), 0.12), max(abs(z1 - z0), 0.12)
         cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
         self.props.append(obj(self._name("Rail"), (cx, top + 0.9, cz), (sx, 0.1, sz),
-                              components=[mesh("box", self.palette.prop)]))
+                              components=[mesh("box", self.palette.prop, shadows=False)]))
         length = max(sx, sz)
         for i in range(int(length // 3) + 1):
             f = min(i * 3 / length, 1.0)
             self.props.append(obj(self._name("RailPost"), (x0 + (x1 - x0) * f, top + 0.45,
                                                            z0 + (z1 - z0) * f),
-                                  (0.1, 0.9, 0.1), components=[mesh("box", self.palette.trim)]))
+                                  (0.1, 0.9, 0.1),
+                                  components=[mesh("box", self.palette.trim, shadows=False)]))
         if solid:
             self.props.append(obj(self._name("Wall"), (cx, top + 0.5, cz), (sx, 2.2, sz),
                                   components=[{"type": "BoxCollider"}]))

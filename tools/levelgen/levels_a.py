@@ -260,9 +260,8 @@ def level4(die=False):
     lv.lava_beneath(-3, 2.5, by_layer=True)
     for x, z in ((-8, 6), (8, 10), (-10, 30), (12, 34)):
         lv.banner(x, z, -3, color=(0.3, 0.8, 1.0), height=6)
-    for x, z, y, rad in ((-60, 40, -5, 12), (55, 70, -8, 15), (70, -10, -6, 10), (-50, -30, -8, 12)):
+    for x, z, y, rad in ((-60, 40, -5, 8), (55, 70, -8, 10), (70, -10, -6, 7), (-50, -30, -8, 8)):
         lv.island(x, z, y, rad, height=rad, tree=False)
-    lv.hill(0, 130, -20, 120, 40, 30, (0.1, 0.12, 0.2))
     lv.cloud(-40, 30, 100, 12)
     lv.cloud(50, 36, 120, 14)
     lv.scenery.append({"name": "Moon", "transform": {"position": [-60, 70, 160], "scale": [14, 14, 14]},
@@ -339,7 +338,7 @@ def level5(die=False):
     for x, z in ((-3, 6), (3, 6), (5, 20), (23, 20)):
         lv.tower(x, z, -1.5, 0.3, 3.5, (0.45, 0.3, 0.2), cap=(0.25, 0.65, 0.3))
     lv.ground((0.12, 0.55, 0.65))
-    for x, z, y, rad in ((-40, 30, -3, 10), (50, 55, -3, 14), (45, -15, -3, 8), (-35, 70, -3, 12)):
+    for x, z, y, rad in ((-45, 30, -3, 7), (55, 55, -3, 9), (50, -15, -3, 6), (-40, 70, -3, 8)):
         lv.island(x, z, y, rad, height=rad)
     for x, y, z, s in ((-60, 30, 90, 10), (60, 35, 110, 12), (90, 25, 10, 8)):
         lv.cloud(x, y, z, s)

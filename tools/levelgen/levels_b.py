@@ -269,9 +269,9 @@ def level9():
     t.finish()
     # The fortress towers and the hills under the storm.
     for x, z in ((-22, 4), (22, 4), (-22, 40), (22, 40)):
-        lv.tower(x, z, -8, 1.6, 16, (0.5, 0.5, 0.5), cap=(0.75, 0.15, 0.15))
+        lv.tower(x, z, -8, 1.4, 12, (0.5, 0.5, 0.5), cap=(0.75, 0.15, 0.15))
     lv.ground((0.28, 0.36, 0.3))
-    for x, z, rad in ((-80, 50, 12), (80, 90, 15)):
+    for x, z, rad in ((-80, 50, 10), (80, 90, 12)):
         lv.hill(x, z, -12, rad * 2, rad, rad * 2, (0.3, 0.38, 0.32))
     for x, y, z, s in ((-40, 34, 80, 14), (50, 38, 100, 16)):
         lv.cloud(x, y, z, s)
