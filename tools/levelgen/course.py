@@ -119,8 +119,10 @@ class Level:
     def start(self, x, z, top, heading="N"):
         """PlayerStart on a top at (x, z), facing heading, under a start arch."""
         self.head.append(obj("PlayerStart", (x, top, z), rotation=(0, YAW[heading], 0)))
-        self.arch("StartArch", x, z - 1.5 * HEADINGS[heading][1], top, heading, 4.4,
-                  self.palette.accent)
+        # The start arch stands a little ahead, wider than the way: the camera starts behind
+        # the runner and would otherwise look through a post.
+        dx, dz = HEADINGS[heading]
+        self.arch("StartArch", x + dx * 2.0, z + dz * 2.0, top, heading, 5.4, self.palette.accent)
 
     def platform(self, x0, x1, z0, z1, top, thick=1.0, color=None, trim=None, tag=None,
                  layer=None, texture="checker", tscale=0.5, name=None, edge=True):
