@@ -3,14 +3,15 @@
 //
 //   LevelFrame/<n>   level n's finish run and DevCourse's finish run played in turn, a block of
 //                    frames of one then the other, so a busy machine slows both alike; reports
-//                    both frame times and their ratio (target: a level costs at most 1.3x the
-//                    test course)
+//                    both mean frame times and the median of the pairs' ratios (target: a level
+//                    costs at most 1.3x the test course)
 //
 // One session and window exists at a time (each has its own GL context). Each frame ends with
 // glFinish so llvmpipe's work is inside the time.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -89,12 +90,16 @@ void LevelFrame(benchmark::State& state) {
     const RunnerOptions level = OptionsFor(scenes[index], scenes[index] + "_finish");
     const RunnerOptions course = OptionsFor("DevCourse", "devcourse_finish");
     double levelTotal = 0.0, courseTotal = 0.0;
+    std::vector<double> ratios;
     int block = 0;
     for (auto _ : state) {
-        // Successive blocks time later stretches of both runs (up to about 10 s in).
-        const int later = (block++ % 6) * 90;
-        const double a = SecondsPerFrame(level, later);
-        const double b = SecondsPerFrame(course, later);
+        // Successive blocks time later stretches of both runs (up to about 10 s in); the order
+        // of the two alternates so neither always runs on the heels of the other.
+        const int later = (block % 6) * 90;
+        const bool levelFirst = block++ % 2 == 0;
+        const double first = SecondsPerFrame(levelFirst ? level : course, later);
+        const double second = SecondsPerFrame(levelFirst ? course : level, later);
+        const double a = levelFirst ? first : second, b = levelFirst ? second : first;
         if (a < 0 || b < 0) {
             state.SkipWithError(
                 "the scene did not load or no GL context (SDL_VIDEODRIVER=offscreen)");
@@ -102,15 +107,18 @@ void LevelFrame(benchmark::State& state) {
         }
         levelTotal += a;
         courseTotal += b;
+        ratios.push_back(a / b);
         state.SetIterationTime(a);
     }
+    std::sort(ratios.begin(), ratios.end());
     state.counters["level_ms"] = 1000.0 * levelTotal / state.iterations();
     state.counters["devcourse_ms"] = 1000.0 * courseTotal / state.iterations();
-    state.counters["ratio"] = levelTotal / courseTotal;
+    // A load spike on a shared machine hits one block of the pair: the median pair is the figure.
+    state.counters["ratio"] = ratios[ratios.size() / 2];
 }
 BENCHMARK(LevelFrame)
     ->DenseRange(1, 10)
-    ->Iterations(6)
+    ->Iterations(12)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
