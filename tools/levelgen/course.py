@@ -289,7 +289,7 @@ class Level:
         self.scenery.append(obj(self._name("IslandTop"), (x, y, z), (radius * 2, 1.2, radius * 2),
                                 components=[mesh("cylinder", p.land, shadows=False)]))
         self.scenery.append(obj(self._name("IslandRock"), (x, y - height / 2, z),
-                                (radius * 1.7, height, radius * 1.7),
+                                (radius * 1.3, height, radius * 1.3),
                                 components=[mesh("sphere", p.rock, shadows=False)]))
         if tree:
             self.scenery.append(obj(self._name("Tree"), (x + radius * 0.3, y + radius * 0.5, z),
@@ -309,8 +309,7 @@ class Level:
     def cloud(self, x, y, z, size):
         size *= 0.6  # far and small: a sky of big puffs costs more to light than it adds
         c = self.palette.cloud
-        for i, (dx, dy, s) in enumerate(((0, 0, 1.0), (size * 0.7, -size * 0.15, 0.75),
-                                         (-size * 0.65, -size * 0.1, 0.7))):
+        for i, (dx, dy, s) in enumerate(((0, 0, 1.0), (size * 0.75, -size * 0.15, 0.7))):
             self.scenery.append(obj(self._name("Cloud"), (x + dx, y + dy, z),
                                     (size * 1.6 * s, size * 0.7 * s, size * 1.2 * s),
                                     components=[mesh("sphere", c, emission=0.35, shadows=False)]))
