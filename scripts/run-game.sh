@@ -15,6 +15,11 @@ stop_ghostd() { [ -n "$ghostd_pid" ] && kill -TERM "$ghostd_pid" 2>/dev/null && 
 trap stop_ghostd EXIT
 
 if [ -x "$bin/server/ghostd" ]; then
+    # A new store starts with the seed ghosts (recorded runs of every level), so there is
+    # something to race on the first start.
+    if [ -z "${GHOSTD_DB:-}" ] && [ ! -e "$ghostd_data/ghosts.sqlite3" ] && [ -d assets/seed_ghosts ]; then
+        "$bin/server/ghostd" --data-dir "$ghostd_data" --import assets/seed_ghosts
+    fi
     "$bin/server/ghostd" --data-dir "$ghostd_data" &
     ghostd_pid=$!
     # The game trusts ghostd's local CA through its CA-file setting; its built-in addresses are
@@ -27,21 +32,22 @@ if [ -x "$bin/server/ghostd" ]; then
     export ECHORUN_ca_file="$ghostd_data/ca.pem"
 fi
 
-# With no arguments the game opens its window on the test course. On a machine without a display
+# With no arguments the game opens its window at its first screen. On a machine without a display
 # (no X or Wayland session, no SDL_VIDEODRIVER chosen) it plays the scripted finish run headless
 # instead, then shoots the finish through the real renderer offscreen, so the whole chain (set-up,
 # build, ghostd, game, renderer) still runs and leaves a picture to look at.
 if [ $# -eq 0 ]; then
     if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${SDL_VIDEODRIVER:-}" ]; then
-        set -- --scene DevCourse
+        # The game's own first screen: privacy on a first start, then the menu.
+        :
     else
-        echo "run-game: no display here; playing the scripted finish run headless (it is uploaded)"
-        "$bin/game/main/echorun" --headless --scene DevCourse --input tests/runs/devcourse_finish.input
+        echo "run-game: no display here; playing the scripted finish run of Level1 headless (it is uploaded)"
+        "$bin/game/main/echorun" --headless --scene Level1 --input tests/runs/Level1_finish.input
         shot="$bin/screenshots/run-game-finish.png"
         mkdir -p "$(dirname "$shot")"
-        SDL_VIDEODRIVER=offscreen "$bin/game/main/echorun" --scene DevCourse \
-            --input tests/runs/devcourse_finish.input --screenshot "$shot" --at 17
-        echo "run-game: the finish as the player sees it, racing the earlier runs' ghosts: $shot"
+        SDL_VIDEODRIVER=offscreen "$bin/game/main/echorun" --scene Level1 \
+            --input tests/runs/Level1_finish.input --screenshot "$shot" --at 14.5
+        echo "run-game: the finish as the player sees it, racing the seed and earlier runs' ghosts: $shot"
         exit 0
     fi
 fi

@@ -2,113 +2,29 @@
 // bots and checks run it, and reads back the log and the preferences file.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <limits>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
-#include "platform/storage/preferences_store.h"
-#include "tests/game/game_test_support.h"
+#include "tests/game/main/course_run.h"
 
 namespace echo::game {
 namespace {
-
-/// The largest z among positions (-inf for none).
-float MaxZ(const std::vector<glm::vec3>& positions) {
-    float most = -std::numeric_limits<float>::infinity();
-    for (const glm::vec3& p : positions)
-        most = std::max(most, p.z);
-    return most;
-}
-
-struct CourseRun {
-    int exitCode = -1;
-    std::string log;
-    std::string prefsText;  // the preferences file as written, byte for byte
-    std::unique_ptr<PreferencesStore> prefs;
-
-    /// The text after "exact " on the final-position line ("(0x1p+0, ...)"), or "".
-    std::string ExactPosition() const {
-        size_t line = log.find("echorun: player final position ");
-        if (line == std::string::npos)
-            return "";
-        size_t exact = log.find(" exact ", line);
-        size_t end = log.find('\n', exact);
-        return log.substr(exact + 7, end - exact - 7);
-    }
-    /// The final position read back from its exact form.
-    std::optional<glm::vec3> FinalPosition() const {
-        std::string exact = ExactPosition();
-        float x = 0, y = 0, z = 0;
-        if (exact.empty() || std::sscanf(exact.c_str(), "(%a, %a, %a)", &x, &y, &z) != 3)
-            return std::nullopt;
-        return glm::vec3(x, y, z);
-    }
-    /// Offset of the first occurrence of part at or after from (npos when absent).
-    size_t Find(const std::string& part, size_t from = 0) const { return log.find(part, from); }
-    int Count(const std::string& part) const {
-        int count = 0;
-        for (size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1))
-            ++count;
-        return count;
-    }
-    /// The traced positions ("echorun: t=... player (x, y, z)") logged between offsets from and to.
-    std::vector<glm::vec3> Trace(size_t from, size_t to = std::string::npos) const {
-        std::vector<glm::vec3> out;
-        const std::string mark = "echorun: t=";
-        for (size_t at = log.find(mark, from); at < to && at != std::string::npos;
-             at = log.find(mark, at + 1)) {
-            size_t open = log.find(" player (", at);
-            float x = 0, y = 0, z = 0;
-            if (open != std::string::npos &&
-                std::sscanf(log.c_str() + open, " player (%f, %f, %f)", &x, &y, &z) == 3)
-                out.emplace_back(x, y, z);
-        }
-        return out;
-    }
-};
 
 class DevCourseRuns : public ::testing::Test {
 protected:
     /// Plays tests/runs/<script>.input on DevCourse with data folder <dataName> of this test.
     CourseRun Play(const std::string& script, const std::string& dataName,
                    const std::vector<std::string>& extra = {}) {
-        std::string data = dir.File(dataName);
-        std::string command = "'" ECHO_BINARY_DIR
-                              "/game/main/echorun' --headless --scene DevCourse"
-                              " --input '" ECHO_SOURCE_DIR "/tests/runs/" +
-                              script + ".input' --data-dir '" + data + "'";
-        for (const std::string& arg : extra)
-            command += " '" + arg + "'";
-        command += " >/dev/null 2>'" + dir.File(dataName + ".log") + "'";
-        int status = std::system(command.c_str());
-        CourseRun run;
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.log = Read(dir.File(dataName + ".log"));
-        std::string prefsPath = data + "/" + PreferencesStore::kFileName;
-        run.prefsText = Read(prefsPath);
-        run.prefs = std::make_unique<PreferencesStore>(prefsPath);
-        return run;
-    }
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return PlayCourse("DevCourse", script, dir.File(dataName), extra);
     }
 
     test::TempDir dir;
 };
 
-TEST_F(DevCourseRuns, FinishRunLeavesTheFourRecordsAndIsRepeatableToTheBit) {
+TEST_F(DevCourseRuns, FinishRunLeavesItsRecordsAndIsRepeatableToTheBit) {
     CourseRun run = Play("devcourse_finish", "a", {"--trace-player", "0.1"});
     ASSERT_EQ(run.exitCode, 0) << run.log;
 
@@ -140,9 +56,11 @@ TEST_F(DevCourseRuns, FinishRunLeavesTheFourRecordsAndIsRepeatableToTheBit) {
     EXPECT_LT(MaxZ(beforeGate), 24.75f);
     EXPECT_LT(run.Find("portal TRUE !!!"), run.Find("Oyuncu Level Sonu Trigger'ına girdi!"));
 
-    // The records: two stars picked up plus the time star, the next level unlocked, a best time.
+    // The records: two stars picked up plus the time star, a best time.
     EXPECT_EQ(run.prefs->GetInt("Star_DevCourse"), 3);
-    EXPECT_EQ(run.prefs->GetString("Map_Level2"), "Level2");
+    // The test course is not in the level list: it unlocks nothing.
+    EXPECT_FALSE(run.prefs->HasKey("Map_Level1"));
+    EXPECT_FALSE(run.prefs->HasKey("Map_Level2"));
     ASSERT_TRUE(run.prefs->HasKey("Best_DevCourse"));
     float best = run.prefs->GetFloat("Best_DevCourse");
     EXPECT_GT(best, 5.0f);
