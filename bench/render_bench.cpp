@@ -27,7 +27,7 @@
 
 #include "game/main/game_session.h"
 #include "game/main/game_view.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/ui/ui_draw_list.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "server/http/ghost_import.h"
 #include "server/http/ghost_service.h"
 #include "server/http/http_server.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The regional ad-consent manager. For now it carries the stored consent accessor.
+// The regional ad-consent manager: the stored consent accessor.
 
 #include "game/consent/consent_choice.h"
 

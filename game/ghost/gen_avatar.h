@@ -1,5 +1,5 @@
 #pragma once
-// The nickname and flag generator of the level. For now it turns a stored flag name back into a
+// The nickname and flag generator of the level: it turns a stored flag name back into a
 // flag picture: the flag pictures are the files of the resources folder "Flags", named by their
 // file name without extension.
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "game/ghost/ghost_data.h"
-#include "platform/core/result.h"
+#include "platform/base/result.h"
 
 namespace echo::game {
 

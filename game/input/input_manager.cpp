@@ -7,7 +7,7 @@
 
 #include "game/input/camera_canvas.h"
 #include "game/input/character_canvas_input.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/object.h"
 #include "platform/core/world.h"
 #include "platform/input/cursor.h"

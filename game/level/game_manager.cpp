@@ -15,8 +15,8 @@
 #include "game/level/star_manager.h"
 #include "game/level/time_manager.h"
 #include "game/level/time_text.h"
-#include "game/menu/preference_keys.h"
-#include "platform/core/log.h"
+#include "game/preference_keys.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/storage/preferences_store.h"
 
@@ -68,7 +68,7 @@ void GameManager::OnDeactivate() { finishedSubscription_.Reset(); }
 
 void GameManager::SaveLevelCompleted() {
     PreferencesStore& prefs = PreferencesStore::Current();
-    prefs.SetInt("gamewin", prefs.GetInt("gamewin", 0) + 1);
+    prefs.SetInt(kGameWinKey, prefs.GetInt(kGameWinKey, 0) + 1);
     (void)prefs.Save();
 }
 
@@ -94,17 +94,17 @@ void GameManager::On_LevelFinished() {
     // The rating check belongs here, after "gamewin" is counted; the rating prompt arrives later.
 
     if (const StarManager* starsHeld = world.Find<StarManager>()) {
-        const std::string starKey = "Star_" + scene;
+        const std::string starKey = StarCountKey(scene);
         if (prefs.GetInt(starKey, 0) < starsHeld->collectedStars) prefs.SetInt(starKey, starsHeld->collectedStars);
     }
     if (std::optional<std::string> next = levelList ? levelList->GetNextLevel(world) : std::nullopt)
-        prefs.SetString("Map_" + *next, *next);
+        prefs.SetString(MapUnlockedKey(*next), *next);
     (void)prefs.Save();
 
     if (const TimeManager* timer = world.Find<TimeManager>()) {
         // Through the duration text and back, as the records have always been kept.
         const float runTime = TimeManager::TimeSpanFloat(DurationText(timer->Diff()));
-        const std::string bestKey = "Best_" + scene;
+        const std::string bestKey = BestTimeKey(scene);
         if (!prefs.HasKey(bestKey) || prefs.GetFloat(bestKey) > runTime) {
             prefs.SetFloat(bestKey, runTime);
             (void)prefs.Save();

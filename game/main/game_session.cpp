@@ -10,7 +10,7 @@
 #include "platform/audio/audio_device.h"
 #include "platform/audio/audio_frame_service.h"
 #include "platform/core/clock.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
 #include "platform/input/scripted_input.h"

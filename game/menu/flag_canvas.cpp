@@ -1,6 +1,6 @@
 #include "game/menu/flag_canvas.h"
 
-#include "game/menu/preference_keys.h"
+#include "game/preference_keys.h"
 
 namespace echo::game {
 

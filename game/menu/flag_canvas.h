@@ -1,5 +1,5 @@
 #pragma once
-// The flag screen. For now it carries the chosen-flag accessor.
+// The flag screen: the chosen-flag accessor.
 
 #include <string>
 #include <string_view>

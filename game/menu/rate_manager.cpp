@@ -1,6 +1,6 @@
 #include "game/menu/rate_manager.h"
 
-#include "game/menu/preference_keys.h"
+#include "game/preference_keys.h"
 #include "platform/storage/preferences_store.h"
 
 namespace echo::game {

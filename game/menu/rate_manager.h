@@ -1,5 +1,5 @@
 #pragma once
-// The rating prompt. For now it carries its two stored values: whether the player has rated the
+// The rating prompt: its two stored values, whether the player has rated the
 // game, and the win count at which the prompt last appeared.
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// The character screen. For now it carries the chosen-character accessor.
+// The character screen: the chosen-character accessor.
 
 #include <string>
 #include <string_view>

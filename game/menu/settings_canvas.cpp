@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "game/menu/preference_keys.h"
+#include "game/preference_keys.h"
 #include "platform/storage/preferences_store.h"
 
 namespace echo::game {

@@ -1,5 +1,5 @@
 #pragma once
-// The settings screen. For now it carries the nickname accessor, which the menu, the settings
+// The settings screen: the nickname accessor, which the menu, the settings
 // input and the ghost uploads share.
 
 #include <string>

@@ -6,7 +6,7 @@
 
 #include <glm/common.hpp>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/object.h"
 #include "platform/core/world.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/component.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 
 namespace echo {
 

@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/type_info.h"
 #include "platform/core/world.h"
 

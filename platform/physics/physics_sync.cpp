@@ -8,7 +8,7 @@
 
 #include <LinearMath/btTransformUtil.h>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/object.h"
 #include "platform/core/transform.h"
 #include "platform/physics/physics_world_impl.h"

@@ -11,7 +11,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/transform.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl_program.h"

@@ -11,7 +11,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/json/value.h"
 #include "platform/storage/app_folders.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "game/ghost/ghost_messages.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/json/record.h"
 #include "platform/json/writer.h"
 #include "server/http/ascii_case.h"

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 
 namespace ghostd {
 namespace {

@@ -31,7 +31,7 @@
 #include "platform/audio/null_audio_device.h"
 #include "platform/core/clock.h"
 #include "platform/core/layers.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/scene_file.h"
 #include "platform/core/world.h"
 #include "platform/input/input_source.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/core/component_registry.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/json/value.h"
 #include "tests/platform/core/reflect_test_types.h"

@@ -1,6 +1,7 @@
 #pragma once
-// The preference keys the profile accessors own, and the read-or-create rule they share: a text
-// that is absent or empty is replaced by its default, which is stored and saved at once.
+// Every key the game keeps in the preferences store, and the read-or-create rule the profile
+// accessors share: a text that is absent or empty is replaced by its default, which is stored and
+// saved at once. No other file spells a key.
 
 #include <string>
 #include <string_view>
@@ -15,6 +16,15 @@ inline constexpr std::string_view kGameMusicKey = "GameMusic";
 inline constexpr std::string_view kLastShowWinKey = "LastShowWin";
 inline constexpr std::string_view kPrefVotedKey = "Pref_Voted";
 inline constexpr std::string_view kConsentStatusKey = "gdpr_consent_status";
+/// How many levels the player has finished, ever (the rating prompt's cadence reads it).
+inline constexpr std::string_view kGameWinKey = "gamewin";
+
+/// The key that unlocks level scene in the level list ("Map_Level2", value the scene's name).
+std::string MapUnlockedKey(std::string_view scene);
+/// The key of the best finish time on level scene in seconds ("Best_Level1").
+std::string BestTimeKey(std::string_view scene);
+/// The key of the most stars collected in one run of level scene ("Star_Level1").
+std::string StarCountKey(std::string_view scene);
 
 /// The stored text under key in the current preferences store; when absent or empty, stores
 /// defaultValue under key, saves the store and returns defaultValue.

@@ -1,4 +1,4 @@
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,14 @@
-#include "game/menu/preference_keys.h"
+#include "game/preference_keys.h"
 
 #include "platform/storage/preferences_store.h"
 
 namespace echo::game {
+
+std::string MapUnlockedKey(std::string_view scene) { return "Map_" + std::string(scene); }
+
+std::string BestTimeKey(std::string_view scene) { return "Best_" + std::string(scene); }
+
+std::string StarCountKey(std::string_view scene) { return "Star_" + std::string(scene); }
 
 std::string ReadTextOrStoreDefault(std::string_view key, std::string_view defaultValue) {
     PreferencesStore& store = PreferencesStore::Current();
