@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "game/ghost/ghost_data.h"
+#include "game/record/ghost_data.h"
 #include "platform/json/record.h"
 
 // ---- heap accounting: every allocation of the process, by usable size ----

@@ -13,6 +13,7 @@
 
 #include "platform/base/log.h"
 #include "platform/core/transform.h"
+#include "platform/image/ui_draw_data.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl_program.h"
 #include "platform/render/gl_shaders.h"
@@ -25,7 +26,6 @@
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/text_mesh.h"
 #include "platform/render/text_raster.h"
-#include "platform/ui/ui_draw_list.h"
 
 namespace echo {
 

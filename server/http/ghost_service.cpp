@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "game/ghost/ghost_messages.h"
+#include "game/record/ghost_messages.h"
 #include "platform/base/log.h"
 #include "platform/json/record.h"
 #include "platform/json/writer.h"

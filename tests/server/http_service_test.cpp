@@ -6,7 +6,7 @@
 #include <future>
 #include <thread>
 
-#include "game/ghost/ghost_messages.h"
+#include "game/record/ghost_messages.h"
 #include "platform/base/log.h"
 #include "platform/json/record.h"
 #include "platform/json/value.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/ghost/ghost_data.h"
+#include "game/record/ghost_data.h"
 #include "platform/base/result.h"
 
 namespace echo::game {

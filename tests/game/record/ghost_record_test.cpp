@@ -3,8 +3,8 @@
 #include <chrono>
 #include <string>
 
-#include "game/ghost/ghost_data.h"
-#include "game/ghost/ghost_messages.h"
+#include "game/record/ghost_data.h"
+#include "game/record/ghost_messages.h"
 #include "platform/json/record.h"
 
 namespace echo::game {

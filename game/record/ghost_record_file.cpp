@@ -1,4 +1,4 @@
-#include "game/ghost/ghost_record_file.h"
+#include "game/record/ghost_record_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

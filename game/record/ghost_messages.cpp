@@ -1,4 +1,4 @@
-#include "game/ghost/ghost_messages.h"
+#include "game/record/ghost_messages.h"
 
 #include <cstdio>
 #include <ctime>

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "game/ghost/ghost_record_file.h"
+#include "game/record/ghost_record_file.h"
 #include "platform/json/record.h"
 
 namespace echo::game {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "game/ghost/extension_math.h"
-#include "game/ghost/ghost_pos.h"
+#include "game/record/extension_math.h"
+#include "game/record/ghost_pos.h"
 
 namespace echo::game {
 namespace {

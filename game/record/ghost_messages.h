@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/ghost/ghost_data.h"
+#include "game/record/ghost_data.h"
 #include "platform/json/record.h"
 
 namespace echo::game {

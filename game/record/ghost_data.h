@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/ghost/ghost_pos.h"
+#include "game/record/ghost_pos.h"
 #include "platform/json/record.h"
 
 namespace echo::game {

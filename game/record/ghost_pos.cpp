@@ -1,6 +1,6 @@
-#include "game/ghost/ghost_pos.h"
+#include "game/record/ghost_pos.h"
 
-#include "game/ghost/extension_math.h"
+#include "game/record/extension_math.h"
 
 namespace echo::game {
 

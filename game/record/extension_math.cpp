@@ -1,4 +1,4 @@
-#include "game/ghost/extension_math.h"
+#include "game/record/extension_math.h"
 
 #include <cmath>
 #include <limits>
