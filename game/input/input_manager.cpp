@@ -237,11 +237,4 @@ void InputManager::RaiseFirstInput() {
     OnFirstInput.Invoke();
 }
 
-void RegisterInputComponents() {
-    RegisterComponent<InputData>();
-    RegisterComponent<InputManager>();
-    RegisterComponent<CharacterCanvasInput>();
-    RegisterComponent<CameraCanvas>();
-}
-
 }  // namespace echo::game

@@ -103,7 +103,4 @@ private:
     std::array<bool, kKeyButtonCount> keyHeld_{};  // the key buttons held at the last frame
 };
 
-/// Adds the input folder's components to the component registry (call once at start-up).
-void RegisterInputComponents();
-
 }  // namespace echo::game

@@ -386,8 +386,4 @@ void Animator::ApplyClips() {
     }
 }
 
-void RegisterAnimComponents() {
-    RegisterComponent<Animator>();
-}
-
 }  // namespace echo

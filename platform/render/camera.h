@@ -32,7 +32,4 @@ class Camera : public Component {
     void OnDeactivate() override;
 };
 
-/// Registers the render folder's components by name (call once at start-up).
-void RegisterRenderComponents();
-
 }  // namespace echo

@@ -59,8 +59,4 @@ private:
     bool hovered_ = false;
 };
 
-/// Adds the UI component types to the component registry so scene files can name them; call once
-/// at start-up (static libraries drop types nothing references).
-void RegisterUiComponents();
-
 }  // namespace echo

@@ -24,7 +24,6 @@
 #include "game/level/heart_manager.h"
 #include "game/level/icon_row.h"
 #include "game/level/key_manager.h"
-#include "game/level/level_item_components.h"
 #include "game/level/raycast_check.h"
 #include "game/level/star_manager.h"
 #include "platform/audio/audio_clip_library.h"
@@ -66,7 +65,6 @@ class LevelItemsWorld : public ::testing::Test {
 protected:
     LevelItemsWorld() {
         RegisterGameComponents();
-        RegisterLevelItemComponents();
         DefineGameLayers();
         SetCurrentAudioDevice(device);
         std::string sounds;

@@ -57,7 +57,7 @@ AnimTransition Go(const std::string& from, const std::string& to,
 
 class AnimGraph : public ::testing::Test {
 protected:
-    AnimGraph() { RegisterAnimComponents(); }
+    AnimGraph() = default;
 
     /// "Model" with the Animator and a body "Body/Arm"; the Animator's hooks run when it activates.
     Animator* MakeModel() {

@@ -14,7 +14,7 @@ namespace {
 
 class AnimatorWorld : public ::testing::Test {
 protected:
-    AnimatorWorld() { RegisterAnimComponents(); }
+    AnimatorWorld() = default;
     void Frames(int count) {
         for (int k = 0; k < count; ++k) world.Frame();
     }

@@ -142,6 +142,7 @@ TEST_F(ReflectTest, RegistryCreatesByNameAndRefusesAClashingName) {
     EXPECT_FALSE(ComponentRegistry::Global().Add(impostor));
     EXPECT_TRUE(log.HasSubstring("registered twice"));
     EXPECT_EQ(FindComponentType("ReflProbe"), &ReflProbe::StaticType());
+    EXPECT_EQ(ComponentRegistry::Global().Clashes(), std::vector<std::string>{"ReflProbe"});
 }
 
 TEST_F(ReflectTest, ReadsEveryFieldKind) {
