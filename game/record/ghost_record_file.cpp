@@ -1,9 +1,5 @@
 #include "game/record/ghost_record_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -12,29 +8,13 @@
 #include <system_error>
 
 #include "platform/json/record.h"
+#include "platform/storage/atomic_file.h"
 
 namespace echo::game {
 namespace {
 
 Error FileError(std::string_view what, const std::string& path, int err) {
     return Error{std::string(what) + " " + path + ": " + std::strerror(err)};
-}
-
-// Writes all of text to fd, retrying short writes.
-bool WriteAll(int fd, std::string_view text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -91,27 +71,10 @@ Result<void> GhostRecordFile::WriteText(const std::string& path, std::string_vie
     if (target.has_parent_path())
         std::filesystem::create_directories(target.parent_path(), ec);
     // A temporary name unique to this process and call, so two writers never share one.
-    static std::atomic<unsigned> counter{0};
-    std::string temp =
-        path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return FileError("ghost record: cannot create", temp, errno);
-    bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-    int err = errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-        err = errno;
-    }
-    if (!written) {
-        ::unlink(temp.c_str());
-        return FileError("ghost record: cannot write", temp, err);
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        err = errno;
-        ::unlink(temp.c_str());
-        return FileError("ghost record: cannot replace", path, err);
-    }
+    AtomicWriteOptions options;
+    options.uniqueTemporary = true;
+    if (Result<void> written = WriteFileAtomically(path, text, options); !written.ok())
+        return Error{"ghost record: cannot write " + path + ": " + written.error().message};
     return Ok();
 }
 
