@@ -5,6 +5,7 @@
 // public headers never name a Bullet type.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -192,7 +193,8 @@ struct WorldImpl {
     std::vector<TriggerEvent> events;  // waiting for DispatchTriggers
     bool dispatching = false;
 
-    // --- records (physics_sync.cpp) -------------------------------------------------------------------
+    // --- records and the per-step sync (physics_sync.cpp), shapes (physics_shapes.cpp), the Bullet
+    // worlds (physics_bullet.cpp) and the query-only bodies (physics_query_only.cpp) ----------------
     void AddCollider(Collider& c);
     void RemoveCollider(Collider& c);
     void AddBody(Rigidbody& rb);
@@ -271,6 +273,13 @@ inline btVector3 ToBt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
 inline glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion ToBt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
 inline glm::quat ToGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+
+/// Bullet collision group and mask that take part in everything (layers filter pairs instead).
+inline constexpr int kAllGroups = -1;
+/// v, or fallback when v is not finite (a scene file's NaN never reaches Bullet).
+inline float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+/// The shape parameters collider c has now at world scale.
+ShapeKey KeyOf(const Collider& c, const glm::vec3& scale);
 
 /// The largest transform change stamp from object up its parent chain, stopping before stop.
 std::uint64_t ChainStamp(const Object& object, const Object* stop = nullptr);
