@@ -1,5 +1,5 @@
 // Every include of our own headers points down the folder table (layers.txt) or into its own
-// folder; game code sees no third-party engine header. The checker runs on small trees written
+// folder; game code sees no third-party engine header; no source file passes 800 lines. The checker runs on small trees written
 // here first, so a fault it should report is known to be reported.
 
 #include <gtest/gtest.h>
@@ -203,6 +203,39 @@ TEST(IncludeDirection, TheTreeFollowsTheLayerTable) {
     std::ostringstream all;
     for (const std::string& fault : faults) all << fault << "\n";
     EXPECT_TRUE(faults.empty()) << all.str();
+}
+
+/// Sources of the given folders under root with more than maxLines lines, as "path: N lines".
+std::vector<std::string> LongFiles(const fs::path& root, const std::vector<std::string>& folders, int maxLines) {
+    std::vector<std::string> found;
+    for (const std::string& top : folders) {
+        if (!fs::exists(root / top)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
+            const std::string ext = entry.path().extension().string();
+            if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+            std::ifstream in(entry.path());
+            int lines = 0;
+            for (std::string line; std::getline(in, line);) ++lines;
+            if (lines > maxLines)
+                found.push_back(fs::relative(entry.path(), root).generic_string() + ": " + std::to_string(lines) +
+                                " lines");
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+TEST_F(ScratchTree, LongFilesAreListed) {
+    Write("platform/core/short.cpp", "a\nb\n");
+    Write("tests/long_test.cpp", "1\n2\n3\n4\n");
+    Write("tests/notes.md", "1\n2\n3\n4\n");
+    EXPECT_EQ(LongFiles(root_, {"platform", "tests"}, 3), std::vector<std::string>{"tests/long_test.cpp: 4 lines"});
+}
+
+// One concept per file: a file that passes 800 lines is split before it lands.
+TEST(FileSize, NoSourceFileIsOver800Lines) {
+    EXPECT_EQ(LongFiles(ECHO_SOURCE_DIR, {"platform", "game", "server", "tools", "tests", "bench"}, 800),
+              std::vector<std::string>{});
 }
 
 }  // namespace
