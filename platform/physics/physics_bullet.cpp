@@ -59,24 +59,26 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy
 
 WorldImpl::WorldImpl() {
     collideMask.fill(0xFFFFFFFFu);
-    config = std::make_unique<btDefaultCollisionConfiguration>();
-    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
-    broadphase = std::make_unique<btDbvtBroadphase>();
+    sim.config = std::make_unique<btDefaultCollisionConfiguration>();
+    sim.dispatcher = std::make_unique<btCollisionDispatcher>(sim.config.get());
+    sim.broadphase = std::make_unique<btDbvtBroadphase>();
     // Bodies moved every step (ghosts) degrade the moving-object tree; re-balance a share of it per step.
-    broadphase->m_dupdates = 10;
-    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    dynamics = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
-    dynamics->setGravity(ToBt(gravity));
+    sim.broadphase->m_dupdates = 10;
+    sim.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    sim.dynamics = std::make_unique<btDiscreteDynamicsWorld>(sim.dispatcher.get(), sim.broadphase.get(),
+                                                             sim.solver.get(), sim.config.get());
+    sim.dynamics->setGravity(ToBt(gravity));
     // Only moving objects get their bounds refreshed each step; static ones when game code moves them.
-    dynamics->setForceUpdateAllAabbs(false);
-    filter.impl = this;
-    dynamics->getPairCache()->setOverlapFilterCallback(&filter);
+    sim.dynamics->setForceUpdateAllAabbs(false);
+    sim.filter.impl = this;
+    sim.dynamics->getPairCache()->setOverlapFilterCallback(&sim.filter);
 
-    triggerDispatcher = std::make_unique<btCollisionDispatcher>(config.get());
-    triggerPairs = std::make_unique<btNullPairCache>();
-    triggerBroadphase = std::make_unique<btDbvtBroadphase>(triggerPairs.get());
-    triggers = std::make_unique<btCollisionWorld>(triggerDispatcher.get(), triggerBroadphase.get(), config.get());
-    triggers->setForceUpdateAllAabbs(false);
+    triggerWorld.dispatcher = std::make_unique<btCollisionDispatcher>(sim.config.get());
+    triggerWorld.pairCache = std::make_unique<btNullPairCache>();
+    triggerWorld.broadphase = std::make_unique<btDbvtBroadphase>(triggerWorld.pairCache.get());
+    triggerWorld.world = std::make_unique<btCollisionWorld>(triggerWorld.dispatcher.get(), triggerWorld.broadphase.get(),
+                                                            sim.config.get());
+    triggerWorld.world->setForceUpdateAllAabbs(false);
 }
 
 WorldImpl::~WorldImpl() { RemoveAll(); }
@@ -102,8 +104,8 @@ void WorldImpl::RefilterAll() {
     }
     for (auto& b : bodies) {
         if (b->inSim && !b->queryOnly) {
-            dynamics->removeRigidBody(b->body.get());
-            dynamics->addRigidBody(b->body.get(), kAllGroups, kAllGroups);
+            sim.dynamics->removeRigidBody(b->body.get());
+            sim.dynamics->addRigidBody(b->body.get(), kAllGroups, kAllGroups);
         }
     }
 }
@@ -121,8 +123,8 @@ void WorldImpl::OptimizeBroadphase(bool afterStep) {
     }
     if (afterStep && optimizeCountdown > 0 && --optimizeCountdown == 0) now = true;
     if (!now) return;
-    broadphase->optimize();
-    triggerBroadphase->optimize();
+    sim.broadphase->optimize();
+    triggerWorld.broadphase->optimize();
     staticTree.Build();
 }
 
@@ -174,7 +176,7 @@ void WorldImpl::SweepFastBodies() {
             const auto* shape = b.compound->getChildShape(i);
             if (!shape->isConvex()) continue;
             const btTransform& child = b.compound->getChildTransform(i);
-            dynamics->convexSweepTest(static_cast<const btConvexShape*>(shape), start * child, end * child, callback, 0.0f);
+            sim.dynamics->convexSweepTest(static_cast<const btConvexShape*>(shape), start * child, end * child, callback, 0.0f);
         }
         if (!callback.hasHit()) continue;
         // Back off a hair so the shape ends just short of the surface.

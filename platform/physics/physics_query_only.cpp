@@ -53,9 +53,9 @@ void WorldImpl::PlaceQueryOnly(BodyRecord& b, bool force, const btTransform* at)
     const glm::vec3 lo = ToGlm(centre - extent) - margin;
     const glm::vec3 hi = ToGlm(centre + extent) + margin;
     if (b.querySlot < 0) {
-        b.querySlot = queryOnlyBounds.Add(&b, lo, hi);
+        b.querySlot = queryOnly.bounds.Add(&b, lo, hi);
     } else {
-        queryOnlyBounds.Set(b.querySlot, lo, hi);
+        queryOnly.bounds.Set(b.querySlot, lo, hi);
     }
 }
 
@@ -75,7 +75,7 @@ void WorldImpl::StepQueryOnly(BodyRecord& b, btScalar stepSeconds) {
     for (ColliderRecord* part : b.parts) {
         if (!part->inSim || !part->IsTrigger()) continue;
         part->object->setWorldTransform(placed * part->local);
-        triggers->updateSingleAabb(part->object.get());
+        triggerWorld.world->updateSingleAabb(part->object.get());
     }
 }
 

@@ -92,9 +92,9 @@ void WorldImpl::PlaceStandalone(ColliderRecord& r) {
     r.object->setWorldTransform(WorldPlacement(object) * offset);
     if (r.inSim) {
         if (r.IsTrigger()) {
-            triggers->updateSingleAabb(r.object.get());
+            triggerWorld.world->updateSingleAabb(r.object.get());
         } else {
-            dynamics->updateSingleAabb(r.object.get());
+            sim.dynamics->updateSingleAabb(r.object.get());
             staticTree.Update(r);
         }
     }
@@ -111,8 +111,8 @@ void WorldImpl::AddStandalone(ColliderRecord& r) {
     if (r.IsTrigger()) {
         r.object->setCollisionFlags(r.object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE |
                                     btCollisionObject::CF_STATIC_OBJECT);
-        triggers->addCollisionObject(r.object.get(), kAllGroups, kAllGroups);
-        triggerLayers |= 1u << r.layer;
+        triggerWorld.world->addCollisionObject(r.object.get(), kAllGroups, kAllGroups);
+        triggerWorld.layers |= 1u << r.layer;
     } else {
         r.object->setCollisionFlags(r.object->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
         // Asleep: the world refreshes only active objects' bounds each step.
@@ -130,22 +130,22 @@ void WorldImpl::AddStaticProxy(btCollisionObject& object) {
     // that list several times (kinematic state, bounds, islands) and would visit every static collider.
     btVector3 lo, hi;
     object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
-    object.setBroadphaseHandle(broadphase->createProxy(lo, hi, object.getCollisionShape()->getShapeType(), &object,
-                                                       kAllGroups, kAllGroups, dispatcher.get()));
+    object.setBroadphaseHandle(sim.broadphase->createProxy(lo, hi, object.getCollisionShape()->getShapeType(), &object,
+                                                       kAllGroups, kAllGroups, sim.dispatcher.get()));
 }
 
 void WorldImpl::RemoveStaticProxy(btCollisionObject& object) {
     btBroadphaseProxy* proxy = object.getBroadphaseHandle();
     if (!proxy) return;
-    broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, dispatcher.get());
-    broadphase->destroyProxy(proxy, dispatcher.get());
+    sim.broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, sim.dispatcher.get());
+    sim.broadphase->destroyProxy(proxy, sim.dispatcher.get());
     object.setBroadphaseHandle(nullptr);
 }
 
 void WorldImpl::RemoveStandalone(ColliderRecord& r) {
     if (!r.inSim) return;
     if (r.IsTrigger()) {
-        triggers->removeCollisionObject(r.object.get());
+        triggerWorld.world->removeCollisionObject(r.object.get());
     } else {
         RemoveStaticProxy(*r.object);
         staticTree.Remove(r);
@@ -161,7 +161,7 @@ void WorldImpl::Withdraw(ColliderRecord& r) {
         return;
     }
     if (r.IsTrigger()) {
-        triggers->removeCollisionObject(r.object.get());
+        triggerWorld.world->removeCollisionObject(r.object.get());
         --r.body->triggerParts;
         queryOnlyCheck = true;
     } else {
@@ -250,7 +250,7 @@ void WorldImpl::RebuildBody(BodyRecord& b) {
         b.before = placed;
         PlaceQueryOnly(b, true);
     } else {
-        dynamics->addRigidBody(&rigid, kAllGroups, kAllGroups);
+        sim.dynamics->addRigidBody(&rigid, kAllGroups, kAllGroups);
         auto at = std::lower_bound(simulated.begin(), simulated.end(), b.order,
                                    [](const BodyRecord* s, std::uint64_t o) { return s->order < o; });
         simulated.insert(at, &b);

@@ -138,8 +138,8 @@ void WorldImpl::RemoveCollider(Collider& c) {
 void WorldImpl::DeliverLeaves(std::vector<TriggerEvent>& leaves) {
     // Inside a dispatch the leaves queue behind the events being sent; otherwise they go at once.
     for (TriggerEvent& e : leaves) {
-        if (dispatching) {
-            events.push_back(std::move(e));
+        if (pairs.dispatching) {
+            pairs.events.push_back(std::move(e));
         } else {
             Send(e);
         }
@@ -180,8 +180,8 @@ void WorldImpl::RemoveBody(Rigidbody& rb) {
 void WorldImpl::RemoveAll() {
     staticTree.Clear();
     movers.clear();
-    inside.clear();
-    events.clear();
+    pairs.inside.clear();
+    pairs.events.clear();
     for (auto& b : bodies) {
         RemoveBodyFromSim(*b);
         b->rb->record_ = nullptr;
@@ -189,7 +189,7 @@ void WorldImpl::RemoveAll() {
     }
     for (auto& r : colliders) {
         if (r->inSim && !r->IsPart()) RemoveStandalone(*r);
-        if (r->inSim && r->IsPart() && r->IsTrigger()) triggers->removeCollisionObject(r->object.get());
+        if (r->inSim && r->IsPart() && r->IsTrigger()) triggerWorld.world->removeCollisionObject(r->object.get());
         r->collider->record_ = nullptr;
         r->collider->physics_ = nullptr;
     }
@@ -203,7 +203,7 @@ void WorldImpl::SetMembership(ColliderRecord& r, BodyRecord* body) {
     if (r.inSim) {
         std::vector<TriggerEvent> leaves;
         EndPairsOf(r, &leaves);
-        for (TriggerEvent& e : leaves) events.push_back(std::move(e));
+        for (TriggerEvent& e : leaves) pairs.events.push_back(std::move(e));
         Withdraw(r);
     }
     if (r.body == body) return;
@@ -282,7 +282,7 @@ void WorldImpl::SyncCollider(ColliderRecord& r) {
         r.friction = c.friction;
         r.restitution = c.restitution;
     }
-    if (layerChanged && r.IsTrigger() && r.inSim) triggerLayers |= 1u << layer;
+    if (layerChanged && r.IsTrigger() && r.inSim) triggerWorld.layers |= 1u << layer;
     if (layerChanged && r.IsPart()) queryOnlyCheck = true;
     r.layer = static_cast<std::uint8_t>(layer);
 
@@ -319,8 +319,8 @@ void WorldImpl::SyncCollider(ColliderRecord& r) {
             r.object->setCollisionFlags(r.object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
             const btTransform placed = (body.body ? body.body->getWorldTransform() : WorldPlacement(body.rb->GetObject())) * r.local;
             r.object->setWorldTransform(placed);
-            triggers->addCollisionObject(r.object.get(), kAllGroups, kAllGroups);
-            triggerLayers |= 1u << r.layer;
+            triggerWorld.world->addCollisionObject(r.object.get(), kAllGroups, kAllGroups);
+            triggerWorld.layers |= 1u << r.layer;
             ++body.triggerParts;
             queryOnlyCheck = true;
         } else {
@@ -389,10 +389,10 @@ void WorldImpl::RemoveBodyFromSim(BodyRecord& b) {
     SettleVelocity(b);
     if (b.inSim && b.body) {
         if (b.queryOnly) {
-            queryOnlyBounds.Remove(b.querySlot);
+            queryOnly.bounds.Remove(b.querySlot);
             b.querySlot = -1;
         } else {
-            dynamics->removeRigidBody(b.body.get());
+            sim.dynamics->removeRigidBody(b.body.get());
             std::erase(simulated, &b);
             std::erase_if(movers, [&](const Mover& m) { return m.body == &b; });
         }
@@ -435,7 +435,7 @@ void WorldImpl::SyncAll(btScalar stepSeconds) {
                 if (part->inSim && !part->IsTrigger()) layers |= 1u << part->layer;
             }
         }
-        queryLayers = layers;
+        queryOnly.layers = layers;
     }
     structureDirty = false;
     if (staticTree.NeedsRebuild()) staticTree.Build();

@@ -101,7 +101,7 @@ struct BodyRecord {
     bool queryOnly = false;
     int triggerParts = 0;  // trigger parts in the trigger world
     glm::vec3 scale{1.0f};
-    std::int32_t querySlot = -1;  // query-only bodies: slot in WorldImpl::queryOnlyBounds
+    std::int32_t querySlot = -1;  // query-only bodies: slot in WorldImpl::queryOnly.bounds
     // The compound's bounds in body space (centre, half extents with margin), kept here so that the
     // per-step bounds check does not visit the compound.
     btVector3 localCentre{0, 0, 0};
@@ -138,6 +138,41 @@ struct PairFilter final : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
 };
 
+/// The Bullet bridge (physics_bullet.cpp): the simulated world, with the bodies in its object list
+/// and the static solid colliders only in its broadphase.
+struct SimulationWorld {
+    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+    PairFilter filter;
+};
+
+/// Trigger volumes live in their own Bullet world: never simulated, only tested against after each step.
+struct TriggerWorld {
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btNullPairCache> pairCache;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btCollisionWorld> world;
+    std::uint32_t layers = 0;  // layers that have at least one trigger in the trigger world
+};
+
+/// The query-only world of ghosts (physics_query_only.cpp): kinematic bodies that touch nothing
+/// (ghost replays) are only queried, never simulated, so the simulation's per-step work does not grow
+/// with them. Their Bullet bodies are in no world; rays and sphere casts find them through bounds.
+struct QueryOnlyWorld {
+    QueryOnlyBounds bounds;
+    std::uint32_t layers = 0;  // layers of the solid parts in the query-only world, as of the last sync
+};
+
+/// Trigger tracking (physics_triggers.cpp): the pairs overlapping now and the events not yet sent.
+struct TriggerPairs {
+    std::map<PairKey, std::pair<ColliderRecord*, ColliderRecord*>> inside;  // trigger pairs overlapping now
+    std::vector<TriggerEvent> events;  // waiting for DispatchTriggers
+    bool dispatching = false;
+};
+
 /// Everything behind PhysicsWorld.
 struct WorldImpl {
     WorldImpl();
@@ -155,24 +190,10 @@ struct WorldImpl {
     std::size_t addedSinceOptimize = 0;             // objects put in the broadphase since its last rebuild
     int optimizeCountdown = 0;                      // steps until the broadphase trees are rebuilt again
 
-    // Main simulation world: bodies in its object list, static solid colliders only in its broadphase.
-    std::unique_ptr<btDefaultCollisionConfiguration> config;
-    std::unique_ptr<btCollisionDispatcher> dispatcher;
-    std::unique_ptr<btDbvtBroadphase> broadphase;
-    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
-    PairFilter filter;
-    // Trigger volumes live in their own world: never simulated, only tested against after each step.
-    std::unique_ptr<btCollisionDispatcher> triggerDispatcher;
-    std::unique_ptr<btNullPairCache> triggerPairs;
-    std::unique_ptr<btDbvtBroadphase> triggerBroadphase;
-    std::unique_ptr<btCollisionWorld> triggers;
-    std::uint32_t triggerLayers = 0;  // layers that have at least one trigger in the trigger world
-    // Kinematic bodies that touch nothing (ghost replays): only queried, never simulated, so the
-    // simulation's per-step work does not grow with them. Their Bullet bodies are in no world; rays
-    // and sphere casts find them through these bounds.
-    QueryOnlyBounds queryOnlyBounds;
-    std::uint32_t queryLayers = 0;  // layers of the solid parts in the query-only world, as of the last sync
+    // Each piece's data (declared in the order they are built and, reversed, torn down).
+    SimulationWorld sim;
+    TriggerWorld triggerWorld;
+    QueryOnlyWorld queryOnly;
 
     // What ray casts walk instead of the main broadphase: the static solid colliders, and the bounds
     // of the simulated bodies (few) where the last step or sync left them.
@@ -189,9 +210,7 @@ struct WorldImpl {
     std::size_t collidersInSim = 0;
     std::size_t bodiesInSim = 0;
 
-    std::map<PairKey, std::pair<ColliderRecord*, ColliderRecord*>> inside;  // trigger pairs overlapping now
-    std::vector<TriggerEvent> events;  // waiting for DispatchTriggers
-    bool dispatching = false;
+    TriggerPairs pairs;
 
     // --- records and the per-step sync (physics_sync.cpp), shapes (physics_shapes.cpp), the Bullet
     // worlds (physics_bullet.cpp) and the query-only bodies (physics_query_only.cpp) ----------------
