@@ -13,11 +13,11 @@
 #include <string>
 
 #include "game/game_components.h"
-#include "game/ghost/ghost_data.h"
+#include "game/record/ghost_data.h"
 #include "game/ghost/ghost_player.h"
 #include "platform/audio/audio_device.h"
 #include "platform/core/clock.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/scene_file.h"
 #include "platform/core/world.h"
 #include "platform/json/record.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "bench/ghostd_bench_record.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "server/store/ghost_store.h"
 
 using namespace ghostd;

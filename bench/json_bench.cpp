@@ -9,6 +9,7 @@
 #include <simdjson.h>
 #include <atomic>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -18,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "game/ghost/ghost_data.h"
+#include "game/record/ghost_data.h"
 #include "platform/json/record.h"
 
 // ---- heap accounting: every allocation of the process, by usable size ----
@@ -93,20 +94,22 @@ GhostData MakeRecord(int samples) {
 }
 
 // ---- the plain writer: std::to_chars with the keys spelled out, no escaping ----
-char* PutText(char* w, const char* key, const std::string& s) {
-    std::size_t k = std::strlen(key);
-    std::memcpy(w, key, k);
-    w += k;
+// A fair anchor: each key's length is known when compiling and the helpers are inlined, as a
+// hand-written writer would have them.
+template <std::size_t N>
+[[gnu::always_inline]] inline char* PutText(char* w, const char (&key)[N], const std::string& s) {
+    std::memcpy(w, key, N - 1);
+    w += N - 1;
     *w++ = '"';
     std::memcpy(w, s.data(), s.size());
     w += s.size();
     *w++ = '"';
     return w;
 }
-char* PutInt(char* w, const char* key, std::int32_t v) {
-    std::size_t k = std::strlen(key);
-    std::memcpy(w, key, k);
-    w += k;
+template <std::size_t N>
+[[gnu::always_inline]] inline char* PutInt(char* w, const char (&key)[N], std::int32_t v) {
+    std::memcpy(w, key, N - 1);
+    w += N - 1;
     return std::to_chars(w, w + 12, v).ptr;
 }
 std::string PlainWrite(const GhostData& r) {

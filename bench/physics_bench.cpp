@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -117,10 +118,12 @@ struct Course {
 void BM_PhysicsStep(benchmark::State& state) {
     Course course(static_cast<int>(state.range(0)));
     long long hits = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) hits += course.Step();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.counters["colliders"] = static_cast<double>(course.physics.ColliderCount());
-    state.counters["us_per_step"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // A plain number: microseconds of wall time per step (a rate counter would print it as "s").
+    state.counters["us_per_step"] = seconds * 1e6 / static_cast<double>(state.iterations());
     state.counters["ray_hits_per_step"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PhysicsStep)->Arg(0)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);

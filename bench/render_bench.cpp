@@ -8,9 +8,9 @@
 //                      and no game frame
 //   GameFrame          the whole frame the player gets: world (physics, scripts, input, audio)
 //                      + renderer (all 3D passes) + UI layout and draw, plus the swap; reports
-//                      fps, its ratio to PlainInstanced and to Lit3D (target >= 0.8) and the
+//                      fps, its ratio to Lit3D (the 0.8 target) and to PlainInstanced, and the
 //                      process's resident memory in MB (target <= 300)
-//   GameFrameBesidePlain  the game frame, the Lit3D picture and the flat picture interleaved
+//   GameFrameBesideLit3D  the game frame, the Lit3D picture and the flat picture interleaved
 //                      frame by frame in one loop, so machine load hits all three alike; its
 //                      ratio_vs_lit3d is the figure for the 0.8 target
 //
@@ -27,7 +27,7 @@
 
 #include "game/main/game_session.h"
 #include "game/main/game_view.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/ui/ui_draw_list.h"
 
@@ -190,9 +190,9 @@ void GameFrame(benchmark::State& state) {
 }
 BENCHMARK(GameFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-// The game frame and the two plain pictures interleaved frame by frame, so a busy machine slows
-// all three alike: this ratio is the one to read against the 0.8 target.
-void GameFrameBesidePlain(benchmark::State& state) {
+// The game frame, the Lit3D picture and the flat picture interleaved frame by frame, so a busy
+// machine slows all three alike: ratio_vs_lit3d is the one to read against the 0.8 target.
+void GameFrameBesideLit3D(benchmark::State& state) {
     Course& course = SharedCourse();
     if (!course.view) {
         state.SkipWithError("no course or no GL context");
@@ -226,7 +226,7 @@ void GameFrameBesidePlain(benchmark::State& state) {
     state.counters["ratio_vs_lit3d"] = litSeconds / gameSeconds;
     state.counters["ratio_vs_plain"] = plainSeconds / gameSeconds;
 }
-BENCHMARK(GameFrameBesidePlain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
+BENCHMARK(GameFrameBesideLit3D)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
 
 // The game frame without the UI pass: what the HUD's layout and drawing add.
 void GameFrameNoUi(benchmark::State& state) {

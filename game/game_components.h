@@ -1,6 +1,7 @@
 #pragma once
-// Registers the game's component types by name so scene files can use them, and tells a world
-// where the game's scenes are.
+// Readies the process for the game's scenes (layers, asset loaders) and tells a world where the
+// game's scenes are. Component types need no list: each registers itself by name (ECHO_REFLECT)
+// and every program links the game library whole.
 
 #include <string>
 
@@ -10,9 +11,8 @@ class World;
 
 namespace echo::game {
 
-/// Adds every game component type (and the UI and audio types they use, with the sound-clip loader)
-/// to the component registry; call once at start-up, before loading a scene (static libraries drop
-/// types nothing references).
+/// Defines the game's physics layers and registers the asset loaders its scenes name (sound clips,
+/// the level list) in the default asset resolver; call once at start-up, before loading a scene.
 void RegisterGameComponents();
 
 /// Lets world find the game's scenes under the resources folder: levels, the shared scenes, and

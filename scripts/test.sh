@@ -2,7 +2,8 @@
 # Sets up a fresh Debian 12 machine, builds everything and runs every test:
 #   1. the dev build (warnings as errors) and all its tests, ghostd's on SQLite and on a throwaway
 #      PostgreSQL 15 cluster;
-#   2. the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer;
+#   2. the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer, built with clang
+#      (warnings as errors), so every change also compiles cleanly with a second compiler;
 #   3. the upload validator's fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,7 +25,7 @@ cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$jobs"
 ctest --preset dev -j "$jobs" --timeout 300
 
-echo "== unit tests under ASan + UBSan (the asan build preset builds only the unit-test programs)"
+echo "== unit tests under ASan + UBSan, clang (the asan build preset builds only the unit-test programs and the two programs)"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "server/http/ghost_import.h"
 #include "server/http/ghost_service.h"
 #include "server/http/http_server.h"

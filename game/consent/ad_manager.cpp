@@ -4,8 +4,9 @@
 #include "game/input/input_manager.h"
 #include "game/level/level_sonu.h"
 #include "game/level/player_game.h"
+#include "game/preference_keys.h"
 #include "platform/ads/ad_sdk.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/storage/preferences_store.h"
 
@@ -17,7 +18,6 @@ ECHO_REFLECT(AdManager, ECHO_FIELD(sayac), ECHO_FIELD(paused), ECHO_METHOD(ShowA
 namespace {
 
 // The countdown's preference key, written whenever the cadence leaves a scene.
-constexpr std::string_view kCountdownKey = "sayac";
 
 }  // namespace
 
@@ -26,7 +26,7 @@ void AdManager::OnCreate() {
 }
 
 void AdManager::OnStart() {
-    sayac = PreferencesStore::Current().GetInt(kCountdownKey, aralik);
+    sayac = PreferencesStore::Current().GetInt(kAdCountdownKey, aralik);
     LogInfo("AdManager Start 1");
     CallEvery("say", 1.0, 1.0);
     LogInfo("AdManager Start 2");
@@ -43,7 +43,7 @@ void AdManager::OnDeactivate() {
     inputOnOff_.Reset();
     playerDied_.Reset();
     levelFinished_.Reset();
-    PreferencesStore::Current().SetInt(kCountdownKey, sayac);
+    PreferencesStore::Current().SetInt(kAdCountdownKey, sayac);
 }
 
 void AdManager::say() {

@@ -1,7 +1,7 @@
 #include "game/consent/ads_helper.h"
 
 #include "game/consent/ad_settings.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 
 namespace echo::game {

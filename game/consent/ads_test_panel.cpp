@@ -1,6 +1,6 @@
 #include "game/consent/ads_test_panel.h"
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text_label.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "game/consent/ads_helper.h"
-#include "game/menu/preference_keys.h"
+#include "game/preference_keys.h"
 #include "platform/app/app_services.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/region/device_region.h"
 #include "platform/storage/preferences_store.h"

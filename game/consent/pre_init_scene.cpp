@@ -3,7 +3,7 @@
 #include "game/consent/privacy_page.h"
 #include "platform/app/app_services.h"
 #include "platform/browser/system_browser.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/storage/preferences_store.h"
 #include "platform/ui/button.h"

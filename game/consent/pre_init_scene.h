@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "game/preference_keys.h"
 #include "platform/core/component.h"
 #include "platform/core/object.h"
 #include "platform/core/ref.h"
@@ -25,7 +26,7 @@ public:
     /// The OK button; its interactable state at start comes from the scene.
     Ref<Button> okButton;
     /// The preference key of the acceptance.
-    std::string prefkey = "privacy2";
+    std::string prefkey{kPrivacyAcceptedKey};
     /// The panel with the policy text, the switch and the buttons.
     Ref<Object> PrivacyPanel;
     /// Shown while the menu loads.

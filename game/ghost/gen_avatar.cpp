@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "game/ghost/json_read.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/random.h"
 #include "platform/image/png_reader.h"
 #include "platform/render/picture_library.h"

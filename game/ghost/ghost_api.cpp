@@ -1,7 +1,7 @@
 #include "game/ghost/ghost_api.h"
 
-#include "game/ghost/ghost_record_file.h"
-#include "platform/core/log.h"
+#include "game/record/ghost_record_file.h"
+#include "platform/base/log.h"
 #include "platform/json/record.h"
 #include "platform/net/http_client.h"
 

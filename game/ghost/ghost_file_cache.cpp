@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "game/ghost/ghost_api.h"
-#include "game/ghost/ghost_record_file.h"
-#include "platform/core/log.h"
+#include "game/record/ghost_record_file.h"
+#include "platform/base/log.h"
 #include "platform/net/http_client.h"
 #include "platform/storage/app_folders.h"
 #include "platform/work/work_handle.h"

@@ -4,7 +4,7 @@
 
 #include "game/ghost/death_control_panel_item.h"
 #include "game/ghost/ghost_player.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/text_mesh.h"

@@ -3,7 +3,7 @@
 // nickname and flag in the king panel; the latest one wins), and a ghost that died gets a death
 // line with its nickname and flag for 3 seconds. It listens while it is active.
 
-#include "game/ghost/ghost_data.h"
+#include "game/record/ghost_data.h"
 #include "platform/core/component.h"
 #include "platform/core/event.h"
 #include "platform/core/object.h"

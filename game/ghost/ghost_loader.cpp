@@ -2,10 +2,10 @@
 
 #include "game/ghost/ghost_api.h"
 #include "game/ghost/ghost_player.h"
-#include "game/ghost/ghost_record_file.h"
+#include "game/record/ghost_record_file.h"
 #include "game/ghost/ghost_spawner.h"
 #include "game/ghost/ghost_start.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/json/record.h"
 #include "platform/storage/app_folders.h"

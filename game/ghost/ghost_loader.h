@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "game/ghost/ghost_data.h"
-#include "game/ghost/ghost_messages.h"
+#include "game/record/ghost_data.h"
+#include "game/record/ghost_messages.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
 #include "platform/core/reflect.h"

@@ -4,7 +4,7 @@
 #include "game/ghost/ghost_player.h"
 #include "game/ghost/ghost_spawner.h"
 #include "game/ghost/ghost_start.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/random.h"
 #include "platform/core/world.h"
 #include "platform/json/record.h"

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "game/ghost/ghost_data.h"
-#include "game/ghost/ghost_messages.h"
+#include "game/record/ghost_data.h"
+#include "game/record/ghost_messages.h"
 #include "platform/core/component.h"
 #include "platform/core/event.h"
 #include "platform/core/ref.h"

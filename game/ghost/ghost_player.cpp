@@ -6,7 +6,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtx/norm.hpp>
 
-#include "game/ghost/extension_math.h"
+#include "game/record/extension_math.h"
 #include "game/ghost/gen_avatar.h"
 #include "game/level/raycast_check.h"
 #include "platform/anim/animator.h"

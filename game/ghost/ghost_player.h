@@ -13,7 +13,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-#include "game/ghost/ghost_data.h"
+#include "game/record/ghost_data.h"
 #include "platform/core/component.h"
 #include "platform/core/event.h"
 #include "platform/core/object.h"

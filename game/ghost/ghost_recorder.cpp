@@ -7,14 +7,14 @@
 #include <glm/geometric.hpp>
 
 #include "game/ghost/ghost_api.h"
-#include "game/ghost/ghost_record_file.h"
+#include "game/record/ghost_record_file.h"
 #include "game/input/input_manager.h"
 #include "game/level/level_sonu.h"
 #include "game/level/player_anim.h"
 #include "game/level/player_game.h"
 #include "game/level/time_manager.h"
-#include "game/menu/preference_keys.h"
-#include "platform/core/log.h"
+#include "game/preference_keys.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/json/record.h"
 #include "platform/storage/app_folders.h"

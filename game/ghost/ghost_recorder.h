@@ -9,8 +9,8 @@
 
 #include <glm/vec3.hpp>
 
-#include "game/ghost/ghost_data.h"
-#include "game/ghost/ghost_pos.h"
+#include "game/record/ghost_data.h"
+#include "game/record/ghost_pos.h"
 #include "platform/core/component.h"
 #include "platform/core/event.h"
 #include "platform/core/ref.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "game/ghost/ghost_messages.h"
+#include "game/record/ghost_messages.h"
 
 namespace echo::game {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "game/ghost/ghost_data.h"
+#include "game/record/ghost_data.h"
 
 namespace echo {
 class World;

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/core/result.h"
+#include "platform/base/result.h"
 #include "platform/json/record.h"
 
 namespace echo::game {

@@ -8,7 +8,7 @@
 #include "game/input/camera_canvas.h"
 #include "game/input/character_canvas_input.h"
 #include "game/input/mouse_hint.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/object.h"
 #include "platform/core/world.h"
 #include "platform/input/cursor.h"
@@ -374,14 +374,6 @@ void InputManager::RaiseFirstInput() {
         return;
     firstInput = true;
     OnFirstInput.Invoke();
-}
-
-void RegisterInputComponents() {
-    RegisterComponent<InputData>();
-    RegisterComponent<InputManager>();
-    RegisterComponent<CharacterCanvasInput>();
-    RegisterComponent<CameraCanvas>();
-    RegisterComponent<MouseHint>();
 }
 
 }  // namespace echo::game

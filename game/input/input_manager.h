@@ -139,7 +139,4 @@ private:
     bool mouseDragging_ = false;                   // the free cursor drags the view
 };
 
-/// Adds the input folder's components to the component registry (call once at start-up).
-void RegisterInputComponents();
-
 }  // namespace echo::game

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "platform/core/log.h"
+#include "game/preference_keys.h"
+#include "platform/base/log.h"
 #include "platform/core/object.h"
 #include "platform/core/world.h"
 #include "platform/input/cursor.h"
@@ -22,7 +23,7 @@ void MouseHint::OnFrame() {
         return;
     done_ = true;
     PreferencesStore& prefs = PreferencesStore::Current();
-    const std::string key(kShownKey);
+    const std::string key(kMouseHintShownKey);
     if (prefs.GetInt(key, 0) != 0)
         return;
     prefs.SetInt(key, 1);

@@ -21,7 +21,6 @@ class MouseHint : public Component {
     float showSeconds = 4.0f;
 
     /// The preference that records the hint was shown (1).
-    static constexpr std::string_view kShownKey = "mouseHintShown";
 
     /// Hides the hint (called showSeconds after it appeared).
     void HideHint();

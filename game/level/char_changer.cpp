@@ -3,7 +3,7 @@
 #include <string>
 
 #include "game/level/player_sound_controller.h"
-#include "game/menu/preference_keys.h"
+#include "game/preference_keys.h"
 #include "platform/storage/preferences_store.h"
 
 namespace echo::game {

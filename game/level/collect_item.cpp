@@ -8,7 +8,7 @@
 #include "game/level/heart_manager.h"
 #include "game/level/key_manager.h"
 #include "game/level/star_manager.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 
 namespace echo::game {

@@ -15,9 +15,9 @@
 #include "game/level/star_manager.h"
 #include "game/level/time_manager.h"
 #include "game/level/time_text.h"
-#include "game/menu/preference_keys.h"
 #include "game/menu/rate_manager.h"
-#include "platform/core/log.h"
+#include "game/preference_keys.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/storage/preferences_store.h"
 
@@ -72,7 +72,7 @@ void GameManager::OnDeactivate() {
 
 void GameManager::SaveLevelCompleted() {
     PreferencesStore& prefs = PreferencesStore::Current();
-    prefs.SetInt("gamewin", prefs.GetInt("gamewin", 0) + 1);
+    prefs.SetInt(kGameWinKey, prefs.GetInt(kGameWinKey, 0) + 1);
     (void)prefs.Save();
 }
 
@@ -101,12 +101,11 @@ void GameManager::On_LevelFinished() {
     if (RateManager* rate = rateManager.Get()) rate->RateCheck();
 
     if (const StarManager* starsHeld = world.Find<StarManager>()) {
-        const std::string starKey = "Star_" + scene;
-        if (prefs.GetInt(starKey, 0) < starsHeld->collectedStars)
-            prefs.SetInt(starKey, starsHeld->collectedStars);
+        const std::string starKey = StarCountKey(scene);
+        if (prefs.GetInt(starKey, 0) < starsHeld->collectedStars) prefs.SetInt(starKey, starsHeld->collectedStars);
     }
     if (std::optional<std::string> next = levelList ? levelList->GetNextLevel(world) : std::nullopt)
-        prefs.SetString("Map_" + *next, *next);
+        prefs.SetString(MapUnlockedKey(*next), *next);
     (void)prefs.Save();
 
     if (const TimeManager* timer = world.Find<TimeManager>(); timer && timer->Diff().count() < 0) {
@@ -117,10 +116,9 @@ void GameManager::On_LevelFinished() {
     } else if (timer) {
         // Through the duration text and back, as the records have always been kept.
         const float runTime = TimeManager::TimeSpanFloat(DurationText(timer->Diff()));
-        const std::string bestKey = "Best_" + scene;
+        const std::string bestKey = BestTimeKey(scene);
         // A negative best (kept by an older build) is no record: any real time beats it.
-        if (!prefs.HasKey(bestKey) || prefs.GetFloat(bestKey) > runTime ||
-            prefs.GetFloat(bestKey) < 0.0f) {
+        if (!prefs.HasKey(bestKey) || prefs.GetFloat(bestKey) > runTime || prefs.GetFloat(bestKey) < 0.0f) {
             prefs.SetFloat(bestKey, runTime);
             (void)prefs.Save();
             LogInfo("yeni rekor kaydedildi: " + FloatText(runTime));

@@ -6,7 +6,7 @@
 #include "game/level/gui_manager.h"
 #include "game/level/key_manager.h"
 #include "platform/anim/animator.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/ui/image.h"
 

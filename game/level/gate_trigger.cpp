@@ -3,7 +3,7 @@
 #include "game/level/audio_manager.h"
 #include "game/level/gate_door.h"
 #include "game/level/key_manager.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 
 namespace echo::game {

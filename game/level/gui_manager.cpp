@@ -13,7 +13,8 @@
 #include "game/level/raycast_check.h"
 #include "game/level/star_manager.h"
 #include "game/level/time_manager.h"
-#include "platform/core/log.h"
+#include "game/preference_keys.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/input/cursor.h"
 #include "platform/storage/preferences_store.h"
@@ -206,7 +207,7 @@ void GuiManager::ShowFinishCanvas() {
     std::optional<std::string> next = levelList ? levelList->GetNextLevel(world) : std::nullopt;
     SetText(currentNextLevelText, scene + " > " + next.value_or(""));
     // A negative best (a clock set back, kept by an older build) is shown as no time at all.
-    const float best = std::max(PreferencesStore::Current().GetFloat("Best_" + scene, 0.0f), 0.0f);
+    const float best = std::max(PreferencesStore::Current().GetFloat(BestTimeKey(scene), 0.0f), 0.0f);
     SetText(bestTimeText, "Best Time: " + TimeManager::FloatTimeSpan(best));
     const StarManager* starsHeld = starManager ? starManager.Get() : world.Find<StarManager>();
     const int32_t count = starsHeld ? starsHeld->collectedStars : 0;
@@ -235,7 +236,7 @@ void GuiManager::OnSkipButtonClick() {
     if (!next)
         return;
     PreferencesStore& prefs = PreferencesStore::Current();
-    prefs.SetString("Map_" + *next, *next);
+    prefs.SetString(MapUnlockedKey(*next), *next);
     (void)prefs.Save();
     world.RequestLoadScene(*next);
 }

@@ -5,7 +5,7 @@
 #include "game/level/gui_manager.h"
 #include "game/level/heart_manager.h"
 #include "game/level/icon_row.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 
 namespace echo::game {

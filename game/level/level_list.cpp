@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "platform/core/asset_resolver.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/world.h"
 #include "platform/json/record.h"

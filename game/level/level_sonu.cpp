@@ -1,6 +1,6 @@
 #include "game/level/level_sonu.h"
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 
 namespace echo::game {

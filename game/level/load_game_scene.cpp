@@ -1,6 +1,6 @@
 #include "game/level/load_game_scene.h"
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 
 namespace echo::game {

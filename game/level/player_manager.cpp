@@ -1,7 +1,7 @@
 #include "game/level/player_manager.h"
 
 #include "game/level/level_settings.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 
 namespace echo::game {

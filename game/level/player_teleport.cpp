@@ -6,7 +6,7 @@
 #include "game/level/level_sonu.h"
 #include "game/level/player_game.h"
 #include "game/level/raycast_check.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
 #include "platform/movement/camera_controller.h"

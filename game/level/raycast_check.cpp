@@ -12,7 +12,7 @@
 #include "game/level/gui_manager.h"
 #include "game/level/portal_cube.h"
 #include "platform/core/layers.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics_world.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "game/level/icon_row.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 
 namespace echo::game {
 

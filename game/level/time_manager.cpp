@@ -3,7 +3,7 @@
 #include "game/input/input_manager.h"
 #include "game/level/level_settings.h"
 #include "game/level/star_manager.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 
 namespace echo::game {

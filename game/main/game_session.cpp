@@ -13,7 +13,7 @@
 #include "platform/audio/audio_device.h"
 #include "platform/audio/audio_frame_service.h"
 #include "platform/core/clock.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/random.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game/main/runner_options.h"
-#include "platform/core/result.h"
+#include "platform/base/result.h"
 
 namespace echo {
 class AudioDevice;

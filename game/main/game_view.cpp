@@ -1,7 +1,7 @@
 #include "game/main/game_view.h"
 
 #include "game/main/world_images.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/render/camera.h"
 #include "platform/ui/ui_draw_list.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "game/main/runner_options.h"
-#include "platform/core/result.h"
+#include "platform/base/result.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/window.h"
 

@@ -1,7 +1,7 @@
 #include "game/main/screenshot_runner.h"
 
 #include "game/main/headless_runner.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
 

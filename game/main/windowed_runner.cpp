@@ -7,7 +7,7 @@
 #include "game/main/game_view.h"
 #include "game/main/headless_runner.h"
 #include "platform/app/app_services.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
 #include "platform/input/scripted_input.h"

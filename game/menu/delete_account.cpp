@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/app/app_services.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/storage/app_folders.h"
 #include "platform/storage/folder_wipe.h"
 #include "platform/storage/preferences_store.h"

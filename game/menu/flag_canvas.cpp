@@ -2,9 +2,9 @@
 
 #include "game/menu/menu_canvas.h"
 #include "game/menu/menu_sound.h"
-#include "game/menu/preference_keys.h"
 #include "game/menu/settings_canvas.h"
-#include "platform/core/log.h"
+#include "game/preference_keys.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"

@@ -1,6 +1,6 @@
 #include "game/menu/join_canvas.h"
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/ui/utf8.h"
 
 namespace echo::game {

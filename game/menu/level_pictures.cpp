@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/image/png_reader.h"
 #include "platform/storage/app_folders.h"
 #include "platform/ui/ui_picture_files.h"

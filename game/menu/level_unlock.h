@@ -10,11 +10,7 @@ namespace echo::game {
 /// The level every new player may start.
 inline constexpr std::string_view kFirstLevelScene = "Level1";
 
-/// The preference key that unlocks sceneName: "Map_" + sceneName.
-std::string MapKey(std::string_view sceneName);
-/// The preference key of sceneName's best star count: "Star_" + sceneName.
-std::string StarKey(std::string_view sceneName);
-/// True when the current store holds MapKey(sceneName) or sceneName is exactly "Level1".
+/// True when the current store holds MapUnlockedKey(sceneName) or sceneName is exactly "Level1".
 bool IsLevelUnlocked(std::string_view sceneName);
 
 }  // namespace echo::game

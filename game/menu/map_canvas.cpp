@@ -3,6 +3,7 @@
 #include "game/menu/level_item.h"
 #include "game/menu/level_pictures.h"
 #include "game/menu/level_unlock.h"
+#include "game/preference_keys.h"
 #include "platform/core/world.h"
 #include "platform/storage/preferences_store.h"
 
@@ -85,7 +86,7 @@ void MapCanvas::ShowStarsTotal(std::size_t levels) {
     int earned = 0;
     const PreferencesStore& store = PreferencesStore::Current();
     for (std::size_t index = 0; index < levels && index < levelList->sceneNames.size(); ++index) {
-        const int stars = store.GetInt(StarKey(levelList->sceneNames[index]), 0);
+        const int stars = store.GetInt(StarCountKey(levelList->sceneNames[index]), 0);
         if (stars >= 1 && stars <= 3)
             earned += stars;
     }
@@ -123,7 +124,7 @@ void MapCanvas::FillTile(Object& tile, std::size_t index) {
     if (!IsLevelUnlocked(item->sceneName) && item->LockedObj)
         item->LockedObj->SetActive(true);
 
-    const std::string key = StarKey(item->sceneName);
+    const std::string key = StarCountKey(item->sceneName);
     PreferencesStore& store = PreferencesStore::Current();
     if (!store.HasKey(key)) {
         HideStars(*item);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "game/menu/preference_keys.h"
-#include "platform/core/log.h"
+#include "game/preference_keys.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/storage/preferences_store.h"
 
@@ -24,7 +24,7 @@ void RateManager::OnStart() {
 void RateManager::RateCheck() {
     if (Pref_Voted())
         return;
-    const int32_t wins = PreferencesStore::Current().GetInt("gamewin", 0);
+    const int32_t wins = PreferencesStore::Current().GetInt(kGameWinKey, 0);
     if (wins <= 0 || wins % 5 != 0 || wins == LastShowWin())
         return;
     LastShowWin(wins);

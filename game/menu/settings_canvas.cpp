@@ -7,7 +7,7 @@
 #include "game/menu/menu_canvas.h"
 #include "game/menu/menu_sound.h"
 #include "game/menu/nick_cut.h"
-#include "game/menu/preference_keys.h"
+#include "game/preference_keys.h"
 #include "platform/browser/system_browser.h"
 #include "platform/core/world.h"
 #include "platform/storage/preferences_store.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/object.h"
 #include "platform/core/transform.h"
 

@@ -6,7 +6,7 @@
 
 #include <glm/common.hpp>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/object.h"
 #include "platform/core/world.h"
 
@@ -384,10 +384,6 @@ void Animator::ApplyClips() {
             transform.SetLocalRotation(
                 glm::slerp(start.rotation, QuatFromEuler(clip.localEulerAngles), t));
     }
-}
-
-void RegisterAnimComponents() {
-    RegisterComponent<Animator>();
 }
 
 }  // namespace echo

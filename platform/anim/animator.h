@@ -146,7 +146,4 @@ private:
     std::set<std::string, std::less<>> triggers_;
 };
 
-/// Adds the anim folder's components to the component registry (call once at start-up).
-void RegisterAnimComponents();
-
 }  // namespace echo

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/audio/audio_clip.h"
-#include "platform/core/result.h"
+#include "platform/base/result.h"
 
 namespace echo {
 

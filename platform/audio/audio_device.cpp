@@ -2,7 +2,7 @@
 
 #include "platform/audio/null_audio_device.h"
 #include "platform/audio/openal_audio_device.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 
 namespace echo {
 namespace {

@@ -68,13 +68,10 @@ void AudioSource::OnActivate() {
 
 void AudioSource::OnDeactivate() { Stop(); }
 
-void RegisterAudioComponents(AssetResolver& resolver) {
-    RegisterComponent<AudioSource>();
+void RegisterSoundClipLoader(AssetResolver& resolver) {
     resolver.SetLoader<AudioClip>("sound clip", [](std::string_view name) -> Result<AudioClipPtr> {
         return AudioClipLibrary::Current().Get(name);
     });
 }
-
-void RegisterAudioComponents() { RegisterAudioComponents(AssetResolver::Default()); }
 
 }  // namespace echo

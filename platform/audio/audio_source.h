@@ -5,7 +5,7 @@
 // object is deactivated or destroyed, so a scene's sounds end with the scene.
 //
 // Scene file fields: "clip" (a clip name resolved through the asset loaders, see
-// RegisterAudioComponents), "volume", "pitch", "loop", "playOnActivate".
+// RegisterSoundClipLoader), "volume", "pitch", "loop", "playOnActivate".
 
 #include <memory>
 
@@ -66,10 +66,8 @@ private:
     std::unique_ptr<AudioChannel> channel_;
 };
 
-/// Registers AudioSource by name and the clip loader ("sound clip", names resolved through
-/// AudioClipLibrary::Current()) in resolver; call once at start-up before loading scenes.
-void RegisterAudioComponents(AssetResolver& resolver);
-/// Same, with the process-wide AssetResolver::Default().
-void RegisterAudioComponents();
+/// Registers the clip loader ("sound clip", names resolved through AudioClipLibrary::Current())
+/// in resolver; call once at start-up before loading scenes that name clips.
+void RegisterSoundClipLoader(AssetResolver& resolver);
 
 }  // namespace echo

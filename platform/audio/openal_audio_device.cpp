@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 
 namespace echo {
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/audio/audio_device.h"
-#include "platform/core/result.h"
+#include "platform/base/result.h"
 
 namespace echo {
 

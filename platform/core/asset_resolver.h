@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/result.h"
+#include "platform/base/result.h"
 
 namespace echo {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/type_info.h"
 #include "platform/core/world.h"

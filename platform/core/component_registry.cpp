@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/component.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 
 namespace echo {
 
@@ -16,6 +16,7 @@ bool ComponentRegistry::Add(const TypeInfo& type) {
     auto [it, added] = types_.emplace(type.name, &type);
     if (!added && it->second != &type) {
         LogError("component type \"" + type.name + "\" is registered twice by different types");
+        clashes_.push_back(type.name);
         return false;
     }
     return true;

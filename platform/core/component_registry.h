@@ -1,11 +1,10 @@
 #pragma once
 // Component types by name, for scene files: "TimeManager" -> its TypeInfo and a factory.
 //
-// ECHO_REFLECT registers its type during static start-up, but a static library only contributes
-// the object files that something references. A library whose components are named only from
-// scene files therefore provides one registration function (e.g. `RegisterGameComponents()`)
-// that calls `echo::RegisterComponent<T>()` for each of its types; the program calls it once
-// before loading scenes. Registering twice is harmless.
+// ECHO_REFLECT registers its type during static start-up. Every program links our libraries whole
+// (the root CMakeLists), so each type is registered without a list to keep. Registering a type
+// again is harmless; a second type under a taken name is refused and remembered in Clashes(),
+// which the component-types test checks for the whole game.
 
 #include <memory>
 #include <string>
@@ -31,9 +30,12 @@ public:
     std::unique_ptr<Component> Create(std::string_view name) const;
     /// Every registered type, sorted by name.
     std::vector<const TypeInfo*> Types() const;
+    /// The names a second, different type tried to take, in the order refused.
+    const std::vector<std::string>& Clashes() const { return clashes_; }
 
 private:
     std::unordered_map<std::string, const TypeInfo*> types_;
+    std::vector<std::string> clashes_;
 };
 
 /// Same as ComponentRegistry::Global().Find(name).

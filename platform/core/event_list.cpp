@@ -4,7 +4,7 @@
 
 #include "platform/core/component_registry.h"
 #include "platform/core/field_codec.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/object.h"
 #include "platform/json/value.h"
 

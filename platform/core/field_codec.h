@@ -35,7 +35,7 @@
 #include "platform/core/event_list.h"
 #include "platform/core/object.h"
 #include "platform/core/ref.h"
-#include "platform/core/result.h"
+#include "platform/base/result.h"
 #include "platform/core/type_info.h"
 #include "platform/json/value.h"
 

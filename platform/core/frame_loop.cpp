@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/type_info.h"
 #include "platform/core/world.h"
 
@@ -17,8 +17,17 @@ void LogHookFailure(const Component& c, const char* hook, const char* what) {
              "\": " + what);
 }
 
-void LogPluginFailure(const char* stage, const char* what) {
-    LogError(std::string("Exception in ") + stage + ": " + what);
+/// Runs fn; an exception it throws is logged as "Exception in <name>: …" and goes no further, so
+/// no exception crosses the frame loop.
+template <class Fn>
+void Guarded(const char* name, Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        LogError(std::string("Exception in ") + name + ": " + e.what());
+    } catch (...) {
+        LogError(std::string("Exception in ") + name + ": unknown exception");
+    }
 }
 
 bool ByCreation(const Component* a, const Component* b) { return a->CreationIndex() < b->CreationIndex(); }
@@ -86,15 +95,7 @@ void World::Frame() {
     scheduler_.SetTime(gameTime_);
     routines_.BeginFrame(gameTime_);
 
-    if (input_) {
-        try {
-            input_->PollInput(*this);
-        } catch (const std::exception& e) {
-            LogPluginFailure("input", e.what());
-        } catch (...) {
-            LogPluginFailure("input", "unknown exception");
-        }
-    }
+    if (input_) Guarded("input", [&] { input_->PollInput(*this); });
 
     RunPendingStarts();
     accumulator_ += dt;
@@ -105,14 +106,10 @@ void World::Frame() {
         RunPendingStarts();
         DispatchPhysicsStep();
         if (physics_) {
-            try {
+            Guarded("physics", [&] {
                 physics_->Simulate(*this, kFixedDeltaTime);
                 physics_->DispatchTriggers(*this);
-            } catch (const std::exception& e) {
-                LogPluginFailure("physics", e.what());
-            } catch (...) {
-                LogPluginFailure("physics", "unknown exception");
-            }
+            });
         }
     }
     if (accumulator_ < 0.0) accumulator_ = 0.0;
@@ -122,15 +119,7 @@ void World::Frame() {
     DispatchFrame();
     routines_.ResumeFramePhase(gameTime_);
     DispatchLateFrame();
-    if (renderer_) {
-        try {
-            renderer_->Render(*this);
-        } catch (const std::exception& e) {
-            LogPluginFailure("render", e.what());
-        } catch (...) {
-            LogPluginFailure("render", "unknown exception");
-        }
-    }
+    if (renderer_) Guarded("render", [&] { renderer_->Render(*this); });
     routines_.ResumeEndOfFramePhase();
     frameTail_ = true;
     ProcessDestroys();
@@ -157,13 +146,7 @@ void World::TickServices() {
     for (std::size_t i = 0; i < services_.size(); ++i) {
         FrameService* service = services_[i];
         if (!service) continue;
-        try {
-            service->Tick(*this, frameTime_);
-        } catch (const std::exception& e) {
-            LogPluginFailure("frame service", e.what());
-        } catch (...) {
-            LogPluginFailure("frame service", "unknown exception");
-        }
+        Guarded("frame service", [&] { service->Tick(*this, frameTime_); });
     }
     std::erase(services_, nullptr);
 }

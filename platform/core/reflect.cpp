@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "platform/core/component_registry.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 
 namespace echo {
 

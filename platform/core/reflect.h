@@ -12,10 +12,8 @@
 //
 //     ECHO_REFLECT(TimeManager, ECHO_FIELD(stopTimer), ECHO_FIELD(UITextTime), ECHO_METHOD(StartTimer))
 //
-// ECHO_REFLECT also registers the type by name in the component registry during static start-up.
-// A static library drops object files that nothing references, so a library whose components are
-// named only from scene files must reference them: give it one `Register...Components()` that
-// calls `echo::RegisterComponent<T>()` for each of its types, and call that once at start-up.
+// ECHO_REFLECT also registers the type by name in the component registry during static start-up;
+// every program links our libraries whole, so no list of types is needed anywhere.
 //
 // A plain record used as a field (a list of named sounds) is reflected in its header, in the
 // record's namespace, after the struct:  ECHO_STRUCT(Sound, ECHO_FIELD(soundName), ...)
@@ -35,11 +33,12 @@
 
 namespace echo {
 
-/// Adds type to the process-wide component registry (idempotent); returns true. Asserts when a
-/// different type already has the same name.
+/// Adds type to the process-wide component registry (idempotent); returns true. A different type
+/// under the same name is refused, logged and listed in ComponentRegistry::Clashes().
 bool RegisterComponentType(const TypeInfo& type);
 
-/// Registers component type T by its reflected name; call from a library's registration function.
+/// Registers component type T by its reflected name. ECHO_REFLECT already does; calling it again
+/// is harmless.
 template <class T>
 void RegisterComponent() {
     RegisterComponentType(T::StaticType());

@@ -11,7 +11,7 @@
 #include "platform/core/asset_resolver.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/layers.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/object.h"
 #include "platform/core/scene.h"
 #include "platform/core/template_copy.h"

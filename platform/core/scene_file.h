@@ -33,7 +33,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/core/result.h"
+#include "platform/base/result.h"
 
 namespace echo {
 

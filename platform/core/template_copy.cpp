@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/object.h"
 #include "platform/core/scene.h"
 #include "platform/core/type_info.h"

@@ -7,7 +7,7 @@
 #include <exception>
 #include <filesystem>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/template_copy.h"
 
 #if __has_include("platform/core/scene_file.h")

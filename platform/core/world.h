@@ -12,7 +12,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/component.h"
 #include "platform/core/object.h"
-#include "platform/core/result.h"
+#include "platform/base/result.h"
 #include "platform/core/scene.h"
 #include "platform/schedule/routine_runner.h"
 #include "platform/schedule/scheduler.h"

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "platform/core/result.h"
+#include "platform/base/result.h"
 #include "platform/image/png_writer.h"
 
 namespace echo {

@@ -44,7 +44,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/core/result.h"
+#include "platform/base/result.h"
 #include "platform/input/input_state.h"
 #include "platform/input/key.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 
 namespace echo {
 namespace {

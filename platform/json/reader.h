@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/result.h"
+#include "platform/base/result.h"
 
 // Hot reader steps are forced inline: they run once per key and value of long sample lists.
 #if defined(__GNUC__)

@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/result.h"
+#include "platform/base/result.h"
 #include "platform/json/reader.h"
 #include "platform/json/writer.h"
 

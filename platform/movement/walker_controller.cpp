@@ -105,21 +105,33 @@ void WalkerController::OnPhysicsStep() {
         return;
     }
     const float dt = static_cast<float>(world.FixedDeltaTime());
+    ReadJumpPress(dt);
 
-    // Jump presses: an edge seen now or latched by OnFrame.
+    // What the last step really did: walls and ceilings have already taken their share.
+    const glm::vec3 actual = body->Velocity();
+    StepMotion motion{Horizontal(actual), actual.y};
+    const State previous = state_;
+    FallAndFindGround(*mover, motion, dt);
+    TrackGround(previous, motion, dt);
+
+    const glm::vec3 dir = SteeredDirection();
+    const glm::vec3 wanted = dir * movementSpeed;
+    movementVelocity_ = wanted;
+    if (TryJump(*mover, motion, wanted, dt)) return;
+    Steer(*mover, motion, dir, wanted, dt);
+}
+
+void WalkerController::ReadJumpPress(float dt) {
     const CharacterInputSource* input = characterInput.Get();
     const bool held = input && input->IsJumpKeyPressed();
     const bool pressed = (held && !jumpHeld_) || jumpPressLatched_;
     jumpHeld_ = held;
     jumpPressLatched_ = false;
     sinceJumpPress_ = pressed ? 0.0f : std::min(sinceJumpPress_ + dt, kNever);
+}
 
-    // What the last step really did: walls and ceilings have already taken their share.
-    const glm::vec3 actual = body->Velocity();
-    glm::vec3 horizontal = Horizontal(actual);
-    float vertical = actual.y;
-    const State previous = state_;
-
+void WalkerController::FallAndFindGround(Mover& mover, StepMotion& motion, float dt) {
+    float& vertical = motion.vertical;
     // Gravity is applied once per step, here; airborne states carry it in `vertical` from now on.
     if (state_ == State::Grounded) {
         // Stepping up or down a ledge moved the body fast for one step; that is not momentum.
@@ -128,61 +140,62 @@ void WalkerController::OnPhysicsStep() {
         vertical = std::max(vertical - gravity * dt, -maxFallSpeed);
         if (state_ == State::Rising && vertical <= 0.0f) state_ = State::Falling;
     }
-    if (state_ != State::Rising) {
-        // Standing, follow the ground a little way down; airborne, look as far down as the feet
-        // travel this step, so no platform is passed through however fast the fall.
-        const float reach = state_ == State::Grounded ? mover->groundSnapDistance
-                                                      : std::max(-vertical * dt, 0.0f) + 0.02f;
-        mover->CheckForGround(reach);
-        const bool ground = mover->IsGrounded();
-        const bool walkable = ground && mover->GetGroundAngle() <= slopeLimit;
-        if (walkable) {
-            state_ = State::Grounded;
-        } else if (ground) {
-            if (state_ == State::Grounded) vertical = std::max(vertical - gravity * dt, -maxFallSpeed);
-            state_ = State::Sliding;
-        } else if (state_ == State::Grounded || state_ == State::Sliding) {
-            if (state_ == State::Grounded) vertical = std::max(vertical - gravity * dt, -maxFallSpeed);
-            state_ = State::Falling;
-        }
+    if (state_ == State::Rising) return;
+    // Standing, follow the ground a little way down; airborne, look as far down as the feet
+    // travel this step, so no platform is passed through however fast the fall.
+    const float reach =
+        state_ == State::Grounded ? mover.groundSnapDistance : std::max(-vertical * dt, 0.0f) + 0.02f;
+    mover.CheckForGround(reach);
+    const bool ground = mover.IsGrounded();
+    const bool walkable = ground && mover.GetGroundAngle() <= slopeLimit;
+    if (walkable) {
+        state_ = State::Grounded;
+    } else if (ground) {
+        if (state_ == State::Grounded) vertical = std::max(vertical - gravity * dt, -maxFallSpeed);
+        state_ = State::Sliding;
+    } else if (state_ == State::Grounded || state_ == State::Sliding) {
+        if (state_ == State::Grounded) vertical = std::max(vertical - gravity * dt, -maxFallSpeed);
+        state_ = State::Falling;
     }
+}
 
-    if (state_ == State::Grounded) {
-        if (previous == State::Falling || previous == State::Rising) {
-            OnLand.Raise(glm::vec3(horizontal.x, vertical, horizontal.z));
-        }
-        sinceGrounded_ = 0.0f;
-    } else {
+void WalkerController::TrackGround(State previous, const StepMotion& motion, float dt) {
+    if (state_ != State::Grounded) {
         sinceGrounded_ = std::min(sinceGrounded_ + dt, kNever);
-    }
-
-    const glm::vec3 dir = SteeredDirection();
-    const glm::vec3 wanted = dir * movementSpeed;
-    movementVelocity_ = wanted;
-
-    const bool canJump = state_ == State::Grounded || (state_ == State::Falling && sinceGrounded_ <= coyoteTime);
-    if (canJump && sinceJumpPress_ <= jumpBufferTime) {
-        if (state_ == State::Grounded) horizontal = MoveToward(horizontal, wanted, groundAcceleration * dt);
-        vertical = jumpSpeed;
-        state_ = State::Rising;
-        sinceJumpPress_ = kNever;
-        sinceGrounded_ = kNever;  // no second jump from the same ground
-        velocity_ = horizontal + glm::vec3(0.0f, vertical, 0.0f);
-        mover->SetVelocity(velocity_);
-        OnJump.Raise(velocity_);
         return;
     }
+    if (previous == State::Falling || previous == State::Rising)
+        OnLand.Raise(glm::vec3(motion.horizontal.x, motion.vertical, motion.horizontal.z));
+    sinceGrounded_ = 0.0f;
+}
 
+bool WalkerController::TryJump(Mover& mover, StepMotion& motion, const glm::vec3& wanted, float dt) {
+    const bool canJump = state_ == State::Grounded || (state_ == State::Falling && sinceGrounded_ <= coyoteTime);
+    if (!(canJump && sinceJumpPress_ <= jumpBufferTime)) return false;
+    if (state_ == State::Grounded) motion.horizontal = MoveToward(motion.horizontal, wanted, groundAcceleration * dt);
+    motion.vertical = jumpSpeed;
+    state_ = State::Rising;
+    sinceJumpPress_ = kNever;
+    sinceGrounded_ = kNever;  // no second jump from the same ground
+    velocity_ = motion.horizontal + glm::vec3(0.0f, motion.vertical, 0.0f);
+    mover.SetVelocity(velocity_);
+    OnJump.Raise(velocity_);
+    return true;
+}
+
+void WalkerController::Steer(Mover& mover, StepMotion& motion, const glm::vec3& dir, const glm::vec3& wanted,
+                             float dt) {
+    glm::vec3& horizontal = motion.horizontal;
     switch (state_) {
         case State::Grounded: {
             horizontal = MoveToward(horizontal, wanted, groundAcceleration * dt);
-            const float slopeSpeed = mover->SetVelocityOnGround(horizontal);
+            const float slopeSpeed = mover.SetVelocityOnGround(horizontal);
             velocity_ = horizontal + glm::vec3(0.0f, slopeSpeed, 0.0f);
             return;
         }
         case State::Sliding: {
             // Too steep to stand on: steering cannot push up into the slope.
-            glm::vec3 away = Horizontal(mover->GetGroundNormal());
+            glm::vec3 away = Horizontal(mover.GetGroundNormal());
             const float awayLen = glm::length(away);
             glm::vec3 steer = wanted;
             if (awayLen > 1e-4f) {
@@ -205,8 +218,8 @@ void WalkerController::OnPhysicsStep() {
             break;
         }
     }
-    velocity_ = horizontal + glm::vec3(0.0f, vertical, 0.0f);
-    mover->SetVelocity(velocity_);
+    velocity_ = horizontal + glm::vec3(0.0f, motion.vertical, 0.0f);
+    mover.SetVelocity(velocity_);
 }
 
 }  // namespace echo

@@ -70,9 +70,26 @@ class WalkerController : public Component {
 private:
     enum class State { Grounded, Rising, Falling, Sliding };
 
+    /// The body's motion as one step works it out: horizontal velocity and vertical speed.
+    struct StepMotion {
+        glm::vec3 horizontal{0.0f};
+        float vertical = 0.0f;
+    };
+
     void FindParts();
     glm::vec3 SteeredDirection() const;
     static glm::vec3 MoveToward(const glm::vec3& from, const glm::vec3& to, float maxDelta);
+    // The phases of one physics step, in order.
+    /// Reads the jump control: a press edge now or one latched by OnFrame restarts the buffer.
+    void ReadJumpPress(float dt);
+    /// Applies this step's gravity and looks for ground, moving between the states.
+    void FallAndFindGround(Mover& mover, StepMotion& motion, float dt);
+    /// Raises OnLand on touching down from the air and keeps the time since last grounded.
+    void TrackGround(State previous, const StepMotion& motion, float dt);
+    /// Starts a jump when one is allowed and buffered; true when it did (the step is then done).
+    bool TryJump(Mover& mover, StepMotion& motion, const glm::vec3& wanted, float dt);
+    /// Steers the motion toward wanted as the state allows and hands the mover the velocity.
+    void Steer(Mover& mover, StepMotion& motion, const glm::vec3& dir, const glm::vec3& wanted, float dt);
 
     Ref<Mover> mover_;
     State state_ = State::Falling;

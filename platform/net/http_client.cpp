@@ -11,7 +11,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/net/curl_transfer.h"
 #include "platform/net/gzip.h"
 #include "platform/storage/settings.h"

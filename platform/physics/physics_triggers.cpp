@@ -68,10 +68,10 @@ TriggerEvent WorldImpl::MakeEvent(bool enter, const ColliderRecord& trigger, con
 }
 
 void WorldImpl::EndPairsOf(const ColliderRecord& r, std::vector<TriggerEvent>* out) {
-    for (auto it = inside.begin(); it != inside.end();) {
+    for (auto it = pairs.inside.begin(); it != pairs.inside.end();) {
         if (it->second.first == &r || it->second.second == &r) {
             out->push_back(MakeEvent(false, *it->second.first, *it->second.second));
-            it = inside.erase(it);
+            it = pairs.inside.erase(it);
         } else {
             ++it;
         }
@@ -87,7 +87,7 @@ void WorldImpl::UpdateTriggers() {
         for (ColliderRecord* part : bp->parts) {
             if (!part->inSim || !part->IsTrigger()) continue;
             part->object->setWorldTransform(placed * part->local);
-            triggers->updateSingleAabb(part->object.get());
+            triggerWorld.world->updateSingleAabb(part->object.get());
         }
     }
 
@@ -107,12 +107,12 @@ void WorldImpl::UpdateTriggers() {
         const PairKey key = OrderPair(first, second);
         if (now.count(key)) return;
         PenetrationCallback overlap;
-        triggers->contactPairTest(part->object.get(), other->object.get(), overlap);
+        triggerWorld.world->contactPairTest(part->object.get(), other->object.get(), overlap);
         if (overlap.hit) {
             now.emplace(key, std::make_pair(first, second));
             return;
         }
-        if (!swept || inside.count(key)) return;
+        if (!swept || pairs.inside.count(key)) return;
         AnySweepHit sweep;
         btCollisionWorld::objectQuerySingle(static_cast<const btConvexShape*>(part->shape.get()), start, end,
                                             other->object.get(), other->object->getCollisionShape(),
@@ -131,7 +131,7 @@ void WorldImpl::UpdateTriggers() {
         const btTransform& placed = b.body->getWorldTransform();
         for (ColliderRecord* part : b.parts) {
             if (!part->inSim) continue;
-            const bool partTouchesTriggers = (collideMask[static_cast<std::size_t>(part->layer)] & triggerLayers) != 0;
+            const bool partTouchesTriggers = (collideMask[static_cast<std::size_t>(part->layer)] & triggerWorld.layers) != 0;
             if (!partTouchesTriggers && !part->IsTrigger()) continue;
             const btTransform end = placed * part->local;
             const btTransform start = b.before * part->local;
@@ -148,7 +148,7 @@ void WorldImpl::UpdateTriggers() {
             }
             if (partTouchesTriggers) {
                 candidates.clear();
-                triggerBroadphase->aabbTest(lo, hi, collect);
+                triggerWorld.broadphase->aabbTest(lo, hi, collect);
                 for (const btCollisionObject* object : candidates) {
                     consider(part, RecordOf(object, -1), start, end, swept);
                 }
@@ -156,7 +156,7 @@ void WorldImpl::UpdateTriggers() {
             if (part->IsTrigger()) {
                 // A moving trigger also meets static solid colliders (bodies find it themselves).
                 candidates.clear();
-                broadphase->aabbTest(lo, hi, collect);
+                sim.broadphase->aabbTest(lo, hi, collect);
                 for (const btCollisionObject* object : candidates) {
                     if (object->getUserIndex() != kUserCollider) continue;
                     consider(part, RecordOf(object, -1), start, end, swept);
@@ -166,21 +166,21 @@ void WorldImpl::UpdateTriggers() {
     }
 
     // Leaves, then enters, then passes through within the step; each in pair order.
-    for (const auto& [key, pair] : inside) {
-        if (!now.count(key)) events.push_back(MakeEvent(false, *pair.first, *pair.second));
+    for (const auto& [key, pair] : pairs.inside) {
+        if (!now.count(key)) pairs.events.push_back(MakeEvent(false, *pair.first, *pair.second));
     }
     for (const auto& [key, pair] : now) {
-        if (!inside.count(key)) events.push_back(MakeEvent(true, *pair.first, *pair.second));
+        if (!pairs.inside.count(key)) pairs.events.push_back(MakeEvent(true, *pair.first, *pair.second));
     }
     std::sort(passed.begin(), passed.end(), [](const auto& a, const auto& b) {
         return std::make_pair(a.first->order, a.second->order) < std::make_pair(b.first->order, b.second->order);
     });
     for (const auto& [first, second] : passed) {
         if (now.count({first->order, second->order})) continue;
-        events.push_back(MakeEvent(true, *first, *second));
-        events.push_back(MakeEvent(false, *first, *second));
+        pairs.events.push_back(MakeEvent(true, *first, *second));
+        pairs.events.push_back(MakeEvent(false, *first, *second));
     }
-    inside = std::move(now);
+    pairs.inside = std::move(now);
 }
 
 void WorldImpl::Send(const TriggerEvent& e) {
@@ -201,15 +201,15 @@ void WorldImpl::Send(const TriggerEvent& e) {
 }
 
 void WorldImpl::Dispatch() {
-    if (dispatching) return;
-    dispatching = true;
+    if (pairs.dispatching) return;
+    pairs.dispatching = true;
     // Handlers may switch colliders off; their leaves join the end of this list.
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        const TriggerEvent e = events[i];
+    for (std::size_t i = 0; i < pairs.events.size(); ++i) {
+        const TriggerEvent e = pairs.events[i];
         Send(e);
     }
-    events.clear();
-    dispatching = false;
+    pairs.events.clear();
+    pairs.dispatching = false;
 }
 
 }  // namespace echo::physics_detail

@@ -38,7 +38,7 @@ World* PhysicsWorld::AttachedWorld() const { return impl_->world; }
 
 void PhysicsWorld::SetGravity(glm::vec3 gravity) {
     impl_->gravity = gravity;
-    impl_->dynamics->setGravity(physics_detail::ToBt(gravity));
+    impl_->sim.dynamics->setGravity(physics_detail::ToBt(gravity));
     for (auto& b : impl_->bodies) {
         if (b->body && b->useGravity && !b->kinematic) b->body->setGravity(physics_detail::ToBt(gravity));
     }
@@ -90,7 +90,7 @@ void PhysicsWorld::Simulate(World& world, double stepSeconds) {
     w.SyncAll(static_cast<btScalar>(stepSeconds));
     for (physics_detail::BodyRecord* b : w.simulated) b->before = b->body->getWorldTransform();
     // One internal step of exactly stepSeconds: the world's fixed step drives the simulation.
-    w.dynamics->stepSimulation(static_cast<btScalar>(stepSeconds), 0, static_cast<btScalar>(stepSeconds));
+    w.sim.dynamics->stepSimulation(static_cast<btScalar>(stepSeconds), 0, static_cast<btScalar>(stepSeconds));
     w.SweepFastBodies();
     w.WriteBack();
     w.RefreshMovers();

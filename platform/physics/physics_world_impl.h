@@ -5,6 +5,7 @@
 // public headers never name a Bullet type.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -100,7 +101,7 @@ struct BodyRecord {
     bool queryOnly = false;
     int triggerParts = 0;  // trigger parts in the trigger world
     glm::vec3 scale{1.0f};
-    std::int32_t querySlot = -1;  // query-only bodies: slot in WorldImpl::queryOnlyBounds
+    std::int32_t querySlot = -1;  // query-only bodies: slot in WorldImpl::queryOnly.bounds
     // The compound's bounds in body space (centre, half extents with margin), kept here so that the
     // per-step bounds check does not visit the compound.
     btVector3 localCentre{0, 0, 0};
@@ -137,6 +138,41 @@ struct PairFilter final : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
 };
 
+/// The Bullet bridge (physics_bullet.cpp): the simulated world, with the bodies in its object list
+/// and the static solid colliders only in its broadphase.
+struct SimulationWorld {
+    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
+    PairFilter filter;
+};
+
+/// Trigger volumes live in their own Bullet world: never simulated, only tested against after each step.
+struct TriggerWorld {
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btNullPairCache> pairCache;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btCollisionWorld> world;
+    std::uint32_t layers = 0;  // layers that have at least one trigger in the trigger world
+};
+
+/// The query-only world of ghosts (physics_query_only.cpp): kinematic bodies that touch nothing
+/// (ghost replays) are only queried, never simulated, so the simulation's per-step work does not grow
+/// with them. Their Bullet bodies are in no world; rays and sphere casts find them through bounds.
+struct QueryOnlyWorld {
+    QueryOnlyBounds bounds;
+    std::uint32_t layers = 0;  // layers of the solid parts in the query-only world, as of the last sync
+};
+
+/// Trigger tracking (physics_triggers.cpp): the pairs overlapping now and the events not yet sent.
+struct TriggerPairs {
+    std::map<PairKey, std::pair<ColliderRecord*, ColliderRecord*>> inside;  // trigger pairs overlapping now
+    std::vector<TriggerEvent> events;  // waiting for DispatchTriggers
+    bool dispatching = false;
+};
+
 /// Everything behind PhysicsWorld.
 struct WorldImpl {
     WorldImpl();
@@ -154,24 +190,10 @@ struct WorldImpl {
     std::size_t addedSinceOptimize = 0;             // objects put in the broadphase since its last rebuild
     int optimizeCountdown = 0;                      // steps until the broadphase trees are rebuilt again
 
-    // Main simulation world: bodies in its object list, static solid colliders only in its broadphase.
-    std::unique_ptr<btDefaultCollisionConfiguration> config;
-    std::unique_ptr<btCollisionDispatcher> dispatcher;
-    std::unique_ptr<btDbvtBroadphase> broadphase;
-    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
-    PairFilter filter;
-    // Trigger volumes live in their own world: never simulated, only tested against after each step.
-    std::unique_ptr<btCollisionDispatcher> triggerDispatcher;
-    std::unique_ptr<btNullPairCache> triggerPairs;
-    std::unique_ptr<btDbvtBroadphase> triggerBroadphase;
-    std::unique_ptr<btCollisionWorld> triggers;
-    std::uint32_t triggerLayers = 0;  // layers that have at least one trigger in the trigger world
-    // Kinematic bodies that touch nothing (ghost replays): only queried, never simulated, so the
-    // simulation's per-step work does not grow with them. Their Bullet bodies are in no world; rays
-    // and sphere casts find them through these bounds.
-    QueryOnlyBounds queryOnlyBounds;
-    std::uint32_t queryLayers = 0;  // layers of the solid parts in the query-only world, as of the last sync
+    // Each piece's data (declared in the order they are built and, reversed, torn down).
+    SimulationWorld sim;
+    TriggerWorld triggerWorld;
+    QueryOnlyWorld queryOnly;
 
     // What ray casts walk instead of the main broadphase: the static solid colliders, and the bounds
     // of the simulated bodies (few) where the last step or sync left them.
@@ -188,11 +210,10 @@ struct WorldImpl {
     std::size_t collidersInSim = 0;
     std::size_t bodiesInSim = 0;
 
-    std::map<PairKey, std::pair<ColliderRecord*, ColliderRecord*>> inside;  // trigger pairs overlapping now
-    std::vector<TriggerEvent> events;  // waiting for DispatchTriggers
-    bool dispatching = false;
+    TriggerPairs pairs;
 
-    // --- records (physics_sync.cpp) -------------------------------------------------------------------
+    // --- records and the per-step sync (physics_sync.cpp), shapes (physics_shapes.cpp), the Bullet
+    // worlds (physics_bullet.cpp) and the query-only bodies (physics_query_only.cpp) ----------------
     void AddCollider(Collider& c);
     void RemoveCollider(Collider& c);
     void AddBody(Rigidbody& rb);
@@ -271,6 +292,13 @@ inline btVector3 ToBt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
 inline glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion ToBt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
 inline glm::quat ToGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+
+/// Bullet collision group and mask that take part in everything (layers filter pairs instead).
+inline constexpr int kAllGroups = -1;
+/// v, or fallback when v is not finite (a scene file's NaN never reaches Bullet).
+inline float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+/// The shape parameters collider c has now at world scale.
+ShapeKey KeyOf(const Collider& c, const glm::vec3& scale);
 
 /// The largest transform change stamp from object up its parent chain, stopping before stop.
 std::uint64_t ChainStamp(const Object& object, const Object* stop = nullptr);

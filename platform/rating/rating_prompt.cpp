@@ -1,6 +1,6 @@
 #include "platform/rating/rating_prompt.h"
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/storage/settings.h"
 #include "platform/ui/image.h"
@@ -31,7 +31,7 @@ void BuildStars(Object& card) {
         AddUiChild(card, "Stars", UiBox::At({0.5f, 0.0f}, {330.0f, 64.0f}, {0.0f, 118.0f}));
     for (int k = 0; k < 5; ++k) {
         Object& star = AddUiChild(row, "Star" + std::to_string(k + 1),
-                                  UiBox::At({0.0f, 0.5f}, {58.0f, 58.0f}, {k * 68.0f, 0.0f}));
+                                  UiBox::At({0.0f, 0.5f}, {58.0f, 58.0f}, {static_cast<float>(k) * 68.0f, 0.0f}));
         AddUiImage(star, "star_gold", Color{}).preserveAspect = true;
     }
 }

@@ -55,14 +55,4 @@ void Camera::OnDeactivate() {
     registry.Remove(registry.cameras, this);
 }
 
-void RegisterRenderComponents() {
-    RegisterComponent<Camera>();
-    RegisterComponent<MeshRenderer>();
-    RegisterComponent<Light>();
-    RegisterComponent<SkySettings>();
-    RegisterComponent<TextMesh>();
-    RegisterComponent<SpriteRenderer>();
-    RegisterComponent<ParticleBurst>();
-}
-
 }  // namespace echo

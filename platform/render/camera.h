@@ -46,7 +46,5 @@ struct Ray {
 /// screenSize pixels, for the camera's field of view and that screen's aspect.
 Ray ScreenPointToRay(const Camera& camera, glm::vec2 pixel, glm::ivec2 screenSize);
 
-/// Registers the render folder's components by name (call once at start-up).
-void RegisterRenderComponents();
 
 }  // namespace echo

@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/object.h"
 #include "platform/core/transform.h"
 #include "platform/render/mesh_renderer.h"

@@ -6,7 +6,7 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/core/result.h"
+#include "platform/base/result.h"
 #include "platform/render/gl_api.h"
 
 namespace echo {

@@ -11,8 +11,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/transform.h"
+#include "platform/image/ui_draw_data.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl_program.h"
 #include "platform/render/gl_shaders.h"
@@ -25,7 +26,6 @@
 #include "platform/render/sprite_renderer.h"
 #include "platform/render/text_mesh.h"
 #include "platform/render/text_raster.h"
-#include "platform/ui/ui_draw_list.h"
 
 namespace echo {
 
@@ -68,6 +68,38 @@ struct QuadItem {
     float depth;
 };
 
+// Scene light and sky with the built-in defaults for what the scene leaves out.
+struct FrameLighting {
+    glm::vec3 sunDirection = glm::normalize(glm::vec3(0.38f, -0.78f, 0.5f));
+    glm::vec3 sunColor{0.88f, 0.80f, 0.68f};
+    glm::vec3 ambient{0.60f, 0.66f, 0.78f};
+    bool shadows = true;
+    glm::vec3 zenith{0.30f, 0.56f, 0.92f};
+    glm::vec3 horizon{0.80f, 0.89f, 0.98f};
+    glm::vec3 ground{0.70f, 0.78f, 0.86f};
+    glm::vec2 fog{40.0f, 220.0f};
+};
+
+/// What the passes of one frame share: the camera, the lights, the screen and the counters.
+struct FrameView {
+    const RenderRegistry& registry;
+    const RenderPasses& passes;
+    RendererStats& stats;
+    FrameLighting lighting;
+    int width = 1, height = 1;
+    glm::mat4 viewProj{1.0f};
+    glm::mat4 sunViewProj{1.0f};
+    glm::vec3 eye{0.0f};
+    glm::vec3 forward{0.0f, 0.0f, 1.0f};
+    glm::quat cameraRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    bool shadows = false;
+};
+
+/// Picks the surface pattern of the next draws (flat when lighting is off).
+void UsePattern(const FrameView& view, GlProgram& program, TexturePattern pattern) {
+    program.Set("uPattern", view.passes.lighting ? static_cast<int>(pattern) : 0);
+}
+
 }  // namespace
 
 struct GlRenderer::Impl {
@@ -100,6 +132,27 @@ struct GlRenderer::Impl {
     void UploadTexture(GpuTexture& texture, int width, int height, const std::uint8_t* rgba, bool smooth);
     const GpuTexture* TextTexture(const std::string& text);
     const GpuTexture* PictureTexture(const std::string& name);
+
+    // One frame's passes, in the order Render runs them.
+    /// Uploads the static groups again when the batcher's static set changed.
+    void UpdateStaticBatches();
+    void Draw(FrameView& view, const InstanceBatch& batch, MeshKind kind, std::size_t count);
+    void Stream(FrameView& view, MeshKind kind, const std::vector<InstanceData>& instances);
+    /// Sun shadows into the depth map.
+    void ShadowPass(FrameView& view);
+    /// Opaque meshes with the lit (or plain) program, which stays in use for the passes after.
+    GlProgram& OpaquePass(FrameView& view);
+    /// After the opaque meshes, at the far plane: only uncovered pixels pay for the sky.
+    void SkyPass(FrameView& view, GlProgram& program);
+    void ParticlePass(FrameView& view, GlProgram& program);
+    /// Transparent meshes (ghosts) far to near, without writing depth so they show each other.
+    void TransparentPass(FrameView& view, GlProgram& program);
+    /// Texts and sprites standing in the world, far to near.
+    void WorldQuadPass(FrameView& view);
+    /// The UI's draw list over everything.
+    void UiPass(FrameView& view);
+    /// Texts come and go (nicknames of ghosts that left): drops textures unused for a while.
+    void DropUnusedTextTextures();
 };
 
 Result<void> GlRenderer::Impl::Init() {
@@ -302,18 +355,6 @@ Result<std::unique_ptr<GlRenderer>> GlRenderer::Create(const GlApi& gl) {
 
 namespace {
 
-// Scene light and sky with the built-in defaults for what the scene leaves out.
-struct FrameLighting {
-    glm::vec3 sunDirection = glm::normalize(glm::vec3(0.38f, -0.78f, 0.5f));
-    glm::vec3 sunColor{0.88f, 0.80f, 0.68f};
-    glm::vec3 ambient{0.60f, 0.66f, 0.78f};
-    bool shadows = true;
-    glm::vec3 zenith{0.30f, 0.56f, 0.92f};
-    glm::vec3 horizon{0.80f, 0.89f, 0.98f};
-    glm::vec3 ground{0.70f, 0.78f, 0.86f};
-    glm::vec2 fog{40.0f, 220.0f};
-};
-
 FrameLighting LightingOf(const RenderRegistry& registry) {
     FrameLighting f;
     for (const Light* light : registry.lights) {
@@ -363,12 +404,13 @@ void GlRenderer::Render(World& world) {
     ++r.frame;
     stats_ = RendererStats{};
     const RenderRegistry* found = RenderRegistry::Find(world);
-    const RenderRegistry& registry = found ? *found : EmptyRegistry();
-    const int width = std::max(drawable_.x, 1), height = std::max(drawable_.y, 1);
-    const FrameLighting lighting = LightingOf(registry);
+    FrameView view{found ? *found : EmptyRegistry(), passes_, stats_};
+    view.lighting = LightingOf(view.registry);
+    view.width = std::max(drawable_.x, 1);
+    view.height = std::max(drawable_.y, 1);
 
     Camera* camera = nullptr;
-    for (Camera* c : registry.cameras) {
+    for (Camera* c : view.registry.cameras) {
         if (c->Enabled()) {
             camera = c;
             break;
@@ -376,268 +418,285 @@ void GlRenderer::Render(World& world) {
     }
 
     gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl.glViewport(0, 0, width, height);
+    gl.glViewport(0, 0, view.width, view.height);
     gl.glDisable(GL_SCISSOR_TEST);
     gl.glDepthMask(GL_TRUE);
-    gl.glClearColor(lighting.horizon.r, lighting.horizon.g, lighting.horizon.b, 1.0f);
+    gl.glClearColor(view.lighting.horizon.r, view.lighting.horizon.g, view.lighting.horizon.b, 1.0f);
     gl.glClearDepth(1.0);
     gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     if (camera) {
-        camera->aspect = static_cast<float>(width) / static_cast<float>(height);
-        const glm::mat4 view = camera->ViewMatrix();
-        const glm::mat4 viewProj = camera->ProjectionMatrix() * view;
+        camera->aspect = static_cast<float>(view.width) / static_cast<float>(view.height);
+        view.viewProj = camera->ProjectionMatrix() * camera->ViewMatrix();
         const Transform& camTransform = camera->GetTransform();
-        const glm::vec3 eye = camTransform.WorldPosition();
-        const glm::vec3 forward = camTransform.Forward();
+        view.eye = camTransform.WorldPosition();
+        view.forward = camTransform.Forward();
+        view.cameraRotation = camTransform.WorldRotation();
+        view.shadows = passes_.shadows && passes_.lighting && view.lighting.shadows;
+        view.sunViewProj =
+            SunViewProjection(view.lighting.sunDirection, view.eye + view.forward * (kShadowRadius * 0.55f));
 
-        r.batcher.Update(registry);
-        if (r.batcher.StaticRevision() != r.uploadedStaticRevision) {
-            r.uploadedStaticRevision = r.batcher.StaticRevision();
-            ++r.staticRebuilds;
-            for (InstanceBatch& b : r.staticBatches) {
-                gl.glDeleteVertexArrays(1, &b.vao);
-                gl.glDeleteBuffers(1, &b.instanceBuffer);
-            }
-            r.staticBatches.clear();
-            for (const DrawGroup& group : r.batcher.StaticGroups()) {
-                InstanceBatch b = r.MakeBatch(group.key.mesh);
-                r.Upload(b, group.instances, GL_STATIC_DRAW);
-                r.staticBatches.push_back(b);
-            }
-        }
-        const auto& staticGroups = r.batcher.StaticGroups();
-        const auto& dynamicGroups = r.batcher.DynamicGroups();
-        auto draw = [&](const InstanceBatch& batch, MeshKind kind, std::size_t count) {
-            gl.glBindVertexArray(batch.vao);
-            gl.glDrawElementsInstanced(GL_TRIANGLES, r.meshes[static_cast<int>(kind)].indexCount, GL_UNSIGNED_INT,
-                                       nullptr, static_cast<GLsizei>(count));
-            ++stats_.drawCalls;
-            stats_.instances += count;
-        };
-        auto stream = [&](MeshKind kind, const std::vector<InstanceData>& instances) {
-            InstanceBatch& batch = r.streamBatches[static_cast<int>(kind)];
-            r.Upload(batch, instances, GL_STREAM_DRAW);
-            draw(batch, kind, instances.size());
-        };
-
-        // Sun shadows into the depth map.
-        const bool shadows = passes_.shadows && passes_.lighting && lighting.shadows;
-        const glm::mat4 sunViewProj =
-            SunViewProjection(lighting.sunDirection, eye + forward * (kShadowRadius * 0.55f));
-        gl.glEnable(GL_DEPTH_TEST);
-        gl.glDepthFunc(GL_LEQUAL);
-        gl.glEnable(GL_CULL_FACE);
-        gl.glCullFace(GL_BACK);
-        gl.glDisable(GL_BLEND);
-        if (shadows) {
-            gl.glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
-            gl.glViewport(0, 0, kShadowMapSize, kShadowMapSize);
-            gl.glClear(GL_DEPTH_BUFFER_BIT);
-            gl.glEnable(GL_POLYGON_OFFSET_FILL);
-            gl.glPolygonOffset(1.5f, 3.0f);
-            r.shadow.Use();
-            r.shadow.Set("uLightViewProj", sunViewProj);
-            for (std::size_t k = 0; k < staticGroups.size(); ++k)
-                if (staticGroups[k].key.castShadows) draw(r.staticBatches[k], staticGroups[k].key.mesh, staticGroups[k].instances.size());
-            for (const DrawGroup& g : dynamicGroups)
-                if (g.key.castShadows) stream(g.key.mesh, g.instances);
-            gl.glDisable(GL_POLYGON_OFFSET_FILL);
-            gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            gl.glViewport(0, 0, width, height);
-        }
-
-        GlProgram& program = passes_.lighting ? r.mesh : r.plain;
-        program.Use();
-        program.Set("uViewProj", viewProj);
-        program.Set("uLightViewProj", sunViewProj);
-        program.Set("uSunDirection", lighting.sunDirection);
-        program.Set("uSunColor", lighting.sunColor);
-        program.Set("uAmbient", lighting.ambient);
-        program.Set("uCamera", eye);
-        program.Set("uFogColor", lighting.horizon);
-        program.Set("uFog", lighting.fog);
-        program.Set("uShadows", shadows ? 1 : 0);
-        program.Set("uShadowTexel", glm::vec2(1.0f / kShadowMapSize));
-        program.Set("uShadowMap", 0);
-        gl.glActiveTexture(GL_TEXTURE0);
-        gl.glBindTexture(GL_TEXTURE_2D, r.shadowTexture);
-        auto usePattern = [&](TexturePattern p) { program.Set("uPattern", passes_.lighting ? static_cast<int>(p) : 0); };
-
-        for (std::size_t k = 0; k < staticGroups.size(); ++k) {
-            if (staticGroups[k].key.transparent) continue;
-            usePattern(staticGroups[k].key.pattern);
-            draw(r.staticBatches[k], staticGroups[k].key.mesh, staticGroups[k].instances.size());
-        }
-        for (const DrawGroup& g : dynamicGroups) {
-            if (g.key.transparent) continue;
-            usePattern(g.key.pattern);
-            stream(g.key.mesh, g.instances);
-        }
-
-        if (passes_.sky) {
-            // After the opaque meshes, at the far plane: only uncovered pixels pay for the sky.
-            gl.glDepthMask(GL_FALSE);
-            r.sky.Use();
-            r.sky.Set("uInverseViewProj", glm::inverse(viewProj));
-            r.sky.Set("uCamera", eye);
-            r.sky.Set("uZenith", lighting.zenith);
-            r.sky.Set("uHorizon", lighting.horizon);
-            r.sky.Set("uGround", lighting.ground);
-            r.sky.Set("uSunDirection", lighting.sunDirection);
-            r.sky.Set("uSunColor", lighting.sunColor);
-            gl.glBindVertexArray(r.emptyVao);
-            gl.glDrawArrays(GL_TRIANGLES, 0, 3);
-            ++stats_.drawCalls;
-            gl.glDepthMask(GL_TRUE);
-            program.Use();
-        }
-
+        r.batcher.Update(view.registry);
+        r.UpdateStaticBatches();
+        r.ShadowPass(view);
+        GlProgram& program = r.OpaquePass(view);
+        if (passes_.sky) r.SkyPass(view, program);
         gl.glEnable(GL_BLEND);
         gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        if (passes_.extras) {
-            std::vector<InstanceData> bits;
-            for (const ParticleBurst* burst : registry.particles) {
-                for (const auto& p : burst->Particles()) {
-                    const Color c = burst->ParticleColor(p);
-                    bits.push_back({burst->ParticleMatrix(p), {c.r, c.g, c.b, c.a}, {0.35f, 1.0f, 0.0f, 0.0f}});
-                }
-            }
-            if (!bits.empty()) {
-                gl.glDisable(GL_CULL_FACE);
-                usePattern(TexturePattern::None);
-                stream(MeshKind::Quad, bits);
-                gl.glEnable(GL_CULL_FACE);
-            }
-        }
-
-        // Transparent meshes (ghosts) far to near, without writing depth so they show each other.
-        gl.glDepthMask(GL_FALSE);
-        auto drawTransparent = [&](const DrawGroup& g) {
-            std::vector<InstanceData> sorted = g.instances;
-            std::stable_sort(sorted.begin(), sorted.end(), [&](const InstanceData& a, const InstanceData& b) {
-                return glm::dot(glm::vec3(a.model[3]) - eye, forward) > glm::dot(glm::vec3(b.model[3]) - eye, forward);
-            });
-            usePattern(g.key.pattern);
-            stream(g.key.mesh, sorted);
-        };
-        for (const DrawGroup& g : staticGroups)
-            if (g.key.transparent) drawTransparent(g);
-        for (const DrawGroup& g : dynamicGroups)
-            if (g.key.transparent) drawTransparent(g);
-
-        if (passes_.extras) {
-            std::vector<QuadItem> quads;
-            const glm::quat cameraRotation = camTransform.WorldRotation();
-            auto place = [&](const Transform& t, bool faceCamera, float w, float h) {
-                const glm::vec3 scale = t.LossyScale();
-                glm::mat4 m = glm::translate(glm::mat4(1.0f), t.WorldPosition());
-                m *= glm::mat4_cast(faceCamera ? cameraRotation : t.WorldRotation());
-                return glm::scale(m, glm::vec3(w * scale.x, h * scale.y, 1.0f));
-            };
-            for (const TextMesh* text : registry.texts) {
-                if (!text->Enabled() || text->text.empty()) continue;
-                const GpuTexture* t = r.TextTexture(text->text);
-                if (!t) continue;
-                const float h = text->size * static_cast<float>(t->height) / kTextPixels;
-                const float w = h * static_cast<float>(t->width) / static_cast<float>(t->height);
-                const glm::mat4 m = place(text->GetTransform(), text->faceCamera, w, h);
-                quads.push_back({m, {text->color.r, text->color.g, text->color.b, text->color.a}, t,
-                                 glm::dot(glm::vec3(m[3]) - eye, forward)});
-            }
-            for (const SpriteRenderer* sprite : registry.sprites) {
-                if (!sprite->Enabled()) continue;
-                const GpuTexture* t = r.PictureTexture(sprite->picture);
-                if (!t) continue;
-                const float w = sprite->size * static_cast<float>(t->width) / static_cast<float>(t->height);
-                const glm::mat4 m = place(sprite->GetTransform(), sprite->faceCamera, w, sprite->size);
-                quads.push_back({m, {sprite->color.r, sprite->color.g, sprite->color.b, sprite->color.a}, t,
-                                 glm::dot(glm::vec3(m[3]) - eye, forward)});
-            }
-            if (!quads.empty()) {
-                std::stable_sort(quads.begin(), quads.end(), [](const QuadItem& a, const QuadItem& b) { return a.depth > b.depth; });
-                gl.glDisable(GL_CULL_FACE);
-                r.quad.Use();
-                r.quad.Set("uViewProj", viewProj);
-                r.quad.Set("uCamera", eye);
-                r.quad.Set("uFogColor", lighting.horizon);
-                r.quad.Set("uFog", lighting.fog);
-                r.quad.Set("uTexture", 0);
-                gl.glBindVertexArray(r.streamBatches[static_cast<int>(MeshKind::Quad)].vao);
-                for (const QuadItem& q : quads) {
-                    r.quad.Set("uModel", q.model);
-                    r.quad.Set("uColor", q.color);
-                    gl.glBindTexture(GL_TEXTURE_2D, q.texture->id);
-                    gl.glDrawElements(GL_TRIANGLES, r.meshes[static_cast<int>(MeshKind::Quad)].indexCount,
-                                      GL_UNSIGNED_INT, nullptr);
-                    ++stats_.drawCalls;
-                }
-                gl.glEnable(GL_CULL_FACE);
-            }
-        }
+        if (passes_.extras) r.ParticlePass(view, program);
+        r.TransparentPass(view, program);
+        if (passes_.extras) r.WorldQuadPass(view);
         gl.glDepthMask(GL_TRUE);
     }
 
     if (passes_.ui && uiBuilder_) {
-        uiBuilder_(world, width, height, r.uiList);
-        const UiDrawList& list = r.uiList;
-        if (!list.batches.empty() && !list.vertices.empty()) {
-            gl.glDisable(GL_DEPTH_TEST);
-            gl.glDisable(GL_CULL_FACE);
-            gl.glEnable(GL_BLEND);
-            gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            r.ui.Use();
-            r.ui.Set("uScreen", glm::vec2(static_cast<float>(width), static_cast<float>(height)));
-            r.ui.Set("uTexture", 0);
-            gl.glActiveTexture(GL_TEXTURE0);
-            gl.glBindVertexArray(r.uiVao);
-            gl.glBindBuffer(GL_ARRAY_BUFFER, r.uiVertexBuffer);
-            gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(UiVertex)),
-                            list.vertices.data(), GL_STREAM_DRAW);
-            gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, r.uiIndexBuffer);
-            gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.indices.size() * sizeof(std::uint32_t)),
-                            list.indices.data(), GL_STREAM_DRAW);
-            for (const UiBatch& batch : list.batches) {
-                if (batch.indexCount == 0 || batch.firstIndex + batch.indexCount > list.indices.size()) continue;
-                GLuint texture = r.whiteTexture;
-                if (batch.texture && batch.texture->width > 0 &&
-                    batch.texture->rgba.size() >= static_cast<std::size_t>(batch.texture->width) * batch.texture->height * 4) {
-                    GpuTexture& t = r.uiTextures[batch.texture->id];
-                    if (!t.id || t.version != batch.texture->version || t.width != batch.texture->width ||
-                        t.height != batch.texture->height) {
-                        r.UploadTexture(t, batch.texture->width, batch.texture->height, batch.texture->rgba.data(),
-                                        batch.texture->mipmaps);
-                        t.version = batch.texture->version;
-                    }
-                    texture = t.id;
-                }
-                gl.glBindTexture(GL_TEXTURE_2D, texture);
-                if (batch.clipW >= 0) {
-                    gl.glEnable(GL_SCISSOR_TEST);
-                    gl.glScissor(batch.clipX, height - batch.clipY - batch.clipH, batch.clipW, std::max(batch.clipH, 0));
-                } else {
-                    gl.glDisable(GL_SCISSOR_TEST);
-                }
-                gl.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
-                                  reinterpret_cast<void*>(static_cast<std::uintptr_t>(batch.firstIndex) * sizeof(std::uint32_t)));
-                ++stats_.drawCalls;
-                ++stats_.uiBatches;
-            }
-            gl.glDisable(GL_SCISSOR_TEST);
-            gl.glEnable(GL_DEPTH_TEST);
-        }
+        uiBuilder_(world, view.width, view.height, r.uiList);
+        r.UiPass(view);
     }
     gl.glBindVertexArray(0);
     stats_.staticRebuilds = r.staticRebuilds;
-    // Texts come and go (nicknames of ghosts that left): drop textures unused for a while.
-    if (r.frame % 600 == 0) {
-        for (auto it = r.textTextures.begin(); it != r.textTextures.end();) {
-            if (it->second.lastUsed + 600 < r.frame) {
-                if (it->second.id) gl.glDeleteTextures(1, &it->second.id);
-                it = r.textTextures.erase(it);
-            } else {
-                ++it;
+    if (r.frame % 600 == 0) r.DropUnusedTextTextures();
+}
+
+void GlRenderer::Impl::UpdateStaticBatches() {
+    if (batcher.StaticRevision() == uploadedStaticRevision) return;
+    uploadedStaticRevision = batcher.StaticRevision();
+    ++staticRebuilds;
+    for (InstanceBatch& b : staticBatches) {
+        gl.glDeleteVertexArrays(1, &b.vao);
+        gl.glDeleteBuffers(1, &b.instanceBuffer);
+    }
+    staticBatches.clear();
+    for (const DrawGroup& group : batcher.StaticGroups()) {
+        InstanceBatch b = MakeBatch(group.key.mesh);
+        Upload(b, group.instances, GL_STATIC_DRAW);
+        staticBatches.push_back(b);
+    }
+}
+
+void GlRenderer::Impl::Draw(FrameView& view, const InstanceBatch& batch, MeshKind kind, std::size_t count) {
+    gl.glBindVertexArray(batch.vao);
+    gl.glDrawElementsInstanced(GL_TRIANGLES, meshes[static_cast<int>(kind)].indexCount, GL_UNSIGNED_INT, nullptr,
+                               static_cast<GLsizei>(count));
+    ++view.stats.drawCalls;
+    view.stats.instances += count;
+}
+
+void GlRenderer::Impl::Stream(FrameView& view, MeshKind kind, const std::vector<InstanceData>& instances) {
+    InstanceBatch& batch = streamBatches[static_cast<int>(kind)];
+    Upload(batch, instances, GL_STREAM_DRAW);
+    Draw(view, batch, kind, instances.size());
+}
+
+void GlRenderer::Impl::ShadowPass(FrameView& view) {
+    const auto& staticGroups = batcher.StaticGroups();
+    gl.glEnable(GL_DEPTH_TEST);
+    gl.glDepthFunc(GL_LEQUAL);
+    gl.glEnable(GL_CULL_FACE);
+    gl.glCullFace(GL_BACK);
+    gl.glDisable(GL_BLEND);
+    if (!view.shadows) return;
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    gl.glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+    gl.glClear(GL_DEPTH_BUFFER_BIT);
+    gl.glEnable(GL_POLYGON_OFFSET_FILL);
+    gl.glPolygonOffset(1.5f, 3.0f);
+    shadow.Use();
+    shadow.Set("uLightViewProj", view.sunViewProj);
+    for (std::size_t k = 0; k < staticGroups.size(); ++k)
+        if (staticGroups[k].key.castShadows)
+            Draw(view, staticBatches[k], staticGroups[k].key.mesh, staticGroups[k].instances.size());
+    for (const DrawGroup& g : batcher.DynamicGroups())
+        if (g.key.castShadows) Stream(view, g.key.mesh, g.instances);
+    gl.glDisable(GL_POLYGON_OFFSET_FILL);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.glViewport(0, 0, view.width, view.height);
+}
+
+GlProgram& GlRenderer::Impl::OpaquePass(FrameView& view) {
+    const FrameLighting& lighting = view.lighting;
+    GlProgram& program = view.passes.lighting ? mesh : plain;
+    program.Use();
+    program.Set("uViewProj", view.viewProj);
+    program.Set("uLightViewProj", view.sunViewProj);
+    program.Set("uSunDirection", lighting.sunDirection);
+    program.Set("uSunColor", lighting.sunColor);
+    program.Set("uAmbient", lighting.ambient);
+    program.Set("uCamera", view.eye);
+    program.Set("uFogColor", lighting.horizon);
+    program.Set("uFog", lighting.fog);
+    program.Set("uShadows", view.shadows ? 1 : 0);
+    program.Set("uShadowTexel", glm::vec2(1.0f / kShadowMapSize));
+    program.Set("uShadowMap", 0);
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    const auto& staticGroups = batcher.StaticGroups();
+    for (std::size_t k = 0; k < staticGroups.size(); ++k) {
+        if (staticGroups[k].key.transparent) continue;
+        UsePattern(view, program, staticGroups[k].key.pattern);
+        Draw(view, staticBatches[k], staticGroups[k].key.mesh, staticGroups[k].instances.size());
+    }
+    for (const DrawGroup& g : batcher.DynamicGroups()) {
+        if (g.key.transparent) continue;
+        UsePattern(view, program, g.key.pattern);
+        Stream(view, g.key.mesh, g.instances);
+    }
+    return program;
+}
+
+void GlRenderer::Impl::SkyPass(FrameView& view, GlProgram& program) {
+    const FrameLighting& lighting = view.lighting;
+    gl.glDepthMask(GL_FALSE);
+    sky.Use();
+    sky.Set("uInverseViewProj", glm::inverse(view.viewProj));
+    sky.Set("uCamera", view.eye);
+    sky.Set("uZenith", lighting.zenith);
+    sky.Set("uHorizon", lighting.horizon);
+    sky.Set("uGround", lighting.ground);
+    sky.Set("uSunDirection", lighting.sunDirection);
+    sky.Set("uSunColor", lighting.sunColor);
+    gl.glBindVertexArray(emptyVao);
+    gl.glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++view.stats.drawCalls;
+    gl.glDepthMask(GL_TRUE);
+    program.Use();
+}
+
+void GlRenderer::Impl::ParticlePass(FrameView& view, GlProgram& program) {
+    std::vector<InstanceData> bits;
+    for (const ParticleBurst* burst : view.registry.particles) {
+        for (const auto& p : burst->Particles()) {
+            const Color c = burst->ParticleColor(p);
+            bits.push_back({burst->ParticleMatrix(p), {c.r, c.g, c.b, c.a}, {0.35f, 1.0f, 0.0f, 0.0f}});
+        }
+    }
+    if (bits.empty()) return;
+    gl.glDisable(GL_CULL_FACE);
+    UsePattern(view, program, TexturePattern::None);
+    Stream(view, MeshKind::Quad, bits);
+    gl.glEnable(GL_CULL_FACE);
+}
+
+void GlRenderer::Impl::TransparentPass(FrameView& view, GlProgram& program) {
+    gl.glDepthMask(GL_FALSE);
+    auto drawTransparent = [&](const DrawGroup& g) {
+        std::vector<InstanceData> sorted = g.instances;
+        std::stable_sort(sorted.begin(), sorted.end(), [&](const InstanceData& a, const InstanceData& b) {
+            return glm::dot(glm::vec3(a.model[3]) - view.eye, view.forward) >
+                   glm::dot(glm::vec3(b.model[3]) - view.eye, view.forward);
+        });
+        UsePattern(view, program, g.key.pattern);
+        Stream(view, g.key.mesh, sorted);
+    };
+    for (const DrawGroup& g : batcher.StaticGroups())
+        if (g.key.transparent) drawTransparent(g);
+    for (const DrawGroup& g : batcher.DynamicGroups())
+        if (g.key.transparent) drawTransparent(g);
+}
+
+void GlRenderer::Impl::WorldQuadPass(FrameView& view) {
+    std::vector<QuadItem> quads;
+    auto place = [&](const Transform& t, bool faceCamera, float w, float h) {
+        const glm::vec3 scale = t.LossyScale();
+        glm::mat4 m = glm::translate(glm::mat4(1.0f), t.WorldPosition());
+        m *= glm::mat4_cast(faceCamera ? view.cameraRotation : t.WorldRotation());
+        return glm::scale(m, glm::vec3(w * scale.x, h * scale.y, 1.0f));
+    };
+    for (const TextMesh* text : view.registry.texts) {
+        if (!text->Enabled() || text->text.empty()) continue;
+        const GpuTexture* t = TextTexture(text->text);
+        if (!t) continue;
+        const float h = text->size * static_cast<float>(t->height) / kTextPixels;
+        const float w = h * static_cast<float>(t->width) / static_cast<float>(t->height);
+        const glm::mat4 m = place(text->GetTransform(), text->faceCamera, w, h);
+        quads.push_back({m, {text->color.r, text->color.g, text->color.b, text->color.a}, t,
+                         glm::dot(glm::vec3(m[3]) - view.eye, view.forward)});
+    }
+    for (const SpriteRenderer* sprite : view.registry.sprites) {
+        if (!sprite->Enabled()) continue;
+        const GpuTexture* t = PictureTexture(sprite->picture);
+        if (!t) continue;
+        const float w = sprite->size * static_cast<float>(t->width) / static_cast<float>(t->height);
+        const glm::mat4 m = place(sprite->GetTransform(), sprite->faceCamera, w, sprite->size);
+        quads.push_back({m, {sprite->color.r, sprite->color.g, sprite->color.b, sprite->color.a}, t,
+                         glm::dot(glm::vec3(m[3]) - view.eye, view.forward)});
+    }
+    if (quads.empty()) return;
+    std::stable_sort(quads.begin(), quads.end(), [](const QuadItem& a, const QuadItem& b) { return a.depth > b.depth; });
+    gl.glDisable(GL_CULL_FACE);
+    quad.Use();
+    quad.Set("uViewProj", view.viewProj);
+    quad.Set("uCamera", view.eye);
+    quad.Set("uFogColor", view.lighting.horizon);
+    quad.Set("uFog", view.lighting.fog);
+    quad.Set("uTexture", 0);
+    gl.glBindVertexArray(streamBatches[static_cast<int>(MeshKind::Quad)].vao);
+    for (const QuadItem& q : quads) {
+        quad.Set("uModel", q.model);
+        quad.Set("uColor", q.color);
+        gl.glBindTexture(GL_TEXTURE_2D, q.texture->id);
+        gl.glDrawElements(GL_TRIANGLES, meshes[static_cast<int>(MeshKind::Quad)].indexCount, GL_UNSIGNED_INT,
+                          nullptr);
+        ++view.stats.drawCalls;
+    }
+    gl.glEnable(GL_CULL_FACE);
+}
+
+void GlRenderer::Impl::UiPass(FrameView& view) {
+    const UiDrawList& list = uiList;
+    if (list.batches.empty() || list.vertices.empty()) return;
+    gl.glDisable(GL_DEPTH_TEST);
+    gl.glDisable(GL_CULL_FACE);
+    gl.glEnable(GL_BLEND);
+    gl.glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    ui.Use();
+    ui.Set("uScreen", glm::vec2(static_cast<float>(view.width), static_cast<float>(view.height)));
+    ui.Set("uTexture", 0);
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glBindVertexArray(uiVao);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, uiVertexBuffer);
+    gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(UiVertex)),
+                    list.vertices.data(), GL_STREAM_DRAW);
+    gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIndexBuffer);
+    gl.glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.indices.size() * sizeof(std::uint32_t)),
+                    list.indices.data(), GL_STREAM_DRAW);
+    for (const UiBatch& batch : list.batches) {
+        if (batch.indexCount == 0 || batch.firstIndex + batch.indexCount > list.indices.size()) continue;
+        GLuint texture = whiteTexture;
+        if (batch.texture && batch.texture->width > 0 &&
+            batch.texture->rgba.size() >= static_cast<std::size_t>(batch.texture->width) * batch.texture->height * 4) {
+            GpuTexture& t = uiTextures[batch.texture->id];
+            if (!t.id || t.version != batch.texture->version || t.width != batch.texture->width ||
+                t.height != batch.texture->height) {
+                UploadTexture(t, batch.texture->width, batch.texture->height, batch.texture->rgba.data(),
+                              batch.texture->mipmaps);
+                t.version = batch.texture->version;
             }
+            texture = t.id;
+        }
+        gl.glBindTexture(GL_TEXTURE_2D, texture);
+        if (batch.clipW >= 0) {
+            gl.glEnable(GL_SCISSOR_TEST);
+            gl.glScissor(batch.clipX, view.height - batch.clipY - batch.clipH, batch.clipW, std::max(batch.clipH, 0));
+        } else {
+            gl.glDisable(GL_SCISSOR_TEST);
+        }
+        gl.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
+                          reinterpret_cast<void*>(static_cast<std::uintptr_t>(batch.firstIndex) * sizeof(std::uint32_t)));
+        ++view.stats.drawCalls;
+        ++view.stats.uiBatches;
+    }
+    gl.glDisable(GL_SCISSOR_TEST);
+    gl.glEnable(GL_DEPTH_TEST);
+}
+
+void GlRenderer::Impl::DropUnusedTextTextures() {
+    for (auto it = textTextures.begin(); it != textTextures.end();) {
+        if (it->second.lastUsed + 600 < frame) {
+            if (it->second.id) gl.glDeleteTextures(1, &it->second.id);
+            it = textTextures.erase(it);
+        } else {
+            ++it;
         }
     }
 }

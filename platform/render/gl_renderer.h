@@ -8,7 +8,7 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/core/result.h"
+#include "platform/base/result.h"
 #include "platform/core/world.h"
 #include "platform/render/draw_batcher.h"
 #include "platform/render/gl_api.h"

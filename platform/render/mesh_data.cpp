@@ -28,7 +28,7 @@ void Strip(MeshData& m, std::uint32_t row0, std::uint32_t row1, int segments) {
 // A row of vertices on a circle of radius at height y, normals from the given (ny, radial) split.
 void Ring(MeshData& m, int segments, float radius, float y, float radialNormal, float yNormal, float v) {
     for (int s = 0; s <= segments; ++s) {
-        const float t = static_cast<float>(s) / segments;
+        const float t = static_cast<float>(s) / static_cast<float>(segments);
         const float angle = t * 2.0f * kPi;
         const float cx = std::cos(angle), cz = std::sin(angle);
         glm::vec3 n(cx * radialNormal, yNormal, cz * radialNormal);
@@ -43,7 +43,7 @@ void Cap(MeshData& m, int segments, float radius, float y, float facing) {
     m.vertices.push_back({{0, y, 0}, {0, facing, 0}, {0.5f, 0.5f}});
     const std::uint32_t first = static_cast<std::uint32_t>(m.vertices.size());
     for (int s = 0; s <= segments; ++s) {
-        const float angle = static_cast<float>(s) / segments * 2.0f * kPi;
+        const float angle = static_cast<float>(s) / static_cast<float>(segments) * 2.0f * kPi;
         const float cx = std::cos(angle), cz = std::sin(angle);
         m.vertices.push_back({{cx * radius, y, cz * radius}, {0, facing, 0}, {0.5f + cx * 0.5f, 0.5f + cz * 0.5f}});
     }
@@ -59,10 +59,10 @@ void Cap(MeshData& m, int segments, float radius, float y, float facing) {
 // (top when up) to the equator.
 void Hemisphere(MeshData& m, int segments, int rings, float r, float yCentre, bool up) {
     for (int k = 0; k <= rings; ++k) {
-        const float phi = static_cast<float>(k) / rings * 0.5f * kPi;  // 0 at the pole
+        const float phi = static_cast<float>(k) / static_cast<float>(rings) * 0.5f * kPi;  // 0 at the pole
         const float ringR = std::sin(phi), ringY = std::cos(phi) * (up ? 1.0f : -1.0f);
-        Ring(m, segments, ringR * r, yCentre + ringY * r, ringR, ringY, up ? static_cast<float>(k) / (2 * rings)
-                                                                          : 1.0f - static_cast<float>(k) / (2 * rings));
+        Ring(m, segments, ringR * r, yCentre + ringY * r, ringR, ringY, up ? static_cast<float>(k) / static_cast<float>(2 * rings)
+                                                                          : 1.0f - static_cast<float>(k) / static_cast<float>(2 * rings));
     }
 }
 
@@ -107,9 +107,9 @@ MeshData MakeBox() {
 MeshData MakeSphere(int segments, int rings) {
     MeshData m;
     for (int k = 0; k <= rings; ++k) {
-        const float phi = static_cast<float>(k) / rings * kPi;
+        const float phi = static_cast<float>(k) / static_cast<float>(rings) * kPi;
         Ring(m, segments, 0.5f * std::sin(phi), 0.5f * std::cos(phi), std::sin(phi), std::cos(phi),
-             static_cast<float>(k) / rings);
+             static_cast<float>(k) / static_cast<float>(rings));
     }
     for (int k = 0; k < rings; ++k)
         Strip(m, k * (segments + 1), (k + 1) * (segments + 1), segments);
@@ -124,9 +124,9 @@ MeshData MakeCapsule(int segments, int capRings) {
     const std::uint32_t bottomStart = static_cast<std::uint32_t>(m.vertices.size());
     // Bottom hemisphere rows from the equator down to the pole, so the rows continue the top ones.
     for (int k = capRings; k >= 0; --k) {
-        const float phi = static_cast<float>(k) / capRings * 0.5f * kPi;
+        const float phi = static_cast<float>(k) / static_cast<float>(capRings) * 0.5f * kPi;
         Ring(m, segments, std::sin(phi) * r, -half - std::cos(phi) * r, std::sin(phi), -std::cos(phi),
-             1.0f - static_cast<float>(k) / (2 * capRings));
+             1.0f - static_cast<float>(k) / static_cast<float>(2 * capRings));
     }
     for (int k = 0; k < capRings; ++k)
         Strip(m, k * (segments + 1), (k + 1) * (segments + 1), segments);

@@ -15,7 +15,8 @@ Picture MakeMask(int size, Coverage coverage) {
     p.rgba.resize(static_cast<std::size_t>(size) * size * 4);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            const float fx = (x + 0.5f) / size * 2.0f - 1.0f, fy = 1.0f - (y + 0.5f) / size * 2.0f;
+            const float fx = (static_cast<float>(x) + 0.5f) / static_cast<float>(size) * 2.0f - 1.0f,
+                        fy = 1.0f - (static_cast<float>(y) + 0.5f) / static_cast<float>(size) * 2.0f;
             const float a = std::clamp(coverage(fx, fy), 0.0f, 1.0f);
             std::uint8_t* px = &p.rgba[(static_cast<std::size_t>(y) * size + x) * 4];
             px[0] = px[1] = px[2] = 255;

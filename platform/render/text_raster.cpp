@@ -9,7 +9,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 
 namespace echo {
 

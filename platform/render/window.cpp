@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/input/sdl_input_source.h"
 
 namespace echo {

@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 
 namespace echo {
 

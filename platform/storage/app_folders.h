@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/core/result.h"
+#include "platform/base/result.h"
 
 namespace echo {
 

@@ -11,9 +11,10 @@
 #include <ctime>
 #include <filesystem>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/json/value.h"
 #include "platform/storage/app_folders.h"
+#include "platform/storage/atomic_file.h"
 
 namespace echo {
 namespace {
@@ -119,26 +120,6 @@ bool ParseBits(std::string_view text, float& out) {
 }
 
 std::string ErrnoText(int err) { return std::strerror(err); }
-
-// Writes all of data to fd, riding out short writes and interrupts.
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
 
 std::string UtcStamp() {
     const std::time_t now = std::time(nullptr);
@@ -325,45 +306,10 @@ Result<void> PreferencesStore::Save() {
     if (keepOffFile_) return fail("the unreadable file there could not be moved aside");
 
     const std::string text = json::Write(Encode(values_), true) + "\n";
-    const std::string folder = FolderOf(filePath_);
-    const std::string tempPath = filePath_ + ".tmp";
-
-    // Write a complete new file beside the old one, make it durable, then swap it in by rename,
-    // which replaces the old name in one step: readers see the old file or the new, never a mix.
-    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail("open " + tempPath + ": " + ErrnoText(errno));
-    if (!WriteAll(fd, text)) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(tempPath.c_str());
-        return fail("write " + tempPath + ": " + ErrnoText(err));
-    }
-    if (::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(tempPath.c_str());
-        return fail("fsync " + tempPath + ": " + ErrnoText(err));
-    }
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tempPath.c_str());
-        return fail("close " + tempPath + ": " + ErrnoText(err));
-    }
-    if (::rename(tempPath.c_str(), filePath_.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tempPath.c_str());
-        return fail("rename " + tempPath + ": " + ErrnoText(err));
-    }
-    // The rename itself lives in the folder; sync it so the new name survives a power cut.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        const bool synced = ::fsync(dirFd) == 0;
-        const int err = errno;
-        ::close(dirFd);
-        if (!synced) return fail("fsync folder " + folder + ": " + ErrnoText(err));
-    } else {
-        return fail("open folder " + folder + ": " + ErrnoText(errno));
-    }
+    // A complete new file replaces the old one in one step: readers see the old file or the new,
+    // never a mix, and the new one survives a power cut once Save returns.
+    if (Result<void> written = WriteFileAtomically(filePath_, text); !written.ok())
+        return fail(written.error().message);
     dirty_ = false;
     return Ok();
 }

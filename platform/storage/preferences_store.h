@@ -12,7 +12,7 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/core/result.h"
+#include "platform/base/result.h"
 
 namespace echo {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/json/value.h"
 #include "platform/storage/app_folders.h"
 

@@ -76,8 +76,4 @@ private:
     bool focused_ = false;
 };
 
-/// Adds the UI component types to the component registry so scene files can name them; call once
-/// at start-up (static libraries drop types nothing references).
-void RegisterUiComponents();
-
 }  // namespace echo

@@ -7,7 +7,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/ui/ui_pictures.h"
 
 namespace echo {

@@ -19,7 +19,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/work/work_pool.h"
 
 namespace echo {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/core/result.h"
+#include "platform/base/result.h"
 #include "server/store/ghost_store.h"
 #include "server/validate/upload_validator.h"
 

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "game/ghost/ghost_messages.h"
-#include "platform/core/log.h"
+#include "game/record/ghost_messages.h"
+#include "platform/base/log.h"
 #include "platform/json/record.h"
 #include "platform/json/writer.h"
 #include "server/http/ascii_case.h"

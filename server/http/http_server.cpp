@@ -28,7 +28,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "server/http/answer_head.h"
 #include "server/http/ascii_case.h"
 #include "server/http/tls_stream.h"

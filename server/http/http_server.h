@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/result.h"
+#include "platform/base/result.h"
 #include "server/http/http_types.h"
 
 namespace ghostd {

@@ -19,7 +19,7 @@ RateLimiter::RateLimiter(int perMinute, MonotonicClock clock, size_t maxAddresse
 
 void RateLimiter::Refill(Bucket& bucket, int64_t now) const {
     const int64_t elapsed = std::max<int64_t>(0, now - bucket.updatedMs);
-    bucket.tokens = std::min<double>(perMinute_, bucket.tokens + elapsed * (perMinute_ / 60000.0));
+    bucket.tokens = std::min<double>(perMinute_, bucket.tokens + static_cast<double>(elapsed) * (perMinute_ / 60000.0));
     bucket.updatedMs = now;
 }
 

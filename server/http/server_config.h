@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/result.h"
+#include "platform/base/result.h"
 
 namespace ghostd {
 

@@ -17,7 +17,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
+#include "platform/storage/atomic_file.h"
 
 namespace ghostd {
 namespace {
@@ -113,26 +114,11 @@ X509Ptr MakeCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* 
 // Writes through a temporary file opened with the final mode, then renames, so a crash never
 // leaves a half-written key or a key readable by others.
 echo::Result<void> WritePem(const fs::path& path, const std::string& pem, mode_t mode) {
-    const fs::path tmp = path.string() + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0)
-        return echo::Error{"tls: cannot write " + tmp.string()};
-    ::fchmod(fd, mode);
-    size_t done = 0;
-    while (done < pem.size()) {
-        ssize_t n = ::write(fd, pem.data() + done, pem.size() - done);
-        if (n <= 0) {
-            ::close(fd);
-            return echo::Error{"tls: cannot write " + tmp.string()};
-        }
-        done += static_cast<size_t>(n);
-    }
-    ::fsync(fd);
-    ::close(fd);
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec)
-        return echo::Error{"tls: cannot rename " + tmp.string() + ": " + ec.message()};
+    echo::AtomicWriteOptions options;
+    options.mode = mode;
+    options.exactMode = true;
+    if (echo::Result<void> written = echo::WriteFileAtomically(path.string(), pem, options); !written.ok())
+        return echo::Error{"tls: cannot write " + path.string() + ": " + written.error().message};
     return echo::Ok();
 }
 

@@ -76,7 +76,7 @@ public:
                         break;
                     }
                 }
-                Read(target, std::move(handler), true);
+                this->Read(target, std::move(handler), true);
             },
             token, buffers);
     }
@@ -88,7 +88,7 @@ public:
     auto async_write_some(const ConstBuffers& buffers, Token&& token) {
         return boost::asio::async_initiate<Token, void(error_code, std::size_t)>(
             [this](auto handler, const ConstBuffers& b) {
-                Write(boost::beast::buffers_suffix<ConstBuffers>(b), 0, std::move(handler), true);
+                this->Write(boost::beast::buffers_suffix<ConstBuffers>(b), 0, std::move(handler), true);
             },
             token, buffers);
     }

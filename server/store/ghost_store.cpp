@@ -15,7 +15,7 @@
 #include <shared_mutex>
 #include <thread>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "server/store/file_cache.h"
 #include "server/store/ghost_database.h"
 #include "server/store/ghost_index.h"

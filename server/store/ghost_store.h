@@ -13,18 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/result.h"
+#include "platform/base/result.h"
+#include "server/model/new_ghost.h"
 
 namespace ghostd {
-
-/// One validated upload, as the HTTP layer hands it over.
-struct NewGhost {
-    std::string mapid, mapname, nick, flag, type;  // type is "success" or "fail"
-    int32_t time = 0, len = 0, distance = 0;
-    std::string version;
-    std::string ghostText;  // the `ghost` text exactly as uploaded (the store gzips it once)
-    std::string clientIp;   // kept for rate limiting/abuse only, never served
-};
 
 /// What the list and the random-ghost answer need of one stored ghost.
 struct GhostMeta {

@@ -1,6 +1,6 @@
 #include "server/store/log_throttle.h"
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 
 namespace ghostd {
 

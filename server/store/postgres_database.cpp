@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "server/store/ghost_database.h"
 
 namespace ghostd {

@@ -15,7 +15,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "server/store/ghost_database.h"
 
 namespace ghostd {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <unordered_set>
 
-#include "game/ghost/ghost_data.h"
-#include "game/ghost/ghost_messages.h"
+#include "game/record/ghost_data.h"
+#include "game/record/ghost_messages.h"
 #include "platform/json/reader.h"
 #include "platform/json/record.h"
 #include "platform/json/value.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/store/ghost_store.h"
+#include "server/model/new_ghost.h"
 
 namespace ghostd {
 

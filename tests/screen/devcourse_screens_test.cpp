@@ -10,7 +10,7 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
-#include "game/ghost/ghost_data.h"
+#include "game/record/ghost_data.h"
 #include "game/ghost/ghost_player.h"
 #include "game/level/gui_manager.h"
 #include "game/main/headless_runner.h"

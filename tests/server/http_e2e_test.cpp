@@ -13,7 +13,7 @@
 #include <optional>
 #include <thread>
 
-#include "game/ghost/ghost_messages.h"
+#include "game/record/ghost_messages.h"
 #include "platform/json/record.h"
 #include "server/store/ghost_store.h"
 #include "tests/server/ghostd_program.h"

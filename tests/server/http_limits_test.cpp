@@ -15,8 +15,8 @@
 #include <future>
 #include <thread>
 
-#include "game/ghost/ghost_messages.h"
-#include "platform/core/log.h"
+#include "game/record/ghost_messages.h"
+#include "platform/base/log.h"
 #include "platform/json/record.h"
 #include "tests/server/http_test_client.h"
 #include "tests/server/http_test_server.h"

@@ -17,7 +17,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "server/http/answer_head.h"
 #include "server/http/ghost_service.h"
 #include "server/http/metrics.h"

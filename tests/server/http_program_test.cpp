@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "game/ghost/ghost_messages.h"
+#include "game/record/ghost_messages.h"
 #include "platform/json/record.h"
 #include "server/http/tls_setup.h"
 #include "tests/server/ghostd_program.h"

@@ -6,8 +6,8 @@
 #include <future>
 #include <thread>
 
-#include "game/ghost/ghost_messages.h"
-#include "platform/core/log.h"
+#include "game/record/ghost_messages.h"
+#include "platform/base/log.h"
 #include "platform/json/record.h"
 #include "platform/json/value.h"
 #include "platform/json/writer.h"

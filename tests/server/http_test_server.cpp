@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "game/ghost/ghost_messages.h"
+#include "game/record/ghost_messages.h"
 #include "platform/json/record.h"
 #include "server/http/tls_setup.h"
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "game/ghost/ghost_data.h"
+#include "game/record/ghost_data.h"
 #include "server/http/ghost_service.h"
 #include "server/http/http_server.h"
 #include "server/store/ghost_store.h"

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "game/ghost/ghost_messages.h"
+#include "game/record/ghost_messages.h"
 #include "platform/json/record.h"
 #include "platform/json/value.h"
 #include "server/validate/upload_validator.h"

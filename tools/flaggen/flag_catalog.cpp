@@ -324,7 +324,7 @@ const std::vector<FlagRecipe> kFlags = {
          p.Rect(0, 0, 0.6f, 7.0f / 13.0f, kNavy);
          for (int row = 0; row < 4; ++row)
              for (int col = 0; col < 5; ++col)
-                 p.Star({0.07f + 0.115f * static_cast<float>(col) + (row % 2) * 0.0575f,
+                 p.Star({0.07f + 0.115f * static_cast<float>(col) + static_cast<float>(row % 2) * 0.0575f,
                          0.08f + 0.12f * static_cast<float>(row)},
                         0.035f, kWhite);
      }},

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/core/result.h"
+#include "platform/base/result.h"
 
 namespace echo::levelshot {
 

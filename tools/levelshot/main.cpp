@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "game/level/level_list.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "tools/levelshot/level_shot.h"
 
 namespace {

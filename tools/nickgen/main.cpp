@@ -4,10 +4,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 
+#include "platform/storage/atomic_file.h"
 #include "tools/nickgen/nick_maker.h"
 
 int main(int argc, char** argv) {
@@ -26,10 +26,9 @@ int main(int argc, char** argv) {
     }
     for (int k = 0; k < kFileCount; ++k) {
         const std::string path = folder + "/" + std::to_string(k) + ".json";
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << NicknameFileText(MakeNicknames(k));
-        if (!out.flush()) {
-            std::fprintf(stderr, "nickgen: cannot write %s\n", path.c_str());
+        // Replaced whole, so a build stopped halfway never leaves a cut-off file for the game.
+        if (auto written = echo::WriteFileAtomically(path, NicknameFileText(MakeNicknames(k))); !written.ok()) {
+            std::fprintf(stderr, "nickgen: cannot write %s: %s\n", path.c_str(), written.error().message.c_str());
             return 1;
         }
     }

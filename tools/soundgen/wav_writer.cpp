@@ -1,7 +1,6 @@
 #include "tools/soundgen/wav_writer.h"
 
-#include <cstdio>
-#include <fstream>
+#include "platform/storage/atomic_file.h"
 
 namespace echo::soundgen {
 namespace {
@@ -46,23 +45,8 @@ std::string WavBytes(const std::vector<int16_t>& samples, int sampleRate) {
 
 std::string WriteWav(const std::string& path, const std::vector<int16_t>& samples, int sampleRate) {
     // Written beside the target and renamed, so a reader never sees half a file.
-    const std::string temp = path + ".part";
-    {
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        if (!file)
-            return "cannot create " + temp;
-        const std::string bytes = WavBytes(samples, sampleRate);
-        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!file.flush()) {
-            file.close();
-            std::remove(temp.c_str());
-            return "cannot write " + temp;
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return "cannot rename " + temp + " to " + path;
-    }
+    if (Result<void> written = WriteFileAtomically(path, WavBytes(samples, sampleRate)); !written.ok())
+        return "cannot write " + path + ": " + written.error().message;
     return "";
 }
 

@@ -14,7 +14,7 @@
 #include "game/game_components.h"
 #include "platform/ads/house_ad_sdk.h"
 #include "platform/app/app_services.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/storage/settings.h"
 #include "tests/game/game_test_support.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "game/ghost/death_control_panel_item.h"
-#include "game/ghost/extension_math.h"
+#include "game/record/extension_math.h"
 #include "game/ghost/ghost_player.h"
 #include "game/ghost/ghost_vfx.h"
 #include "platform/core/layers.h"

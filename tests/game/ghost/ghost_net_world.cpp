@@ -1,6 +1,6 @@
 #include "tests/game/ghost/ghost_net_world.h"
 
-#include "game/ghost/ghost_messages.h"
+#include "game/record/ghost_messages.h"
 #include "platform/json/record.h"
 
 namespace echo::game::test {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "game/ghost/ghost_messages.h"
+#include "game/record/ghost_messages.h"
 #include "platform/json/record.h"
 #include "tests/game/game_test_support.h"
 #include "tests/server/ghostd_program.h"

@@ -16,7 +16,7 @@
 #include "game/input/input_data.h"
 #include "game/input/input_manager.h"
 #include "platform/core/clock.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
 #include "platform/ui/button.h"

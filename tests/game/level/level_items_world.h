@@ -24,14 +24,13 @@
 #include "game/level/heart_manager.h"
 #include "game/level/icon_row.h"
 #include "game/level/key_manager.h"
-#include "game/level/level_item_components.h"
 #include "game/level/raycast_check.h"
 #include "game/level/star_manager.h"
 #include "platform/audio/audio_clip_library.h"
 #include "platform/audio/null_audio_device.h"
 #include "platform/core/clock.h"
 #include "platform/core/layers.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/scene_file.h"
 #include "platform/core/world.h"
 #include "platform/input/input_source.h"
@@ -66,7 +65,6 @@ class LevelItemsWorld : public ::testing::Test {
 protected:
     LevelItemsWorld() {
         RegisterGameComponents();
-        RegisterLevelItemComponents();
         DefineGameLayers();
         SetCurrentAudioDevice(device);
         std::string sounds;

@@ -31,7 +31,7 @@
 #include "game/level/time_manager.h"
 #include "platform/core/clock.h"
 #include "platform/core/layers.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
 #include "platform/movement/camera_controller.h"

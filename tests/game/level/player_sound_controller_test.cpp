@@ -10,7 +10,7 @@
 
 #include "game/game_components.h"
 #include "game/game_layers.h"
-#include "game/menu/preference_keys.h"
+#include "game/preference_keys.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/null_audio_device.h"
 #include "platform/core/clock.h"

@@ -13,7 +13,7 @@
 #include "game/level/star_manager.h"
 #include "game/level/time_manager.h"
 #include "platform/core/clock.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
 #include "platform/ui/text_label.h"

@@ -22,7 +22,7 @@
 #include "platform/audio/audio_device.h"
 #include "platform/core/clock.h"
 #include "platform/core/layers.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"

@@ -7,7 +7,7 @@
 #include "game/main/game_session.h"
 #include "game/menu/level_item.h"
 #include "game/menu/map_canvas.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/storage/app_folders.h"
 #include "platform/storage/settings.h"

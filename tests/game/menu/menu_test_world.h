@@ -14,7 +14,7 @@
 #include "game/level/level_list.h"
 #include "game/menu/map_canvas.h"
 #include "platform/app/app_services.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
 #include "platform/storage/settings.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/storage/settings.h"
 #include "platform/ui/button.h"

@@ -9,7 +9,7 @@
 
 #include "platform/anim/animator.h"
 #include "platform/core/clock.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/object.h"
 #include "platform/core/world.h"
 
@@ -58,7 +58,7 @@ AnimTransition Go(const std::string& from, const std::string& to,
 
 class AnimGraph : public ::testing::Test {
 protected:
-    AnimGraph() { RegisterAnimComponents(); }
+    AnimGraph() = default;
 
     /// "Model" with the Animator and a body "Body/Arm"; the Animator's hooks run when it activates.
     Animator* MakeModel() {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/clock.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/object.h"
 #include "platform/core/world.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 class AnimatorWorld : public ::testing::Test {
 protected:
-    AnimatorWorld() { RegisterAnimComponents(); }
+    AnimatorWorld() = default;
     void Frames(int count) {
         for (int k = 0; k < count; ++k) world.Frame();
     }

@@ -21,7 +21,7 @@ class AudioSourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetCurrentAudioDevice(device);
-        RegisterAudioComponents(assets);
+        RegisterSoundClipLoader(assets);
         AudioClipLibrary::Current().Add("dead", dead);
         AudioClipLibrary::Current().Add("gamemusic", music);
     }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio/audio_device.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 
 namespace echo {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "platform/audio/audio_channel.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "tests/platform/audio/null_device_probe.h"
 
 namespace echo {

@@ -7,7 +7,7 @@
 
 #include "platform/audio/audio_channel.h"
 #include "platform/audio/audio_device.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 
 namespace echo {
 namespace {

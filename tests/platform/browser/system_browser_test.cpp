@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 
 namespace echo {
 namespace {

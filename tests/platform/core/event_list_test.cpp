@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/json/value.h"
 #include "tests/platform/core/reflect_test_types.h"

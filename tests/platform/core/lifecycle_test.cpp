@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/ref.h"
 #include "platform/core/world.h"
 #include "tests/platform/core/recorder.h"

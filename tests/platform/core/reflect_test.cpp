@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/core/component_registry.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/json/value.h"
 #include "tests/platform/core/reflect_test_types.h"
@@ -142,6 +142,7 @@ TEST_F(ReflectTest, RegistryCreatesByNameAndRefusesAClashingName) {
     EXPECT_FALSE(ComponentRegistry::Global().Add(impostor));
     EXPECT_TRUE(log.HasSubstring("registered twice"));
     EXPECT_EQ(FindComponentType("ReflProbe"), &ReflProbe::StaticType());
+    EXPECT_EQ(ComponentRegistry::Global().Clashes(), std::vector<std::string>{"ReflProbe"});
 }
 
 TEST_F(ReflectTest, ReadsEveryFieldKind) {

@@ -6,7 +6,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/layers.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "tests/platform/core/reflect_test_types.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/core/clock.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/ref.h"
 #include "platform/core/reflect.h"
 #include "platform/core/world.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/core/clock.h"
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/core/scene_file.h"
 #include "platform/core/template_copy.h"
 #include "platform/core/world.h"

@@ -10,7 +10,6 @@
 
 #include "platform/core/component_registry.h"
 #include "platform/core/reflect.h"
-#include "platform/movement/movement_components.h"
 #include "platform/render/camera.h"
 #include "tests/platform/movement/movement_rig.h"
 
@@ -188,10 +187,8 @@ TEST_F(CameraRigTest, ModelTurnsTowardTheMotionAtItsTurnSpeed) {
 }
 
 TEST(MovementRegistration, ComponentsAreKnownByName) {
-    RegisterMovementComponents();
-    RegisterRenderComponents();
-    for (const char* name : {"Mover", "WalkerController", "CameraController",
-                             "CameraDistanceRayCaster", "ModelTurner", "Camera"}) {
+    for (const char* name : {"Mover", "WalkerController", "CameraController", "CameraDistanceRayCaster",
+                             "ModelTurner", "Camera"}) {
         EXPECT_NE(FindComponentType(name), nullptr) << name;
     }
 }

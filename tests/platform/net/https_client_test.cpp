@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/net/http_client.h"
 #include "platform/storage/settings.h"
 #include "tests/platform/net/loopback_http_server.h"

@@ -5,7 +5,6 @@
 
 #include "platform/core/component_registry.h"
 #include "platform/core/scene_file.h"
-#include "platform/physics/physics_components.h"
 #include "tests/platform/physics/physics_fixture.h"
 
 namespace echo {
@@ -201,7 +200,6 @@ TEST(PhysicsDeterminism, TwoIdenticalRunsAreEqualToTheBit) {
 }
 
 TEST_F(RigidbodyTest, SceneFilesNameThePhysicsComponents) {
-    RegisterPhysicsComponents();
     for (const char* name : {"BoxCollider", "SphereCollider", "CapsuleCollider", "MeshCollider", "Rigidbody"}) {
         EXPECT_NE(FindComponentType(name), nullptr) << name;
     }

@@ -9,7 +9,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/window.h"
-#include "platform/ui/ui_draw_list.h"
+#include "platform/image/ui_draw_data.h"
 
 namespace echo {
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <random>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/storage/preferences_store.h"
 #include "tests/platform/storage/temp_folder.h"
 

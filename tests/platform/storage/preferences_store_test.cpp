@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/storage/app_folders.h"
 #include "tests/platform/storage/temp_folder.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "tests/platform/storage/temp_folder.h"
 
 namespace echo {

@@ -11,7 +11,6 @@ namespace echo {
 namespace {
 
 TEST(Button, RunsItsListsOnlyWhilePressable) {
-    RegisterUiComponents();
     ManualClock clock;
     World world(&clock);
     Scene& scene = world.CreateScene("Ui");

@@ -31,7 +31,6 @@ public:
 class UiWorld : public ::testing::Test {
 protected:
     UiWorld() {
-        RegisterUiComponents();
         input.Attach(world);
         scene = &world.CreateScene("Ui");
     }

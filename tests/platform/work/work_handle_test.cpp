@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "platform/work/work_handle.h"
 #include "platform/work/work_pool.h"
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core/log.h"
+#include "platform/base/log.h"
 #include "tests/server/store/durability_ghost.h"
 
 int main(int argc, char** argv) {

@@ -1,0 +1,18 @@
+#pragma once
+// One validated upload: what the upload check produces and the ghost store keeps.
+
+#include <cstdint>
+#include <string>
+
+namespace ghostd {
+
+/// One validated upload, as the HTTP layer hands it over.
+struct NewGhost {
+    std::string mapid, mapname, nick, flag, type;  // type is "success" or "fail"
+    int32_t time = 0, len = 0, distance = 0;
+    std::string version;
+    std::string ghostText;  // the `ghost` text exactly as uploaded (the store gzips it once)
+    std::string clientIp;   // kept for rate limiting/abuse only, never served
+};
+
+}  // namespace ghostd
