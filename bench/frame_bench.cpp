@@ -16,7 +16,7 @@
 namespace {
 
 std::atomic<long long> gLiveBytes{0};
-double gLastNs = 0.0;     // of the last (longest) run
+double gLastNs = 0.0;  // of the last (longest) run
 double gLastBytes = 0.0;
 
 // Each block carries its size in front so that delete can subtract it.
@@ -70,8 +70,12 @@ BENCHMARK(BM_FrameWithEmptyComponents)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-void* operator new(std::size_t size) { return CountedAlloc(size); }
-void* operator new[](std::size_t size) { return CountedAlloc(size); }
+void* operator new(std::size_t size) {
+    return CountedAlloc(size);
+}
+void* operator new[](std::size_t size) {
+    return CountedAlloc(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     try {
         return CountedAlloc(size);
@@ -86,10 +90,18 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
         return nullptr;
     }
 }
-void operator delete(void* p) noexcept { CountedFree(p); }
-void operator delete[](void* p) noexcept { CountedFree(p); }
-void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
+void operator delete(void* p) noexcept {
+    CountedFree(p);
+}
+void operator delete[](void* p) noexcept {
+    CountedFree(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    CountedFree(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    CountedFree(p);
+}
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -13,11 +13,11 @@
 #include <string>
 
 #include "game/game_components.h"
-#include "game/record/ghost_data.h"
 #include "game/ghost/ghost_player.h"
+#include "game/record/ghost_data.h"
 #include "platform/audio/audio_device.h"
-#include "platform/core/clock.h"
 #include "platform/base/log.h"
+#include "platform/core/clock.h"
 #include "platform/core/scene_file.h"
 #include "platform/core/world.h"
 #include "platform/json/record.h"
@@ -36,12 +36,10 @@ GhostData LongRun() {
     std::ifstream in(ECHO_FIXTURES_DIR "/ghosts/devcourse_run.json", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Result<GhostData> read = json::FromJson<GhostData>(text);
-    if (!read.ok())
-        return {};
+    if (!read.ok()) return {};
     GhostData run = read.value();
     const std::vector<GhostPos> once = run.moves;
-    for (int k = 1; k < 10; ++k)
-        run.moves.insert(run.moves.end(), once.begin(), once.end());
+    for (int k = 1; k < 10; ++k) run.moves.insert(run.moves.end(), once.begin(), once.end());
     run.len = static_cast<std::int32_t>(run.moves.size());
     return run;
 }
@@ -60,8 +58,7 @@ struct Course {
         physics.Attach(*world);
         AddGameSceneDirectories(*world, kAssets);
         (void)world->LoadScene("DevCourse");
-        for (int k = 0; k < 3; ++k)
-            world->Frame();
+        for (int k = 0; k < 3; ++k) world->Frame();
         Result<Object*> templ = LoadTemplateFile(*world, "templates/ghost.json");
         const GhostData run = LongRun();
         for (int i = 0; i < ghosts && templ.ok(); ++i) {
@@ -71,8 +68,7 @@ struct Course {
             copy->SetActive(true);
         }
         // Past the first ticks: every ghost has a target and its pose is bound.
-        for (int k = 0; k < 30; ++k)
-            world->Frame();
+        for (int k = 0; k < 30; ++k) world->Frame();
     }
     ~Course() {
         physics.Detach();
@@ -84,8 +80,7 @@ struct Course {
 
 void BM_GhostFrame(benchmark::State& state) {
     Course course(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        course.world->Frame();
+    for (auto _ : state) course.world->Frame();
     state.counters["ghosts"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_GhostFrame)

@@ -10,8 +10,8 @@
 namespace ghostd::bench {
 
 /// A record text of `samples` moves on level mapid.
-inline std::string RecordText(const std::string& mapid, const std::string& nick, const std::string& type,
-                              int samples, unsigned serial) {
+inline std::string RecordText(const std::string& mapid, const std::string& nick, const std::string& type, int samples,
+                              unsigned serial) {
     std::mt19937 rng(serial);
     std::string text = "{\"nick\":\"" + nick + "\",\"mapname\":\"" + mapid + "\",\"mapid\":\"" + mapid +
                        "\",\"flag\":\"tr\",\"time\":0,\"len\":" + std::to_string(samples) +
@@ -30,8 +30,8 @@ inline std::string RecordText(const std::string& mapid, const std::string& nick,
 }
 
 /// An upload of that record, as the HTTP layer hands it to the store.
-inline NewGhost BenchGhost(const std::string& mapid, const std::string& nick, const std::string& type,
-                           int samples, unsigned serial) {
+inline NewGhost BenchGhost(const std::string& mapid, const std::string& nick, const std::string& type, int samples,
+                           unsigned serial) {
     NewGhost g;
     g.mapid = mapid;
     g.mapname = mapid;

@@ -33,8 +33,10 @@ constexpr int kSamples = 600;  // about 30 KB of record text, as a minute-long r
 
 StoreOptions OptionsFor(const std::string& db) {
     StoreOptions options;
-    if (db.rfind("sqlite:", 0) == 0) options.sqlitePath = db.substr(7);
-    else options.postgresUrl = db;
+    if (db.rfind("sqlite:", 0) == 0)
+        options.sqlitePath = db.substr(7);
+    else
+        options.postgresUrl = db;
     options.refreshSeconds = 0;
     return options;
 }
@@ -65,7 +67,8 @@ int Seed(const std::string& db, long count, int levels) {
         workers.emplace_back([&] {
             for (long i; (i = next++) < count;) {
                 std::string mapid = "Level" + std::to_string(i % levels + 1);
-                NewGhost g = bench::BenchGhost(mapid, "nick" + std::to_string(i % 500), i % 3 ? "success" : "fail", 1, 0);
+                NewGhost g =
+                    bench::BenchGhost(mapid, "nick" + std::to_string(i % 500), i % 3 ? "success" : "fail", 1, 0);
                 g.len = kSamples;
                 g.ghostText = texts[static_cast<size_t>(i) % texts.size()];
                 if (auto r = (*store)->Insert(std::move(g)); !r) {
@@ -89,9 +92,10 @@ int UploadBody(const std::string& path) {
         if (c == '"' || c == '\\') escaped += '\\';
         escaped += c;
     }
-    std::string body = "{\"nick\":\"bencher\",\"flag\":\"tr\",\"mapname\":\"Level1\",\"mapid\":\"Level1\","
-                       "\"type\":\"success\",\"time\":0,\"len\":" + std::to_string(kSamples) +
-                       ",\"distance\":12345,\"version\":\"0.1.0\",\"ghost\":\"" + escaped + "\"}";
+    std::string body =
+        "{\"nick\":\"bencher\",\"flag\":\"tr\",\"mapname\":\"Level1\",\"mapid\":\"Level1\","
+        "\"type\":\"success\",\"time\":0,\"len\":" +
+        std::to_string(kSamples) + ",\"distance\":12345,\"version\":\"0.1.0\",\"ghost\":\"" + escaped + "\"}";
     std::ofstream(path, std::ios::binary) << body;
     return 0;
 }
@@ -110,11 +114,12 @@ int RawSqlite(const std::string& path, double seconds, int batch, const std::str
     sqlite3* db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return 1;
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
-    sqlite3_exec(db,
-                 "CREATE TABLE IF NOT EXISTS raw_ghosts (id INTEGER PRIMARY KEY AUTOINCREMENT, mapid TEXT, mapname TEXT,"
-                 " nick TEXT, flag TEXT, type TEXT, time INTEGER, len INTEGER, distance INTEGER, version TEXT,"
-                 " uploaded_at_ms INTEGER, client_ip TEXT, ghost_gz BLOB)",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        db,
+        "CREATE TABLE IF NOT EXISTS raw_ghosts (id INTEGER PRIMARY KEY AUTOINCREMENT, mapid TEXT, mapname TEXT,"
+        " nick TEXT, flag TEXT, type TEXT, time INTEGER, len INTEGER, distance INTEGER, version TEXT,"
+        " uploaded_at_ms INTEGER, client_ip TEXT, ghost_gz BLOB)",
+        nullptr, nullptr, nullptr);
     // The store's own settings (see server/store/sqlite_database.cpp).
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db,
@@ -154,11 +159,15 @@ int RawPostgres(const std::string& url, double seconds, int batch, const std::st
                    " mapid TEXT, mapname TEXT, nick TEXT, flag TEXT, type TEXT, time INTEGER, len INTEGER,"
                    " distance INTEGER, version TEXT, uploaded_at_ms BIGINT, client_ip TEXT, ghost_gz BYTEA)"));
     PQclear(PQexec(conn, "ALTER TABLE raw_ghosts ALTER COLUMN ghost_gz SET STORAGE EXTERNAL"));
-    std::string sql = "INSERT INTO raw_ghosts (mapid, mapname, nick, flag, type, time, len, distance, version,"
-                      " uploaded_at_ms, client_ip, ghost_gz) VALUES ";
+    std::string sql =
+        "INSERT INTO raw_ghosts (mapid, mapname, nick, flag, type, time, len, distance, version,"
+        " uploaded_at_ms, client_ip, ghost_gz) VALUES ";
     for (int i = 0; i < batch; ++i) {
-        sql += (i ? "," : "") + std::string("('Level1','Level1','bencher','tr','success',0,600,12345,'0.1.0',0,"
-                                             "'127.0.0.1',$") + std::to_string(i + 1) + ")";
+        sql += (i ? "," : "") +
+               std::string(
+                   "('Level1','Level1','bencher','tr','success',0,600,12345,'0.1.0',0,"
+                   "'127.0.0.1',$") +
+               std::to_string(i + 1) + ")";
     }
     std::vector<const char*> values(static_cast<size_t>(batch), gzip.data());
     std::vector<int> lengths(static_cast<size_t>(batch), static_cast<int>(gzip.size()));
@@ -178,8 +187,8 @@ int RawPostgres(const std::string& url, double seconds, int batch, const std::st
     double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     PQclear(PQexec(conn, "DROP TABLE raw_ghosts"));
     PQfinish(conn);
-    std::printf("raw-insert postgres: %.0f rows/s, batch %d, %zu commits, batch p99 %.2f ms\n",
-                double(rows) / elapsed, batch, commitMs.size(), P99(commitMs));
+    std::printf("raw-insert postgres: %.0f rows/s, batch %d, %zu commits, batch p99 %.2f ms\n", double(rows) / elapsed,
+                batch, commitMs.size(), P99(commitMs));
     return 0;
 }
 
@@ -188,7 +197,8 @@ int RawPostgres(const std::string& url, double seconds, int batch, const std::st
 int main(int argc, char** argv) {
     echo::SetLogToStderr(false);
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 4 && args[0] == "seed") return Seed(args[1], std::atol(args[2].c_str()), std::atoi(args[3].c_str()));
+    if (args.size() == 4 && args[0] == "seed")
+        return Seed(args[1], std::atol(args[2].c_str()), std::atoi(args[3].c_str()));
     if (args.size() == 2 && args[0] == "upload-body") return UploadBody(args[1]);
     if (args.size() == 4 && args[0] == "raw-insert") {
         auto gzip = GzipCompress(bench::RecordText("Level1", "bencher", "success", kSamples, 7));
@@ -198,6 +208,7 @@ int main(int argc, char** argv) {
         if (args[1].rfind("sqlite:", 0) == 0) return RawSqlite(args[1].substr(7), seconds, batch, *gzip);
         return RawPostgres(args[1], seconds, batch, *gzip);
     }
-    std::fprintf(stderr, "usage: ghostd_bench_tool seed DB COUNT LEVELS | upload-body FILE | raw-insert DB SECONDS BATCH\n");
+    std::fprintf(stderr,
+                 "usage: ghostd_bench_tool seed DB COUNT LEVELS | upload-body FILE | raw-insert DB SECONDS BATCH\n");
     return 2;
 }

@@ -37,14 +37,12 @@ Client Open(SSL_CTX* ctx, int port, const std::string& head) {
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (c.fd < 0 || connect(c.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        return c;
+    if (c.fd < 0 || connect(c.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return c;
     c.ssl = SSL_new(ctx);
     SSL_set_fd(c.ssl, c.fd);
     SSL_set_tlsext_host_name(c.ssl, "localhost");
     SSL_set1_host(c.ssl, "localhost");
-    if (SSL_connect(c.ssl) != 1 ||
-        SSL_write(c.ssl, head.data(), static_cast<int>(head.size())) <= 0) {
+    if (SSL_connect(c.ssl) != 1 || SSL_write(c.ssl, head.data(), static_cast<int>(head.size())) <= 0) {
         SSL_free(c.ssl);
         c.ssl = nullptr;
     }
@@ -58,8 +56,7 @@ void Start(Client& c, const std::string& start) {
         char answer[256];
         const int n = SSL_read(c.ssl, answer, sizeof answer - 1);
         c.refused = n > 12 && std::string(answer, 12) == "HTTP/1.1 503";
-        if (c.refused)
-            return;
+        if (c.refused) return;
     }
     SSL_write(c.ssl, start.data(), static_cast<int>(start.size()));
 }
@@ -68,8 +65,7 @@ void Start(Client& c, const std::string& start) {
 
 int main(int argc, char** argv) {
     if (argc != 5 && argc != 6) {
-        std::fprintf(stderr,
-                     "usage: ghostd_slow_clients PORT CA_FILE CONNECTIONS SECONDS [BODY_BYTES]\n");
+        std::fprintf(stderr, "usage: ghostd_slow_clients PORT CA_FILE CONNECTIONS SECONDS [BODY_BYTES]\n");
         return 2;
     }
     const int port = std::atoi(argv[1]);
@@ -81,8 +77,7 @@ int main(int argc, char** argv) {
     limit.rlim_cur = limit.rlim_max;
     setrlimit(RLIMIT_NOFILE, &limit);
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-    if (!ctx || SSL_CTX_load_verify_locations(ctx, argv[2], nullptr) != 1)
-        return 1;
+    if (!ctx || SSL_CTX_load_verify_locations(ctx, argv[2], nullptr) != 1) return 1;
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
     const std::string head =
         "POST /ghostupload HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
@@ -91,32 +86,26 @@ int main(int argc, char** argv) {
     // JSON allows leading white space; the last bytes are never sent.
     const std::string start(std::min<size_t>(64 << 10, static_cast<size_t>(bodyBytes) / 2), ' ');
     std::vector<Client> clients;
-    for (int i = 0; i < count; ++i)
-        clients.push_back(Open(ctx, port, head));
+    for (int i = 0; i < count; ++i) clients.push_back(Open(ctx, port, head));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // for the refusals to arrive
     int held = 0, refused = 0, failed = 0;
     for (Client& c : clients) {
-        if (c.ssl)
-            Start(c, start);
+        if (c.ssl) Start(c, start);
         (c.ssl && !c.refused ? held : c.refused ? refused : failed) += 1;
     }
     std::printf("slow uploads: %d held, %d refused (503), %d failed\n", held, refused, failed);
     std::fflush(stdout);
-    const auto end = std::chrono::steady_clock::now() +
-                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                         std::chrono::duration<double>(seconds));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                            std::chrono::duration<double>(seconds));
     while (std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         for (Client& c : clients) {
-            if (c.ssl && !c.refused)
-                SSL_write(c.ssl, "    ", 4);
+            if (c.ssl && !c.refused) SSL_write(c.ssl, "    ", 4);
         }
     }
     for (Client& c : clients) {
-        if (c.ssl)
-            SSL_free(c.ssl);
-        if (c.fd >= 0)
-            close(c.fd);
+        if (c.ssl) SSL_free(c.ssl);
+        if (c.fd >= 0) close(c.fd);
     }
     SSL_CTX_free(ctx);
     return 0;

@@ -9,9 +9,9 @@
 #include <simdjson.h>
 #include <atomic>
 #include <charconv>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <new>
 #include <nlohmann/json.hpp>
@@ -29,17 +29,14 @@ std::atomic<long long> gHeapPeak{0};
 
 void* CountedAlloc(std::size_t n) {
     void* p = std::malloc(n ? n : 1);
-    if (!p)
-        throw std::bad_alloc();
+    if (!p) throw std::bad_alloc();
     long long now = gHeapNow += static_cast<long long>(malloc_usable_size(p));
     long long peak = gHeapPeak.load();
-    while (now > peak && !gHeapPeak.compare_exchange_weak(peak, now)) {
-    }
+    while (now > peak && !gHeapPeak.compare_exchange_weak(peak, now)) {}
     return p;
 }
 void CountedFree(void* p) {
-    if (!p)
-        return;
+    if (!p) return;
     gHeapNow -= static_cast<long long>(malloc_usable_size(p));
     std::free(p);
 }
@@ -114,8 +111,7 @@ template <std::size_t N>
 }
 std::string PlainWrite(const GhostData& r) {
     std::string out;
-    out.resize(256 + r.nick.size() + r.mapname.size() * 2 + r.flag.size() + r.type.size() +
-               r.moves.size() * 80);
+    out.resize(256 + r.nick.size() + r.mapname.size() * 2 + r.flag.size() + r.type.size() + r.moves.size() * 80);
     char* w = out.data();
     w = PutText(w, "{\"nick\":", r.nick);
     w = PutText(w, ",\"mapname\":", r.mapname);
@@ -129,8 +125,7 @@ std::string PlainWrite(const GhostData& r) {
     w += 10;
     bool first = true;
     for (const GhostPos& p : r.moves) {
-        if (!first)
-            *w++ = ',';
+        if (!first) *w++ = ',';
         first = false;
         w = PutInt(w, "{\"x\":", p.x);
         w = PutInt(w, ",\"y\":", p.y);
@@ -172,39 +167,25 @@ std::string NlohmannWrite(const GhostData& r) {
 
 bool NlohmannRead(const std::string& text, GhostData& out) {
     auto j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object())
-        return false;
+    if (j.is_discarded() || !j.is_object()) return false;
     GhostData r;
     try {
-        if (auto it = j.find("nick"); it != j.end())
-            r.nick = it->get<std::string>();
-        if (auto it = j.find("mapname"); it != j.end())
-            r.mapname = it->get<std::string>();
-        if (auto it = j.find("mapid"); it != j.end())
-            r.mapid = it->get<std::string>();
-        if (auto it = j.find("flag"); it != j.end())
-            r.flag = it->get<std::string>();
-        if (auto it = j.find("time"); it != j.end())
-            r.time = it->get<std::int32_t>();
-        if (auto it = j.find("len"); it != j.end())
-            r.len = it->get<std::int32_t>();
-        if (auto it = j.find("distance"); it != j.end())
-            r.distance = it->get<std::int32_t>();
-        if (auto it = j.find("type"); it != j.end())
-            r.type = it->get<std::string>();
+        if (auto it = j.find("nick"); it != j.end()) r.nick = it->get<std::string>();
+        if (auto it = j.find("mapname"); it != j.end()) r.mapname = it->get<std::string>();
+        if (auto it = j.find("mapid"); it != j.end()) r.mapid = it->get<std::string>();
+        if (auto it = j.find("flag"); it != j.end()) r.flag = it->get<std::string>();
+        if (auto it = j.find("time"); it != j.end()) r.time = it->get<std::int32_t>();
+        if (auto it = j.find("len"); it != j.end()) r.len = it->get<std::int32_t>();
+        if (auto it = j.find("distance"); it != j.end()) r.distance = it->get<std::int32_t>();
+        if (auto it = j.find("type"); it != j.end()) r.type = it->get<std::string>();
         if (auto it = j.find("moves"); it != j.end()) {
             for (const auto& m : *it) {
                 GhostPos p;
-                if (auto f = m.find("x"); f != m.end())
-                    p.x = f->get<std::int32_t>();
-                if (auto f = m.find("y"); f != m.end())
-                    p.y = f->get<std::int32_t>();
-                if (auto f = m.find("z"); f != m.end())
-                    p.z = f->get<std::int32_t>();
-                if (auto f = m.find("ry"); f != m.end())
-                    p.ry = f->get<std::int32_t>();
-                if (auto f = m.find("rw"); f != m.end())
-                    p.rw = f->get<std::int32_t>();
+                if (auto f = m.find("x"); f != m.end()) p.x = f->get<std::int32_t>();
+                if (auto f = m.find("y"); f != m.end()) p.y = f->get<std::int32_t>();
+                if (auto f = m.find("z"); f != m.end()) p.z = f->get<std::int32_t>();
+                if (auto f = m.find("ry"); f != m.end()) p.ry = f->get<std::int32_t>();
+                if (auto f = m.find("rw"); f != m.end()) p.rw = f->get<std::int32_t>();
                 r.moves.push_back(p);
             }
         }
@@ -218,31 +199,25 @@ bool NlohmannRead(const std::string& text, GhostData& out) {
 // ---- simdjson on-demand: fields by name in any order, unknown fields skipped ----
 bool ReadInt32(simdjson::ondemand::value v, std::int32_t& out) {
     std::int64_t i = 0;
-    if (v.get_int64().get(i) || i < INT32_MIN || i > INT32_MAX)
-        return false;
+    if (v.get_int64().get(i) || i < INT32_MIN || i > INT32_MAX) return false;
     out = static_cast<std::int32_t>(i);
     return true;
 }
 bool ReadText(simdjson::ondemand::value v, std::string& out) {
     std::string_view s;
-    if (v.get_string().get(s))
-        return false;
+    if (v.get_string().get(s)) return false;
     out.assign(s);
     return true;
 }
-bool SimdRead(simdjson::ondemand::parser& parser, const simdjson::padded_string& text,
-              GhostData& out) {
+bool SimdRead(simdjson::ondemand::parser& parser, const simdjson::padded_string& text, GhostData& out) {
     simdjson::ondemand::document doc;
-    if (parser.iterate(text).get(doc))
-        return false;
+    if (parser.iterate(text).get(doc)) return false;
     simdjson::ondemand::object obj;
-    if (doc.get_object().get(obj))
-        return false;
+    if (doc.get_object().get(obj)) return false;
     GhostData r;
     for (auto field : obj) {
         std::string_view key;
-        if (field.unescaped_key().get(key))
-            return false;
+        if (field.unescaped_key().get(key)) return false;
         simdjson::ondemand::value v = field.value();
         bool ok = true;
         if (key == "nick")
@@ -263,17 +238,14 @@ bool SimdRead(simdjson::ondemand::parser& parser, const simdjson::padded_string&
             ok = ReadText(v, r.type);
         else if (key == "moves") {
             simdjson::ondemand::array arr;
-            if (v.get_array().get(arr))
-                return false;
+            if (v.get_array().get(arr)) return false;
             for (auto item : arr) {
                 simdjson::ondemand::object m;
-                if (item.get_object().get(m))
-                    return false;
+                if (item.get_object().get(m)) return false;
                 GhostPos p;
                 for (auto mf : m) {
                     simdjson::ondemand::raw_json_string k;
-                    if (mf.key().get(k))
-                        return false;
+                    if (mf.key().get(k)) return false;
                     simdjson::ondemand::value mv = mf.value();
                     bool good = true;
                     if (k == "x")
@@ -286,14 +258,12 @@ bool SimdRead(simdjson::ondemand::parser& parser, const simdjson::padded_string&
                         good = ReadInt32(mv, p.ry);
                     else if (k == "rw")
                         good = ReadInt32(mv, p.rw);
-                    if (!good)
-                        return false;
+                    if (!good) return false;
                 }
                 r.moves.push_back(p);
             }
         }
-        if (!ok)
-            return false;
+        if (!ok) return false;
     }
     out = std::move(r);
     return true;
@@ -302,45 +272,39 @@ bool SimdRead(simdjson::ondemand::parser& parser, const simdjson::padded_string&
 const GhostData& Record(int samples) {
     static std::map<int, GhostData> records;
     auto it = records.find(samples);
-    if (it == records.end())
-        it = records.emplace(samples, MakeRecord(samples)).first;
+    if (it == records.end()) it = records.emplace(samples, MakeRecord(samples)).first;
     return it->second;
 }
 const std::string& Text(int samples) {
     static std::map<int, std::string> texts;
     auto it = texts.find(samples);
-    if (it == texts.end())
-        it = texts.emplace(samples, echo::json::ToJson(Record(samples))).first;
+    if (it == texts.end()) it = texts.emplace(samples, echo::json::ToJson(Record(samples))).first;
     return it->second;
 }
 
 void BM_EncodeOurs(benchmark::State& state) {
     const GhostData& r = Record(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(echo::json::ToJson(r));
-    state.SetBytesProcessed(static_cast<std::int64_t>(
-        state.iterations() * Text(static_cast<int>(state.range(0))).size()));
+    for (auto _ : state) benchmark::DoNotOptimize(echo::json::ToJson(r));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * Text(static_cast<int>(state.range(0))).size()));
 }
 void BM_EncodePlain(benchmark::State& state) {
     const GhostData& r = Record(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(PlainWrite(r));
-    state.SetBytesProcessed(static_cast<std::int64_t>(
-        state.iterations() * Text(static_cast<int>(state.range(0))).size()));
+    for (auto _ : state) benchmark::DoNotOptimize(PlainWrite(r));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * Text(static_cast<int>(state.range(0))).size()));
 }
 void BM_EncodeNlohmann(benchmark::State& state) {
     const GhostData& r = Record(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(NlohmannWrite(r));
-    state.SetBytesProcessed(static_cast<std::int64_t>(
-        state.iterations() * Text(static_cast<int>(state.range(0))).size()));
+    for (auto _ : state) benchmark::DoNotOptimize(NlohmannWrite(r));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * Text(static_cast<int>(state.range(0))).size()));
 }
 void BM_DecodeOurs(benchmark::State& state) {
     const std::string& text = Text(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         auto r = echo::json::FromJson<GhostData>(text);
-        if (!r.ok())
-            state.SkipWithError("decode failed");
+        if (!r.ok()) state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(r);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -351,8 +315,7 @@ void BM_DecodeSimdjson(benchmark::State& state) {
     simdjson::ondemand::parser parser;
     for (auto _ : state) {
         GhostData r;
-        if (!SimdRead(parser, padded, r))
-            state.SkipWithError("decode failed");
+        if (!SimdRead(parser, padded, r)) state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(r);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -361,8 +324,7 @@ void BM_DecodeNlohmann(benchmark::State& state) {
     const std::string& text = Text(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         GhostData r;
-        if (!NlohmannRead(text, r))
-            state.SkipWithError("decode failed");
+        if (!NlohmannRead(text, r)) state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(r);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -379,8 +341,7 @@ BENCHMARK(BM_DecodeNlohmann)->Arg(600)->Arg(6000);
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
@@ -393,12 +354,9 @@ void PrintRatios(const std::map<std::string, double>& t) {
             auto it = t.find(name + "/" + n);
             return it == t.end() ? 0.0 : it->second;
         };
-        double encOurs = get("BM_EncodeOurs"), encPlain = get("BM_EncodePlain"),
-               encNl = get("BM_EncodeNlohmann");
-        double decOurs = get("BM_DecodeOurs"), decSimd = get("BM_DecodeSimdjson"),
-               decNl = get("BM_DecodeNlohmann");
-        if (encOurs <= 0 || decOurs <= 0)
-            continue;
+        double encOurs = get("BM_EncodeOurs"), encPlain = get("BM_EncodePlain"), encNl = get("BM_EncodeNlohmann");
+        double decOurs = get("BM_DecodeOurs"), decSimd = get("BM_DecodeSimdjson"), decNl = get("BM_DecodeNlohmann");
+        if (encOurs <= 0 || decOurs <= 0) continue;
         std::printf(
             "  %5s samples: encode ours/plain %.2f  ours/nlohmann %.2f | decode ours/simdjson %.2f "
             " ours/nlohmann %.2f\n",
@@ -436,23 +394,21 @@ void PrintRejections() {
         bool nl = NlohmannRead(text, n);
         oursAccepted += ours;
         simdAccepted += simd;
-        std::printf("  %-28s ours %-8s simdjson-on-demand %-8s nlohmann %s\n", name,
-                    ours ? "ACCEPTS" : "rejects", simd ? "ACCEPTS" : "rejects",
-                    nl ? "ACCEPTS" : "rejects");
+        std::printf("  %-28s ours %-8s simdjson-on-demand %-8s nlohmann %s\n", name, ours ? "ACCEPTS" : "rejects",
+                    simd ? "ACCEPTS" : "rejects", nl ? "ACCEPTS" : "rejects");
     }
-    std::printf("  ours accepted %d of %zu malformed inputs; simdjson on-demand accepted %d\n",
-                oursAccepted, std::size(cases), simdAccepted);
+    std::printf("  ours accepted %d of %zu malformed inputs; simdjson on-demand accepted %d\n", oursAccepted,
+                std::size(cases), simdAccepted);
 }
 
 std::size_t RecordHeapSize(const GhostData& r) {
     auto text = [](const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; };
-    return sizeof(GhostData) + text(r.nick) + text(r.mapname) + text(r.mapid) + text(r.flag) +
-           text(r.type) + r.moves.capacity() * sizeof(GhostPos);
+    return sizeof(GhostData) + text(r.nick) + text(r.mapname) + text(r.mapid) + text(r.flag) + text(r.type) +
+           r.moves.capacity() * sizeof(GhostPos);
 }
 
 void PrintPeakHeap() {
-    std::printf(
-        "\nPeak heap during one decode (operator new, usable sizes) vs the decoded record\n");
+    std::printf("\nPeak heap during one decode (operator new, usable sizes) vs the decoded record\n");
     for (int n : {600, 6000}) {
         const std::string& text = Text(n);
         long long base = gHeapNow.load();
@@ -482,8 +438,7 @@ void PrintPeakHeap() {
         std::printf(
             "        simdjson on-demand (fresh parser, padded copy made before): peak %lld bytes "
             "-> %.2fx\n",
-            gHeapPeak.load() - base,
-            static_cast<double>(gHeapPeak.load() - base) / static_cast<double>(size));
+            gHeapPeak.load() - base, static_cast<double>(gHeapPeak.load() - base) / static_cast<double>(size));
         base = gHeapNow.load();
         gHeapPeak = base;
         {
@@ -502,12 +457,9 @@ void PrintPeakHeap() {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    std::printf("simdjson on-demand kernel compiled in: %s\n",
-                BENCH_STRINGIFY(SIMDJSON_BUILTIN_IMPLEMENTATION));
-    for (int n : {600, 6000})
-        std::printf("record with %d samples: %zu bytes of JSON\n", n, Text(n).size());
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    std::printf("simdjson on-demand kernel compiled in: %s\n", BENCH_STRINGIFY(SIMDJSON_BUILTIN_IMPLEMENTATION));
+    for (int n : {600, 6000}) std::printf("record with %d samples: %zu bytes of JSON\n", n, Text(n).size());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter.times);

@@ -55,16 +55,13 @@ RunnerOptions OptionsFor(const std::string& scene, const std::string& script) {
 /// many more as `later` asks (to time other stretches of the run); negative when it cannot run.
 double SecondsPerFrame(const RunnerOptions& options, int later) {
     auto session = GameSession::Start(options, SessionMode{true, true});
-    if (!session)
-        return -1.0;
+    if (!session) return -1.0;
     auto view = GameView::Open(options, (*session)->GetWorld(), /*vsync=*/false);
-    if (!view)
-        return -1.0;
+    if (!view) return -1.0;
     // The frames before the timed block cost simulation only.
     World& world = (*session)->GetWorld();
     world.SetRenderer(nullptr);
-    for (int k = 0; k < kWarmFrames + later; ++k)
-        (*session)->Frame();
+    for (int k = 0; k < kWarmFrames + later; ++k) (*session)->Frame();
     world.SetRenderer(&(*view)->Renderer());
     for (int k = 0; k < 5; ++k)  // the still-geometry cache settles
         (*session)->Frame();
@@ -74,8 +71,7 @@ double SecondsPerFrame(const RunnerOptions& options, int later) {
         (*view)->GetWindow().Present();
         (*view)->GetWindow().Gl().glFinish();
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     view->reset();
     return seconds / kTimedFrames;
 }
@@ -101,8 +97,7 @@ void LevelFrame(benchmark::State& state) {
         const double second = SecondsPerFrame(levelFirst ? course : level, later);
         const double a = levelFirst ? first : second, b = levelFirst ? second : first;
         if (a < 0 || b < 0) {
-            state.SkipWithError(
-                "the scene did not load or no GL context (SDL_VIDEODRIVER=offscreen)");
+            state.SkipWithError("the scene did not load or no GL context (SDL_VIDEODRIVER=offscreen)");
             return;
         }
         levelTotal += a;
@@ -116,11 +111,7 @@ void LevelFrame(benchmark::State& state) {
     // A load spike on a shared machine hits one block of the pair: the median pair is the figure.
     state.counters["ratio"] = ratios[ratios.size() / 2];
 }
-BENCHMARK(LevelFrame)
-    ->DenseRange(1, 10)
-    ->Iterations(12)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(LevelFrame)->DenseRange(1, 10)->Iterations(12)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

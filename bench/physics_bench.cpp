@@ -27,7 +27,9 @@ constexpr int kGridZ = 40;  // 50 x 40 = 2,000 platforms
 constexpr float kSpacing = 4.0f;
 constexpr int kGhostLayer = 9;
 
-float PlatformTop(int x, int z) { return 0.25f + 0.5f * static_cast<float>((x * 7 + z * 3) % 5); }
+float PlatformTop(int x, int z) {
+    return 0.25f + 0.5f * static_cast<float>((x * 7 + z * 3) % 5);
+}
 
 glm::vec3 GhostPosition(int ghost, int step) {
     // Each ghost runs its own circle on its own platform, feet 0.05 above the top.
@@ -56,8 +58,8 @@ struct Course {
         for (int x = 0; x < kGridX; ++x) {
             for (int z = 0; z < kGridZ; ++z) {
                 Object* o = world.CreateObject("Platform");
-                o->GetTransform().SetWorldPosition({kSpacing * static_cast<float>(x), PlatformTop(x, z) - 0.25f,
-                                                    kSpacing * static_cast<float>(z)});
+                o->GetTransform().SetWorldPosition(
+                    {kSpacing * static_cast<float>(x), PlatformTop(x, z) - 0.25f, kSpacing * static_cast<float>(z)});
                 o->GetTransform().SetLocalScale({3.0f, 0.5f, 3.0f});
                 o->AddComponent<BoxCollider>();
             }

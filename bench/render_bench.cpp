@@ -163,9 +163,13 @@ void Lit3D(benchmark::State& state) {
 BENCHMARK(Lit3D)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 // Where the lit picture's time goes: the same without the sun's shadow map, and without the sky.
-void LitNoShadows(benchmark::State& state) { DrawOnly(state, RenderPasses{true, false, true, true, false}); }
+void LitNoShadows(benchmark::State& state) {
+    DrawOnly(state, RenderPasses{true, false, true, true, false});
+}
 BENCHMARK(LitNoShadows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-void LitNoSky(benchmark::State& state) { DrawOnly(state, RenderPasses{false, true, true, true, false}); }
+void LitNoSky(benchmark::State& state) {
+    DrawOnly(state, RenderPasses{false, true, true, true, false});
+}
 BENCHMARK(LitNoSky)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 void GameFrame(benchmark::State& state) {

@@ -4,17 +4,22 @@
 
 namespace echo::game {
 
-std::string MapUnlockedKey(std::string_view scene) { return "Map_" + std::string(scene); }
+std::string MapUnlockedKey(std::string_view scene) {
+    return "Map_" + std::string(scene);
+}
 
-std::string BestTimeKey(std::string_view scene) { return "Best_" + std::string(scene); }
+std::string BestTimeKey(std::string_view scene) {
+    return "Best_" + std::string(scene);
+}
 
-std::string StarCountKey(std::string_view scene) { return "Star_" + std::string(scene); }
+std::string StarCountKey(std::string_view scene) {
+    return "Star_" + std::string(scene);
+}
 
 std::string ReadTextOrStoreDefault(std::string_view key, std::string_view defaultValue) {
     PreferencesStore& store = PreferencesStore::Current();
     std::string text = store.GetString(key);
-    if (!text.empty())
-        return text;
+    if (!text.empty()) return text;
     store.SetString(key, defaultValue);
     (void)store.Save();
     return std::string(defaultValue);

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up a fresh Debian 12 machine, builds everything and runs every test:
+# Sets up a fresh Debian 12 machine, checks the format, builds everything and runs every test:
 #   1. the dev build (warnings as errors) and all its tests, ghostd's on SQLite and on a throwaway
 #      PostgreSQL 15 cluster;
 #   2. the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer, built with clang
@@ -19,6 +19,9 @@ if [ -x scripts/pg-test-cluster.sh ]; then
     export ECHO_TEST_PG_URL
     echo "test: PostgreSQL at $ECHO_TEST_PG_URL"
 fi
+
+echo "== format check (clang-format --dry-run -Werror against .clang-format)"
+./scripts/check-format.sh
 
 echo "== dev build and all tests"
 cmake --preset dev >/dev/null

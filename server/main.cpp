@@ -70,20 +70,18 @@ void ShutDown(const std::function<void()>& stop, double timeout) {
         done = true;
     });
     const sigset_t signals = HandledSignals();
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(timeout));
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(timeout));
     int terms = 1;
     while (!done.load()) {
         if (std::chrono::steady_clock::now() >= deadline)
             EndNow("shutdown did not finish within --shutdown-timeout; ending without it");
         const timespec wait{0, 50'000'000};
         const int received = sigtimedwait(&signals, nullptr, &wait);
-        if (received == SIGQUIT)
-            EndNow("SIGQUIT, ending at once");
+        if (received == SIGQUIT) EndNow("SIGQUIT, ending at once");
         if (received == SIGTERM || received == SIGINT) {
-            if (++terms >= 3)
-                EndNow(std::string(SignalName(received)) + " a third time, ending at once");
+            if (++terms >= 3) EndNow(std::string(SignalName(received)) + " a third time, ending at once");
             echo::LogWarning(std::string("ghostd: ") + SignalName(received) +
                              " again; still finishing running requests (a third ends at once)");
         }
@@ -95,14 +93,13 @@ void ShutDown(const std::function<void()>& stop, double timeout) {
 // connections.
 void WarnAboutSurroundings(const ghostd::ServerConfig& config, const std::string& keyFile) {
     for (const std::string& key : {keyFile, config.dataDir + "/ca-key.pem"}) {
-        if (std::string warning = ghostd::KeyFileWarning(key); !warning.empty())
-            echo::LogWarning("ghostd: " + warning);
+        if (std::string warning = ghostd::KeyFileWarning(key); !warning.empty()) echo::LogWarning("ghostd: " + warning);
     }
     const long descriptors = ghostd::RaiseDescriptorLimit();
     // The store, the log and the listening sockets need some descriptors of their own.
     if (descriptors >= 0 && config.maxConnections + 64 > descriptors) {
-        echo::LogWarning("ghostd: --max-connections " + std::to_string(config.maxConnections) +
-                         " exceeds the " + std::to_string(descriptors) +
+        echo::LogWarning("ghostd: --max-connections " + std::to_string(config.maxConnections) + " exceeds the " +
+                         std::to_string(descriptors) +
                          " open files this process may have (ulimit -n); new connections wait "
                          "when they run out");
     }
@@ -112,8 +109,7 @@ int Run(const ghostd::ServerConfig& config) {
     std::error_code ec;
     std::filesystem::create_directories(config.dataDir, ec);
     if (ec) {
-        echo::LogError("ghostd: cannot create the data folder " + config.dataDir + ": " +
-                       ec.message());
+        echo::LogError("ghostd: cannot create the data folder " + config.dataDir + ": " + ec.message());
         return 1;
     }
     ::chmod(config.dataDir.c_str(), 0700);
@@ -129,8 +125,7 @@ int Run(const ghostd::ServerConfig& config) {
     } else {
         storeOptions.sqlitePath = config.SqlitePath();
         echo::LogInfo("ghostd: store SQLite " + storeOptions.sqlitePath);
-        if (auto checked = ghostd::CheckSqliteFile(storeOptions.sqlitePath, config.init);
-            !checked.ok()) {
+        if (auto checked = ghostd::CheckSqliteFile(storeOptions.sqlitePath, config.init); !checked.ok()) {
             echo::LogError("ghostd: " + checked.error().message);
             return 1;
         }
@@ -154,8 +149,7 @@ int Run(const ghostd::ServerConfig& config) {
     serviceOptions.storeQueue = static_cast<size_t>(config.storeQueue);
 
     if (!config.importDir.empty()) {
-        auto report =
-            ghostd::ImportRecordFiles(*store, config.importDir, "import", serviceOptions.upload);
+        auto report = ghostd::ImportRecordFiles(*store, config.importDir, "import", serviceOptions.upload);
         store->Close();
         if (!report.ok()) {
             echo::LogError("ghostd: " + report.error().message);
@@ -178,8 +172,7 @@ int Run(const ghostd::ServerConfig& config) {
     httpOptions.idleTimeoutSeconds = config.idleTimeout;
     httpOptions.handshakeTimeoutSeconds = config.handshakeTimeout;
     // Running requests get most of the shutdown time; the store's close gets the rest.
-    httpOptions.shutdownGraceSeconds =
-        std::max(config.shutdownTimeout * 0.5, config.shutdownTimeout - 2);
+    httpOptions.shutdownGraceSeconds = std::max(config.shutdownTimeout * 0.5, config.shutdownTimeout - 2);
     if (config.tlsCert.empty()) {
         auto tls = ghostd::EnsureLocalTls(config.dataDir);
         if (!tls.ok()) {
@@ -189,8 +182,7 @@ int Run(const ghostd::ServerConfig& config) {
         }
         httpOptions.certFile = tls->certFile;
         httpOptions.keyFile = tls->keyFile;
-        std::printf("ghostd: clients verify this server with the CA certificate %s\n",
-                    tls->caFile.c_str());
+        std::printf("ghostd: clients verify this server with the CA certificate %s\n", tls->caFile.c_str());
     } else {
         httpOptions.certFile = config.tlsCert;
         httpOptions.keyFile = config.tlsKey;
@@ -199,26 +191,23 @@ int Run(const ghostd::ServerConfig& config) {
     WarnAboutSurroundings(config, httpOptions.keyFile);
 
     auto service = std::make_unique<ghostd::GhostService>(*store, serviceOptions);
-    ghostd::HttpServer server(httpOptions,
-                              [&service](ghostd::HttpRequest r, ghostd::HttpReply reply) {
-                                  service->HandleAsync(std::move(r), std::move(reply));
-                              });
+    ghostd::HttpServer server(httpOptions, [&service](ghostd::HttpRequest r, ghostd::HttpReply reply) {
+        service->HandleAsync(std::move(r), std::move(reply));
+    });
     service->SetOpenConnections([&server] { return server.OpenConnections(); });
     if (auto started = server.Start(); !started.ok()) {
         echo::LogError("ghostd: " + started.error().message);
         store->Close();
         return 1;
     }
-    std::printf("ghostd: listening on https://%s:%u\n", config.host.c_str(),
-                static_cast<unsigned>(server.Port()));
+    std::printf("ghostd: listening on https://%s:%u\n", config.host.c_str(), static_cast<unsigned>(server.Port()));
     std::fflush(stdout);
     echo::LogInfo("ghostd: listening on " + config.host + ":" + std::to_string(server.Port()));
 
     const sigset_t signals = HandledSignals();
     int received = 0;
     sigwait(&signals, &received);
-    if (received == SIGQUIT)
-        EndNow("SIGQUIT, ending at once");
+    if (received == SIGQUIT) EndNow("SIGQUIT, ending at once");
     echo::LogInfo(std::string("ghostd: ") + SignalName(received) + ", finishing running requests");
     // The store closes before the routes go: an upload's commit still answers through them.
     ShutDown(
@@ -251,7 +240,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     // Serving, this process takes its signals itself; an import stays stoppable with Ctrl-C.
-    if (config->importDir.empty())
-        BlockSignals();
+    if (config->importDir.empty()) BlockSignals();
     return Run(config.value());
 }

@@ -12,8 +12,8 @@
 
 namespace echo::game {
 
-ECHO_REFLECT(AdManager, ECHO_FIELD(sayac), ECHO_FIELD(paused), ECHO_METHOD(ShowAd),
-             ECHO_METHOD(_showad), ECHO_METHOD(showInterstitialNow), ECHO_METHOD(say))
+ECHO_REFLECT(AdManager, ECHO_FIELD(sayac), ECHO_FIELD(paused), ECHO_METHOD(ShowAd), ECHO_METHOD(_showad),
+             ECHO_METHOD(showInterstitialNow), ECHO_METHOD(say))
 
 namespace {
 
@@ -33,8 +33,7 @@ void AdManager::OnStart() {
 }
 
 void AdManager::OnActivate() {
-    inputOnOff_ = ScopedSubscription(InputManager::OnInputManagerOnOff(),
-                                     [this](bool active) { paused = !active; });
+    inputOnOff_ = ScopedSubscription(InputManager::OnInputManagerOnOff(), [this](bool active) { paused = !active; });
     playerDied_ = ScopedSubscription(PlayerGame::OnPlayerDied(), [this] { ShowAd(); });
     levelFinished_ = ScopedSubscription(LevelSonu::OnLevelFinished(), [this] { ShowAd(); });
 }
@@ -47,8 +46,7 @@ void AdManager::OnDeactivate() {
 }
 
 void AdManager::say() {
-    if (paused)
-        return;
+    if (paused) return;
     --sayac;
     LogInfo("sayac: " + std::to_string(sayac));
 }
@@ -63,8 +61,7 @@ void AdManager::ShowAd() {
 }
 
 void AdManager::_showad() {
-    if (AdSdk::Of(GetWorld()).IsInterstitialReady(kInterstitialAdUnitIdSetting.Get()))
-        showInterstitialNow();
+    if (AdSdk::Of(GetWorld()).IsInterstitialReady(kInterstitialAdUnitIdSetting.Get())) showInterstitialNow();
 }
 
 void AdManager::showInterstitialNow() {

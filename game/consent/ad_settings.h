@@ -10,11 +10,9 @@ namespace echo::game {
 
 /// The SDK key: 86 letters, digits, '-' and '_'.
 inline const Setting<std::string> kSdkKeySetting{
-    "SdkKey",
-    "hX3vQ9rT2mK7wN4pL8sD1fG6jZ0cV5bY-aE_uI3oR7tW2qM9nK4xS8dF1gH6jL0zC5vB3nM7aQ2wE9rT4yU8iO"};
+    "SdkKey", "hX3vQ9rT2mK7wN4pL8sD1fG6jZ0cV5bY-aE_uI3oR7tW2qM9nK4xS8dF1gH6jL0zC5vB3nM7aQ2wE9rT4yU8iO"};
 /// The interstitial ad unit id: 16 lower-case hexadecimal digits.
-inline const Setting<std::string> kInterstitialAdUnitIdSetting{"InterstitialAdUnitId",
-                                                               "7c3e91a4d05b28f6"};
+inline const Setting<std::string> kInterstitialAdUnitIdSetting{"InterstitialAdUnitId", "7c3e91a4d05b28f6"};
 
 /// Seconds before the next load after consecutive failed interstitial loads: 2^min(6, failures)
 /// (2, 4, 8, 16, 32, then 64 for good).

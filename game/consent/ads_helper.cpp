@@ -17,8 +17,7 @@ Ref<AdsHelper>& AdsHelper::Instance() {
 }
 
 AdsHelper& AdsHelper::i(World& world) {
-    if (AdsHelper* live = Instance().Get(); live && &live->GetWorld() == &world)
-        return *live;
+    if (AdsHelper* live = Instance().Get(); live && &live->GetWorld() == &world) return *live;
     Object* object = world.CreateObject("AdsHelper22");
     // The helper's creation step runs inside AddComponent and records it as the instance.
     return *object->AddComponent<AdsHelper>();
@@ -33,8 +32,8 @@ void AdsHelper::OnCreate() {
     Instance() = Ref<AdsHelper>(this);
     GetWorld().KeepAcrossLoads(GetObject());
     AdSdk& sdk = Sdk();
-    initialized_ = AdSdkSubscription(
-        sdk, sdk.OnSdkInitialized, [this](const SdkConfiguration& c) { OnSdkInitializedEvent(c); });
+    initialized_ =
+        AdSdkSubscription(sdk, sdk.OnSdkInitialized, [this](const SdkConfiguration& c) { OnSdkInitializedEvent(c); });
 }
 
 AdSdk& AdsHelper::Sdk() const {
@@ -43,14 +42,11 @@ AdSdk& AdsHelper::Sdk() const {
 
 void AdsHelper::InitConsent(ConsentChoice consent) {
     AdSdk& sdk = Sdk();
-    if (sdk.IsInitialized())
-        return;
+    if (sdk.IsInitialized()) return;
     LogInfo("AdsHelper InitConsent: " + std::string(ConsentChoiceName(consent)));
     sdk.SetSdkKey(kSdkKeySetting.Get());
-    if (consent == ConsentChoice::Deny)
-        sdk.SetHasUserConsent(false);
-    if (consent == ConsentChoice::Accept)
-        sdk.SetHasUserConsent(true);
+    if (consent == ConsentChoice::Deny) sdk.SetHasUserConsent(false);
+    if (consent == ConsentChoice::Accept) sdk.SetHasUserConsent(true);
     sdk.InitializeSdk();
 }
 
@@ -62,23 +58,20 @@ void AdsHelper::OnSdkInitializedEvent(const SdkConfiguration&) {
 }
 
 void AdsHelper::InitializeInterstitialAds() {
-    if (!interstitial_.empty())
-        return;
+    if (!interstitial_.empty()) return;
     AdSdk& sdk = Sdk();
-    interstitial_.emplace_back(
-        sdk, sdk.OnInterstitialLoaded,
-        [this](const std::string& id, const AdInfo& ad) { OnInterstitialLoadedEvent(id, ad); });
-    interstitial_.emplace_back(
-        sdk, sdk.OnInterstitialLoadFailed,
-        [this](const std::string& id, const AdErrorInfo& e) { OnInterstitialFailedEvent(id, e); });
-    interstitial_.emplace_back(
-        sdk, sdk.OnInterstitialDisplayFailed,
-        [this](const std::string& id, const AdErrorInfo& e, const AdInfo& ad) {
-            OnInterstitialFailedToDisplayEvent(id, e, ad);
-        });
-    interstitial_.emplace_back(
-        sdk, sdk.OnInterstitialHidden,
-        [this](const std::string& id, const AdInfo& ad) { OnInterstitialDismissedEvent(id, ad); });
+    interstitial_.emplace_back(sdk, sdk.OnInterstitialLoaded,
+                               [this](const std::string& id, const AdInfo& ad) { OnInterstitialLoadedEvent(id, ad); });
+    interstitial_.emplace_back(sdk, sdk.OnInterstitialLoadFailed, [this](const std::string& id, const AdErrorInfo& e) {
+        OnInterstitialFailedEvent(id, e);
+    });
+    interstitial_.emplace_back(sdk, sdk.OnInterstitialDisplayFailed,
+                               [this](const std::string& id, const AdErrorInfo& e, const AdInfo& ad) {
+                                   OnInterstitialFailedToDisplayEvent(id, e, ad);
+                               });
+    interstitial_.emplace_back(sdk, sdk.OnInterstitialHidden, [this](const std::string& id, const AdInfo& ad) {
+        OnInterstitialDismissedEvent(id, ad);
+    });
 }
 
 void AdsHelper::LoadInterstitial() {
@@ -97,8 +90,7 @@ void AdsHelper::OnInterstitialFailedEvent(const std::string&, const AdErrorInfo&
     CallLater("LoadInterstitial", delay);
 }
 
-void AdsHelper::OnInterstitialFailedToDisplayEvent(const std::string&, const AdErrorInfo& error,
-                                                   const AdInfo&) {
+void AdsHelper::OnInterstitialFailedToDisplayEvent(const std::string&, const AdErrorInfo& error, const AdInfo&) {
     LogInfo("Interstitial failed to display with error code: " + error.Text() + " (AdsHelper)");
     LoadInterstitial();
 }

@@ -48,8 +48,7 @@ private:
     void InitializeInterstitialAds();
     void OnInterstitialLoadedEvent(const std::string& adUnitId, const AdInfo& ad);
     void OnInterstitialFailedEvent(const std::string& adUnitId, const AdErrorInfo& error);
-    void OnInterstitialFailedToDisplayEvent(const std::string& adUnitId, const AdErrorInfo& error,
-                                            const AdInfo& ad);
+    void OnInterstitialFailedToDisplayEvent(const std::string& adUnitId, const AdErrorInfo& error, const AdInfo& ad);
     void OnInterstitialDismissedEvent(const std::string& adUnitId, const AdInfo& ad);
 
     AdSdkSubscription initialized_;

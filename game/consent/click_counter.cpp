@@ -9,8 +9,7 @@ ECHO_REFLECT(ClickCounter, ECHO_FIELD(count), ECHO_FIELD(target), ECHO_FIELD(On_
 
 void ClickCounter::On_ClickCounterClick() {
     ++count;
-    if (count >= target)
-        On_CounterTarget.Invoke();
+    if (count >= target) On_CounterTarget.Invoke();
 }
 
 void ClickCounter::LoadSampleAdsScene() {

@@ -15,10 +15,8 @@ std::string_view ConsentChoiceName(ConsentChoice choice) {
 }
 
 ConsentChoice ConsentChoiceFromText(std::string_view text) {
-    if (text == "Accept")
-        return ConsentChoice::Accept;
-    if (text == "Deny")
-        return ConsentChoice::Deny;
+    if (text == "Accept") return ConsentChoice::Accept;
+    if (text == "Deny") return ConsentChoice::Deny;
     return ConsentChoice::Unset;
 }
 

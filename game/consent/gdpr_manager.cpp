@@ -12,18 +12,15 @@
 
 namespace echo::game {
 
-ECHO_REFLECT(GDPRManager, ECHO_FIELD(GDPR_Canvas), ECHO_FIELD(PanelGDPRConsent),
-             ECHO_FIELD(txt_randomInfo), ECHO_FIELD(btn_randomClose),
-             ECHO_FIELD(txt_randomInfoOptOut), ECHO_FIELD(btn_randomCloseGame),
+ECHO_REFLECT(GDPRManager, ECHO_FIELD(GDPR_Canvas), ECHO_FIELD(PanelGDPRConsent), ECHO_FIELD(txt_randomInfo),
+             ECHO_FIELD(btn_randomClose), ECHO_FIELD(txt_randomInfoOptOut), ECHO_FIELD(btn_randomCloseGame),
              ECHO_FIELD(txt_randomInfoIosExtra), ECHO_METHOD(On_GdprPersonalizedAccepted_Clicked),
-             ECHO_METHOD(On_GdprRandomAccepted_Clicked), ECHO_METHOD(On_CloseGame),
-             ECHO_METHOD(CloseDialog))
+             ECHO_METHOD(On_GdprRandomAccepted_Clicked), ECHO_METHOD(On_CloseGame), ECHO_METHOD(CloseDialog))
 
 namespace {
 
 void Show(const Ref<Object>& object, bool shown) {
-    if (Object* o = object.Get())
-        o->SetActive(shown);
+    if (Object* o = object.Get()) o->SetActive(shown);
 }
 
 }  // namespace
@@ -38,8 +35,7 @@ void GDPRManager::ConsentStatus(ConsentChoice value) {
 
 bool GDPRManager::IsGDPRRegion() {
     const std::string region = DeviceRegion();
-    return std::find(kConsentRegions.begin(), kConsentRegions.end(), region) !=
-           kConsentRegions.end();
+    return std::find(kConsentRegions.begin(), kConsentRegions.end(), region) != kConsentRegions.end();
 }
 
 void GDPRManager::OnStart() {

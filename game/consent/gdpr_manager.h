@@ -33,9 +33,8 @@ public:
 
     /// The region codes where consent must be asked, used exactly as listed.
     static constexpr std::array<std::string_view, 35> kConsentRegions{
-        "BE", "EL", "LT", "PT", "BG", "ES", "LU", "RO", "CZ", "FR", "HU", "SI",
-        "DK", "HR", "MT", "SK", "DE", "IT", "NL", "FI", "EE", "CY", "AT", "SE",
-        "IE", "LV", "PL", "UK", "CH", "NO", "IS", "LI", "GB", "GR", "OE"};
+        "BE", "EL", "LT", "PT", "BG", "ES", "LU", "RO", "CZ", "FR", "HU", "SI", "DK", "HR", "MT", "SK", "DE", "IT",
+        "NL", "FI", "EE", "CY", "AT", "SE", "IE", "LV", "PL", "UK", "CH", "NO", "IS", "LI", "GB", "GR", "OE"};
 
     /// True when the device's region code is in kConsentRegions (exact, case-sensitive).
     static bool IsGDPRRegion();

@@ -2,8 +2,8 @@
 
 #include "game/consent/privacy_page.h"
 #include "platform/app/app_services.h"
-#include "platform/browser/system_browser.h"
 #include "platform/base/log.h"
+#include "platform/browser/system_browser.h"
 #include "platform/core/world.h"
 #include "platform/storage/preferences_store.h"
 #include "platform/ui/button.h"
@@ -30,22 +30,18 @@ void PreInitScene::OnStart() {
 Routine PreInitScene::StartSteps() {
     if (Toggle* toggle = acceptToggle.Get()) {
         toggleListener_ = toggle->onValueChanged.AddListener([this] {
-            if (const Toggle* t = acceptToggle.Get())
-                On_AcceptToggle(t->isOn);
+            if (const Toggle* t = acceptToggle.Get()) On_AcceptToggle(t->isOn);
         });
     }
     DisableAnalytics();
-    if (Object* panel = PrivacyPanel.Get())
-        panel->SetActive(false);
+    if (Object* panel = PrivacyPanel.Get()) panel->SetActive(false);
     if (PreferencesStore::Current().GetString(prefkey) == "True") {
-        if (Object* loading = LoadingText.Get())
-            loading->SetActive(true);
+        if (Object* loading = LoadingText.Get()) loading->SetActive(true);
         co_await EndOfFrame();
         GetWorld().RequestLoadScene("Menu");
         co_return;
     }
-    if (Object* panel = PrivacyPanel.Get())
-        panel->SetActive(true);
+    if (Object* panel = PrivacyPanel.Get()) panel->SetActive(true);
 }
 
 void PreInitScene::OnDeactivate() {
@@ -56,8 +52,7 @@ void PreInitScene::OnDeactivate() {
 }
 
 void PreInitScene::On_AcceptToggle(bool accepted) {
-    if (Button* ok = okButton.Get())
-        ok->interactable = accepted;
+    if (Button* ok = okButton.Get()) ok->interactable = accepted;
 }
 
 void PreInitScene::On_PrivacyPolicy() {

@@ -8,7 +8,6 @@
 namespace echo::game {
 
 /// The privacy policy page opened in the system browser.
-inline const Setting<std::string> kPrivacyPolicyUrl{"privacy_url",
-                                                    "https://echorun.example.com/privacy"};
+inline const Setting<std::string> kPrivacyPolicyUrl{"privacy_url", "https://echorun.example.com/privacy"};
 
 }  // namespace echo::game

@@ -21,6 +21,8 @@ void DeathControlPanelItem::StartDestroy(float seconds) {
     CallLater(&DeathControlPanelItem::DestroyLine, std::max(0.0f, seconds));
 }
 
-void DeathControlPanelItem::DestroyLine() { GetWorld().Destroy(&GetObject()); }
+void DeathControlPanelItem::DestroyLine() {
+    GetWorld().Destroy(&GetObject());
+}
 
 }  // namespace echo::game

@@ -42,15 +42,13 @@ void GenAvatar::OnCreate() {
 }
 
 void GenAvatar::OnDestroy() {
-    if (i.Get() == this)
-        i.Reset();
+    if (i.Get() == this) i.Reset();
 }
 
 void GenAvatar::LoadNicknames() {
     const int k = RandomRange(0, kNicknameFileCount);
-    const std::string path = (std::filesystem::path(AppFolders::Current().StreamingAssetsPath()) /
-                              (std::to_string(k) + ".json"))
-                                 .string();
+    const std::string path =
+        (std::filesystem::path(AppFolders::Current().StreamingAssetsPath()) / (std::to_string(k) + ".json")).string();
     if (!IsFile(path)) {
         LogWarning("Dosya bulunamadi: " + path);
         return;
@@ -70,15 +68,12 @@ void GenAvatar::LoadNicknamesFrom(const std::string& path) {
         LogError("JSON okuma hatasi: " + read.error().message);
         return;
     }
-    for (NicknameData& entry : read.value())
-        nicknames.push_back(std::move(entry));
+    for (NicknameData& entry : read.value()) nicknames.push_back(std::move(entry));
 }
 
 std::string GenAvatar::GenNick() const {
     if (!nicknames.empty())
-        return nicknames[static_cast<std::size_t>(
-                             RandomRange(0, static_cast<int>(nicknames.size())))]
-            .n;
+        return nicknames[static_cast<std::size_t>(RandomRange(0, static_cast<int>(nicknames.size())))].n;
     return "Player" + std::to_string(RandomRange(10000, 99999));
 }
 
@@ -90,8 +85,7 @@ std::string GenAvatar::GenFlag() const {
 
 std::string GenAvatar::getFlagSpriteFromName(std::string_view name) const {
     for (const std::string& flag : flags) {
-        if (flag == name)
-            return flag;
+        if (flag == name) return flag;
     }
     return emptyFlag;
 }
@@ -100,12 +94,10 @@ std::vector<std::string> GenAvatar::ListFlagPictures(const std::string& folder) 
     std::vector<std::string> names;
     std::error_code ec;
     std::filesystem::directory_iterator it(folder, ec);
-    if (ec)
-        return names;
+    if (ec) return names;
     for (const auto& entry : it) {
         std::error_code fileEc;
-        if (!entry.is_regular_file(fileEc))
-            continue;
+        if (!entry.is_regular_file(fileEc)) continue;
         names.push_back(entry.path().stem().string());
     }
     std::sort(names.begin(), names.end());
@@ -115,11 +107,9 @@ std::vector<std::string> GenAvatar::ListFlagPictures(const std::string& folder) 
 std::string GenAvatar::FlagFolder() {
     const AppFolders& folders = AppFolders::Current();
     const std::string resources = folders.ResourcesPath() + "/Flags";
-    if (!ListFlagPictures(resources).empty())
-        return resources;
+    if (!ListFlagPictures(resources).empty()) return resources;
     const std::string streaming = folders.StreamingAssetsPath() + "/Flags";
-    if (!ListFlagPictures(streaming).empty())
-        return streaming;
+    if (!ListFlagPictures(streaming).empty()) return streaming;
     return resources;
 }
 
@@ -128,8 +118,7 @@ void GenAvatar::LoadFlagPictures(const std::string& folder, const std::vector<st
     static std::set<std::string> loaded;
     for (const std::string& name : names) {
         const std::string path = folder + "/" + name + ".png";
-        if (loaded.contains(path) || !IsFile(path))
-            continue;
+        if (loaded.contains(path) || !IsFile(path)) continue;
         loaded.insert(path);
         Result<RgbaImage> image = ReadPng(path);
         if (!image.ok()) {

@@ -15,8 +15,7 @@ namespace {
 std::string_view TrimSpace(std::string_view s) {
     const char* ws = " \t\r\n\f\v";
     const auto first = s.find_first_not_of(ws);
-    if (first == std::string_view::npos)
-        return {};
+    if (first == std::string_view::npos) return {};
     return s.substr(first, s.find_last_not_of(ws) - first + 1);
 }
 
@@ -25,15 +24,13 @@ std::string_view TrimSpace(std::string_view s) {
 // Bodies can be large (a list of every level's ghosts); the log keeps their start.
 std::string GhostApi::LogExcerpt(std::string_view body) {
     constexpr std::size_t kMax = 2048;
-    if (body.size() <= kMax)
-        return std::string(body);
+    if (body.size() <= kMax) return std::string(body);
     return std::string(body.substr(0, kMax)) + "… (" + std::to_string(body.size()) + " bytes)";
 }
 
 ECHO_REFLECT(GhostApi)
 
-const Setting<std::string> GhostApi::Url_GetGhosts{"Url_GetGhosts",
-                                                   "https://localhost:4001/ghost-api/get_ghosts/"};
+const Setting<std::string> GhostApi::Url_GetGhosts{"Url_GetGhosts", "https://localhost:4001/ghost-api/get_ghosts/"};
 const Setting<std::string> GhostApi::urlWebApiBase{"urlWebApiBase", "https://localhost:4001"};
 const Setting<double> GhostApi::request_timeout_s{"request_timeout_s", 60.0};
 
@@ -46,8 +43,7 @@ HttpRequestOptions GhostApi::RequestOptions() {
 
 HttpClient* GhostApi::Client(std::string_view what) {
     HttpClient* http = HttpClient::Default();
-    if (!http)
-        LogError("GhostApi: no HTTP client for " + std::string(what));
+    if (!http) LogError("GhostApi: no HTTP client for " + std::string(what));
     return http;
 }
 
@@ -61,16 +57,14 @@ Routine GhostApi::GetGhostsRoutine(std::string mapid, GhostsCallback callback) {
     LogInfo("GhostApi get: " + url);
     HttpClient* http = Client("the ghost list");
     if (!http) {
-        if (callback)
-            callback(nullptr, "no HTTP client");
+        if (callback) callback(nullptr, "no HTTP client");
         co_return;
     }
     HttpRequestPtr req = http->Get(url, RequestOptions());
     co_await UntilDone(*req);
     if (!req->Succeeded()) {
         LogError(req->Error());
-        if (callback)
-            callback(nullptr, req->Error());
+        if (callback) callback(nullptr, req->Error());
         co_return;
     }
     const std::string body(req->Body());
@@ -79,24 +73,20 @@ Routine GhostApi::GetGhostsRoutine(std::string mapid, GhostsCallback callback) {
         // A caller waits for its callback: an unreadable list ends the exchange as a failure.
         const std::string error = "ghost list is not valid JSON: " + list.error().message;
         LogError(error);
-        if (callback)
-            callback(nullptr, error);
+        if (callback) callback(nullptr, error);
         co_return;
     }
     resGhosts = std::move(*list);
     LogInfo("routineGetGhosts complete! " + url);
     LogInfo(LogExcerpt(body));
-    if (callback)
-        callback(&resGhosts, body);
+    if (callback) callback(&resGhosts, body);
 }
 
-Routine GhostApi::SendRecordingRoutine(GhostData record, std::string path,
-                                       UploadCallback callback) {
+Routine GhostApi::SendRecordingRoutine(GhostData record, std::string path, UploadCallback callback) {
     LogWarning("routineSendRecording");
     auto fail = [&callback](const std::string& error) {
         LogError("Upload failed: " + error);
-        if (callback)
-            callback(nullptr, error);
+        if (callback) callback(nullptr, error);
     };
     HttpClient* http = Client("the upload");
     if (!http) {
@@ -109,12 +99,10 @@ Routine GhostApi::SendRecordingRoutine(GhostData record, std::string path,
         fail(fileText.error().message);
         co_return;
     }
-    const std::string body =
-        json::ToJson(UploadPayload::From(record, VersionText(), std::move(*fileText)));
+    const std::string body = json::ToJson(UploadPayload::From(record, VersionText(), std::move(*fileText)));
     HttpRequestOptions options = RequestOptions();
     options.gzipBody = true;
-    HttpRequestPtr req =
-        http->Post(urlWebApiBase.Get() + "/ghostupload", body, "application/json", options);
+    HttpRequestPtr req = http->Post(urlWebApiBase.Get() + "/ghostupload", body, "application/json", options);
     co_await UntilDone(*req);
     if (!req->Succeeded()) {
         fail(req->Error());
@@ -128,8 +116,7 @@ Routine GhostApi::SendRecordingRoutine(GhostData record, std::string path,
         fail("upload answer is not valid JSON: " + answer.error().message);
         co_return;
     }
-    if (callback)
-        callback(&*answer, "");
+    if (callback) callback(&*answer, "");
 }
 
 }  // namespace echo::game

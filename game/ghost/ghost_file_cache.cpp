@@ -14,12 +14,9 @@ namespace echo::game {
 namespace {
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
@@ -31,12 +28,10 @@ std::optional<std::string> PercentDecoded(std::string_view text) {
             out.push_back(text[i]);
             continue;
         }
-        if (i + 2 >= text.size())
-            return std::nullopt;
+        if (i + 2 >= text.size()) return std::nullopt;
         const int high = HexDigit(text[i + 1]);
         const int low = HexDigit(text[i + 2]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
+        if (high < 0 || low < 0) return std::nullopt;
         out.push_back(static_cast<char>(high * 16 + low));
         i += 2;
     }
@@ -47,8 +42,7 @@ std::optional<std::string> PercentDecoded(std::string_view text) {
 bool Touch(const std::string& path) {
     std::error_code ec;
     std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now(), ec);
-    if (!ec)
-        return true;
+    if (!ec) return true;
     auto text = GhostRecordFile::ReadText(path);
     return text.ok() && GhostRecordFile::WriteText(path, *text).ok();
 }
@@ -61,24 +55,19 @@ std::string GhostFileCache::Folder() {
 
 std::optional<std::string> GhostFileCache::NameFromUrl(std::string_view url) {
     std::string_view rest = url;
-    if (auto scheme = rest.find("://"); scheme != std::string_view::npos)
-        rest.remove_prefix(scheme + 3);
+    if (auto scheme = rest.find("://"); scheme != std::string_view::npos) rest.remove_prefix(scheme + 3);
     rest = rest.substr(0, rest.find_first_of("?#"));
     const auto slash = rest.find('/');
     // No path at all: the address names the service, not a file.
-    if (slash == std::string_view::npos)
-        return std::nullopt;
+    if (slash == std::string_view::npos) return std::nullopt;
     std::string_view path = rest.substr(slash);
     auto name = PercentDecoded(path.substr(path.rfind('/') + 1));
-    if (!name || name->empty() || *name == "." || *name == "..")
-        return std::nullopt;
-    if (name->find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
-        return std::nullopt;
+    if (!name || name->empty() || *name == "." || *name == "..") return std::nullopt;
+    if (name->find_first_of(std::string_view("/\\\0", 3)) != std::string::npos) return std::nullopt;
     return name;
 }
 
-Routine GhostFileCache::GetFileRoutine(std::string url,
-                                       std::function<void(const std::string&)> callback) {
+Routine GhostFileCache::GetFileRoutine(std::string url, std::function<void(const std::string&)> callback) {
     const std::optional<std::string> name = NameFromUrl(url);
     if (!name) {
         LogWarning("ghost file " + url + ": the address names no file for the cache; skipped");
@@ -95,8 +84,7 @@ Routine GhostFileCache::GetFileRoutine(std::string url,
 
     if (!checked.Result()) {
         HttpClient* http = GhostApi::Client("a ghost file");
-        if (!http)
-            co_return;
+        if (!http) co_return;
         HttpRequestOptions options = GhostApi::RequestOptions();
         options.maxBodyBytes = kMaxFileBytes;
         HttpRequestPtr req = http->Get(url, options);
@@ -106,20 +94,18 @@ Routine GhostFileCache::GetFileRoutine(std::string url,
             LogError(req->Error());
             co_return;
         }
-        LogInfo("ghost file " + url + " downloaded: " + std::to_string(req->BytesReceived()) +
-                " bytes on the wire, " + std::to_string(req->Body().size()) + " bytes of record");
-        WorkHandle<std::string> written =
-            RunInBackground<std::string>([folder, path, body = std::string(req->Body())] {
-                std::error_code ec;
-                std::filesystem::create_directories(folder, ec);
-                auto done = GhostRecordFile::WriteText(path, body);
-                return done.ok() ? std::string() : done.error().message;
-            });
+        LogInfo("ghost file " + url + " downloaded: " + std::to_string(req->BytesReceived()) + " bytes on the wire, " +
+                std::to_string(req->Body().size()) + " bytes of record");
+        WorkHandle<std::string> written = RunInBackground<std::string>([folder, path, body = std::string(req->Body())] {
+            std::error_code ec;
+            std::filesystem::create_directories(folder, ec);
+            auto done = GhostRecordFile::WriteText(path, body);
+            return done.ok() ? std::string() : done.error().message;
+        });
         req.reset();
         co_await Until([&written] { return written.Done(); });
         if (!written.Ok() || !written.Result().empty()) {
-            LogError("ghost file " + url +
-                     " not cached: " + (written.Ok() ? written.Result() : written.Error()));
+            LogError("ghost file " + url + " not cached: " + (written.Ok() ? written.Result() : written.Error()));
             co_return;
         }
     } else {
@@ -129,10 +115,8 @@ Routine GhostFileCache::GetFileRoutine(std::string url,
     co_await EndOfFrame();
     WorkHandle<bool> updated = RunInBackground<bool>([path] { return Touch(path); });
     co_await Until([&updated] { return updated.Done(); });
-    if (!updated.Ok() || !updated.Result())
-        LogWarning("ghost file " + path + ": modification time not refreshed");
-    if (callback)
-        callback(path);
+    if (!updated.Ok() || !updated.Result()) LogWarning("ghost file " + path + ": modification time not refreshed");
+    if (callback) callback(path);
 }
 
 }  // namespace echo::game

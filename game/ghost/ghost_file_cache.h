@@ -28,8 +28,7 @@ public:
 
     /// Fetches url through the cache and calls callback with the local path; on any failure (an
     /// unusable name, a failed download or write) it logs and ends without calling back.
-    static Routine GetFileRoutine(std::string url,
-                                  std::function<void(const std::string&)> callback);
+    static Routine GetFileRoutine(std::string url, std::function<void(const std::string&)> callback);
 };
 
 }  // namespace echo::game

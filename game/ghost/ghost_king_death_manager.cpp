@@ -11,8 +11,8 @@
 
 namespace echo::game {
 
-ECHO_REFLECT(GhostKingDeathManager, ECHO_FIELD(panelKingKose), ECHO_FIELD(kingKoseTxt),
-             ECHO_FIELD(kingFlag), ECHO_FIELD(panelDeathPanel), ECHO_FIELD(panelDeathItem))
+ECHO_REFLECT(GhostKingDeathManager, ECHO_FIELD(panelKingKose), ECHO_FIELD(kingKoseTxt), ECHO_FIELD(kingFlag),
+             ECHO_FIELD(panelDeathPanel), ECHO_FIELD(panelDeathItem))
 
 namespace {
 
@@ -29,8 +29,8 @@ std::string ShownFlag(const GhostPlayer& gp) {
 }  // namespace
 
 void GhostKingDeathManager::OnActivate() {
-    deathSubscription_ = GhostPlayer::OnGhostDeath().Subscribe(
-        [this](const GhostData& gd, GhostPlayer& gp) { On_GhostDeath(gd, gp); });
+    deathSubscription_ =
+        GhostPlayer::OnGhostDeath().Subscribe([this](const GhostData& gd, GhostPlayer& gp) { On_GhostDeath(gd, gp); });
     successSubscription_ = GhostPlayer::OnGhostSuccess().Subscribe(
         [this](const GhostData& gd, GhostPlayer& gp) { On_GhostSuccess(gd, gp); });
 }
@@ -44,10 +44,8 @@ void GhostKingDeathManager::OnDeactivate() {
 void GhostKingDeathManager::On_GhostSuccess(const GhostData& gd, GhostPlayer& gp) {
     const std::string flag = ShownFlag(gp);
     LogInfo("On_GhostSuccess: " + gd.nick + " " + flag);
-    if (Object* panel = panelKingKose.Get())
-        panel->SetActive(true);
-    if (TextLabel* label = kingKoseTxt.Get())
-        label->text = ShownNick(gp);
+    if (Object* panel = panelKingKose.Get()) panel->SetActive(true);
+    if (TextLabel* label = kingKoseTxt.Get()) label->text = ShownNick(gp);
     if (Image* image = kingFlag.Get()) {
         image->sprite = flag;
         // No picture would draw a blank box beside the name.
@@ -59,11 +57,9 @@ void GhostKingDeathManager::On_GhostDeath(const GhostData& gd, GhostPlayer& gp) 
     const std::string flag = ShownFlag(gp);
     LogInfo("On_GhostDeath: " + gd.nick + " " + flag);
     Object* container = panelDeathPanel.Get();
-    if (container)
-        container->SetActive(true);
+    if (container) container->SetActive(true);
     const Object* templ = panelDeathItem.Get();
-    if (!templ)
-        return;
+    if (!templ) return;
     // The copy keeps the template's local placement inside the container and goes last in it.
     Object* line = GetWorld().Instantiate(*templ, container);
     line->SetActive(true);

@@ -2,9 +2,9 @@
 
 #include "game/ghost/ghost_api.h"
 #include "game/ghost/ghost_player.h"
-#include "game/record/ghost_record_file.h"
 #include "game/ghost/ghost_spawner.h"
 #include "game/ghost/ghost_start.h"
+#include "game/record/ghost_record_file.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/json/record.h"
@@ -12,8 +12,7 @@
 
 namespace echo::game {
 
-ECHO_REFLECT(GhostLoader, ECHO_FIELD(mapid), ECHO_FIELD(ghostPlayer), ECHO_FIELD(filePath),
-             ECHO_METHOD(SendGhost))
+ECHO_REFLECT(GhostLoader, ECHO_FIELD(mapid), ECHO_FIELD(ghostPlayer), ECHO_FIELD(filePath), ECHO_METHOD(SendGhost))
 
 std::string GhostLoader::AnswerText(const ResultGhostUpload* answer) {
     return answer ? json::ToJson(*answer) : std::string();
@@ -49,8 +48,7 @@ void GhostLoader::OnStart() {
 
 void GhostLoader::SendGhost() {
     GhostApi* api = GetComponent<GhostApi>();
-    if (!api)
-        api = GetWorld().Find<GhostApi>();
+    if (!api) api = GetWorld().Find<GhostApi>();
     if (!api) {
         sendError = "no GhostApi to send the ghost with";
         sendDone = true;
@@ -59,16 +57,16 @@ void GhostLoader::SendGhost() {
     }
     sendDone = false;
     Ref<GhostLoader> self(this);
-    StartRoutine(api->SendRecordingRoutine(
-        ghostData, filePath, [self](const ResultGhostUpload* answer, const std::string& error) {
-            LogInfo("err: " + error);
-            LogInfo("res: " + AnswerText(answer));
-            if (GhostLoader* loader = self.Get()) {
-                loader->sendError = error;
-                loader->sendAnswer = AnswerText(answer);
-                loader->sendDone = true;
-            }
-        }));
+    StartRoutine(api->SendRecordingRoutine(ghostData, filePath,
+                                           [self](const ResultGhostUpload* answer, const std::string& error) {
+                                               LogInfo("err: " + error);
+                                               LogInfo("res: " + AnswerText(answer));
+                                               if (GhostLoader* loader = self.Get()) {
+                                                   loader->sendError = error;
+                                                   loader->sendAnswer = AnswerText(answer);
+                                                   loader->sendDone = true;
+                                               }
+                                           }));
 }
 
 }  // namespace echo::game

@@ -12,14 +12,13 @@
 
 namespace echo::game {
 
-ECHO_REFLECT(GhostLoaderWebapi, ECHO_FIELD(mapid), ECHO_FIELD(ghostPlayer),
-             ECHO_METHOD(GenerateNewGhost), ECHO_METHOD(On_GhostFinished))
+ECHO_REFLECT(GhostLoaderWebapi, ECHO_FIELD(mapid), ECHO_FIELD(ghostPlayer), ECHO_METHOD(GenerateNewGhost),
+             ECHO_METHOD(On_GhostFinished))
 
 void GhostLoaderWebapi::OnActivate() {
     Ref<GhostLoaderWebapi> self(this);
     finishedSubscription_ = GhostPlayer::OnGhostFinished().Subscribe([self] {
-        if (GhostLoaderWebapi* loader = self.Get())
-            loader->On_GhostFinished();
+        if (GhostLoaderWebapi* loader = self.Get()) loader->On_GhostFinished();
     });
 }
 
@@ -31,8 +30,7 @@ void GhostLoaderWebapi::OnDeactivate() {
 void GhostLoaderWebapi::OnStart() {
     const Scene* active = GetWorld().ActiveScene();
     mapid = active ? active->Name() : std::string();
-    for (int i = 0; i < 4; ++i)
-        GenerateNewGhost(true);
+    for (int i = 0; i < 4; ++i) GenerateNewGhost(true);
 }
 
 void GhostLoaderWebapi::On_GhostFinished() {
@@ -46,20 +44,17 @@ void GhostLoaderWebapi::GenerateNewGhost(bool randomStart) {
         return;
     }
     Ref<GhostLoaderWebapi> self(this);
-    StartRoutine(GetRandomGhost(
-        mapid, [self, randomStart](const GetGhostPayload* answer, const std::string& error) {
-            GhostLoaderWebapi* loader = self.Get();
-            if (!loader || !answer || !error.empty())
-                return;
-            loader->StartGhost(*answer, randomStart);
-        }));
+    StartRoutine(GetRandomGhost(mapid, [self, randomStart](const GetGhostPayload* answer, const std::string& error) {
+        GhostLoaderWebapi* loader = self.Get();
+        if (!loader || !answer || !error.empty()) return;
+        loader->StartGhost(*answer, randomStart);
+    }));
 }
 
 void GhostLoaderWebapi::StartGhost(const GetGhostPayload& answer, bool randomStart) {
     auto record = json::FromJson<GhostData>(answer.ghost);
     if (!record.ok()) {
-        LogWarning("random ghost of " + mapid +
-                   " carries no ghost record: " + record.error().message);
+        LogWarning("random ghost of " + mapid + " carries no ghost record: " + record.error().message);
         return;
     }
     if (record->moves.size() > GhostSpawner::kMaxSamples) {
@@ -68,8 +63,7 @@ void GhostLoaderWebapi::StartGhost(const GetGhostPayload& answer, bool randomSta
     }
     ghostData = std::move(*record);
     const GhostPlayer* templ = ghostPlayer.Get();
-    if (!templ)
-        return;
+    if (!templ) return;
     const int samples = static_cast<int>(ghostData.moves.size());
     const int start = randomStart && samples > 0 ? RandomRange(0, samples) : 0;
     StartGhostCopy(GetWorld(), *templ, ghostData, start);
@@ -80,8 +74,7 @@ Routine GhostLoaderWebapi::GetRandomGhost(std::string mapid, RandomGhostCallback
     LogInfo(url);
     auto fail = [&callback](const std::string& error) {
         LogError("Error fetching ghost: " + error);
-        if (callback)
-            callback(nullptr, error);
+        if (callback) callback(nullptr, error);
     };
     HttpClient* http = GhostApi::Client("a random ghost");
     if (!http) {
@@ -100,8 +93,7 @@ Routine GhostLoaderWebapi::GetRandomGhost(std::string mapid, RandomGhostCallback
         co_return;
     }
     LogInfo("Ghost nick: " + answer->nick);
-    if (callback)
-        callback(&*answer, "");
+    if (callback) callback(&*answer, "");
 }
 
 }  // namespace echo::game

@@ -6,9 +6,9 @@
 #include <glm/geometric.hpp>
 #include <glm/gtx/norm.hpp>
 
-#include "game/record/extension_math.h"
 #include "game/ghost/gen_avatar.h"
 #include "game/level/raycast_check.h"
+#include "game/record/extension_math.h"
 #include "platform/anim/animator.h"
 #include "platform/core/random.h"
 #include "platform/core/transform.h"
@@ -18,12 +18,10 @@
 
 namespace echo::game {
 
-ECHO_REFLECT(GhostPlayer, ECHO_FIELD(anim), ECHO_FIELD(txtNick), ECHO_FIELD(ghostFlag),
-             ECHO_FIELD(rayCheck), ECHO_FIELD(randomCharSkin), ECHO_FIELD(maleBody),
-             ECHO_FIELD(maleHead), ECHO_FIELD(femaleBody), ECHO_FIELD(femaleHead),
-             ECHO_FIELD(idxGhost), ECHO_FIELD(playing), ECHO_FIELD(targetPos),
-             ECHO_FIELD(targetRot), ECHO_FIELD(lastPos), ECHO_FIELD(interpDistance),
-             ECHO_METHOD(invPlayGhost))
+ECHO_REFLECT(GhostPlayer, ECHO_FIELD(anim), ECHO_FIELD(txtNick), ECHO_FIELD(ghostFlag), ECHO_FIELD(rayCheck),
+             ECHO_FIELD(randomCharSkin), ECHO_FIELD(maleBody), ECHO_FIELD(maleHead), ECHO_FIELD(femaleBody),
+             ECHO_FIELD(femaleHead), ECHO_FIELD(idxGhost), ECHO_FIELD(playing), ECHO_FIELD(targetPos),
+             ECHO_FIELD(targetRot), ECHO_FIELD(lastPos), ECHO_FIELD(interpDistance), ECHO_METHOD(invPlayGhost))
 
 namespace {
 
@@ -39,10 +37,8 @@ constexpr float kSpeedPerStep = 7.5f;
 
 // The normalised blend from a toward b by t, along the shorter way round.
 glm::quat BlendRotation(const glm::quat& a, glm::quat b, float t) {
-    if (glm::dot(a, b) < 0.0f)
-        b = -b;
-    const glm::quat mixed(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t,
-                          a.z + (b.z - a.z) * t);
+    if (glm::dot(a, b) < 0.0f) b = -b;
+    const glm::quat mixed(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t);
     const float length = glm::length(mixed);
     return length > 0.0f ? mixed / length : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
 }
@@ -53,8 +49,7 @@ glm::quat Normalised(const glm::quat& q) {
 }
 
 void SetActiveIf(const Ref<Object>& object, bool active) {
-    if (Object* o = object.Get())
-        o->SetActive(active);
+    if (Object* o = object.Get()) o->SetActive(active);
 }
 
 }  // namespace
@@ -95,8 +90,7 @@ void GhostPlayer::OnStart() {
         }
     }
     if (const GenAvatar* generator = GenAvatar::i.Get()) {
-        if (TextMesh* label = txtNick.Get())
-            label->text = generator->GenNick();
+        if (TextMesh* label = txtNick.Get()) label->text = generator->GenNick();
         if (SpriteRenderer* flag = ghostFlag.Get()) {
             flag->picture = generator->GenFlag();
             // No flag picture: nothing floats over the name.
@@ -107,15 +101,13 @@ void GhostPlayer::OnStart() {
 }
 
 void GhostPlayer::invPlayGhost() {
-    if (!playing || gd.moves.empty())
-        return;
+    if (!playing || gd.moves.empty()) return;
     // A start index outside the record reads the last sample, which ends the ghost.
     const auto last = static_cast<std::int32_t>(gd.moves.size()) - 1;
     const GhostPos& sample = gd.moves[static_cast<std::size_t>(std::clamp(idxGhost, 0, last))];
     targetPos = {ExtensionMath::ToFloatPow3(sample.x), ExtensionMath::ToFloatPow3(sample.y),
                  ExtensionMath::ToFloatPow3(sample.z)};
-    targetRot = glm::quat(ExtensionMath::ToFloatPow3(sample.rw), 0.0f,
-                          ExtensionMath::ToFloatPow3(sample.ry), 0.0f);
+    targetRot = glm::quat(ExtensionMath::ToFloatPow3(sample.rw), 0.0f, ExtensionMath::ToFloatPow3(sample.ry), 0.0f);
     if (idxGhost >= last) {
         Finish();
         return;
@@ -126,10 +118,8 @@ void GhostPlayer::invPlayGhost() {
 void GhostPlayer::Finish() {
     playing = false;
     OnGhostFinished().Raise();
-    if (gd.type == "success")
-        OnGhostSuccess().Raise(gd, *this);
-    if (gd.type == "fail")
-        OnGhostDeath().Raise(gd, *this);
+    if (gd.type == "success") OnGhostSuccess().Raise(gd, *this);
+    if (gd.type == "fail") OnGhostDeath().Raise(gd, *this);
     // Destroyed at the end of the frame: every subscriber above still found the ghost intact.
     GetWorld().Destroy(&GetObject());
 }
@@ -138,16 +128,14 @@ void GhostPlayer::OnFrame() {
     if (rebindPose_ && !maleBody.Get() != !femaleBody.Get()) {
         // The unused body is gone (end of the first frame): the pose binds the remaining bones.
         rebindPose_ = false;
-        if (Animator* controller = anim.Get())
-            controller->Rebuild();
+        if (Animator* controller = anim.Get()) controller->Rebuild();
     }
     PositionStep(static_cast<float>(GetWorld().FrameTime()));
     AnimationStep();
 }
 
 void GhostPlayer::PositionStep(float frameSeconds) {
-    if (glm::length2(targetPos - lastPos) < kNoTargetDistanceSq)
-        return;
+    if (glm::length2(targetPos - lastPos) < kNoTargetDistanceSq) return;
     Transform& transform = GetTransform();
     const glm::vec3 p = transform.WorldPosition();
     const float dist = glm::length(targetPos - p);
@@ -157,8 +145,7 @@ void GhostPlayer::PositionStep(float frameSeconds) {
         // The height follows twice as fast, so steps and jumps do not lag behind.
         newpos.y = p.y + std::min(1.0f, 2.0f * t) * (targetPos.y - p.y);
         d_position = newpos - p;
-        transform.SetWorldPositionAndRotation(
-            newpos, BlendRotation(transform.WorldRotation(), targetRot, t));
+        transform.SetWorldPositionAndRotation(newpos, BlendRotation(transform.WorldRotation(), targetRot, t));
         return;
     }
     // Far away (a teleport, a respawn) or not a number: jump there at once.
@@ -170,8 +157,7 @@ void GhostPlayer::AnimationStep() {
     isRunning = static_cast<double>(m) >= kRunningStep;
     isIdle = static_cast<double>(m) < kRunningStep;
     Animator* controller = anim.Get();
-    if (!controller)
-        return;
+    if (!controller) return;
     controller->SetFloat("speed", m * kSpeedPerStep);
     controller->SetBool("isIdle", isIdle);
     controller->SetBool("isRunning", isRunning);

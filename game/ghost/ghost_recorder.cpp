@@ -7,13 +7,13 @@
 #include <glm/geometric.hpp>
 
 #include "game/ghost/ghost_api.h"
-#include "game/record/ghost_record_file.h"
 #include "game/input/input_manager.h"
 #include "game/level/level_sonu.h"
 #include "game/level/player_anim.h"
 #include "game/level/player_game.h"
 #include "game/level/time_manager.h"
 #include "game/preference_keys.h"
+#include "game/record/ghost_record_file.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/json/record.h"
@@ -22,32 +22,27 @@
 
 namespace echo::game {
 
-ECHO_REFLECT(GhostRecorder, ECHO_FIELD(paused), ECHO_FIELD(filename), ECHO_FIELD(cfgEnabled),
-             ECHO_FIELD(distance), ECHO_METHOD(StartNewRecording), ECHO_METHOD(RecordPos),
-             ECHO_METHOD(OnFirstInput), ECHO_METHOD(OnPlayerDied), ECHO_METHOD(OnLevelSonuFinished))
+ECHO_REFLECT(GhostRecorder, ECHO_FIELD(paused), ECHO_FIELD(filename), ECHO_FIELD(cfgEnabled), ECHO_FIELD(distance),
+             ECHO_METHOD(StartNewRecording), ECHO_METHOD(RecordPos), ECHO_METHOD(OnFirstInput),
+             ECHO_METHOD(OnPlayerDied), ECHO_METHOD(OnLevelSonuFinished))
 
 const Setting<bool> GhostRecorder::upload_enabled{"upload_enabled", true};
 
 std::int32_t GhostRecorder::DistanceHundredths(const glm::vec3& from, const glm::vec3& to) {
     const float hundredths = glm::length(to - from) * 100.0f;
-    if (hundredths == std::numeric_limits<float>::infinity())
-        return std::numeric_limits<std::int32_t>::min();
-    if (std::isnan(hundredths))
-        return 0;
-    if (hundredths >= 2147483647.0f)
-        return std::numeric_limits<std::int32_t>::max();
+    if (hundredths == std::numeric_limits<float>::infinity()) return std::numeric_limits<std::int32_t>::min();
+    if (std::isnan(hundredths)) return 0;
+    if (hundredths >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(hundredths);
 }
 
 void GhostRecorder::OnActivate() {
     Ref<GhostRecorder> self(this);
     diedSubscription_ = PlayerGame::OnPlayerDied().Subscribe([self] {
-        if (GhostRecorder* recorder = self.Get())
-            recorder->OnPlayerDied();
+        if (GhostRecorder* recorder = self.Get()) recorder->OnPlayerDied();
     });
     finishedSubscription_ = LevelSonu::OnLevelFinished().Subscribe([self] {
-        if (GhostRecorder* recorder = self.Get())
-            recorder->OnLevelSonuFinished();
+        if (GhostRecorder* recorder = self.Get()) recorder->OnLevelSonuFinished();
     });
 }
 
@@ -59,9 +54,7 @@ void GhostRecorder::OnDeactivate() {
 
 void GhostRecorder::OnStart() {
     ghostApi = Ref<GhostApi>(GetComponent<GhostApi>());
-    if (!ghostApi)
-        LogWarning("GhostRecorder: no GhostApi on " + GetObject().Name() +
-                   "; runs are not uploaded");
+    if (!ghostApi) LogWarning("GhostRecorder: no GhostApi on " + GetObject().Name() + "; runs are not uploaded");
     if (!upload_enabled.Get()) {
         LogWarning("Ghost recorder disabled: cfg.upload_enabled false");
         cfgEnabled = false;
@@ -77,8 +70,7 @@ void GhostRecorder::OnStart() {
     timeManager_ = Ref<TimeManager>(world.Find<TimeManager>());
 
     const std::string dataPath = AppFolders::Current().PersistentDataPath();
-    if (auto made = GhostRecordFile::EnsureFolder(dataPath); !made.ok())
-        LogError(made.error().message);
+    if (auto made = GhostRecordFile::EnsureFolder(dataPath); !made.ok()) LogError(made.error().message);
     auto path = GhostRecordFile::PathFor(dataPath, gd.mapid);
     if (path.ok()) {
         filename = *path;
@@ -92,17 +84,14 @@ void GhostRecorder::OnStart() {
 
 Routine GhostRecorder::FindPlayerRoutine() {
     PlayerGame* found = nullptr;
-    while (!(found = GetWorld().Find<PlayerGame>()))
-        co_await NextFrame();
+    while (!(found = GetWorld().Find<PlayerGame>())) co_await NextFrame();
     player = Ref<Object>(&found->GetObject());
-    if (const PlayerAnim* anim = found->GetComponent<PlayerAnim>())
-        modelRoot = anim->modelRoot;
+    if (const PlayerAnim* anim = found->GetComponent<PlayerAnim>()) modelRoot = anim->modelRoot;
     LogInfo("PlayerGame bulundu, ghostrecorder");
     if (InputManager* input = GetWorld().Find<InputManager>()) {
         Ref<GhostRecorder> self(this);
         input->OnFirstInput.AddListener([self] {
-            if (GhostRecorder* recorder = self.Get())
-                recorder->OnFirstInput();
+            if (GhostRecorder* recorder = self.Get()) recorder->OnFirstInput();
         });
     } else {
         LogWarning("input manager not found for GhostRecorder");
@@ -121,19 +110,16 @@ void GhostRecorder::OnFirstInput() {
 
 void GhostRecorder::StartNewRecording() {
     LogInfo("StartNewRecording");
-    if (!cfgEnabled)
-        return;
+    if (!cfgEnabled) return;
     gd.moves.clear();
     startPos = PlayerPosition();
     paused = false;
 }
 
 void GhostRecorder::RecordPos() {
-    if (paused || !cfgEnabled)
-        return;
+    if (paused || !cfgEnabled) return;
     const Object* body = player.Get();
-    if (!body)
-        return;
+    if (!body) return;
     const glm::vec3 p = body->GetTransform().WorldPosition();
     const Object* model = modelRoot.Get();
     const glm::quat q = (model ? model : body)->GetTransform().WorldRotation();
@@ -144,15 +130,11 @@ void GhostRecorder::RecordPos() {
 
 std::int32_t GhostRecorder::RunTimeMillis() const {
     const TimeManager* timer = timeManager_.Get();
-    if (!timer || timer->dt_start == 0)
-        return 0;
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(timer->Diff()).count();
-    if (millis <= 0)
-        return 0;
-    return millis > std::numeric_limits<std::int32_t>::max()
-               ? std::numeric_limits<std::int32_t>::max()
-               : static_cast<std::int32_t>(millis);
+    if (!timer || timer->dt_start == 0) return 0;
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(timer->Diff()).count();
+    if (millis <= 0) return 0;
+    return millis > std::numeric_limits<std::int32_t>::max() ? std::numeric_limits<std::int32_t>::max()
+                                                             : static_cast<std::int32_t>(millis);
 }
 
 void GhostRecorder::OnPlayerDied() {
@@ -167,8 +149,7 @@ void GhostRecorder::OnLevelSonuFinished() {
 
 Routine GhostRecorder::EndRecordingRoutine(std::int32_t time, std::string type) {
     LogInfo("EndRecording");
-    if (!cfgEnabled)
-        co_return;
+    if (!cfgEnabled) co_return;
     endPos = PlayerPosition();
     paused = true;
     distance = DistanceHundredths(startPos, endPos);
@@ -186,13 +167,11 @@ Routine GhostRecorder::EndRecordingRoutine(std::int32_t time, std::string type) 
     LogInfo("EndRecording");
     LogInfo("gd.moves.count: " + std::to_string(gd.moves.size()));
     GhostApi* api = ghostApi.Get();
-    if (!api)
-        co_return;
-    co_await api->SendRecordingRoutine(gd, filename,
-                                       [](const ResultGhostUpload*, const std::string& error) {
-                                           LogInfo("SendRecording complete");
-                                           LogInfo("ghost sent: " + error);
-                                       });
+    if (!api) co_return;
+    co_await api->SendRecordingRoutine(gd, filename, [](const ResultGhostUpload*, const std::string& error) {
+        LogInfo("SendRecording complete");
+        LogInfo("ghost sent: " + error);
+    });
 }
 
 }  // namespace echo::game

@@ -7,9 +7,9 @@
 #include "game/ghost/ghost_api.h"
 #include "game/ghost/ghost_file_cache.h"
 #include "game/ghost/ghost_player.h"
-#include "game/record/ghost_record_file.h"
 #include "game/ghost/ghost_spawner_so.h"
 #include "game/ghost/ghost_start.h"
+#include "game/record/ghost_record_file.h"
 #include "platform/base/log.h"
 #include "platform/core/random.h"
 #include "platform/core/world.h"
@@ -23,8 +23,7 @@ ECHO_REFLECT(GhostSpawner, ECHO_FIELD(so), ECHO_FIELD(ghostPlayer), ECHO_FIELD(u
 const Setting<bool> GhostSpawner::ingame_enabled{"ingame_enabled", true};
 const Setting<int> GhostSpawner::min_count{"min_count", 4};
 const Setting<int> GhostSpawner::max_count{"max_count", 8};
-const Setting<std::string> GhostSpawner::urlGhostsBase{"urlGhostsBase",
-                                                       "https://localhost:4001/ghost/"};
+const Setting<std::string> GhostSpawner::urlGhostsBase{"urlGhostsBase", "https://localhost:4001/ghost/"};
 
 namespace {
 
@@ -51,18 +50,15 @@ ReadGhost ReadCachedGhost(const std::string& path) {
 
 }  // namespace
 
-std::vector<GhostDoc> GhostSpawner::EntriesOfLevel(const ResultGetGhosts& list,
-                                                   std::string_view mapid) {
+std::vector<GhostDoc> GhostSpawner::EntriesOfLevel(const ResultGetGhosts& list, std::string_view mapid) {
     std::vector<GhostDoc> out;
     for (const GhostDoc& doc : list.ghosts) {
-        if (doc.mapid == mapid)
-            out.push_back(doc);
+        if (doc.mapid == mapid) out.push_back(doc);
     }
     return out;
 }
 
-Routine GhostSpawner::GetFileRoutine(std::string url,
-                                     std::function<void(const std::string&)> callback) {
+Routine GhostSpawner::GetFileRoutine(std::string url, std::function<void(const std::string&)> callback) {
     return GhostFileCache::GetFileRoutine(std::move(url), std::move(callback));
 }
 
@@ -85,8 +81,7 @@ Routine GhostSpawner::SpawnRoutine() {
         co_return;
     }
     const int count = RandomRange(min_count.Get(), max_count.Get());
-    if (GhostPlayer* templ = ghostPlayer.Get())
-        templ->GetObject().SetActive(false);
+    if (GhostPlayer* templ = ghostPlayer.Get()) templ->GetObject().SetActive(false);
     GhostApi* api = ghostApi.Get();
     if (!api) {
         LogError("GhostSpawner: no GhostApi on " + GetObject().Name() + "; no ghosts");
@@ -96,16 +91,14 @@ Routine GhostSpawner::SpawnRoutine() {
     std::optional<ResultGetGhosts> received;
     std::string text;
     co_await api->GetGhostsRoutine("", [&](const ResultGetGhosts* list, const std::string& t) {
-        if (list)
-            received = *list;
+        if (list) received = *list;
         text = t;
     });
     GhostSpawnerSO& store = GhostSpawnerSO::Named(so);
     store.ghostsData = received;
     LogInfo("GhostSpawner");
     LogInfo(GhostApi::LogExcerpt(text));
-    if (!received || received->ghosts.empty())
-        co_return;
+    if (!received || received->ghosts.empty()) co_return;
 
     const std::string level = LevelName();
     const std::vector<GhostDoc> entries = EntriesOfLevel(*received, level);
@@ -127,11 +120,9 @@ Routine GhostSpawner::CreateGhostRoutine(GhostDoc entry, std::string nick, bool 
     const std::string url = urlGhostsBase.Get() + entry.filename;
     std::string path;
     co_await GetFileRoutine(url, [&path](const std::string& local) { path = local; });
-    if (path.empty())
-        co_return;
+    if (path.empty()) co_return;
 
-    WorkHandle<ReadGhost> read =
-        RunInBackground<ReadGhost>([path] { return ReadCachedGhost(path); });
+    WorkHandle<ReadGhost> read = RunInBackground<ReadGhost>([path] { return ReadCachedGhost(path); });
     co_await Until([&read] { return read.Done(); });
     ReadGhost& got = read.Result();
     if (!got.record) {
@@ -146,10 +137,8 @@ Routine GhostSpawner::CreateGhostRoutine(GhostDoc entry, std::string nick, bool 
         co_return;
     }
     GhostPlayer* templ = ghostPlayer.Get();
-    if (!templ)
-        co_return;
-    if (useTempNicks)
-        record.nick = nick;
+    if (!templ) co_return;
+    if (useTempNicks) record.nick = nick;
     const int samples = static_cast<int>(record.moves.size());
     const int start = randomPos && samples > 0 ? RandomRange(0, samples) : 0;
     LogInfo("GhostSpawner: ghost " + entry.filename + " of " + record.nick + " starts at sample " +
@@ -177,14 +166,11 @@ Routine GhostSpawner::ResetGhost(std::string nick) {
 
 Routine GhostSpawner::UpdateGhostDataRoutine() {
     GhostApi* api = ghostApi.Get();
-    if (!api)
-        co_return;
+    if (!api) co_return;
     std::optional<ResultGetGhosts> received;
-    co_await api->GetGhostsRoutine("",
-                                   [&received](const ResultGetGhosts* list, const std::string&) {
-                                       if (list)
-                                           received = *list;
-                                   });
+    co_await api->GetGhostsRoutine("", [&received](const ResultGetGhosts* list, const std::string&) {
+        if (list) received = *list;
+    });
     GhostSpawnerSO::Named(so).ghostsData = std::move(received);
 }
 

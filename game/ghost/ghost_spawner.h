@@ -53,12 +53,10 @@ public:
     /// Fetches the ghost list again into the shared store.
     Routine UpdateGhostDataRoutine();
     /// Fetches url through the ghost file cache (see GhostFileCache::GetFileRoutine).
-    static Routine GetFileRoutine(std::string url,
-                                  std::function<void(const std::string&)> callback);
+    static Routine GetFileRoutine(std::string url, std::function<void(const std::string&)> callback);
 
     /// The entries of list whose mapid is mapid: the list carries every level's ghosts.
-    static std::vector<GhostDoc> EntriesOfLevel(const ResultGetGhosts& list,
-                                                std::string_view mapid);
+    static std::vector<GhostDoc> EntriesOfLevel(const ResultGetGhosts& list, std::string_view mapid);
 
     void OnCreate() override;
     void OnStart() override;

@@ -5,12 +5,10 @@
 
 namespace echo::game {
 
-GhostPlayer* StartGhostCopy(World& world, const GhostPlayer& templ, GhostData record,
-                            std::int32_t startIndex) {
+GhostPlayer* StartGhostCopy(World& world, const GhostPlayer& templ, GhostData record, std::int32_t startIndex) {
     Object* copy = world.Instantiate(templ.GetObject());
     GhostPlayer* ghost = copy ? copy->GetComponent<GhostPlayer>() : nullptr;
-    if (!ghost)
-        return nullptr;
+    if (!ghost) return nullptr;
     ghost->PlayGhost(std::move(record), startIndex);
     copy->SetActive(true);
     return ghost;

@@ -16,7 +16,6 @@ class GhostPlayer;
 
 /// Copies templ's object (inactive: the template is), calls PlayGhost(record, startIndex) on the
 /// copy's GhostPlayer and activates it; null when the copy carries no GhostPlayer.
-GhostPlayer* StartGhostCopy(World& world, const GhostPlayer& templ, GhostData record,
-                            std::int32_t startIndex);
+GhostPlayer* StartGhostCopy(World& world, const GhostPlayer& templ, GhostData record, std::int32_t startIndex);
 
 }  // namespace echo::game

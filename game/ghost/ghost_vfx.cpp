@@ -20,8 +20,7 @@ void GhostVfx::CollectParts() {
     for (const Ref<Object>& model : ghostModels) {
         std::vector<Part>& parts = parts_.emplace_back();
         Object* object = model.Get();
-        if (!object)
-            continue;
+        if (!object) continue;
         // Inactive parts too: the body not picked now keeps the same look should it show later.
         for (MeshRenderer* r : object->GetComponentsInChildren<MeshRenderer>(true))
             parts.push_back(Part{Ref<MeshRenderer>(r), r->color});
@@ -29,14 +28,12 @@ void GhostVfx::CollectParts() {
 }
 
 void GhostVfx::Apply(const GhostMaterial& material) {
-    if (!collected_)
-        CollectParts();
+    if (!collected_) CollectParts();
     const float k = material.tint.a;
     for (const std::vector<Part>& parts : parts_) {
         for (const Part& part : parts) {
             MeshRenderer* r = part.renderer.Get();
-            if (!r)
-                continue;
+            if (!r) continue;
             r->color = Color{part.base.r + (material.tint.r - part.base.r) * k,
                              part.base.g + (material.tint.g - part.base.g) * k,
                              part.base.b + (material.tint.b - part.base.b) * k, material.alpha};
@@ -51,15 +48,13 @@ void GhostVfx::OnStart() {
 }
 
 void GhostVfx::OnTriggerEnter(Object& other) {
-    if (!IsPlayer(other))
-        return;
+    if (!IsPlayer(other)) return;
     playerInside_ = true;
     Apply(ghostMat);
 }
 
 void GhostVfx::OnTriggerLeave(Object& other) {
-    if (!IsPlayer(other))
-        return;
+    if (!IsPlayer(other)) return;
     playerInside_ = false;
     Apply(pbrMat);
 }

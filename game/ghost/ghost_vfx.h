@@ -28,8 +28,7 @@ struct GhostMaterial {
     /// Whether the parts throw shadows.
     bool castShadows = false;
 };
-ECHO_STRUCT(GhostMaterial, ECHO_FIELD(tint), ECHO_FIELD(alpha), ECHO_FIELD(emission),
-            ECHO_FIELD(castShadows))
+ECHO_STRUCT(GhostMaterial, ECHO_FIELD(tint), ECHO_FIELD(alpha), ECHO_FIELD(emission), ECHO_FIELD(castShadows))
 
 class GhostVfx : public Component {
     ECHO_COMPONENT(GhostVfx)

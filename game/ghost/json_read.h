@@ -28,8 +28,7 @@ struct JsonRead {
     template <class T>
     static Result<std::vector<T>> FromJson(std::string_view text) {
         Result<Wrapper<T>> read = json::FromJson<Wrapper<T>>(text);
-        if (!read.ok())
-            return read.error();
+        if (!read.ok()) return read.error();
         return std::move(read).value().names;
     }
 };

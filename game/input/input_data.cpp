@@ -2,9 +2,9 @@
 
 namespace echo::game {
 
-ECHO_REFLECT(InputData, ECHO_FIELD(left), ECHO_FIELD(right), ECHO_FIELD(fwd), ECHO_FIELD(bck),
-             ECHO_FIELD(jump), ECHO_FIELD(run), ECHO_FIELD(up), ECHO_FIELD(down), ECHO_FIELD(look_x),
-             ECHO_FIELD(look_y), ECHO_FIELD(direction), ECHO_METHOD(ResetInput), ECHO_METHOD(ResetButtons))
+ECHO_REFLECT(InputData, ECHO_FIELD(left), ECHO_FIELD(right), ECHO_FIELD(fwd), ECHO_FIELD(bck), ECHO_FIELD(jump),
+             ECHO_FIELD(run), ECHO_FIELD(up), ECHO_FIELD(down), ECHO_FIELD(look_x), ECHO_FIELD(look_y),
+             ECHO_FIELD(direction), ECHO_METHOD(ResetInput), ECHO_METHOD(ResetButtons))
 
 void InputData::ResetInput() {
     ResetButtons();

@@ -23,8 +23,8 @@ namespace echo::game {
 
 ECHO_REFLECT(InputManager, ECHO_FIELD(input), ECHO_FIELD(OnFirstInput), ECHO_FIELD(firstInput),
              ECHO_FIELD(hideTouchControlsOnKeys), ECHO_METHOD(PointerDown), ECHO_METHOD(PointerUp),
-             ECHO_METHOD(SetAllChildrenActive), ECHO_METHOD(ResetInputData),
-             ECHO_METHOD(ResetFirstInput), ECHO_METHOD(ResetVars))
+             ECHO_METHOD(SetAllChildrenActive), ECHO_METHOD(ResetInputData), ECHO_METHOD(ResetFirstInput),
+             ECHO_METHOD(ResetVars))
 
 namespace {
 
@@ -69,8 +69,7 @@ void InputManager::OnCreate() {
     cursor.Lock();
     cursor.Hide();
     input = Ref<InputData>(GetComponent<InputData>());
-    if (!input)
-        LogError("InputManager on " + GetObject().Path() + ": no InputData on its object");
+    if (!input) LogError("InputManager on " + GetObject().Path() + ": no InputData on its object");
     screenInch = getScreenInch();
 }
 
@@ -82,8 +81,7 @@ void InputManager::OnFrame() {
     if (!input) {
         if (!warnedNoRecord_) {
             warnedNoRecord_ = true;
-            LogError("InputManager on " + GetObject().Path() +
-                     ": no input record, input is ignored");
+            LogError("InputManager on " + GetObject().Path() + ": no input record, input is ignored");
         }
         return;
     }
@@ -95,11 +93,9 @@ void InputManager::OnFrame() {
 }
 
 float InputManager::getDpi(float reported, bool inDesktopEditor) {
-    if (inDesktopEditor)
-        return kEditorDpi;
+    if (inDesktopEditor) return kEditorDpi;
     // NaN fails both comparisons of a plausible density, so it takes the fallback too.
-    if (!(reported >= 25.0f && reported <= 1000.0f))
-        return kFallbackDpi;
+    if (!(reported >= 25.0f && reported <= 1000.0f)) return kFallbackDpi;
     return reported;
 }
 
@@ -129,19 +125,15 @@ void InputManager::UpdateControls() {
     // run sit on the right half) presses it without turning the camera.
     RouteUiPointers(GetWorld());
     for (const Touch& touch : state.Touches()) {
-        if (touch.position.x < halfWidth)
-            continue;
-        if (IsTouchOnUi(GetWorld(), touch.id))
-            continue;
+        if (touch.position.x < halfWidth) continue;
+        if (IsTouchOnUi(GetWorld(), touch.id)) continue;
         t_delta = touch.deltaPosition;
     }
     UpdateMouseDrag(halfWidth);
-    dtl1 =
-        (t_delta.x * t_delta.x + t_delta.y * t_delta.y) >= kMinDragSquared ? t_delta : mpos_delta;
+    dtl1 = (t_delta.x * t_delta.x + t_delta.y * t_delta.y) >= kMinDragSquared ? t_delta : mpos_delta;
     // A zero-sized window (minimised) has no screen to measure the drag against.
     if (screen.x > 0 && screen.y > 0) {
-        dtl2 =
-            glm::vec2(dtl1.x / static_cast<float>(screen.x), dtl1.y / static_cast<float>(screen.y));
+        dtl2 = glm::vec2(dtl1.x / static_cast<float>(screen.x), dtl1.y / static_cast<float>(screen.y));
     } else {
         dtl2 = glm::vec2(0.0f);
     }
@@ -166,14 +158,12 @@ void InputManager::UpdateMouseDrag(float halfWidth) {
     const InputState& state = Input(GetWorld());
     const bool free = !CursorOf(GetWorld()).Locked();
     if (free && state.GetMouseButtonDown(MouseButton::Left))
-        mouseDragging_ =
-            state.MousePosition().x >= halfWidth && !IsTouchOnUi(GetWorld(), kMousePointerId);
+        mouseDragging_ = state.MousePosition().x >= halfWidth && !IsTouchOnUi(GetWorld(), kMousePointerId);
     if (mouseDragging_ && (!free || !state.GetMouseButton(MouseButton::Left))) {
         mouseDragging_ = false;
         mpos_delta = glm::vec2(0.0f);
     }
-    if (mouseDragging_)
-        mpos_delta = state.MouseDelta();
+    if (mouseDragging_) mpos_delta = state.MouseDelta();
 }
 
 glm::vec2 InputManager::MouseAndStickLook(float frameTime) const {
@@ -187,23 +177,19 @@ glm::vec2 InputManager::MouseAndStickLook(float frameTime) const {
         const double sensitivity = kMouseSensitivity.Get();
         const float scale = std::isfinite(sensitivity) ? static_cast<float>(sensitivity) : 1.0f;
         const glm::vec2 motion = state.MouseDelta();
-        look += glm::vec2(motion.x, -motion.y) *
-                (kMouseLookPerPixel * scale / (frameTime * kReferenceFps));
+        look += glm::vec2(motion.x, -motion.y) * (kMouseLookPerPixel * scale / (frameTime * kReferenceFps));
     }
     const glm::vec2 stick = ApplyDeadZone(state.GetPadStick(PadStick::Right), kPadDeadZone);
     look += stick * kStickLook;
-    if (kMouseInvertY.Get())
-        look.y = -look.y;
+    if (kMouseInvertY.Get()) look.y = -look.y;
     return look;
 }
 
 std::array<bool, 8> InputManager::PadHeld() {
     // A pressed on a panel's button is the panel's: it does not jump when play resumes under it.
     const InputState& state = Input(GetWorld());
-    if (state.GetPadButtonDown(PadButton::A) && CursorOf(GetWorld()).HeldFree())
-        padJumpTaken_ = true;
-    if (!state.GetPadButton(PadButton::A))
-        padJumpTaken_ = false;
+    if (state.GetPadButtonDown(PadButton::A) && CursorOf(GetWorld()).HeldFree()) padJumpTaken_ = true;
+    if (!state.GetPadButton(PadButton::A)) padJumpTaken_ = false;
     std::array<bool, kKeyButtonCount> held{};
     const glm::vec2 stick = ApplyDeadZone(state.GetPadStick(PadStick::Left), kPadDeadZone);
     const float length = glm::length(stick);
@@ -215,8 +201,7 @@ std::array<bool, 8> InputManager::PadHeld() {
         held[3] = way.y < -kStickDirectionShare;  // back
     }
     held[6] = state.GetPadButton(PadButton::A) && !padJumpTaken_;
-    held[7] =
-        state.GetPadButton(PadButton::LeftShoulder) || state.GetPadButton(PadButton::RightShoulder);
+    held[7] = state.GetPadButton(PadButton::LeftShoulder) || state.GetPadButton(PadButton::RightShoulder);
     return held;
 }
 
@@ -232,16 +217,12 @@ void InputManager::KeyboardSupport() {
     const std::array<bool, kKeyButtonCount> pad = PadHeld();
     for (std::size_t k = 0; k < kKeyButtonCount; ++k) {
         held[k] = state.GetKey(kKeyButtons[k].key);
-        if (state.GetKeyDown(kKeyButtons[k].key) || (held[k] && !keyHeld_[k]))
-            record.*kKeyButtons[k].field = true;
-        if (pad[k] && !padHeld_[k])
-            record.*kKeyButtons[k].field = true;
+        if (state.GetKeyDown(kKeyButtons[k].key) || (held[k] && !keyHeld_[k])) record.*kKeyButtons[k].field = true;
+        if (pad[k] && !padHeld_[k]) record.*kKeyButtons[k].field = true;
     }
     for (std::size_t k = 0; k < kKeyButtonCount; ++k) {
-        if (state.GetKeyUp(kKeyButtons[k].key) || (!held[k] && keyHeld_[k]))
-            record.*kKeyButtons[k].field = false;
-        if (!pad[k] && padHeld_[k])
-            record.*kKeyButtons[k].field = false;
+        if (state.GetKeyUp(kKeyButtons[k].key) || (!held[k] && keyHeld_[k])) record.*kKeyButtons[k].field = false;
+        if (!pad[k] && padHeld_[k]) record.*kKeyButtons[k].field = false;
     }
     keyHeld_ = held;
     padHeld_ = pad;
@@ -261,28 +242,20 @@ void InputManager::KeyboardSupport() {
 void InputManager::CalculateDirection() {
     const InputData& r = *input;
     glm::vec3 direction(0.0f);
-    if (r.left)
-        direction += glm::vec3(-1.0f, 0.0f, 0.0f);
-    if (r.right)
-        direction += glm::vec3(1.0f, 0.0f, 0.0f);
-    if (r.up)
-        direction += glm::vec3(0.0f, 1.0f, 0.0f);
-    if (r.down)
-        direction += glm::vec3(0.0f, -1.0f, 0.0f);
-    if (r.fwd)
-        direction += glm::vec3(0.0f, 0.0f, 1.0f);
-    if (r.bck)
-        direction += glm::vec3(0.0f, 0.0f, -1.0f);
+    if (r.left) direction += glm::vec3(-1.0f, 0.0f, 0.0f);
+    if (r.right) direction += glm::vec3(1.0f, 0.0f, 0.0f);
+    if (r.up) direction += glm::vec3(0.0f, 1.0f, 0.0f);
+    if (r.down) direction += glm::vec3(0.0f, -1.0f, 0.0f);
+    if (r.fwd) direction += glm::vec3(0.0f, 0.0f, 1.0f);
+    if (r.bck) direction += glm::vec3(0.0f, 0.0f, -1.0f);
     input->direction = direction;
 }
 
 void InputManager::CheckTouchCount() {
     const InputState& state = Input(GetWorld());
-    if (state.TouchCount() > 0 || state.AnyKey() || state.AnyPadInput(kPadDeadZone))
-        return;
+    if (state.TouchCount() > 0 || state.AnyKey() || state.AnyPadInput(kPadDeadZone)) return;
     for (MouseButton button : {MouseButton::Left, MouseButton::Right, MouseButton::Middle}) {
-        if (state.GetMouseButton(button))
-            return;
+        if (state.GetMouseButton(button)) return;
     }
     input->ResetButtons();
 }
@@ -290,38 +263,26 @@ void InputManager::CheckTouchCount() {
 void InputManager::UpdateTouchControlsShown() {
     const InputState& state = Input(GetWorld());
     bool hide = touchControlsHidden;
-    if (hideTouchControlsOnKeys && (state.AnyKeyDown() || state.PadUsedThisFrame()))
-        hide = true;
+    if (hideTouchControlsOnKeys && (state.AnyKeyDown() || state.PadUsedThisFrame())) hide = true;
     for (const Touch& touch : state.Touches())
-        if (touch.phase == TouchPhase::Began)
-            hide = false;
-    if (hide == touchControlsHidden)
-        return;
+        if (touch.phase == TouchPhase::Began) hide = false;
+    if (hide == touchControlsHidden) return;
     touchControlsHidden = hide;
     // The controls' own canvas stops drawing and taking hits; their objects stay as the run
     // controller set them (shown in play, hidden on death and at the finish).
-    if (Canvas* canvas = GetComponent<Canvas>())
-        canvas->SetEnabled(!hide);
+    if (Canvas* canvas = GetComponent<Canvas>()) canvas->SetEnabled(!hide);
 }
 
 bool* InputManager::ButtonField(std::string_view buttonName) const {
     InputData* r = input.Get();
-    if (!r)
-        return nullptr;
-    if (buttonName == "left")
-        return &r->left;
-    if (buttonName == "right")
-        return &r->right;
-    if (buttonName == "fwd")
-        return &r->fwd;
-    if (buttonName == "bck")
-        return &r->bck;
-    if (buttonName == "down")
-        return &r->down;
-    if (buttonName == "up")
-        return &r->up;
-    if (buttonName == "jump")
-        return &r->jump;
+    if (!r) return nullptr;
+    if (buttonName == "left") return &r->left;
+    if (buttonName == "right") return &r->right;
+    if (buttonName == "fwd") return &r->fwd;
+    if (buttonName == "bck") return &r->bck;
+    if (buttonName == "down") return &r->down;
+    if (buttonName == "up") return &r->up;
+    if (buttonName == "jump") return &r->jump;
     return nullptr;
 }
 
@@ -348,16 +309,13 @@ void InputManager::PointerUp(std::string_view buttonName) {
 void InputManager::SetAllChildrenActive(bool isActive) {
     // Activation hooks of the controls may reorder the children; walk a copy.
     const std::vector<Object*> children = GetObject().Children();
-    for (Object* child : children)
-        child->SetActive(isActive);
+    for (Object* child : children) child->SetActive(isActive);
     Event<bool>& onOff = OnInputManagerOnOff();
-    if (onOff.Count() > 0)
-        onOff.Raise(isActive);
+    if (onOff.Count() > 0) onOff.Raise(isActive);
 }
 
 void InputManager::ResetInputData() {
-    if (input)
-        input->ResetInput();
+    if (input) input->ResetInput();
 }
 
 void InputManager::ResetFirstInput() {
@@ -370,8 +328,7 @@ void InputManager::ResetVars() {
 }
 
 void InputManager::RaiseFirstInput() {
-    if (firstInput)
-        return;
+    if (firstInput) return;
     firstInput = true;
     OnFirstInput.Invoke();
 }

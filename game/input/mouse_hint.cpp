@@ -15,17 +15,14 @@ namespace echo::game {
 ECHO_REFLECT(MouseHint, ECHO_FIELD(hint), ECHO_FIELD(showSeconds), ECHO_METHOD(HideHint))
 
 void MouseHint::OnFrame() {
-    if (done_ || !CursorOf(GetWorld()).Locked())
-        return;
+    if (done_ || !CursorOf(GetWorld()).Locked()) return;
     // Only a player with a keyboard or a mouse needs it: a phone's touches lock nothing they see.
     const InputState& input = Input(GetWorld());
-    if (!input.AnyKeyDown() && input.MouseDelta() == glm::vec2(0.0f))
-        return;
+    if (!input.AnyKeyDown() && input.MouseDelta() == glm::vec2(0.0f)) return;
     done_ = true;
     PreferencesStore& prefs = PreferencesStore::Current();
     const std::string key(kMouseHintShownKey);
-    if (prefs.GetInt(key, 0) != 0)
-        return;
+    if (prefs.GetInt(key, 0) != 0) return;
     prefs.SetInt(key, 1);
     (void)prefs.Save();
     if (Object* shown = hint.Get()) {
@@ -35,8 +32,7 @@ void MouseHint::OnFrame() {
 }
 
 void MouseHint::HideHint() {
-    if (Object* shown = hint.Get())
-        shown->SetActive(false);
+    if (Object* shown = hint.Get()) shown->SetActive(false);
 }
 
 }  // namespace echo::game

@@ -7,8 +7,7 @@
 
 namespace echo::game {
 
-ECHO_REFLECT(AudioManager, ECHO_FIELD(listSounds), ECHO_METHOD(SoundFx), ECHO_METHOD(GameMusic),
-             ECHO_METHOD(SoundStop))
+ECHO_REFLECT(AudioManager, ECHO_FIELD(listSounds), ECHO_METHOD(SoundFx), ECHO_METHOD(GameMusic), ECHO_METHOD(SoundStop))
 
 Ref<AudioManager> AudioManager::i;
 
@@ -54,29 +53,23 @@ void AudioManager::OnDestroy() {
 
 Sound* AudioManager::FindSound(std::string_view name) {
     for (Sound& sound : listSounds) {
-        if (sound.soundName == name)
-            return &sound;
+        if (sound.soundName == name) return &sound;
     }
     return nullptr;
 }
 
 void AudioManager::SoundFx(std::string_view name) {
-    if (soundFx() != "True")
-        return;
-    if (Sound* sound = FindSound(name); sound && sound->soundSource)
-        sound->soundSource->Play();
+    if (soundFx() != "True") return;
+    if (Sound* sound = FindSound(name); sound && sound->soundSource) sound->soundSource->Play();
 }
 
 void AudioManager::GameMusic(std::string_view name) {
-    if (gameMusic() != "True")
-        return;
-    if (Sound* sound = FindSound(name); sound && sound->soundSource)
-        sound->soundSource->Play();
+    if (gameMusic() != "True") return;
+    if (Sound* sound = FindSound(name); sound && sound->soundSource) sound->soundSource->Play();
 }
 
 void AudioManager::SoundStop(std::string_view name) {
-    if (Sound* sound = FindSound(name); sound && sound->soundSource)
-        sound->soundSource->Stop();
+    if (Sound* sound = FindSound(name); sound && sound->soundSource) sound->soundSource->Stop();
 }
 
 }  // namespace echo::game

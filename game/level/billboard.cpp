@@ -10,23 +10,19 @@ ECHO_REFLECT(Billboard, ECHO_FIELD(camBilBoard))
 Object* Billboard::MainCameraObject(const World& world) {
     Camera* first = nullptr;
     for (Camera* camera : world.FindAll<Camera>()) {
-        if (camera->GetObject().CompareTag("MainCamera"))
-            return &camera->GetObject();
-        if (!first)
-            first = camera;
+        if (camera->GetObject().CompareTag("MainCamera")) return &camera->GetObject();
+        if (!first) first = camera;
     }
     return first ? &first->GetObject() : nullptr;
 }
 
 void Billboard::OnStart() {
-    if (!camBilBoard)
-        camBilBoard = Ref<Object>(MainCameraObject(GetWorld()));
+    if (!camBilBoard) camBilBoard = Ref<Object>(MainCameraObject(GetWorld()));
 }
 
 void Billboard::OnFrame() {
     const Object* camera = camBilBoard.Get();
-    if (!camera)
-        return;
+    if (!camera) return;
     const Transform& view = camera->GetTransform();
     Transform& transform = GetTransform();
     transform.LookAt(transform.WorldPosition() + view.Forward(), view.Up());

@@ -15,8 +15,7 @@ void BobThis::OnStart() {
 }
 
 void BobThis::OnPhysicsStep() {
-    if (!(period > 0.0f))
-        return;
+    if (!(period > 0.0f)) return;
     elapsed_ = std::fmod(elapsed_ + GetWorld().FixedDeltaTime(), static_cast<double>(period));
     constexpr double kTurn = 6.283185307179586;
     glm::vec3 at = GetTransform().LocalPosition();

@@ -8,13 +8,12 @@
 
 namespace echo::game {
 
-ECHO_REFLECT(CharChanger, ECHO_FIELD(maleSkin), ECHO_FIELD(femaleSkin), ECHO_FIELD(maleHead),
-             ECHO_FIELD(femaleHead), ECHO_FIELD(soundController), ECHO_METHOD(Apply))
+ECHO_REFLECT(CharChanger, ECHO_FIELD(maleSkin), ECHO_FIELD(femaleSkin), ECHO_FIELD(maleHead), ECHO_FIELD(femaleHead),
+             ECHO_FIELD(soundController), ECHO_METHOD(Apply))
 
 namespace {
 void Show(const Ref<Object>& object, bool active) {
-    if (Object* target = object.Get())
-        target->SetActive(active);
+    if (Object* target = object.Get()) target->SetActive(active);
 }
 }  // namespace
 
@@ -25,8 +24,7 @@ void CharChanger::OnStart() {
 void CharChanger::Apply() {
     // An empty stored text is a choice too: it is not "male", so it shows the female model.
     const bool male = PreferencesStore::Current().GetString(kSelectCharKey, "male") == "male";
-    if (PlayerSoundController* sound = soundController.Get())
-        sound->maleSound = male;
+    if (PlayerSoundController* sound = soundController.Get()) sound->maleSound = male;
     Show(maleSkin, male);
     Show(maleHead, male);
     Show(femaleSkin, !male);

@@ -8,8 +8,7 @@ ECHO_REFLECT(FrameLimiter, ECHO_FIELD(target))
 
 void FrameLimiter::OnFrame() {
     FramePacing* pacing = CurrentFramePacing();
-    if (!pacing)
-        return;
+    if (!pacing) return;
     pacing->SetVsync(false);
     pacing->SetTargetFrameRate(target);
 }

@@ -24,7 +24,8 @@
 namespace echo::game {
 
 ECHO_REFLECT(GameManager, ECHO_FIELD(levelList), ECHO_FIELD(inputManager), ECHO_FIELD(genAvatar),
-             ECHO_FIELD(guiManager), ECHO_FIELD(rateManager), ECHO_METHOD(On_LevelFinished), ECHO_METHOD(CallFinishCanvas))
+             ECHO_FIELD(guiManager), ECHO_FIELD(rateManager), ECHO_METHOD(On_LevelFinished),
+             ECHO_METHOD(CallFinishCanvas))
 
 namespace {
 
@@ -53,17 +54,16 @@ std::string DurationText(TickDuration d) {
         std::snprintf(buffer, sizeof buffer, "%lld.", static_cast<long long>(days));
         text += buffer;
     }
-    std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld.%07lld",
-                  static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
-                  static_cast<long long>(seconds % 60), static_cast<long long>(fraction));
+    std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld.%07lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60),
+                  static_cast<long long>(fraction));
     return text + buffer;
 }
 
 }  // namespace
 
 void GameManager::OnActivate() {
-    finishedSubscription_ =
-        ScopedSubscription(LevelSonu::OnLevelFinished(), [this] { On_LevelFinished(); });
+    finishedSubscription_ = ScopedSubscription(LevelSonu::OnLevelFinished(), [this] { On_LevelFinished(); });
 }
 
 void GameManager::OnDeactivate() {
@@ -94,8 +94,7 @@ void GameManager::On_LevelFinished() {
                       generator ? generator->getFlagSpriteFromName(flagName) : std::string());
     }
     PlayerGame* player = world.Find<PlayerGame>();
-    if (InputManager* input = inputManager.Get())
-        input->SetAllChildrenActive(false);
+    if (InputManager* input = inputManager.Get()) input->SetAllChildrenActive(false);
     SaveLevelCompleted();
     // The check sees the count that includes this finish.
     if (RateManager* rate = rateManager.Get()) rate->RateCheck();
@@ -134,16 +133,14 @@ void GameManager::On_LevelFinished() {
         player->CameraFovExtend();
         player->DisableCameraControl();
         player->DisablePlayerControl();
-        if (PlayerAnim* anim = player->playerAnim.Get())
-            anim->Dance();
+        if (PlayerAnim* anim = player->playerAnim.Get()) anim->Dance();
         player->CameraRotate180();
     }
     CallLater(&GameManager::CallFinishCanvas, 3.0);
 }
 
 void GameManager::CallFinishCanvas() {
-    if (GuiManager* gui = GetWorld().Find<GuiManager>())
-        gui->ShowFinishCanvas();
+    if (GuiManager* gui = GetWorld().Find<GuiManager>()) gui->ShowFinishCanvas();
 }
 
 }  // namespace echo::game

@@ -11,26 +11,21 @@ namespace echo::game {
 ECHO_REFLECT(GateTrigger, ECHO_FIELD(gateDoor), ECHO_FIELD(keyManager), ECHO_FIELD(turnEx))
 
 void GateTrigger::OnStart() {
-    if (!keyManager)
-        keyManager = GetWorld().Find<KeyManager>();
+    if (!keyManager) keyManager = GetWorld().Find<KeyManager>();
 }
 
 void GateTrigger::OnTriggerEnter(Object& other) {
-    if (!other.CompareTag("Player"))
-        return;
-    if (!keyManager)
-        keyManager = GetWorld().Find<KeyManager>();
+    if (!other.CompareTag("Player")) return;
+    if (!keyManager) keyManager = GetWorld().Find<KeyManager>();
     const KeyManager* keys = keyManager.Get();
     const int keyCount = keys ? keys->collectedKeys : 0;
     AudioManager* audio = AudioManager::i.Get();
     if (keyCount <= 0 && turnEx) {
         turnEx = false;
-        if (audio)
-            audio->SoundFx("doorlocked");
+        if (audio) audio->SoundFx("doorlocked");
     }
     if (keyCount >= 1 && turnEx) {
-        if (audio)
-            audio->SoundFx("lockdoor");
+        if (audio) audio->SoundFx("lockdoor");
         turnEx = false;
     }
     if (GateDoor* gate = gateDoor.Get())
@@ -40,11 +35,9 @@ void GateTrigger::OnTriggerEnter(Object& other) {
 }
 
 void GateTrigger::OnTriggerLeave(Object& other) {
-    if (!other.CompareTag("Player"))
-        return;
+    if (!other.CompareTag("Player")) return;
     turnEx = true;
-    if (GateDoor* gate = gateDoor.Get())
-        gate->isPlayerInside = false;
+    if (GateDoor* gate = gateDoor.Get()) gate->isPlayerInside = false;
 }
 
 }  // namespace echo::game

@@ -28,41 +28,34 @@ namespace echo::game {
 ECHO_REFLECT(GuiManager, ECHO_FIELD(levelList), ECHO_FIELD(dieCanvas), ECHO_FIELD(finishCanvas),
              ECHO_FIELD(dieRetryButton), ECHO_FIELD(dieMainMenuButton), ECHO_FIELD(retryButton),
              ECHO_FIELD(mainMenuButton), ECHO_FIELD(nextLevelButton), ECHO_FIELD(checkpointButton),
-             ECHO_FIELD(skipButton), ECHO_FIELD(currentNextLevelText),
-             ECHO_FIELD(checkpointSavedText), ECHO_FIELD(lostHeartText), ECHO_FIELD(needKeyText),
-             ECHO_FIELD(starTargetText), ECHO_FIELD(checkpointImg), ECHO_FIELD(heartManager),
-             ECHO_FIELD(keyManager), ECHO_FIELD(finishStar1), ECHO_FIELD(finishStar2),
-             ECHO_FIELD(finishStar3), ECHO_FIELD(goldStar), ECHO_FIELD(greyStar),
-             ECHO_FIELD(bestTimeText), ECHO_FIELD(kingPanel), ECHO_FIELD(kingNickText),
-             ECHO_FIELD(kingFlag), ECHO_METHOD(ShowCheckpointText), ECHO_METHOD(ShowHeartText),
-             ECHO_METHOD(ShowNeedKeyText), ECHO_METHOD(HideCheckpointText),
-             ECHO_METHOD(HideHeartText), ECHO_METHOD(HideNeedKeyText),
-             ECHO_METHOD(ShowFinishCanvas), ECHO_METHOD(On_PlayerDied),
-             ECHO_METHOD(On_PlayerContinue), ECHO_METHOD(OnRetryButtonClick),
-             ECHO_METHOD(OnCheckpointClicked), ECHO_METHOD(OnSkipButtonClick),
-             ECHO_METHOD(OnNextLevelClicked), ECHO_METHOD(OnMainMenuButtonClick))
+             ECHO_FIELD(skipButton), ECHO_FIELD(currentNextLevelText), ECHO_FIELD(checkpointSavedText),
+             ECHO_FIELD(lostHeartText), ECHO_FIELD(needKeyText), ECHO_FIELD(starTargetText), ECHO_FIELD(checkpointImg),
+             ECHO_FIELD(heartManager), ECHO_FIELD(keyManager), ECHO_FIELD(finishStar1), ECHO_FIELD(finishStar2),
+             ECHO_FIELD(finishStar3), ECHO_FIELD(goldStar), ECHO_FIELD(greyStar), ECHO_FIELD(bestTimeText),
+             ECHO_FIELD(kingPanel), ECHO_FIELD(kingNickText), ECHO_FIELD(kingFlag), ECHO_METHOD(ShowCheckpointText),
+             ECHO_METHOD(ShowHeartText), ECHO_METHOD(ShowNeedKeyText), ECHO_METHOD(HideCheckpointText),
+             ECHO_METHOD(HideHeartText), ECHO_METHOD(HideNeedKeyText), ECHO_METHOD(ShowFinishCanvas),
+             ECHO_METHOD(On_PlayerDied), ECHO_METHOD(On_PlayerContinue), ECHO_METHOD(OnRetryButtonClick),
+             ECHO_METHOD(OnCheckpointClicked), ECHO_METHOD(OnSkipButtonClick), ECHO_METHOD(OnNextLevelClicked),
+             ECHO_METHOD(OnMainMenuButtonClick))
 
 namespace {
 
 void SetActive(const Ref<Object>& object, bool active) {
-    if (Object* target = object.Get())
-        target->SetActive(active);
+    if (Object* target = object.Get()) target->SetActive(active);
 }
 
 // A text's own object is what shows or hides it.
 void SetTextShown(const Ref<TextLabel>& label, bool shown) {
-    if (TextLabel* text = label.Get())
-        text->GetObject().SetActive(shown);
+    if (TextLabel* text = label.Get()) text->GetObject().SetActive(shown);
 }
 
 void SetText(const Ref<TextLabel>& label, std::string value) {
-    if (TextLabel* text = label.Get())
-        text->text = std::move(value);
+    if (TextLabel* text = label.Get()) text->text = std::move(value);
 }
 
 void SetSprite(const Ref<Image>& image, const std::string& sprite) {
-    if (Image* picture = image.Get())
-        picture->sprite = sprite;
+    if (Image* picture = image.Get()) picture->sprite = sprite;
 }
 
 // Spreads the shown ones of a row of buttons evenly about the row's middle, one step apart (the
@@ -70,17 +63,13 @@ void SetSprite(const Ref<Image>& image, const std::string& sprite) {
 void CentreShownButtons(const std::vector<Object*>& row) {
     std::vector<RectTransform*> rects;
     for (Object* button : row)
-        if (RectTransform* rect = button ? button->GetComponent<RectTransform>() : nullptr)
-            rects.push_back(rect);
-    if (rects.size() < 2)
-        return;
-    const float middle =
-        (rects.front()->anchoredPosition.x + rects.back()->anchoredPosition.x) * 0.5f;
+        if (RectTransform* rect = button ? button->GetComponent<RectTransform>() : nullptr) rects.push_back(rect);
+    if (rects.size() < 2) return;
+    const float middle = (rects.front()->anchoredPosition.x + rects.back()->anchoredPosition.x) * 0.5f;
     const float step = rects[1]->anchoredPosition.x - rects[0]->anchoredPosition.x;
     std::vector<RectTransform*> shown;
     for (RectTransform* rect : rects)
-        if (rect->GetObject().ActiveSelf())
-            shown.push_back(rect);
+        if (rect->GetObject().ActiveSelf()) shown.push_back(rect);
     for (std::size_t k = 0; k < shown.size(); ++k)
         shown[k]->anchoredPosition.x =
             middle + step * (static_cast<float>(k) - static_cast<float>(shown.size() - 1) * 0.5f);
@@ -90,8 +79,7 @@ void CentreShownButtons(const std::vector<Object*>& row) {
 
 void GuiManager::OnActivate() {
     diedSubscription_ = ScopedSubscription(PlayerGame::OnPlayerDied(), [this] { On_PlayerDied(); });
-    continueSubscription_ =
-        ScopedSubscription(PlayerGame::OnPlayerContinue(), [this] { On_PlayerContinue(); });
+    continueSubscription_ = ScopedSubscription(PlayerGame::OnPlayerContinue(), [this] { On_PlayerContinue(); });
 }
 
 void GuiManager::OnDeactivate() {
@@ -101,8 +89,7 @@ void GuiManager::OnDeactivate() {
 
 void GuiManager::OnStart() {
     SetActive(kingPanel, false);
-    if (AudioManager* audio = AudioManager::i.Get())
-        audio->GameMusic("gamemusic");
+    if (AudioManager* audio = AudioManager::i.Get()) audio->GameMusic("gamemusic");
     World& world = GetWorld();
     inputManager = Ref<InputManager>(world.Find<InputManager>());
     playerGame = Ref<PlayerGame>(world.Find<PlayerGame>());
@@ -131,12 +118,10 @@ void GuiManager::OnStart() {
 void GuiManager::WireButton(const Ref<Object>& button, void (GuiManager::*handler)()) {
     Object* target = button.Get();
     Button* control = target ? target->GetComponent<Button>() : nullptr;
-    if (!control)
-        return;
+    if (!control) return;
     Ref<GuiManager> self(this);
     control->onClick.AddListener([self, handler] {
-        if (GuiManager* gui = self.Get())
-            (gui->*handler)();
+        if (GuiManager* gui = self.Get()) (gui->*handler)();
     });
 }
 
@@ -144,8 +129,7 @@ void GuiManager::ShowKing(std::string name, std::string flag) {
     SetText(kingNickText, std::move(name));
     SetSprite(kingFlag, flag);
     // A king without a flag picture shows the name alone, not a blank box.
-    if (Image* image = kingFlag.Get())
-        image->GetObject().SetActive(!flag.empty());
+    if (Image* image = kingFlag.Get()) image->GetObject().SetActive(!flag.empty());
     SetActive(kingPanel, true);
 }
 
@@ -164,8 +148,7 @@ void GuiManager::ShowHeartText() {
 }
 
 void GuiManager::ShowNeedKeyText() {
-    if (needKeyBool)
-        return;
+    if (needKeyBool) return;
     SetTextShown(needKeyText, true);
     CallLater(&GuiManager::HideNeedKeyText, 2.0);
     needKeyBool = true;
@@ -219,22 +202,19 @@ void GuiManager::ShowFinishCanvas() {
 
 void GuiManager::OnRetryButtonClick() {
     LogInfo("OnRetryButtonClick");
-    if (PlayerGame* player = GetWorld().Find<PlayerGame>())
-        player->On_RetryPlayer();
+    if (PlayerGame* player = GetWorld().Find<PlayerGame>()) player->On_RetryPlayer();
 }
 
 void GuiManager::OnCheckpointClicked() {
     LogInfo("OnCheckpointClicked");
-    if (PlayerGame* player = GetWorld().Find<PlayerGame>())
-        player->On_CheckpointSpawn();
+    if (PlayerGame* player = GetWorld().Find<PlayerGame>()) player->On_CheckpointSpawn();
 }
 
 void GuiManager::OnSkipButtonClick() {
     World& world = GetWorld();
     std::optional<std::string> next = levelList ? levelList->GetNextLevel(world) : std::nullopt;
     // The button shows only with a next level; a press without one changes nothing.
-    if (!next)
-        return;
+    if (!next) return;
     PreferencesStore& prefs = PreferencesStore::Current();
     prefs.SetString(MapUnlockedKey(*next), *next);
     (void)prefs.Save();
@@ -244,8 +224,7 @@ void GuiManager::OnSkipButtonClick() {
 void GuiManager::OnNextLevelClicked() {
     World& world = GetWorld();
     std::optional<std::string> next = levelList ? levelList->GetNextLevel(world) : std::nullopt;
-    if (next)
-        world.RequestLoadScene(*next);
+    if (next) world.RequestLoadScene(*next);
 }
 
 void GuiManager::OnMainMenuButtonClick() {

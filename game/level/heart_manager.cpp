@@ -7,8 +7,8 @@
 
 namespace echo::game {
 
-ECHO_REFLECT(HeartManager, ECHO_FIELD(collectedHearts), ECHO_FIELD(heartImgTemplate),
-             ECHO_FIELD(heartPanel), ECHO_METHOD(CollectHeart), ECHO_METHOD(HeartGUI))
+ECHO_REFLECT(HeartManager, ECHO_FIELD(collectedHearts), ECHO_FIELD(heartImgTemplate), ECHO_FIELD(heartPanel),
+             ECHO_METHOD(CollectHeart), ECHO_METHOD(HeartGUI))
 
 void HeartManager::OnStart() {
     HeartGUI();
@@ -22,11 +22,9 @@ void HeartManager::CollectHeart() {
 
 void HeartManager::HeartGUI() {
     Object* panel = heartPanel.Get();
-    if (!panel)
-        return;
+    if (!panel) return;
     ClearIconRow(*panel);
-    for (int k = 0; k < collectedHearts; ++k)
-        AddIcon(*panel, heartImgTemplate.Get());
+    for (int k = 0; k < collectedHearts; ++k) AddIcon(*panel, heartImgTemplate.Get());
     // With hearts the heart row leads the HUD's rows; without, it stands second.
     panel->SetSiblingIndex(collectedHearts >= 1 ? 0 : 1);
 }

@@ -14,8 +14,7 @@ ECHO_REFLECT(KeyManager, ECHO_FIELD(collectedKeys), ECHO_FIELD(keyImgTemplate), 
              ECHO_FIELD(guiManager), ECHO_METHOD(CollectKey), ECHO_METHOD(KeyGUI))
 
 void KeyManager::OnStart() {
-    if (!guiManager)
-        guiManager = GetWorld().Find<GuiManager>();
+    if (!guiManager) guiManager = GetWorld().Find<GuiManager>();
     KeyGUI();
 }
 
@@ -27,18 +26,14 @@ void KeyManager::CollectKey() {
 
 void KeyManager::KeyGUI() {
     Object* panel = keyPanel.Get();
-    if (!panel)
-        return;
+    if (!panel) return;
     ClearIconRow(*panel);
-    for (int k = 0; k < collectedKeys; ++k)
-        AddIcon(*panel, keyImgTemplate.Get());
+    for (int k = 0; k < collectedKeys; ++k) AddIcon(*panel, keyImgTemplate.Get());
     // Without hearts the key row leads the HUD's rows; the heart row takes first place otherwise.
     const GuiManager* gui = guiManager.Get();
     const HeartManager* hearts = gui ? gui->heartManager.Get() : nullptr;
-    if (!hearts)
-        hearts = GetWorld().Find<HeartManager>();
-    if (hearts && hearts->collectedHearts == 0)
-        panel->SetAsFirstSibling();
+    if (!hearts) hearts = GetWorld().Find<HeartManager>();
+    if (hearts && hearts->collectedHearts == 0) panel->SetAsFirstSibling();
 }
 
 }  // namespace echo::game

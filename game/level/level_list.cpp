@@ -3,8 +3,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/core/asset_resolver.h"
 #include "platform/base/log.h"
+#include "platform/core/asset_resolver.h"
 #include "platform/core/scene.h"
 #include "platform/core/world.h"
 #include "platform/json/record.h"
@@ -44,9 +44,8 @@ Result<std::shared_ptr<LevelList>> LoadLevelListFile(const std::string& path) {
     // The map and the finish read the three lists by the same index; say so when they drift apart.
     if (list.levelNames.size() != list.sceneNames.size() || list.levelSprites.size() != list.sceneNames.size()) {
         LogWarning("level list " + path + ": lists of different lengths (levelNames " +
-                   std::to_string(list.levelNames.size()) + ", sceneNames " +
-                   std::to_string(list.sceneNames.size()) + ", levelSprites " +
-                   std::to_string(list.levelSprites.size()) + ")");
+                   std::to_string(list.levelNames.size()) + ", sceneNames " + std::to_string(list.sceneNames.size()) +
+                   ", levelSprites " + std::to_string(list.levelSprites.size()) + ")");
     }
     return std::make_shared<LevelList>(std::move(list));
 }
@@ -58,7 +57,8 @@ void RegisterLevelListLoader(AssetResolver& resolver, std::string folder) {
             if (name.empty() || name.front() == '/' || name.find("..") != std::string_view::npos)
                 return Error{"not a file name inside the resources folder"};
             // The override is the operator's or the test's own choice of file, not scene input.
-            if (const std::string replaced = kLevelListFileSetting.Get(); !replaced.empty() && name == "level_list.json")
+            if (const std::string replaced = kLevelListFileSetting.Get();
+                !replaced.empty() && name == "level_list.json")
                 return LoadLevelListFile(replaced);
             const std::string base = folder.empty() ? AppFolders::Current().ResourcesPath() : folder;
             return LoadLevelListFile(base + "/" + std::string(name));

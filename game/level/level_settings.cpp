@@ -6,10 +6,9 @@
 namespace echo::game {
 
 ECHO_REFLECT(LevelSettings, ECHO_FIELD(targetTime), ECHO_FIELD(ypos_die), ECHO_FIELD(playerStart),
-             ECHO_FIELD(starTemplate), ECHO_FIELD(heartTemplate), ECHO_FIELD(keyTemplate),
-             ECHO_FIELD(gateTemplate), ECHO_FIELD(stars), ECHO_FIELD(hearts), ECHO_FIELD(keys),
-             ECHO_FIELD(gates), ECHO_FIELD(starPositions), ECHO_FIELD(heartPositions),
-             ECHO_FIELD(keyPositions), ECHO_FIELD(gatePositions), ECHO_METHOD(RespawnStars),
+             ECHO_FIELD(starTemplate), ECHO_FIELD(heartTemplate), ECHO_FIELD(keyTemplate), ECHO_FIELD(gateTemplate),
+             ECHO_FIELD(stars), ECHO_FIELD(hearts), ECHO_FIELD(keys), ECHO_FIELD(gates), ECHO_FIELD(starPositions),
+             ECHO_FIELD(heartPositions), ECHO_FIELD(keyPositions), ECHO_FIELD(gatePositions), ECHO_METHOD(RespawnStars),
              ECHO_METHOD(RespawnHearts), ECHO_METHOD(RespawnKeys), ECHO_METHOD(RespawnGates))
 
 void LevelSettings::OnStart() {
@@ -20,13 +19,20 @@ void LevelSettings::OnStart() {
     FindGates();
 }
 
-void LevelSettings::FindStars() { FindKind("yildiz", stars, starPositions); }
-void LevelSettings::FindHearts() { FindKind("kalp", hearts, heartPositions); }
-void LevelSettings::FindKeys() { FindKind("anahtar", keys, keyPositions); }
-void LevelSettings::FindGates() { FindKind("kapi", gates, gatePositions); }
+void LevelSettings::FindStars() {
+    FindKind("yildiz", stars, starPositions);
+}
+void LevelSettings::FindHearts() {
+    FindKind("kalp", hearts, heartPositions);
+}
+void LevelSettings::FindKeys() {
+    FindKind("anahtar", keys, keyPositions);
+}
+void LevelSettings::FindGates() {
+    FindKind("kapi", gates, gatePositions);
+}
 
-void LevelSettings::FindKind(const char* tag, std::vector<Ref<Object>>& objects,
-                             std::vector<glm::vec3>& positions) {
+void LevelSettings::FindKind(const char* tag, std::vector<Ref<Object>>& objects, std::vector<glm::vec3>& positions) {
     objects.clear();
     positions.clear();
     for (Object* found : GetWorld().FindAllWithTag(tag)) {
@@ -41,8 +47,7 @@ void LevelSettings::RespawnKind(const Ref<Object>& templ, std::vector<Ref<Object
     if (!source) {
         // Without a template nothing could be put back, so what still stands is left standing.
         if (!positions.empty())
-            LogWarning(std::string("LevelSettings: no ") + kind + " template set; the " + kind +
-                       "s are not respawned");
+            LogWarning(std::string("LevelSettings: no ") + kind + " template set; the " + kind + "s are not respawned");
         return;
     }
     World& world = GetWorld();

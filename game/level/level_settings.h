@@ -61,8 +61,8 @@ private:
     void FindGates();
     void FindKind(const char* tag, std::vector<Ref<Object>>& objects, std::vector<glm::vec3>& positions);
     // Destroys the recorded objects of one kind and spawns fresh copies at the recorded positions.
-    void RespawnKind(const Ref<Object>& templ, std::vector<Ref<Object>>& objects,
-                     std::vector<glm::vec3>& positions, const char* kind);
+    void RespawnKind(const Ref<Object>& templ, std::vector<Ref<Object>>& objects, std::vector<glm::vec3>& positions,
+                     const char* kind);
 };
 
 }  // namespace echo::game

@@ -10,10 +10,9 @@
 
 namespace echo::game {
 
-ECHO_REFLECT(PlayerAnim, ECHO_FIELD(speedMultiplier), ECHO_FIELD(animator), ECHO_FIELD(speed),
-             ECHO_FIELD(isRunning), ECHO_FIELD(isIdle), ECHO_FIELD(isSwimming),
-             ECHO_FIELD(walkerController), ECHO_FIELD(modelRoot), ECHO_METHOD(Run),
-             ECHO_METHOD(Die), ECHO_METHOD(Dance))
+ECHO_REFLECT(PlayerAnim, ECHO_FIELD(speedMultiplier), ECHO_FIELD(animator), ECHO_FIELD(speed), ECHO_FIELD(isRunning),
+             ECHO_FIELD(isIdle), ECHO_FIELD(isSwimming), ECHO_FIELD(walkerController), ECHO_FIELD(modelRoot),
+             ECHO_METHOD(Run), ECHO_METHOD(Die), ECHO_METHOD(Dance))
 
 namespace {
 // Below this horizontal speed the character stands. The comparison is made in double precision,
@@ -22,18 +21,15 @@ constexpr double kRunningSpeed = 0.01;
 }  // namespace
 
 void PlayerAnim::OnActivate() {
-    if (!walkerController)
-        walkerController = Ref<WalkerController>(GetComponent<WalkerController>());
+    if (!walkerController) walkerController = Ref<WalkerController>(GetComponent<WalkerController>());
     if (WalkerController* walker = walkerController.Get()) {
         subscribedWalker_ = walkerController;
-        jumpSubscription_ =
-            walker->OnJump.Subscribe([this](glm::vec3 velocity) { On_Jump(velocity); });
+        jumpSubscription_ = walker->OnJump.Subscribe([this](glm::vec3 velocity) { On_Jump(velocity); });
     }
 }
 
 void PlayerAnim::OnDeactivate() {
-    if (WalkerController* walker = subscribedWalker_.Get())
-        walker->OnJump.Unsubscribe(jumpSubscription_);
+    if (WalkerController* walker = subscribedWalker_.Get()) walker->OnJump.Unsubscribe(jumpSubscription_);
     subscribedWalker_.Reset();
     jumpSubscription_ = 0;
 }
@@ -44,22 +40,17 @@ void PlayerAnim::OnStart() {
 }
 
 void PlayerAnim::FindAnimator() {
-    if (animator)
-        return;
+    if (animator) return;
     // The model's Animator: below the character's own "ModelRoot", else the scene's.
     const Object* root = modelRoot.Get();
-    if (!root)
-        root = GetObject().FindChild("ModelRoot");
-    if (!root)
-        root = GetWorld().FindObject("ModelRoot");
-    if (root)
-        animator = Ref<Animator>(root->GetComponentInChildren<Animator>(true));
+    if (!root) root = GetObject().FindChild("ModelRoot");
+    if (!root) root = GetWorld().FindObject("ModelRoot");
+    if (root) animator = Ref<Animator>(root->GetComponentInChildren<Animator>(true));
 }
 
 void PlayerAnim::OnFrame() {
     Animator* controller = animator.Get();
-    if (controller && Input(GetWorld()).GetKeyDown(Key::T))
-        PlayState("Swim");
+    if (controller && Input(GetWorld()).GetKeyDown(Key::T)) PlayState("Swim");
 
     if (const Rigidbody* body = rb.Get()) {
         const glm::vec3 velocity = body->Velocity();
@@ -70,8 +61,7 @@ void PlayerAnim::OnFrame() {
     isRunning = static_cast<double>(speed) >= kRunningSpeed;
     isIdle = static_cast<double>(speed) < kRunningSpeed;
 
-    if (!controller)
-        return;
+    if (!controller) return;
     controller->SetFloat("speed", speed * speedMultiplier);
     controller->SetBool("isIdle", isIdle);
     controller->SetBool("isRunning", isRunning);
@@ -80,8 +70,7 @@ void PlayerAnim::OnFrame() {
 
 void PlayerAnim::On_Jump(glm::vec3 velocity) {
     (void)velocity;
-    if (Animator* controller = animator.Get())
-        controller->SetTrigger("jump");
+    if (Animator* controller = animator.Get()) controller->SetTrigger("jump");
 }
 
 void PlayerAnim::Run() {
@@ -96,10 +85,8 @@ void PlayerAnim::Dance() {
 
 void PlayerAnim::PlayState(std::string_view state) {
     lastState_ = std::string(state);
-    if (!animator)
-        FindAnimator();
-    if (Animator* controller = animator.Get())
-        controller->Play(state);
+    if (!animator) FindAnimator();
+    if (Animator* controller = animator.Get()) controller->Play(state);
 }
 
 }  // namespace echo::game

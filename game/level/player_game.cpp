@@ -30,21 +30,19 @@
 
 namespace echo::game {
 
-ECHO_REFLECT(PlayerGame, ECHO_FIELD(rayCheck), ECHO_FIELD(isDead), ECHO_FIELD(isTeleport),
-             ECHO_FIELD(totalDie), ECHO_METHOD(On_RetryPlayer), ECHO_METHOD(On_CheckpointSpawn),
-             ECHO_METHOD(TeleportLastPos), ECHO_METHOD(TimerStop), ECHO_METHOD(TimerStart),
-             ECHO_METHOD(TimerContinue), ECHO_METHOD(DisableCameraControl),
-             ECHO_METHOD(EnableCameraControl), ECHO_METHOD(DisablePlayerControl),
-             ECHO_METHOD(EnablePlayerControl), ECHO_METHOD(CameraFovExtend),
-             ECHO_METHOD(CameraFovReset), ECHO_METHOD(CameraRotate180),
-             ECHO_METHOD(CameraRotateReset), ECHO_METHOD(Dance), ECHO_METHOD(IsDeadReset),
+ECHO_REFLECT(PlayerGame, ECHO_FIELD(rayCheck), ECHO_FIELD(isDead), ECHO_FIELD(isTeleport), ECHO_FIELD(totalDie),
+             ECHO_METHOD(On_RetryPlayer), ECHO_METHOD(On_CheckpointSpawn), ECHO_METHOD(TeleportLastPos),
+             ECHO_METHOD(TimerStop), ECHO_METHOD(TimerStart), ECHO_METHOD(TimerContinue),
+             ECHO_METHOD(DisableCameraControl), ECHO_METHOD(EnableCameraControl), ECHO_METHOD(DisablePlayerControl),
+             ECHO_METHOD(EnablePlayerControl), ECHO_METHOD(CameraFovExtend), ECHO_METHOD(CameraFovReset),
+             ECHO_METHOD(CameraRotate180), ECHO_METHOD(CameraRotateReset), ECHO_METHOD(Dance), ECHO_METHOD(IsDeadReset),
              ECHO_METHOD(IsLastTeleportReset))
 
 Ref<PlayerGame> PlayerGame::Instance;
 
 namespace {
 
-constexpr float kRescueHeight = 1.5f;  // a heart puts the player back this far above the platform
+constexpr float kRescueHeight = 1.5f;      // a heart puts the player back this far above the platform
 constexpr float kCheckpointHeight = 3.0f;  // a continue drops the player this far above the pad
 constexpr float kFinishFov = 100.0f;
 constexpr float kRunFov = 75.0f;
@@ -54,14 +52,12 @@ constexpr glm::vec3 kWorldUp{0.0f, 1.0f, 0.0f};
 // movement parts sit on the rig, and ghosts must never be picked before it.
 template <class T>
 T* FindOwnFirst(const Object& self) {
-    if (T* own = self.GetComponentInChildren<T>())
-        return own;
+    if (T* own = self.GetComponentInChildren<T>()) return own;
     return self.GetWorld().Find<T>();
 }
 
 void PlaySound(std::string_view name) {
-    if (AudioManager* audio = AudioManager::i.Get())
-        audio->SoundFx(name);
+    if (AudioManager* audio = AudioManager::i.Get()) audio->SoundFx(name);
 }
 
 }  // namespace
@@ -86,8 +82,7 @@ void PlayerGame::OnStart() {
     genAvatar = Ref<GenAvatar>(world.Find<GenAvatar>());
     deathPanel = Ref<DeathPanel>(world.Find<DeathPanel>());
     inputManager = Ref<InputManager>(world.Find<InputManager>());
-    cameraDistanceRayCaster =
-        Ref<CameraDistanceRayCaster>(FindOwnFirst<CameraDistanceRayCaster>(self));
+    cameraDistanceRayCaster = Ref<CameraDistanceRayCaster>(FindOwnFirst<CameraDistanceRayCaster>(self));
     cameraController = Ref<CameraController>(FindOwnFirst<CameraController>(self));
     cameraInput = Ref<CameraInputSource>(FindOwnFirst<CameraInputSource>(self));
     levelSettings = Ref<LevelSettings>(world.Find<LevelSettings>());
@@ -98,8 +93,7 @@ void PlayerGame::OnStart() {
     timeManager = Ref<TimeManager>(world.Find<TimeManager>());
     guiManager = Ref<GuiManager>(world.Find<GuiManager>());
     rb = Ref<Rigidbody>(self.GetComponent<Rigidbody>());
-    if (!rayCheck)
-        rayCheck = Ref<RaycastCheck>(self.GetComponentInChildren<RaycastCheck>());
+    if (!rayCheck) rayCheck = Ref<RaycastCheck>(self.GetComponentInChildren<RaycastCheck>());
     if (!levelSettings) {
         LogWarning("level settings not found for PlayerGame");
         GetObject().SetActive(false);
@@ -146,8 +140,7 @@ void PlayerGame::OnPhysicsStep() {
             }
         }
     }
-    if (PlayerAnim* anim = playerAnim.Get())
-        anim->isSwimming = probe && probe->raycastHitWater;
+    if (PlayerAnim* anim = playerAnim.Get()) anim->isSwimming = probe && probe->raycastHitWater;
 }
 
 void PlayerGame::TeleportLastPos() {
@@ -158,8 +151,7 @@ void PlayerGame::TeleportLastPos() {
         hearts->collectedHearts -= 1;
         hearts->HeartGUI();
     }
-    if (GuiManager* gui = guiManager.Get())
-        gui->ShowHeartText();
+    if (GuiManager* gui = guiManager.Get()) gui->ShowHeartText();
     CallLater(&PlayerGame::IsLastTeleportReset, 1.0);
     PlaySound("portal");
 }
@@ -173,35 +165,29 @@ std::string PlayerGame::PlayerFlag() const {
 void PlayerGame::Die() {
     if (DeathPanel* panel = deathPanel.Get())
         panel->AddDeath(PreferencesStore::Current().GetString(kPlayerNickKey), PlayerFlag());
-    if (InputManager* input = inputManager.Get())
-        input->SetAllChildrenActive(false);
+    if (InputManager* input = inputManager.Get()) input->SetAllChildrenActive(false);
     ++totalDie;
     if (totalDie >= 3) {
         GuiManager* gui = guiManager.Get();
         if (gui && gui->levelList && gui->levelList->GetNextLevel(GetWorld())) {
-            if (Object* skip = gui->skipButton.Get())
-                skip->SetActive(true);
+            if (Object* skip = gui->skipButton.Get()) skip->SetActive(true);
         }
     }
     PlaySound("dead");
     isDead = true;
     DisablePlayerControl();
     TimerStop();
-    if (PlayerAnim* anim = playerAnim.Get())
-        anim->Die();
+    if (PlayerAnim* anim = playerAnim.Get()) anim->Die();
     OnPlayerDied().Raise();
 }
 
 void PlayerGame::On_RetryPlayer() {
-    if (TimeManager* timer = timeManager.Get())
-        timer->timerReached = false;
-    if (RaycastCheck* probe = rayCheck.Get())
-        probe->checkpointActive = false;
+    if (TimeManager* timer = timeManager.Get()) timer->timerReached = false;
+    if (RaycastCheck* probe = rayCheck.Get()) probe->checkpointActive = false;
     CameraFovReset();
     EnableCameraControl();
     EnablePlayerControl();
-    if (PlayerAnim* anim = playerAnim.Get())
-        anim->Run();
+    if (PlayerAnim* anim = playerAnim.Get()) anim->Run();
     if (LevelSettings* settings = levelSettings.Get()) {
         settings->RespawnStars();
         settings->RespawnHearts();
@@ -226,32 +212,26 @@ void PlayerGame::On_RetryPlayer() {
         keysHeld->KeyGUI();
     }
     if (GuiManager* gui = guiManager.Get()) {
-        if (Object* marker = gui->checkpointImg.Get())
-            marker->SetActive(false);
+        if (Object* marker = gui->checkpointImg.Get()) marker->SetActive(false);
     }
-    if (LevelSonu* finish = levelSonu.Get())
-        finish->DestroyConfetti();
+    if (LevelSonu* finish = levelSonu.Get()) finish->DestroyConfetti();
     CallLater(&PlayerGame::IsDeadReset, 0.1);
     ReSpawn();
-    if (InputManager* input = GetWorld().Find<InputManager>())
-        input->firstInput = false;
-    if (TimeManager* timer = timeManager.Get())
-        timer->RefreshUITextTime();
+    if (InputManager* input = GetWorld().Find<InputManager>()) input->firstInput = false;
+    if (TimeManager* timer = timeManager.Get()) timer->RefreshUITextTime();
 }
 
 namespace {
 // The player's own model root (a direct child), else the first one in the scenes.
 Object* FindModelRoot(const Object& self) {
-    if (Object* own = self.FindChild("ModelRoot"))
-        return own;
+    if (Object* own = self.FindChild("ModelRoot")) return own;
     return self.GetWorld().FindObject("ModelRoot");
 }
 }  // namespace
 
 void PlayerGame::ReSpawn() {
     World& world = GetWorld();
-    if (InputManager* input = inputManager.Get())
-        input->SetAllChildrenActive(true);
+    if (InputManager* input = inputManager.Get()) input->SetAllChildrenActive(true);
     Object* modelRoot = FindModelRoot(GetObject());
     CameraController* camera = FindOwnFirst<CameraController>(GetObject());
     const LevelSettings* settings = world.Find<LevelSettings>();
@@ -261,10 +241,8 @@ void PlayerGame::ReSpawn() {
         return;
     }
     const Transform& at = start->GetTransform();
-    if (camera)
-        camera->TurnTowardDirection(at.Forward(), CameraController::kUnlimitedSpeed);
-    if (modelRoot)
-        modelRoot->GetTransform().SetWorldRotation(at.WorldRotation());
+    if (camera) camera->TurnTowardDirection(at.Forward(), CameraController::kUnlimitedSpeed);
+    if (modelRoot) modelRoot->GetTransform().SetWorldRotation(at.WorldRotation());
     GetTransform().SetWorldPosition(at.WorldPosition());
 }
 
@@ -272,16 +250,14 @@ void PlayerGame::On_CheckpointSpawn() {
     TimerContinue();
     EnableCameraControl();
     EnablePlayerControl();
-    if (PlayerAnim* anim = playerAnim.Get())
-        anim->Run();
+    if (PlayerAnim* anim = playerAnim.Get()) anim->Run();
     CheckPointRespawn();
     OnPlayerContinue().Raise();
     CallLater(&PlayerGame::IsDeadReset, 0.1);
 }
 
 void PlayerGame::CheckPointRespawn() {
-    if (InputManager* input = inputManager.Get())
-        input->SetAllChildrenActive(true);
+    if (InputManager* input = inputManager.Get()) input->SetAllChildrenActive(true);
     Object* modelRoot = FindModelRoot(GetObject());
     CameraController* camera = FindOwnFirst<CameraController>(GetObject());
     const RaycastCheck* probe = GetObject().GetComponentInChildren<RaycastCheck>();
@@ -292,10 +268,8 @@ void PlayerGame::CheckPointRespawn() {
         return;
     }
     const Transform& at = pad->GetTransform();
-    if (camera)
-        camera->TurnTowardDirection(at.Forward(), CameraController::kUnlimitedSpeed);
-    if (modelRoot)
-        modelRoot->GetTransform().SetWorldRotation(at.WorldRotation());
+    if (camera) camera->TurnTowardDirection(at.Forward(), CameraController::kUnlimitedSpeed);
+    if (modelRoot) modelRoot->GetTransform().SetWorldRotation(at.WorldRotation());
     GetTransform().SetWorldPosition(at.WorldPosition() + kCheckpointHeight * kWorldUp);
 }
 
@@ -308,43 +282,32 @@ void PlayerGame::IsLastTeleportReset() {
 }
 
 void PlayerGame::TimerStop() {
-    if (TimeManager* timer = GetWorld().Find<TimeManager>())
-        timer->StopTimer();
+    if (TimeManager* timer = GetWorld().Find<TimeManager>()) timer->StopTimer();
 }
 
 void PlayerGame::TimerStart() {
-    if (TimeManager* timer = GetWorld().Find<TimeManager>())
-        timer->StartTimer();
+    if (TimeManager* timer = GetWorld().Find<TimeManager>()) timer->StartTimer();
 }
 
 void PlayerGame::TimerContinue() {
-    if (TimeManager* timer = GetWorld().Find<TimeManager>())
-        timer->ContinueTimer();
+    if (TimeManager* timer = GetWorld().Find<TimeManager>()) timer->ContinueTimer();
 }
 
 void PlayerGame::DisableCameraControl() {
-    if (CameraDistanceRayCaster* caster = cameraDistanceRayCaster.Get())
-        caster->SetEnabled(false);
-    if (CameraController* camera = cameraController.Get())
-        camera->SetEnabled(false);
-    if (CameraInputSource* look = cameraInput.Get())
-        look->SetEnabled(false);
+    if (CameraDistanceRayCaster* caster = cameraDistanceRayCaster.Get()) caster->SetEnabled(false);
+    if (CameraController* camera = cameraController.Get()) camera->SetEnabled(false);
+    if (CameraInputSource* look = cameraInput.Get()) look->SetEnabled(false);
 }
 
 void PlayerGame::EnableCameraControl() {
-    if (CameraDistanceRayCaster* caster = cameraDistanceRayCaster.Get())
-        caster->SetEnabled(true);
-    if (CameraController* camera = cameraController.Get())
-        camera->SetEnabled(true);
-    if (CameraInputSource* look = cameraInput.Get())
-        look->SetEnabled(true);
+    if (CameraDistanceRayCaster* caster = cameraDistanceRayCaster.Get()) caster->SetEnabled(true);
+    if (CameraController* camera = cameraController.Get()) camera->SetEnabled(true);
+    if (CameraInputSource* look = cameraInput.Get()) look->SetEnabled(true);
 }
 
 void PlayerGame::DisablePlayerControl() {
-    if (Mover* move = mover.Get())
-        move->SetEnabled(false);
-    if (WalkerController* walker = walkerController.Get())
-        walker->SetEnabled(false);
+    if (Mover* move = mover.Get()) move->SetEnabled(false);
+    if (WalkerController* walker = walkerController.Get()) walker->SetEnabled(false);
     if (Rigidbody* body = rb.Get()) {
         body->SetVelocity(glm::vec3(0.0f));
         body->SetAngularVelocity(glm::vec3(0.0f));
@@ -352,29 +315,23 @@ void PlayerGame::DisablePlayerControl() {
 }
 
 void PlayerGame::EnablePlayerControl() {
-    if (Mover* move = mover.Get())
-        move->SetEnabled(true);
-    if (WalkerController* walker = walkerController.Get())
-        walker->SetEnabled(true);
+    if (Mover* move = mover.Get()) move->SetEnabled(true);
+    if (WalkerController* walker = walkerController.Get()) walker->SetEnabled(true);
 }
 
 void PlayerGame::CameraFovExtend() {
-    if (Camera* camera = GetWorld().Find<Camera>())
-        camera->fieldOfView = kFinishFov;
+    if (Camera* camera = GetWorld().Find<Camera>()) camera->fieldOfView = kFinishFov;
 }
 
 void PlayerGame::CameraFovReset() {
-    if (Camera* camera = GetWorld().Find<Camera>())
-        camera->fieldOfView = kRunFov;
+    if (Camera* camera = GetWorld().Find<Camera>()) camera->fieldOfView = kRunFov;
 }
 
 void PlayerGame::CameraRotate180() {
     const Object* finish = GetWorld().FindObject("LevelSonu");
     CameraController* camera = cameraController.Get();
-    if (!finish || !camera)
-        return;
-    camera->TurnTowardDirection(-finish->GetTransform().Forward(),
-                                CameraController::kUnlimitedSpeed);
+    if (!finish || !camera) return;
+    camera->TurnTowardDirection(-finish->GetTransform().Forward(), CameraController::kUnlimitedSpeed);
 }
 
 void PlayerGame::CameraRotateReset() {
@@ -383,8 +340,7 @@ void PlayerGame::CameraRotateReset() {
 }
 
 void PlayerGame::Dance() {
-    if (PlayerAnim* anim = playerAnim.Get())
-        anim->Dance();
+    if (PlayerAnim* anim = playerAnim.Get()) anim->Dance();
 }
 
 }  // namespace echo::game

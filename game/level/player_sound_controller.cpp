@@ -14,13 +14,11 @@
 
 namespace echo::game {
 
-ECHO_REFLECT(PlayerSoundController, ECHO_FIELD(footstepClips), ECHO_FIELD(swimmingClips),
-             ECHO_FIELD(maleJumpClip), ECHO_FIELD(femaleJumpClip), ECHO_FIELD(maleSound),
-             ECHO_FIELD(footstepVolume), ECHO_FIELD(footstepPitch), ECHO_FIELD(swimmingVolume),
-             ECHO_FIELD(swimmingPitch), ECHO_FIELD(swimLoopDelay), ECHO_FIELD(jumpVolume),
-             ECHO_FIELD(jumpPitch), ECHO_FIELD(minSpeed), ECHO_FIELD(maxSpeed),
-             ECHO_FIELD(minStepDelay), ECHO_FIELD(maxStepDelay), ECHO_FIELD(groundCheck),
-             ECHO_FIELD(groundLayer))
+ECHO_REFLECT(PlayerSoundController, ECHO_FIELD(footstepClips), ECHO_FIELD(swimmingClips), ECHO_FIELD(maleJumpClip),
+             ECHO_FIELD(femaleJumpClip), ECHO_FIELD(maleSound), ECHO_FIELD(footstepVolume), ECHO_FIELD(footstepPitch),
+             ECHO_FIELD(swimmingVolume), ECHO_FIELD(swimmingPitch), ECHO_FIELD(swimLoopDelay), ECHO_FIELD(jumpVolume),
+             ECHO_FIELD(jumpPitch), ECHO_FIELD(minSpeed), ECHO_FIELD(maxSpeed), ECHO_FIELD(minStepDelay),
+             ECHO_FIELD(maxStepDelay), ECHO_FIELD(groundCheck), ECHO_FIELD(groundLayer))
 
 namespace {
 // Length of the ground ray below the ground-check point.
@@ -42,8 +40,7 @@ void PlayerSoundController::OnDeactivate() {
 }
 
 void PlayerSoundController::OnFrame() {
-    if (AudioManager::soundFx() != "True")
-        return;
+    if (AudioManager::soundFx() != "True") return;
 
     ProbeGround();
 
@@ -74,31 +71,26 @@ void PlayerSoundController::ProbeGround() {
     isGrounded = false;
     isInWater = false;
     const Object* origin = groundCheck.Get();
-    if (!origin)
-        return;
+    if (!origin) return;
     // The character's own colliders are never its ground.
     const std::optional<RaycastHit> hit =
-        Raycast(GetWorld(), origin->GetTransform().WorldPosition(), glm::vec3(0.0f, -1.0f, 0.0f),
-                kGroundRayLength, groundLayer, TriggerHits::UseGlobalSetting, &GetObject());
-    if (!hit)
-        return;
+        Raycast(GetWorld(), origin->GetTransform().WorldPosition(), glm::vec3(0.0f, -1.0f, 0.0f), kGroundRayLength,
+                groundLayer, TriggerHits::UseGlobalSetting, &GetObject());
+    if (!hit) return;
     isGrounded = true;
     const Object* ground = hit->collider ? &hit->collider->GetObject() : hit->object;
-    if (ground && ground->CompareTag("water"))
-        isInWater = true;
+    if (ground && ground->CompareTag("water")) isInWater = true;
 }
 
 void PlayerSoundController::PlayFootstep() {
-    if (footstepClips.empty())
-        return;
+    if (footstepClips.empty()) return;
     PlayClip(Draw(footstepClips), footstepVolume, footstepPitch);
 }
 
 Routine PlayerSoundController::SwimmingLoop() {
     swimmingLoopActive = true;
     while (isInWater) {
-        if (!swimmingClips.empty())
-            PlayClip(Draw(swimmingClips), swimmingVolume, swimmingPitch);
+        if (!swimmingClips.empty()) PlayClip(Draw(swimmingClips), swimmingVolume, swimmingPitch);
         co_await Seconds(swimLoopDelay);
     }
     swimmingLoopActive = false;
@@ -106,26 +98,22 @@ Routine PlayerSoundController::SwimmingLoop() {
 }
 
 void PlayerSoundController::StopSwimmingLoop() {
-    if (swimmingLoop_ != kNoRoutine)
-        StopRoutine(swimmingLoop_);
+    if (swimmingLoop_ != kNoRoutine) StopRoutine(swimmingLoop_);
     swimmingLoop_ = kNoRoutine;
     swimmingLoopActive = false;
 }
 
 void PlayerSoundController::PlayClip(const AudioClipPtr& clip, float volume, float pitch) {
-    if (!clip)
-        return;
+    if (!clip) return;
     AudioSource* source = audioSource_.Get();
-    if (!source)
-        return;
+    if (!source) return;
     source->SetPitch(pitch);
     source->PlayOneShot(clip, volume);
     source->SetPitch(1.0f);
 }
 
 AudioClipPtr PlayerSoundController::Draw(const std::vector<AudioClipPtr>& clips) {
-    if (clips.empty())
-        return nullptr;
+    if (clips.empty()) return nullptr;
     std::uniform_int_distribution<std::size_t> pick(0, clips.size() - 1);
     return clips[pick(random_)];
 }

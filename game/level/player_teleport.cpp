@@ -27,8 +27,7 @@ constexpr float kCheckpointHeight = 3.0f;
 void PlacePlayer(World& world, Object& player, const Transform& target, glm::vec3 position) {
     if (CameraController* camera = world.Find<CameraController>())
         camera->TurnTowardDirection(target.Forward(), CameraController::kUnlimitedSpeed);
-    if (Object* model = world.FindObject("ModelRoot"))
-        model->GetTransform().SetWorldRotation(target.WorldRotation());
+    if (Object* model = world.FindObject("ModelRoot")) model->GetTransform().SetWorldRotation(target.WorldRotation());
     player.GetTransform().SetWorldPosition(position);
 }
 
@@ -39,10 +38,8 @@ void PlayerTeleport::OnCreate() {
 }
 
 void PlayerTeleport::OnActivate() {
-    finishedSubscription_ =
-        ScopedSubscription(LevelSonu::OnLevelFinished(), [this] { finished_ = true; });
-    continueSubscription_ =
-        ScopedSubscription(PlayerGame::OnPlayerContinue(), [this] { finished_ = false; });
+    finishedSubscription_ = ScopedSubscription(LevelSonu::OnLevelFinished(), [this] { finished_ = true; });
+    continueSubscription_ = ScopedSubscription(PlayerGame::OnPlayerContinue(), [this] { finished_ = false; });
 }
 
 void PlayerTeleport::OnDeactivate() {
@@ -58,12 +55,9 @@ bool PlayerTeleport::ShortcutsAllowed() const {
 void PlayerTeleport::OnFrame() {
     const InputState& input = Input(GetWorld());
     // Under the death or finish panel the body must stay where it fell or finished.
-    if (!ShortcutsAllowed())
-        return;
-    if (input.GetKeyDown(Key::Q))
-        TeleportToStart();
-    if (input.GetKeyDown(Key::E))
-        TeleportToCheckpoint();
+    if (!ShortcutsAllowed()) return;
+    if (input.GetKeyDown(Key::Q)) TeleportToStart();
+    if (input.GetKeyDown(Key::E)) TeleportToCheckpoint();
 }
 
 void PlayerTeleport::TeleportToStart() {
@@ -75,21 +69,18 @@ void PlayerTeleport::TeleportToStart() {
         LogWarning("PlayerTeleport: no player or no start to go back to");
         return;
     }
-    PlacePlayer(world, playerGame->GetObject(), start->GetTransform(),
-                start->GetTransform().WorldPosition());
+    PlacePlayer(world, playerGame->GetObject(), start->GetTransform(), start->GetTransform().WorldPosition());
 }
 
 void PlayerTeleport::TeleportToCheckpoint() {
     PlayerGame* playerGame = PlayerGame::Instance.Get();
-    if (!playerGame)
-        return;
+    if (!playerGame) return;
     Object& player = playerGame->GetObject();
     // The player's own probe; the checkpoint it saved last stays after a retry.
     const RaycastCheck* probe = player.GetComponentInChildren<RaycastCheck>();
     // A retry clears checkpointActive: the last run's checkpoint is no shortcut for this one.
     const Object* pad = probe && probe->checkpointActive ? probe->checkpoint.Get() : nullptr;
-    if (!pad)
-        return;
+    if (!pad) return;
     PlacePlayer(GetWorld(), player, pad->GetTransform(),
                 pad->GetTransform().WorldPosition() + glm::vec3(0.0f, kCheckpointHeight, 0.0f));
 }

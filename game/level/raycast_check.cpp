@@ -11,8 +11,8 @@
 #include "game/level/audio_manager.h"
 #include "game/level/gui_manager.h"
 #include "game/level/portal_cube.h"
-#include "platform/core/layers.h"
 #include "platform/base/log.h"
+#include "platform/core/layers.h"
 #include "platform/core/world.h"
 #include "platform/physics/physics_world.h"
 
@@ -36,17 +36,16 @@ std::string Number(float value) {
     char text[48];
     std::snprintf(text, sizeof text, "%.2f", static_cast<double>(value));
     std::string out = text;
-    if (out == "-0.00")
-        out = "0.00";
+    if (out == "-0.00") out = "0.00";
     return out;
 }
 
 }  // namespace
 
 std::string RaycastCheck::CheckpointLogLine(const glm::vec3& position, const glm::quat& rotation) {
-    return "Checkpoint [checkpointPosition: (" + Number(position.x) + ", " + Number(position.y) +
-           ", " + Number(position.z) + ") checkpointRotation: (" + Number(rotation.x) + ", " +
-           Number(rotation.y) + ", " + Number(rotation.z) + ", " + Number(rotation.w) + ")]";
+    return "Checkpoint [checkpointPosition: (" + Number(position.x) + ", " + Number(position.y) + ", " +
+           Number(position.z) + ") checkpointRotation: (" + Number(rotation.x) + ", " + Number(rotation.y) + ", " +
+           Number(rotation.z) + ", " + Number(rotation.w) + ")]";
 }
 
 void RaycastCheck::OnPhysicsStep() {
@@ -73,33 +72,27 @@ void RaycastCheck::CheckRayCast() {
     raycastHit = true;
     raycastHitZemin = object.CompareTag("zemin") || LayerName(object.Layer()) == "zemin";
     raycastHitWater = object.CompareTag("water");
-    if (object.CompareTag("checkpoint") && OnPlayer())
-        SaveCheckpoint(*hit);
-    if (object.CompareTag("portal") && OnPlayer())
-        PlayerPortal(*hit);
-    if (object.Tag().empty())
-        lastNormalPosition = object.GetTransform().WorldPosition();
+    if (object.CompareTag("checkpoint") && OnPlayer()) SaveCheckpoint(*hit);
+    if (object.CompareTag("portal") && OnPlayer()) PlayerPortal(*hit);
+    if (object.Tag().empty()) lastNormalPosition = object.GetTransform().WorldPosition();
     lastObjectName = object.Name();
 }
 
 void RaycastCheck::SaveCheckpoint(const RaycastHit& hit) {
     const Transform& pad = hit.object->GetTransform();
     const glm::vec3 position = pad.WorldPosition();
-    if (glm::distance2(position, checkpointPosition) < kSameCheckpointDistanceSq)
-        return;
+    if (glm::distance2(position, checkpointPosition) < kSameCheckpointDistanceSq) return;
     checkpointPosition = position;
     checkpointRotation = pad.WorldRotation();
     checkpoint = hit.object;
     checkpointActive = true;
     if (GuiManager* gui = GetWorld().Find<GuiManager>()) {
         gui->ShowCheckpointText();
-        if (Object* marker = gui->checkpointImg.Get())
-            marker->SetActive(true);
+        if (Object* marker = gui->checkpointImg.Get()) marker->SetActive(true);
     } else {
         LogWarning("GuiManager not found for RaycastCheck");
     }
-    if (AudioManager* audio = AudioManager::i.Get())
-        audio->SoundFx("checkpoint");
+    if (AudioManager* audio = AudioManager::i.Get()) audio->SoundFx("checkpoint");
     LogInfo(CheckpointLogLine(checkpointPosition, checkpointRotation));
 }
 
@@ -118,8 +111,7 @@ void RaycastCheck::PlayerPortal(const RaycastHit& hit) {
                 player->GetTransform().SetWorldPosition(exit->GetTransform().WorldPosition() +
                                                         glm::vec3(0.0f, kPortalExitHeight, 0.0f));
                 StartRoutine(TeleportCooldown());
-                if (AudioManager* audio = AudioManager::i.Get())
-                    audio->SoundFx("portal");
+                if (AudioManager* audio = AudioManager::i.Get()) audio->SoundFx("portal");
             }
         }
     }

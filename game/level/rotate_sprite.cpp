@@ -7,8 +7,7 @@ namespace echo::game {
 ECHO_REFLECT(RotateSprite, ECHO_FIELD(rotationSpeed))
 
 void RotateSprite::OnPhysicsStep() {
-    GetTransform().Rotate(
-        glm::vec3(0.0f, 0.0f, rotationSpeed * static_cast<float>(GetWorld().FixedDeltaTime())));
+    GetTransform().Rotate(glm::vec3(0.0f, 0.0f, rotationSpeed * static_cast<float>(GetWorld().FixedDeltaTime())));
 }
 
 }  // namespace echo::game

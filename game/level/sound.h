@@ -5,8 +5,8 @@
 
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
-#include "platform/core/reflect.h"
 #include "platform/core/ref.h"
+#include "platform/core/reflect.h"
 #include "platform/json/value.h"
 
 namespace echo::game {
@@ -27,7 +27,7 @@ struct Sound {
     Ref<AudioSource> soundSource;
 };
 
-ECHO_STRUCT(Sound, ECHO_FIELD(soundName), ECHO_FIELD(soundClip), ECHO_FIELD(soundVolume),
-            ECHO_FIELD(soundPitch), ECHO_FIELD(soundLoop))
+ECHO_STRUCT(Sound, ECHO_FIELD(soundName), ECHO_FIELD(soundClip), ECHO_FIELD(soundVolume), ECHO_FIELD(soundPitch),
+            ECHO_FIELD(soundLoop))
 
 }  // namespace echo::game

@@ -8,10 +8,9 @@
 
 namespace echo::game {
 
-ECHO_REFLECT(TimeManager, ECHO_FIELD(UITextTime), ECHO_FIELD(dt_start), ECHO_FIELD(dt_curr),
-             ECHO_FIELD(stopTimer), ECHO_FIELD(timerReached), ECHO_METHOD(StartTimer),
-             ECHO_METHOD(StopTimer), ECHO_METHOD(ContinueTimer), ECHO_METHOD(ResetTimer),
-             ECHO_METHOD(RefreshUITextTime), ECHO_METHOD(OnFirstInput))
+ECHO_REFLECT(TimeManager, ECHO_FIELD(UITextTime), ECHO_FIELD(dt_start), ECHO_FIELD(dt_curr), ECHO_FIELD(stopTimer),
+             ECHO_FIELD(timerReached), ECHO_METHOD(StartTimer), ECHO_METHOD(StopTimer), ECHO_METHOD(ContinueTimer),
+             ECHO_METHOD(ResetTimer), ECHO_METHOD(RefreshUITextTime), ECHO_METHOD(OnFirstInput))
 
 int64_t TimeManager::Now() const {
     return GetWorld().GetClock().NowTicks();
@@ -35,8 +34,7 @@ void TimeManager::ResetTimer() {
 }
 
 void TimeManager::RefreshUITextTime() {
-    if (TextLabel* label = UITextTime.Get())
-        label->text = RenderTime();
+    if (TextLabel* label = UITextTime.Get()) label->text = RenderTime();
 }
 
 std::string TimeManager::RenderTime() const {
@@ -48,8 +46,7 @@ std::string TimeManager::RenderTime() const {
 std::string TimeManager::FloatTimeSpan(float ft) {
     auto duration = SecondsToDuration(ft);
     if (!duration) {
-        LogWarning("FloatTimeSpan: " + std::to_string(ft) +
-                   " is not a run time; shown as 00:00.000");
+        LogWarning("FloatTimeSpan: " + std::to_string(ft) + " is not a run time; shown as 00:00.000");
         return FormatRunTime(TickDuration(0));
     }
     return FormatRunTime(*duration);
@@ -83,8 +80,7 @@ void TimeManager::OnStart() {
         // The handle, not this, so a timer destroyed before the input manager is simply skipped.
         Ref<TimeManager> self(this);
         firstInputListener_ = input->OnFirstInput.AddListener([self] {
-            if (TimeManager* timer = self.Get())
-                timer->OnFirstInput();
+            if (TimeManager* timer = self.Get()) timer->OnFirstInput();
         });
     } else {
         LogWarning("input manager not found for TimeManager");
@@ -107,14 +103,12 @@ void TimeManager::OnFrame() {
         dt_curr = Now();
         RefreshUITextTime();
     }
-    if (!timerReached)
-        CheckTarget();
+    if (!timerReached) CheckTarget();
 }
 
 void TimeManager::CheckTarget() {
     LevelSettings* settings = levelSettings.Get();
-    if (!settings)
-        return;
+    if (!settings) return;
     const std::string& target = settings->targetTime;
     if (!ParseRunTimeText(target)) {
         if (warnedTarget_ != target) {
@@ -124,8 +118,7 @@ void TimeManager::CheckTarget() {
         }
         return;
     }
-    if (!IsTimeReached(RenderTime(), target))
-        return;
+    if (!IsTimeReached(RenderTime(), target)) return;
     LogInfo("Hedef süre geçti!");
     if (StarManager* stars = starManager.Get()) {
         stars->collectedStars -= 1;
@@ -135,8 +128,7 @@ void TimeManager::CheckTarget() {
 }
 
 void TimeManager::OnDestroy() {
-    if (InputManager* input = inputManager.Get())
-        input->OnFirstInput.RemoveListener(firstInputListener_);
+    if (InputManager* input = inputManager.Get()) input->OnFirstInput.RemoveListener(firstInputListener_);
 }
 
 }  // namespace echo::game

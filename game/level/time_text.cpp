@@ -26,26 +26,21 @@ bool IsBlank(char c) {
 }
 
 std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
     return text;
 }
 
 // Reads a run of 1..maxDigits digits at pos; false when there is none or it is longer.
-bool ReadDigits(std::string_view text, size_t& pos, size_t maxDigits, uint64_t& value,
-                size_t* count = nullptr) {
+bool ReadDigits(std::string_view text, size_t& pos, size_t maxDigits, uint64_t& value, size_t* count = nullptr) {
     size_t start = pos;
     value = 0;
     while (pos < text.size() && IsDigit(text[pos])) {
-        if (pos - start >= maxDigits)
-            return false;
+        if (pos - start >= maxDigits) return false;
         value = value * 10 + static_cast<uint64_t>(text[pos] - '0');
         ++pos;
     }
-    if (count)
-        *count = pos - start;
+    if (count) *count = pos - start;
     return pos > start;
 }
 
@@ -57,27 +52,23 @@ std::string FormatRunTime(TickDuration d) {
     // Unsigned so that the most negative tick count has a magnitude too.
     uint64_t t = negative ? 0 - static_cast<uint64_t>(raw) : static_cast<uint64_t>(raw);
     auto part = [t](int64_t unit, int64_t range) {
-        return static_cast<long long>((t / static_cast<uint64_t>(unit)) %
-                                      static_cast<uint64_t>(range));
+        return static_cast<long long>((t / static_cast<uint64_t>(unit)) % static_cast<uint64_t>(range));
     };
     long long ms = part(kTicksPerMillisecond, 1000);
     long long s = part(kTicksPerSecond, 60);
     long long m = part(kTicksPerMinute, 60);
     char buffer[40];
     if (t < static_cast<uint64_t>(kTicksPerHour)) {
-        std::snprintf(buffer, sizeof buffer, "%s%02lld:%02lld.%03lld", negative ? "-" : "", m, s,
-                      ms);
+        std::snprintf(buffer, sizeof buffer, "%s%02lld:%02lld.%03lld", negative ? "-" : "", m, s, ms);
     } else {
         long long h = part(kTicksPerHour, 24);
-        std::snprintf(buffer, sizeof buffer, "%s%02lld:%02lld:%02lld.%03lld", negative ? "-" : "",
-                      h, m, s, ms);
+        std::snprintf(buffer, sizeof buffer, "%s%02lld:%02lld:%02lld.%03lld", negative ? "-" : "", h, m, s, ms);
     }
     return buffer;
 }
 
 std::optional<TickDuration> SecondsToDuration(double seconds) {
-    if (!std::isfinite(seconds) || std::fabs(seconds) > kMaxSeconds)
-        return std::nullopt;
+    if (!std::isfinite(seconds) || std::fabs(seconds) > kMaxSeconds) return std::nullopt;
     // llround rounds halves away from zero.
     long long ms = std::llround(seconds * 1000.0);
     return TickDuration(static_cast<int64_t>(ms) * kTicksPerMillisecond);
@@ -92,8 +83,7 @@ std::optional<TickDuration> ParseDurationText(std::string_view text) {
         ++pos;
     }
     uint64_t first = 0;
-    if (!ReadDigits(text, pos, 8, first))
-        return std::nullopt;
+    if (!ReadDigits(text, pos, 8, first)) return std::nullopt;
 
     uint64_t days = 0, hours = 0, minutes = 0, seconds = 0, fraction = 0;
     if (pos == text.size()) {
@@ -102,41 +92,31 @@ std::optional<TickDuration> ParseDurationText(std::string_view text) {
         if (text[pos] == '.') {
             days = first;
             ++pos;
-            if (!ReadDigits(text, pos, 2, hours))
-                return std::nullopt;
+            if (!ReadDigits(text, pos, 2, hours)) return std::nullopt;
         } else {
-            if (first > 99)
-                return std::nullopt;
+            if (first > 99) return std::nullopt;
             hours = first;
         }
-        if (pos >= text.size() || text[pos] != ':')
-            return std::nullopt;
+        if (pos >= text.size() || text[pos] != ':') return std::nullopt;
         ++pos;
-        if (!ReadDigits(text, pos, 2, minutes))
-            return std::nullopt;
+        if (!ReadDigits(text, pos, 2, minutes)) return std::nullopt;
         if (pos < text.size() && text[pos] == ':') {
             ++pos;
-            if (!ReadDigits(text, pos, 2, seconds))
-                return std::nullopt;
+            if (!ReadDigits(text, pos, 2, seconds)) return std::nullopt;
             if (pos < text.size() && text[pos] == '.') {
                 ++pos;
                 size_t digits = 0;
-                if (!ReadDigits(text, pos, 7, fraction, &digits))
-                    return std::nullopt;
-                for (size_t i = digits; i < 7; ++i)
-                    fraction *= 10;  // in ticks
+                if (!ReadDigits(text, pos, 7, fraction, &digits)) return std::nullopt;
+                for (size_t i = digits; i < 7; ++i) fraction *= 10;  // in ticks
             }
         }
-        if (pos != text.size())
-            return std::nullopt;
+        if (pos != text.size()) return std::nullopt;
     }
-    if (days > kMaxDays || hours > 23 || minutes > 59 || seconds > 59)
-        return std::nullopt;
+    if (days > kMaxDays || hours > 23 || minutes > 59 || seconds > 59) return std::nullopt;
 
-    uint64_t ticks = days * kTicksPerDay + hours * kTicksPerHour + minutes * kTicksPerMinute +
-                     seconds * kTicksPerSecond + fraction;
-    if (ticks > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-        return std::nullopt;
+    uint64_t ticks =
+        days * kTicksPerDay + hours * kTicksPerHour + minutes * kTicksPerMinute + seconds * kTicksPerSecond + fraction;
+    if (ticks > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
     int64_t signedTicks = static_cast<int64_t>(ticks);
     return TickDuration(negative ? -signedTicks : signedTicks);
 }
@@ -154,17 +134,14 @@ std::optional<RunTimeFields> ParseRunTimeText(std::string_view text) {
     for (size_t i = 0; i <= text.size(); ++i) {
         if (i == text.size() || text[i] == ':' || text[i] == '.') {
             fields.push_back(text.substr(start, i - start));
-            if (i < text.size())
-                separators.push_back(text[i]);
+            if (i < text.size()) separators.push_back(text[i]);
             start = i + 1;
         }
     }
     for (std::string_view field : fields) {
-        if (field.empty() || field.size() > 15)
-            return std::nullopt;
+        if (field.empty() || field.size() > 15) return std::nullopt;
         for (char c : field)
-            if (!IsDigit(c))
-                return std::nullopt;
+            if (!IsDigit(c)) return std::nullopt;
     }
     auto whole = [](std::string_view field) {
         int64_t value = 0;
@@ -205,10 +182,8 @@ std::optional<RunTimeFields> ParseRunTimeText(std::string_view text) {
 bool IsRunTimeReached(std::string_view current, std::string_view target) {
     auto now = ParseRunTimeText(current);
     auto goal = ParseRunTimeText(target);
-    if (!now || !goal)
-        return false;
-    if (now->minutes > goal->minutes)
-        return true;
+    if (!now || !goal) return false;
+    if (now->minutes > goal->minutes) return true;
     return now->minutes == goal->minutes && now->seconds >= goal->seconds;
 }
 

@@ -12,8 +12,8 @@
 #include "platform/audio/audio_clip_library.h"
 #include "platform/audio/audio_device.h"
 #include "platform/audio/audio_frame_service.h"
-#include "platform/core/clock.h"
 #include "platform/base/log.h"
+#include "platform/core/clock.h"
 #include "platform/core/random.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
@@ -24,8 +24,8 @@
 #include "platform/storage/preferences_store.h"
 #include "platform/storage/settings.h"
 #include "platform/ui/button.h"
-#include "platform/work/work_pool.h"
 #include "platform/ui/toggle.h"
+#include "platform/work/work_pool.h"
 
 namespace echo::game {
 
@@ -35,11 +35,9 @@ namespace {
 // action on its button.
 void PressByPath(World& world, UiPointerAction action, std::string_view path) {
     Object* target = nullptr;
-    if (Scene* active = world.ActiveScene())
-        target = active->FindByPath(path);
+    if (Scene* active = world.ActiveScene()) target = active->FindByPath(path);
     for (Scene* scene : world.LoadedScenes()) {
-        if (target)
-            break;
+        if (target) break;
         target = scene->FindByPath(path);
     }
     if (!target) {
@@ -49,8 +47,7 @@ void PressByPath(World& world, UiPointerAction action, std::string_view path) {
     Button* button = target->GetComponent<Button>();
     // A switch (the privacy acceptance) is pressed the way a tap flips it.
     if (Toggle* toggle = target->GetComponent<Toggle>(); toggle && !button) {
-        if (action == UiPointerAction::Press)
-            toggle->Click();
+        if (action == UiPointerAction::Press) toggle->Click();
         return;
     }
     if (!button) {
@@ -100,8 +97,8 @@ std::string SceneSummaryLine(const World& world) {
 }
 
 std::string PlayerPositionLine(const glm::vec3& position) {
-    return "echorun: player final position " + Vec3Text("(%.3f, %.3f, %.3f)", position) +
-           " exact " + Vec3Text("(%a, %a, %a)", position);
+    return "echorun: player final position " + Vec3Text("(%.3f, %.3f, %.3f)", position) + " exact " +
+           Vec3Text("(%a, %a, %a)", position);
 }
 
 Result<std::unique_ptr<GameSession>> GameSession::Start(const RunnerOptions& options, const SessionMode& mode) {
@@ -110,8 +107,7 @@ Result<std::unique_ptr<GameSession>> GameSession::Start(const RunnerOptions& opt
     s->options_ = options;
 
     AppFolders& folders = AppFolders::Current();
-    if (!options.dataDir.empty())
-        folders.SetPersistentDataPath(options.dataDir);
+    if (!options.dataDir.empty()) folders.SetPersistentDataPath(options.dataDir);
     if (auto made = folders.EnsurePersistentDataPath(); !made) {
         LogError("echorun: bad data folder: " + made.error().message);
         return Error{"bad data folder"};
@@ -119,8 +115,7 @@ Result<std::unique_ptr<GameSession>> GameSession::Start(const RunnerOptions& opt
 
     if (auto loaded = SettingsStore::Current().LoadFile(SettingsStore::DefaultFilePath()); !loaded)
         LogWarning("echorun: settings file ignored: " + loaded.error().message);
-    if (!options.levelList.empty())
-        SettingsStore::Current().Set(kLevelListFileSetting.Name(), options.levelList);
+    if (!options.levelList.empty()) SettingsStore::Current().Set(kLevelListFileSetting.Name(), options.levelList);
 
     // The input script is read before anything runs so a bad file fails fast.
     if (!options.inputFile.empty()) {
@@ -150,8 +145,7 @@ Result<std::unique_ptr<GameSession>> GameSession::Start(const RunnerOptions& opt
     s->simulatedClock_ = mode.simulatedClock;
     // A simulated run draws the same random numbers every time (the ghosts picked, their starts,
     // nicknames and flags), so the same options and input give the same run.
-    if (mode.simulatedClock)
-        SeedSharedRandom(options.seed);
+    if (mode.simulatedClock) SeedSharedRandom(options.seed);
     // Made before the world, so it outlives the requests that routines in the world hold.
     s->http_ = std::make_unique<HttpClient>();
     HttpClient::SetDefault(s->http_.get());
@@ -162,16 +156,14 @@ Result<std::unique_ptr<GameSession>> GameSession::Start(const RunnerOptions& opt
     // Made after the world, so it detaches before the world unloads its scenes.
     s->physics_ = std::make_unique<PhysicsWorld>();
     s->physics_->Attach(world);
-    for (const std::string& dir : options.sceneDirs)
-        world.AddSceneDirectory(dir);
+    for (const std::string& dir : options.sceneDirs) world.AddSceneDirectory(dir);
     AddGameSceneDirectories(world, folders.ResourcesPath());
 
     s->input_ = std::make_unique<InputSystem>(s->script_.get());
     s->input_->Attach(world);
     if (s->script_) {
-        s->script_->SetUiHandler([&world](UiPointerAction action, std::string_view path) {
-            PressByPath(world, action, path);
-        });
+        s->script_->SetUiHandler(
+            [&world](UiPointerAction action, std::string_view path) { PressByPath(world, action, path); });
     }
 
     // Before the first scene, as the application's first step: the engine's analytics go off.
@@ -195,12 +187,10 @@ GameSession::~GameSession() {
 }
 
 std::int64_t GameSession::PlannedFrames() const {
-    if (options_.frames)
-        return *options_.frames;
+    if (options_.frames) return *options_.frames;
     double seconds = options_.seconds.value_or(kDefaultRunSeconds);
     // Without an explicit length the run lasts until the script's last event has been played.
-    if (!options_.seconds && script_)
-        seconds = std::max(seconds, script_->EndTime() + options_.frameDt);
+    if (!options_.seconds && script_) seconds = std::max(seconds, script_->EndTime() + options_.frameDt);
     return static_cast<std::int64_t>(std::ceil(seconds / options_.frameDt - 1e-9));
 }
 
@@ -222,8 +212,7 @@ void WaitForOutsideWork(HttpClient& http) {
 
 void GameSession::Frame() {
     World& world = *world_;
-    if (simulatedClock_)
-        WaitForOutsideWork(*http_);
+    if (simulatedClock_) WaitForOutsideWork(*http_);
     world.Frame();
     ++framesRun_;
     if (options_.tracePlayer && world.GameTime() + 1e-9 >= nextTrace_) {
@@ -243,8 +232,7 @@ void GameSession::FinishNetwork(std::int64_t maxFrames) {
         Frame();
         ++extra;
     }
-    if (extra > 0)
-        LogInfo("echorun: " + std::to_string(extra) + " more frames for the ghost service");
+    if (extra > 0) LogInfo("echorun: " + std::to_string(extra) + " more frames for the ghost service");
 }
 
 void GameSession::DrainNetwork(double seconds) {

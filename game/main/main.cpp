@@ -21,11 +21,8 @@ int main(int argc, char** argv) {
         std::fputs(echo::game::RunnerUsage().c_str(), stdout);
         return echo::game::kExitOk;
     }
-    if (!options->sendGhost.empty())
-        return echo::game::RunSendGhost(*options);
-    if (!options->screenshot.empty())
-        return echo::game::RunScreenshot(*options);
-    if (!options->headless)
-        return echo::game::RunWindowed(*options);
+    if (!options->sendGhost.empty()) return echo::game::RunSendGhost(*options);
+    if (!options->screenshot.empty()) return echo::game::RunScreenshot(*options);
+    if (!options->headless) return echo::game::RunWindowed(*options);
     return echo::game::RunHeadless(*options);
 }

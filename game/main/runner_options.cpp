@@ -32,8 +32,7 @@ Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args)
             options.headless = true;
             continue;
         }
-        if (arg.substr(0, 2) != "--")
-            return Error{"unexpected argument \"" + std::string(arg) + "\""};
+        if (arg.substr(0, 2) != "--") return Error{"unexpected argument \"" + std::string(arg) + "\""};
 
         // "--name value" or "--name=value".
         std::string_view name = arg;
@@ -42,26 +41,20 @@ Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args)
             name = arg.substr(0, eq);
             inlineValue = arg.substr(eq + 1);
         }
-        static const std::string_view kValued[] = {"--scene",     "--frames",      "--seconds",
-                                                   "--frame-dt",  "--input",       "--data-dir",
-                                                   "--scene-dir", "--trace-player", "--screenshot",
-                                                   "--at",        "--size",        "--send-ghost",  "--seed",
-                                                   "--level-list"};
+        static const std::string_view kValued[] = {
+            "--scene",        "--frames",     "--seconds", "--frame-dt", "--input",      "--data-dir", "--scene-dir",
+            "--trace-player", "--screenshot", "--at",      "--size",     "--send-ghost", "--seed",     "--level-list"};
         bool known = false;
-        for (std::string_view valued : kValued)
-            known = known || name == valued;
-        if (!known)
-            return Error{"unknown option " + std::string(name)};
+        for (std::string_view valued : kValued) known = known || name == valued;
+        if (!known) return Error{"unknown option " + std::string(name)};
         std::string_view value;
         if (inlineValue) {
             value = *inlineValue;
         } else {
-            if (k + 1 >= args.size())
-                return Error{"option " + std::string(name) + " needs a value"};
+            if (k + 1 >= args.size()) return Error{"option " + std::string(name) + " needs a value"};
             value = args[++k];
         }
-        if (value.empty())
-            return Error{"option " + std::string(name) + " needs a value"};
+        if (value.empty()) return Error{"option " + std::string(name) + " needs a value"};
 
         const std::string quoted = "\"" + std::string(value) + "\"";
         if (name == "--scene") {
@@ -119,14 +112,10 @@ Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args)
             options.height = static_cast<int>(h);
         }
     }
-    if (options.help)
-        return options;
-    if (options.frames && options.seconds)
-        return Error{"--frames and --seconds exclude each other"};
-    if (!options.screenshot.empty() && !options.at)
-        return Error{"--screenshot needs --at SECONDS"};
-    if (options.at && options.screenshot.empty())
-        return Error{"--at goes with --screenshot FILE"};
+    if (options.help) return options;
+    if (options.frames && options.seconds) return Error{"--frames and --seconds exclude each other"};
+    if (!options.screenshot.empty() && !options.at) return Error{"--screenshot needs --at SECONDS"};
+    if (options.at && options.screenshot.empty()) return Error{"--at goes with --screenshot FILE"};
     if (!options.screenshot.empty() && options.headless)
         return Error{"--screenshot draws through the real renderer; leave out --headless"};
     if (!options.screenshot.empty() && (options.frames || options.seconds))

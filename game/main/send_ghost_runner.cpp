@@ -5,10 +5,10 @@
 #include "game/game_components.h"
 #include "game/ghost/ghost_api.h"
 #include "game/ghost/ghost_loader.h"
-#include "game/record/ghost_record_file.h"
 #include "game/main/headless_runner.h"
-#include "platform/core/clock.h"
+#include "game/record/ghost_record_file.h"
 #include "platform/base/log.h"
+#include "platform/core/clock.h"
 #include "platform/core/world.h"
 #include "platform/net/http_client.h"
 #include "platform/storage/app_folders.h"
@@ -29,13 +29,11 @@ int RunSendGhost(const RunnerOptions& options) {
     const std::string& level = options.sendGhost;
     RegisterGameComponents();
     AppFolders& folders = AppFolders::Current();
-    if (!options.dataDir.empty())
-        folders.SetPersistentDataPath(options.dataDir);
+    if (!options.dataDir.empty()) folders.SetPersistentDataPath(options.dataDir);
     if (auto loaded = SettingsStore::Current().LoadFile(SettingsStore::DefaultFilePath()); !loaded)
         LogWarning("echorun: settings file ignored: " + loaded.error().message);
     auto path = GhostRecordFile::PathFor(folders.PersistentDataPath(), level);
-    if (!path.ok())
-        return Report(level, path.error().message, kExitBadUsage);
+    if (!path.ok()) return Report(level, path.error().message, kExitBadUsage);
     if (auto record = GhostRecordFile::Read(*path); !record.ok())
         return Report(level, record.error().message, kExitSendFailed);
 

@@ -26,10 +26,8 @@ const Setting<int> kFrameCap{"frame_cap", 120};
 
 int RunWindowed(const RunnerOptions& options) {
     const auto started = std::chrono::steady_clock::now();
-    auto session =
-        GameSession::Start(options, SessionMode{/*simulatedClock=*/false, /*silent=*/false});
-    if (!session)
-        return kExitBadUsage;
+    auto session = GameSession::Start(options, SessionMode{/*simulatedClock=*/false, /*silent=*/false});
+    if (!session) return kExitBadUsage;
     World& world = (*session)->GetWorld();
     auto view = GameView::Open(options, world, /*vsync=*/true);
     if (!view) {
@@ -46,8 +44,7 @@ int RunWindowed(const RunnerOptions& options) {
     SdlInputSource devices(window.Size());
     devices.SetScreenDpi(window.DisplayDpi());
     // A script, when given, drives the player; the devices then only steer the window.
-    if (!(*session)->Script())
-        (*session)->Input().SetSource(&devices);
+    if (!(*session)->Script()) (*session)->Input().SetSource(&devices);
     (*session)->Input().GetCursor().SetBackend(&window);
 
     bool firstFrame = true;
@@ -60,8 +57,7 @@ int RunWindowed(const RunnerOptions& options) {
         window.Present();
         if (firstFrame) {
             firstFrame = false;
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             char text[64];
             std::snprintf(text, sizeof text, "%.3f", seconds);
             LogInfo(std::string("echorun: first frame on screen after ") + text + " s");

@@ -28,7 +28,8 @@ std::vector<UiWorldImage> ProjectWorldImages(World& world, const Camera& camera,
         const float cx = (ndc.x * 0.5f + 0.5f) * static_cast<float>(width);
         const float cy = (0.5f - ndc.y * 0.5f) * static_cast<float>(height);
         if (!std::isfinite(cx + cy + size) || size < 1.0f) continue;
-        if (cx + size < 0 || cy + size < 0 || cx - size > static_cast<float>(width) || cy - size > static_cast<float>(height))
+        if (cx + size < 0 || cy + size < 0 || cx - size > static_cast<float>(width) ||
+            cy - size > static_cast<float>(height))
             continue;
         placed.push_back(UiWorldImage{image, cx - size * 0.5f, cy - size * 0.5f, size, size});
     }

@@ -28,8 +28,7 @@ bool OverUi(World& world, glm::vec2 pixel) {
 
 const Camera* MainCamera(const World& world) {
     for (const Camera* camera : world.FindAll<Camera>())
-        if (camera->Enabled())
-            return camera;
+        if (camera->Enabled()) return camera;
     return nullptr;
 }
 
@@ -39,29 +38,23 @@ void ClickCharSelect::OnFrame() {
     World& world = GetWorld();
     const InputState& input = Input(world);
     if (!CursorOf(world).Locked() && input.GetMouseButtonDown(MouseButton::Left)) {
-        if (!OverUi(world, input.MousePosition()))
-            CastAt(input.MousePosition());
+        if (!OverUi(world, input.MousePosition())) CastAt(input.MousePosition());
         return;
     }
     const auto& touches = input.Touches();
-    if (touches.empty() || touches.front().phase != TouchPhase::Began)
-        return;
-    if (!OverUi(world, touches.front().position))
-        CastAt(touches.front().position);
+    if (touches.empty() || touches.front().phase != TouchPhase::Began) return;
+    if (!OverUi(world, touches.front().position)) CastAt(touches.front().position);
 }
 
 void ClickCharSelect::CastAt(glm::vec2 pixel) {
     World& world = GetWorld();
     const Camera* camera = MainCamera(world);
-    if (!camera)
-        return;
+    if (!camera) return;
     const Ray ray = ScreenPointToRay(*camera, pixel, Input(world).ScreenSize());
     const auto hit = Raycast(world, ray.origin, ray.direction, kUnlimited);
-    if (!hit || !hit->collider || &hit->collider->GetObject() != &GetObject())
-        return;
+    if (!hit || !hit->collider || &hit->collider->GetObject() != &GetObject()) return;
     SelectCharCanvas* canvas = selectCharCanvas.Get();
-    if (!canvas)
-        return;
+    if (!canvas) return;
     PlayMenuEffect();
     canvas->On_SelectChar(charType);
 }

@@ -11,15 +11,14 @@
 
 namespace echo::game {
 
-ECHO_REFLECT(DeleteAccount, ECHO_FIELD(randomDeleteNums), ECHO_FIELD(deleteNumsText),
-             ECHO_FIELD(delNumInput), ECHO_FIELD(delOkImg), ECHO_FIELD(delNoImg),
-             ECHO_FIELD(yesDelButton), ECHO_FIELD(noDelButton), ECHO_METHOD(DeleteMyAccount))
+ECHO_REFLECT(DeleteAccount, ECHO_FIELD(randomDeleteNums), ECHO_FIELD(deleteNumsText), ECHO_FIELD(delNumInput),
+             ECHO_FIELD(delOkImg), ECHO_FIELD(delNoImg), ECHO_FIELD(yesDelButton), ECHO_FIELD(noDelButton),
+             ECHO_METHOD(DeleteMyAccount))
 
 namespace {
 
 void Show(const Ref<Object>& object, bool shown) {
-    if (Object* o = object.Get())
-        o->SetActive(shown);
+    if (Object* o = object.Get()) o->SetActive(shown);
 }
 
 }  // namespace
@@ -29,14 +28,12 @@ void DeleteAccount::OnStart() {
     // 99999 itself is never drawn.
     std::uniform_int_distribution<int32_t> number(10000, 99998);
     randomDeleteNums = number(engine);
-    if (TextLabel* label = deleteNumsText.Get())
-        label->text = std::to_string(randomDeleteNums);
+    if (TextLabel* label = deleteNumsText.Get()) label->text = std::to_string(randomDeleteNums);
 }
 
 void DeleteAccount::OnActivate() {
     Show(delNoImg, false);
-    if (InputField* field = delNumInput.Get())
-        field->SetText("");
+    if (InputField* field = delNumInput.Get()) field->SetText("");
 }
 
 void DeleteAccount::DeleteMyAccount() {
@@ -58,8 +55,7 @@ void DeleteAccount::DeleteMyAccountConfirm() {
     store.DeleteAll();
     // Written empty now, so the store has nothing left to write into the emptied folder later.
     (void)store.Save();
-    if (!DeleteDirectoryContents(AppFolders::Current().PersistentDataPath()))
-        return;
+    if (!DeleteDirectoryContents(AppFolders::Current().PersistentDataPath())) return;
     LogInfo("Deletion completed.");
     // Where the platform cannot end the game, it stays open with the accepted mark shown.
     QuitApplication();
@@ -67,8 +63,7 @@ void DeleteAccount::DeleteMyAccountConfirm() {
 
 bool DeleteAccount::DeleteDirectoryContents(const std::string& directoryPath) {
     auto wiped = DeleteFolderContents(directoryPath);
-    if (!wiped)
-        LogError("DeleteAccount: " + wiped.error().message);
+    if (!wiped) LogError("DeleteAccount: " + wiped.error().message);
     return wiped.ok();
 }
 

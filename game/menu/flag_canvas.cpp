@@ -13,16 +13,14 @@
 namespace echo::game {
 
 ECHO_REFLECT(FlagCanvas, ECHO_FIELD(flagSprites), ECHO_FIELD(emptyFlag), ECHO_FIELD(flagsCanvas),
-             ECHO_FIELD(flagsContent), ECHO_FIELD(goFlag), ECHO_FIELD(settingsCanvas),
-             ECHO_FIELD(menuCanvas), ECHO_METHOD(On_FlagClicked), ECHO_METHOD(LoadFlagSprites),
-             ECHO_METHOD(On_Open), ECHO_METHOD(On_Close))
+             ECHO_FIELD(flagsContent), ECHO_FIELD(goFlag), ECHO_FIELD(settingsCanvas), ECHO_FIELD(menuCanvas),
+             ECHO_METHOD(On_FlagClicked), ECHO_METHOD(LoadFlagSprites), ECHO_METHOD(On_Open), ECHO_METHOD(On_Close))
 
 namespace {
 
 std::string UpperCase(std::string text) {
     for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return text;
 }
 
@@ -41,45 +39,35 @@ void FlagCanvas::OnCreate() {
 }
 
 void FlagCanvas::FindPeers() {
-    if (!Attached())
-        return;
+    if (!Attached()) return;
     World& world = GetWorld();
-    if (!menuCanvas)
-        menuCanvas = Ref<MenuCanvas>(world.Find<MenuCanvas>());
-    if (!settingsCanvas)
-        settingsCanvas = Ref<SettingsCanvas>(world.Find<SettingsCanvas>());
+    if (!menuCanvas) menuCanvas = Ref<MenuCanvas>(world.Find<MenuCanvas>());
+    if (!settingsCanvas) settingsCanvas = Ref<SettingsCanvas>(world.Find<SettingsCanvas>());
 }
 
 void FlagCanvas::OnStart() {
-    if (!goFlag || !flagsContent)
-        return;
+    if (!goFlag || !flagsContent) return;
     for (const std::string& sprite : flagSprites) {
         Object* button = GetWorld().Instantiate(*goFlag, flagsContent.Get());
-        if (!button)
-            continue;
+        if (!button) continue;
         button->SetName(sprite);
-        if (Image* picture = button->GetComponent<Image>())
-            picture->sprite = sprite;
+        if (Image* picture = button->GetComponent<Image>()) picture->sprite = sprite;
         // A small code label on the button, when the template has one, names the flag.
-        if (TextLabel* code = button->GetComponentInChildren<TextLabel>(true))
-            code->text = UpperCase(sprite);
+        if (TextLabel* code = button->GetComponentInChildren<TextLabel>(true)) code->text = UpperCase(sprite);
         // A template cannot name the picker, so each copy is bound here and passes itself.
         if (Button* control = button->GetComponent<Button>())
-            control->onClick.AddListener(
-                [this, copy = Ref<Object>(button)] { On_FlagClicked(copy.Get()); });
+            control->onClick.AddListener([this, copy = Ref<Object>(button)] { On_FlagClicked(copy.Get()); });
     }
 }
 
 void FlagCanvas::On_FlagClicked(Object* sender) {
-    if (!sender)
-        return;
+    if (!sender) return;
     PlayMenuEffect();
     LogInfo("FlagsSelectCanvas click " + sender->Name());
     selectedFlag(sender->Name());
     LogInfo("Pref_SelectedFlag " + selectedFlag());
     LoadFlagSprites();
-    if (Object* picker = flagsCanvas.Get())
-        picker->SetActive(false);
+    if (Object* picker = flagsCanvas.Get()) picker->SetActive(false);
 }
 
 void FlagCanvas::LoadFlagSprites() {
@@ -87,30 +75,25 @@ void FlagCanvas::LoadFlagSprites() {
     FindPeers();
     const std::string sprite = getFlagSpriteFromName(selectedFlag());
     if (SettingsCanvas* settings = settingsCanvas.Get())
-        if (Image* flag = settings->settingsFlag.Get())
-            flag->sprite = sprite;
+        if (Image* flag = settings->settingsFlag.Get()) flag->sprite = sprite;
     if (MenuCanvas* menu = menuCanvas.Get())
-        if (Image* flag = menu->menuFlag.Get())
-            flag->sprite = sprite;
+        if (Image* flag = menu->menuFlag.Get()) flag->sprite = sprite;
 }
 
 std::string FlagCanvas::getFlagSpriteFromName(std::string_view name) const {
     for (const std::string& sprite : flagSprites)
-        if (sprite == name)
-            return sprite;
+        if (sprite == name) return sprite;
     return emptyFlag;
 }
 
 void FlagCanvas::On_Open() {
     PlayMenuEffect();
-    if (Object* picker = flagsCanvas.Get())
-        picker->SetActive(true);
+    if (Object* picker = flagsCanvas.Get()) picker->SetActive(true);
 }
 
 void FlagCanvas::On_Close() {
     PlayMenuEffect();
-    if (Object* picker = flagsCanvas.Get())
-        picker->SetActive(false);
+    if (Object* picker = flagsCanvas.Get()) picker->SetActive(false);
 }
 
 }  // namespace echo::game

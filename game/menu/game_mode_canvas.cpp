@@ -24,8 +24,7 @@ void GameModeCanvas::On_Close() {
 }
 
 void GameModeCanvas::PlayLevel() {
-    if (!IsLevelUnlocked(sceneName))
-        return;
+    if (!IsLevelUnlocked(sceneName)) return;
     GetWorld().RequestLoadScene(sceneName);
 }
 

@@ -5,16 +5,13 @@
 
 namespace echo::game {
 
-ECHO_REFLECT(JoinCanvas, ECHO_FIELD(roomId), ECHO_FIELD(titleText), ECHO_METHOD(numpadNum),
-             ECHO_METHOD(ClearRoomId))
+ECHO_REFLECT(JoinCanvas, ECHO_FIELD(roomId), ECHO_FIELD(titleText), ECHO_METHOD(numpadNum), ECHO_METHOD(ClearRoomId))
 
 void JoinCanvas::numpadNum(std::string num) {
     TextLabel* label = roomId.Get();
-    if (!label)
-        return;
+    if (!label) return;
     if (num == "del") {
-        if (!label->text.empty())
-            label->text.erase(Utf8LastCharStart(label->text));
+        if (!label->text.empty()) label->text.erase(Utf8LastCharStart(label->text));
         return;
     }
     if (num == "ok") {
@@ -25,10 +22,8 @@ void JoinCanvas::numpadNum(std::string num) {
 }
 
 void JoinCanvas::ClearRoomId() {
-    if (TextLabel* label = roomId.Get())
-        label->text.clear();
-    if (TextLabel* title = titleText.Get())
-        title->text = "ENTER ROOM ID";
+    if (TextLabel* label = roomId.Get()) label->text.clear();
+    if (TextLabel* title = titleText.Get()) title->text = "ENTER ROOM ID";
 }
 
 }  // namespace echo::game

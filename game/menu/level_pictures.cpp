@@ -16,8 +16,7 @@ namespace {
 
 // A picture name is a plain file name: nothing that could reach outside the pictures folder.
 bool PlainName(std::string_view name) {
-    if (name.empty() || name == "." || name == "..")
-        return false;
+    if (name.empty() || name == "." || name == "..") return false;
     return name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos &&
            name.find('\0') == std::string_view::npos;
 }
@@ -25,16 +24,12 @@ bool PlainName(std::string_view name) {
 }  // namespace
 
 bool LevelPictureAvailable(std::string_view sprite) {
-    if (!PlainName(sprite))
-        return false;
-    if (UiPictureFiles::Shared().Find(sprite))
-        return true;
-    const std::string path =
-        AppFolders::Current().ResourcesPath() + "/level_pictures/" + std::string(sprite) + ".png";
+    if (!PlainName(sprite)) return false;
+    if (UiPictureFiles::Shared().Find(sprite)) return true;
+    const std::string path = AppFolders::Current().ResourcesPath() + "/level_pictures/" + std::string(sprite) + ".png";
     // Files tried and not found are not looked for again at every rebuild of the map.
     static std::set<std::string, std::less<>> missing;
-    if (missing.contains(path))
-        return false;
+    if (missing.contains(path)) return false;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         missing.insert(path);

@@ -10,8 +10,7 @@ ECHO_REFLECT(LoadDebugLevel, ECHO_FIELD(levelName))
 
 void LoadDebugLevel::OnStart() {
     World& world = GetWorld();
-    if (world.Find<LevelSettings>())
-        return;
+    if (world.Find<LevelSettings>()) return;
     LogInfo("LoadDebugLevel: no level loaded, loading " + levelName);
     world.RequestLoadScene(levelName);
 }

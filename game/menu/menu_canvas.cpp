@@ -15,36 +15,30 @@ ECHO_REFLECT(MenuCanvas, ECHO_FIELD(nickText), ECHO_FIELD(menuFlag), ECHO_FIELD(
              ECHO_METHOD(On_ClosePanel))
 
 void MenuCanvas::OnCreate() {
-    if (FlagCanvas* flags = flagCanvas.Get())
-        flags->LoadFlagSprites();
-    if (SelectCharCanvas* chars = selectCharCanvas.Get())
-        chars->CharChange();
+    if (FlagCanvas* flags = flagCanvas.Get()) flags->LoadFlagSprites();
+    if (SelectCharCanvas* chars = selectCharCanvas.Get()) chars->CharChange();
 }
 
 void MenuCanvas::OnStart() {
     Cursor& cursor = CursorOf(GetWorld());
     cursor.Unlock();
     cursor.Show();
-    if (AudioManager* player = AudioManager::i.Get())
-        player->GameMusic("gamemusic");
+    if (AudioManager* player = AudioManager::i.Get()) player->GameMusic("gamemusic");
     ReloadNick();
 }
 
 void MenuCanvas::ReloadNick() {
-    if (TextLabel* label = nickText.Get())
-        label->text = SettingsCanvas::playerNick();
+    if (TextLabel* label = nickText.Get()) label->text = SettingsCanvas::playerNick();
 }
 
 void MenuCanvas::On_OpenPanel(Object* panel) {
     PlayMenuEffect();
-    if (panel)
-        panel->SetActive(true);
+    if (panel) panel->SetActive(true);
 }
 
 void MenuCanvas::On_ClosePanel(Object* panel) {
     PlayMenuEffect();
-    if (panel)
-        panel->SetActive(false);
+    if (panel) panel->SetActive(false);
 }
 
 }  // namespace echo::game

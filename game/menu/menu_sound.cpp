@@ -5,8 +5,7 @@
 namespace echo::game {
 
 void PlayMenuEffect(std::string_view name) {
-    if (AudioManager* player = AudioManager::i.Get())
-        player->SoundFx(name);
+    if (AudioManager* player = AudioManager::i.Get()) player->SoundFx(name);
 }
 
 }  // namespace echo::game

@@ -10,8 +10,7 @@ std::string CutToTextUnits(std::string_view utf8, std::size_t maxUnits) {
         std::size_t next = pos;
         const char32_t cp = Utf8Next(utf8, next);
         const std::size_t width = cp > 0xFFFF ? 2 : 1;
-        if (units + width > maxUnits)
-            break;
+        if (units + width > maxUnits) break;
         units += width;
         pos = next;
     }

@@ -15,18 +15,14 @@ ECHO_REFLECT(RateManager, ECHO_METHOD(RateCheck))
 void RateManager::OnStart() {
     const Scene* active = GetWorld().ActiveScene();
     std::string name = active ? active->Name() : std::string();
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    if (name == "menu")
-        RateCheck();
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (name == "menu") RateCheck();
 }
 
 void RateManager::RateCheck() {
-    if (Pref_Voted())
-        return;
+    if (Pref_Voted()) return;
     const int32_t wins = PreferencesStore::Current().GetInt(kGameWinKey, 0);
-    if (wins <= 0 || wins % 5 != 0 || wins == LastShowWin())
-        return;
+    if (wins <= 0 || wins % 5 != 0 || wins == LastShowWin()) return;
     LastShowWin(wins);
     ShowRatingPrompt(GetWorld(), &RateManager::PopupClosed);
 }

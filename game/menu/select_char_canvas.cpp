@@ -22,14 +22,11 @@ void SelectCharCanvas::On_SelectChar(std::string charValue) {
 
 void SelectCharCanvas::CharChange() {
     const std::string value = selectChar();
-    if (value != "male" && value != "female")
-        return;
+    if (value != "male" && value != "female") return;
     const bool male = value == "male";
-    for (auto [object, shown] :
-         {std::pair{maleChar.Get(), male}, std::pair{femaleChar2.Get(), male},
-          std::pair{femaleChar.Get(), !male}, std::pair{maleChar2.Get(), !male}})
-        if (object)
-            object->SetActive(shown);
+    for (auto [object, shown] : {std::pair{maleChar.Get(), male}, std::pair{femaleChar2.Get(), male},
+                                 std::pair{femaleChar.Get(), !male}, std::pair{maleChar2.Get(), !male}})
+        if (object) object->SetActive(shown);
 }
 
 }  // namespace echo::game

@@ -14,12 +14,10 @@
 
 namespace echo::game {
 
-ECHO_REFLECT(SettingsCanvas, ECHO_FIELD(soundOff), ECHO_FIELD(soundOn), ECHO_FIELD(musicOff),
-             ECHO_FIELD(musicOn), ECHO_FIELD(nickInput), ECHO_FIELD(menuCanvas),
-             ECHO_FIELD(flagCanvas), ECHO_FIELD(settingsFlag), ECHO_FIELD(audioManager),
-             ECHO_METHOD(On_PrivacyURL), ECHO_METHOD(ChangeNick), ECHO_METHOD(SoundsStatus),
-             ECHO_METHOD(OnSoundsOnOff), ECHO_METHOD(MusicStatus), ECHO_METHOD(OnMusicOnOff),
-             ECHO_METHOD(On_Close))
+ECHO_REFLECT(SettingsCanvas, ECHO_FIELD(soundOff), ECHO_FIELD(soundOn), ECHO_FIELD(musicOff), ECHO_FIELD(musicOn),
+             ECHO_FIELD(nickInput), ECHO_FIELD(menuCanvas), ECHO_FIELD(flagCanvas), ECHO_FIELD(settingsFlag),
+             ECHO_FIELD(audioManager), ECHO_METHOD(On_PrivacyURL), ECHO_METHOD(ChangeNick), ECHO_METHOD(SoundsStatus),
+             ECHO_METHOD(OnSoundsOnOff), ECHO_METHOD(MusicStatus), ECHO_METHOD(OnMusicOnOff), ECHO_METHOD(On_Close))
 
 namespace {
 constexpr const char* kMusicName = "gamemusic";
@@ -35,8 +33,7 @@ std::string SettingsCanvas::GenerateNick() {
 std::string SettingsCanvas::playerNick() {
     PreferencesStore& store = PreferencesStore::Current();
     std::string nick = store.GetString(kPlayerNickKey);
-    if (!nick.empty())
-        return nick;
+    if (!nick.empty()) return nick;
     nick = GenerateNick();
     StoreTextAndSave(kPlayerNickKey, nick);
     return nick;
@@ -47,17 +44,14 @@ void SettingsCanvas::playerNick(std::string_view value) {
 }
 
 void SettingsCanvas::OnCreate() {
-    if (!menuCanvas)
-        menuCanvas = Ref<MenuCanvas>(GetWorld().Find<MenuCanvas>());
-    if (FlagCanvas* flags = flagCanvas.Get())
-        flags->LoadFlagSprites();
+    if (!menuCanvas) menuCanvas = Ref<MenuCanvas>(GetWorld().Find<MenuCanvas>());
+    if (FlagCanvas* flags = flagCanvas.Get()) flags->LoadFlagSprites();
 }
 
 void SettingsCanvas::OnActivate() {
     SoundsStatus();
     MusicStatus();
-    if (InputField* field = nickInput.Get())
-        field->SetText(playerNick());
+    if (InputField* field = nickInput.Get()) field->SetText(playerNick());
 }
 
 AudioManager* SettingsCanvas::Player() const {
@@ -65,28 +59,23 @@ AudioManager* SettingsCanvas::Player() const {
 }
 
 void SettingsCanvas::ShowSwitch(Object* off, Object* on, bool isOn) {
-    if (off)
-        off->SetActive(!isOn);
-    if (on)
-        on->SetActive(isOn);
+    if (off) off->SetActive(!isOn);
+    if (on) on->SetActive(isOn);
 }
 
 void SettingsCanvas::SoundsStatus() {
     const std::string value = AudioManager::soundFx();
-    if (value == "True" || value == "False")
-        ShowSwitch(soundOff.Get(), soundOn.Get(), value == "True");
+    if (value == "True" || value == "False") ShowSwitch(soundOff.Get(), soundOn.Get(), value == "True");
 }
 
 void SettingsCanvas::MusicStatus() {
     const std::string value = AudioManager::gameMusic();
-    if (value == "True" || value == "False")
-        ShowSwitch(musicOff.Get(), musicOn.Get(), value == "True");
+    if (value == "True" || value == "False") ShowSwitch(musicOff.Get(), musicOn.Get(), value == "True");
 }
 
 void SettingsCanvas::OnSoundsOnOff() {
     const std::string value = AudioManager::soundFx();
-    if (value != "True" && value != "False")
-        return;
+    if (value != "True" && value != "False") return;
     const bool nowOn = value == "False";
     AudioManager::soundFx(nowOn ? "True" : "False");
     ShowSwitch(soundOff.Get(), soundOn.Get(), nowOn);
@@ -94,14 +83,12 @@ void SettingsCanvas::OnSoundsOnOff() {
 
 void SettingsCanvas::OnMusicOnOff() {
     const std::string value = AudioManager::gameMusic();
-    if (value != "True" && value != "False")
-        return;
+    if (value != "True" && value != "False") return;
     const bool nowOn = value == "False";
     AudioManager::gameMusic(nowOn ? "True" : "False");
     ShowSwitch(musicOff.Get(), musicOn.Get(), nowOn);
     AudioManager* player = Player();
-    if (!player)
-        return;
+    if (!player) return;
     if (nowOn)
         player->GameMusic(kMusicName);
     else
@@ -111,8 +98,7 @@ void SettingsCanvas::OnMusicOnOff() {
 void SettingsCanvas::ChangeNick() {
     const std::string typed = nickInput ? nickInput->text : std::string();
     playerNick(CutToTextUnits(typed));
-    if (MenuCanvas* menu = menuCanvas.Get())
-        menu->ReloadNick();
+    if (MenuCanvas* menu = menuCanvas.Get()) menu->ReloadNick();
 }
 
 void SettingsCanvas::On_PrivacyURL() {

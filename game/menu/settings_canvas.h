@@ -21,8 +21,7 @@ class FlagCanvas;
 class MenuCanvas;
 
 /// The privacy page the settings screen opens.
-inline const Setting<std::string> kSettingsPrivacyUrlSetting{"settings_privacy_url",
-                                                             "https://echorun.example/privacy"};
+inline const Setting<std::string> kSettingsPrivacyUrlSetting{"settings_privacy_url", "https://echorun.example/privacy"};
 
 class SettingsCanvas : public Component {
     ECHO_COMPONENT(SettingsCanvas)

@@ -5,8 +5,7 @@
 
 namespace echo::game {
 
-UploadPayload UploadPayload::From(const GhostData& record, std::string version,
-                                  std::string fileText) {
+UploadPayload UploadPayload::From(const GhostData& record, std::string version, std::string fileText) {
     UploadPayload payload;
     payload.nick = record.nick;
     payload.flag = record.flag;
@@ -34,9 +33,8 @@ std::string FormatGhostDate(std::chrono::system_clock::time_point when) {
     std::tm utc{};
     gmtime_r(&t, &utc);
     char text[80];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  static_cast<int>(rest));
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(rest));
     return text;
 }
 

@@ -30,8 +30,7 @@ struct UploadPayload {
     friend bool operator==(const UploadPayload&, const UploadPayload&) = default;
 };
 
-ECHO_JSON_RECORD(UploadPayload, nick, flag, mapname, mapid, type, time, len, distance, version,
-                 ghost)
+ECHO_JSON_RECORD(UploadPayload, nick, flag, mapname, mapid, type, time, len, distance, version, ghost)
 
 /// The service's answer to an upload; only logged.
 struct ResultGhostUpload {
@@ -65,8 +64,7 @@ struct GhostDoc {
     friend bool operator==(const GhostDoc&, const GhostDoc&) = default;
 };
 
-ECHO_JSON_RECORD(GhostDoc, _id, id, ip, dt, nick, mapname, mapid, type, time, len, version,
-                 filename)
+ECHO_JSON_RECORD(GhostDoc, _id, id, ip, dt, nick, mapname, mapid, type, time, len, version, filename)
 
 /// The service's ghost list.
 struct ResultGetGhosts {
@@ -95,8 +93,7 @@ struct GetGhostPayload {
     friend bool operator==(const GetGhostPayload&, const GetGhostPayload&) = default;
 };
 
-ECHO_JSON_RECORD(GetGhostPayload, id, nick, mapname, mapid, type, time, len, distance, version,
-                 ghost)
+ECHO_JSON_RECORD(GetGhostPayload, id, nick, mapname, mapid, type, time, len, distance, version, ghost)
 
 /// A moment as ISO-8601 UTC text with milliseconds, e.g. "2024-05-01T12:34:56.789Z".
 std::string FormatGhostDate(std::chrono::system_clock::time_point when);

@@ -24,23 +24,17 @@ std::string GhostRecordFile::FolderFor(std::string_view dataPath) {
 }
 
 bool GhostRecordFile::IsSafeMapId(std::string_view mapid) {
-    if (mapid.empty())
-        return false;
-    if (mapid.find('/') != std::string_view::npos)
-        return false;
-    if (mapid.find('\\') != std::string_view::npos)
-        return false;
-    if (mapid.find('\0') != std::string_view::npos)
-        return false;
-    if (mapid.find("..") != std::string_view::npos)
-        return false;
+    if (mapid.empty()) return false;
+    if (mapid.find('/') != std::string_view::npos) return false;
+    if (mapid.find('\\') != std::string_view::npos) return false;
+    if (mapid.find('\0') != std::string_view::npos) return false;
+    if (mapid.find("..") != std::string_view::npos) return false;
     return true;
 }
 
 Result<std::string> GhostRecordFile::PathFor(std::string_view dataPath, std::string_view mapid) {
     if (!IsSafeMapId(mapid)) {
-        return Error{"ghost record: map id \"" + std::string(mapid) +
-                     "\" cannot name a record file"};
+        return Error{"ghost record: map id \"" + std::string(mapid) + "\" cannot name a record file"};
     }
     return FolderFor(dataPath) + std::string(mapid) + ".json";
 }
@@ -49,27 +43,23 @@ Result<void> GhostRecordFile::EnsureFolder(std::string_view dataPath) {
     std::error_code ec;
     std::string folder = FolderFor(dataPath);
     std::filesystem::create_directories(folder, ec);
-    if (ec)
-        return Error{"ghost record: cannot create " + folder + ": " + ec.message()};
+    if (ec) return Error{"ghost record: cannot create " + folder + ": " + ec.message()};
     return Ok();
 }
 
 Result<std::string> GhostRecordFile::ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return FileError("ghost record: cannot open", path, errno);
+    if (!in) return FileError("ghost record: cannot open", path, errno);
     std::ostringstream text;
     text << in.rdbuf();
-    if (in.bad())
-        return FileError("ghost record: cannot read", path, errno);
+    if (in.bad()) return FileError("ghost record: cannot read", path, errno);
     return std::move(text).str();
 }
 
 Result<void> GhostRecordFile::WriteText(const std::string& path, std::string_view text) {
     std::filesystem::path target(path);
     std::error_code ec;
-    if (target.has_parent_path())
-        std::filesystem::create_directories(target.parent_path(), ec);
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
     // A temporary name unique to this process and call, so two writers never share one.
     AtomicWriteOptions options;
     options.uniqueTemporary = true;
@@ -80,14 +70,11 @@ Result<void> GhostRecordFile::WriteText(const std::string& path, std::string_vie
 
 Result<GhostData> GhostRecordFile::Read(const std::string& path) {
     Result<std::string> text = ReadText(path);
-    if (!text.ok())
-        return text.error();
+    if (!text.ok()) return text.error();
     std::string_view body = *text;
-    if (body.substr(0, 3) == "\xEF\xBB\xBF")
-        body.remove_prefix(3);
+    if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
     Result<GhostData> record = json::FromJson<GhostData>(body);
-    if (!record.ok())
-        return Error{"ghost record " + path + ": " + record.error().message};
+    if (!record.ok()) return Error{"ghost record " + path + ": " + record.error().message};
     return record;
 }
 

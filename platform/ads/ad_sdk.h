@@ -114,8 +114,7 @@ public:
     void Reset() {
         std::function<void()> leave = std::exchange(leave_, nullptr);
         const std::shared_ptr<LifeToken> life = life_.lock();
-        if (leave && life && life->Alive())
-            leave();
+        if (leave && life && life->Alive()) leave();
     }
     /// True while subscribed.
     bool Active() const { return static_cast<bool>(leave_); }

@@ -80,8 +80,8 @@ struct AnimState {
     /// Playback rate factor.
     float speed = 1.0f;
 };
-ECHO_STRUCT(AnimState, ECHO_FIELD(name), ECHO_FIELD(motion), ECHO_FIELD(blendParameter),
-            ECHO_FIELD(blend), ECHO_FIELD(speed))
+ECHO_STRUCT(AnimState, ECHO_FIELD(name), ECHO_FIELD(motion), ECHO_FIELD(blendParameter), ECHO_FIELD(blend),
+            ECHO_FIELD(speed))
 
 /// A change of state that the graph makes by itself when its conditions hold.
 struct AnimTransition {
@@ -99,7 +99,7 @@ struct AnimTransition {
     /// (1 = once through).
     float exitTime = -1.0f;
 };
-ECHO_STRUCT(AnimTransition, ECHO_FIELD(from), ECHO_FIELD(to), ECHO_FIELD(conditions),
-            ECHO_FIELD(duration), ECHO_FIELD(exitTime))
+ECHO_STRUCT(AnimTransition, ECHO_FIELD(from), ECHO_FIELD(to), ECHO_FIELD(conditions), ECHO_FIELD(duration),
+            ECHO_FIELD(exitTime))
 
 }  // namespace echo

@@ -41,8 +41,7 @@ void AnimRig::Clear() {
 
 std::size_t AnimRig::SlotFor(const std::string& bone) {
     for (std::size_t k = 0; k < slots_.size(); ++k) {
-        if (slots_[k].name == bone)
-            return k;
+        if (slots_[k].name == bone) return k;
     }
     slots_.push_back(Slot{bone, false, false, {}});
     return slots_.size() - 1;
@@ -58,20 +57,16 @@ struct AnimRig::Compiled {
 namespace {
 
 bool SameMotions(const std::vector<AnimMotion>& a, const std::vector<AnimMotion>& b) {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (std::size_t m = 0; m < a.size(); ++m) {
         const AnimMotion& x = a[m];
         const AnimMotion& y = b[m];
-        if (x.name != y.name || x.length != y.length || x.loop != y.loop ||
-            x.curves.size() != y.curves.size())
+        if (x.name != y.name || x.length != y.length || x.loop != y.loop || x.curves.size() != y.curves.size())
             return false;
         for (std::size_t k = 0; k < x.curves.size(); ++k) {
             const AnimCurve& p = x.curves[k];
             const AnimCurve& q = y.curves[k];
-            if (p.bone != q.bone || p.property != q.property || p.smooth != q.smooth ||
-                p.keys != q.keys)
-                return false;
+            if (p.bone != q.bone || p.property != q.property || p.smooth != q.smooth || p.keys != q.keys) return false;
         }
     }
     return true;
@@ -79,8 +74,7 @@ bool SameMotions(const std::vector<AnimMotion>& a, const std::vector<AnimMotion>
 
 }  // namespace
 
-bool AnimRig::Compile(const std::vector<AnimMotion>& motions, const std::string& owner,
-                      std::vector<Motion>& out) {
+bool AnimRig::Compile(const std::vector<AnimMotion>& motions, const std::string& owner, std::vector<Motion>& out) {
     bool clean = true;
     out.reserve(motions.size());
     for (const AnimMotion& source : motions) {
@@ -90,8 +84,8 @@ bool AnimRig::Compile(const std::vector<AnimMotion>& motions, const std::string&
         motion.loop = source.loop;
         for (const AnimCurve& curveSource : source.curves) {
             if (curveSource.keys.empty()) {
-                LogWarning("Animator on " + owner + ": motion \"" + source.name +
-                           "\" has a curve of \"" + curveSource.bone + "\" without keys");
+                LogWarning("Animator on " + owner + ": motion \"" + source.name + "\" has a curve of \"" +
+                           curveSource.bone + "\" without keys");
                 clean = false;
                 continue;
             }
@@ -114,8 +108,8 @@ bool AnimRig::Compile(const std::vector<AnimMotion>& motions, const std::string&
                     curve.offsets.push_back(value);
             }
             if (!ordered) {
-                LogWarning("Animator on " + owner + ": motion \"" + source.name +
-                           "\" has keys of \"" + curveSource.bone + "\" out of time order");
+                LogWarning("Animator on " + owner + ": motion \"" + source.name + "\" has keys of \"" +
+                           curveSource.bone + "\" out of time order");
                 clean = false;
             }
             motion.curves.push_back(std::move(curve));
@@ -125,19 +119,16 @@ bool AnimRig::Compile(const std::vector<AnimMotion>& motions, const std::string&
     return clean;
 }
 
-void AnimRig::Build(Object& root, const std::vector<AnimMotion>& motions,
-                    const std::string& owner) {
+void AnimRig::Build(Object& root, const std::vector<AnimMotion>& motions, const std::string& owner) {
     Clear();
     built_ = true;
     // Live compilations of the motions seen so far; faulty ones are compiled again each time, so
     // every Animator that has them logs its faults.
     static std::vector<std::weak_ptr<const Compiled>> cache;
-    std::erase_if(cache,
-                  [](const std::weak_ptr<const Compiled>& entry) { return entry.expired(); });
+    std::erase_if(cache, [](const std::weak_ptr<const Compiled>& entry) { return entry.expired(); });
     for (const std::weak_ptr<const Compiled>& entry : cache) {
         std::shared_ptr<const Compiled> compiled = entry.lock();
-        if (!compiled || !SameMotions(compiled->source, motions))
-            continue;
+        if (!compiled || !SameMotions(compiled->source, motions)) continue;
         shared_ = compiled;
         motions_ = compiled->motions;
         slots_ = compiled->slots;
@@ -156,17 +147,15 @@ void AnimRig::Build(Object& root, const std::vector<AnimMotion>& motions,
 
     ForEachDescendant(root, [&](Object& object) {
         for (Slot& slot : slots_) {
-            if (slot.name != object.Name())
-                continue;
+            if (slot.name != object.Name()) continue;
             const Transform& transform = object.GetTransform();
-            slot.bones.push_back(Bone{Ref<Object>(&object), &object, transform.LocalPosition(),
-                                      transform.LocalRotation()});
+            slot.bones.push_back(
+                Bone{Ref<Object>(&object), &object, transform.LocalPosition(), transform.LocalRotation()});
         }
     });
     // One array of every bone, slot after slot: posing walks it straight through.
     for (Slot& slot : slots_) {
-        if (slot.bones.empty())
-            LogWarning("Animator on " + owner + ": no bone \"" + slot.name + "\"");
+        if (slot.bones.empty()) LogWarning("Animator on " + owner + ": no bone \"" + slot.name + "\"");
         slot.first = bones_.size();
         slot.count = slot.bones.size();
         bones_.insert(bones_.end(), slot.bones.begin(), slot.bones.end());
@@ -176,25 +165,21 @@ void AnimRig::Build(Object& root, const std::vector<AnimMotion>& motions,
 }
 
 int AnimRig::MotionIndex(std::string_view name) const {
-    if (!motions_)
-        return -1;
+    if (!motions_) return -1;
     for (std::size_t k = 0; k < motions_->size(); ++k) {
-        if ((*motions_)[k].name == name)
-            return static_cast<int>(k);
+        if ((*motions_)[k].name == name) return static_cast<int>(k);
     }
     return -1;
 }
 
 void AnimRig::Sample(int motionIndex, float seconds, Pose& pose) const {
     pose.assign(slots_.size(), BoneValue{});
-    if (!motions_ || motionIndex < 0 || static_cast<std::size_t>(motionIndex) >= motions_->size())
-        return;
+    if (!motions_ || motionIndex < 0 || static_cast<std::size_t>(motionIndex) >= motions_->size()) return;
     const Motion& motion = (*motions_)[static_cast<std::size_t>(motionIndex)];
     float t = seconds;
     if (motion.loop) {
         t = std::fmod(t, motion.length);
-        if (t < 0.0f)
-            t += motion.length;
+        if (t < 0.0f) t += motion.length;
     } else {
         t = std::clamp(t, 0.0f, motion.length);
     }
@@ -202,15 +187,13 @@ void AnimRig::Sample(int motionIndex, float seconds, Pose& pose) const {
         const std::vector<float>& times = curve.times;
         // Keys are few (a handful per curve): a straight scan beats a search here.
         std::size_t next = 0;
-        while (next < times.size() && times[next] <= t)
-            ++next;
+        while (next < times.size() && times[next] <= t) ++next;
         std::size_t a = next == 0 ? 0 : next - 1;
         std::size_t b = next < times.size() ? next : times.size() - 1;
         float u = 0.0f;
         if (a != b && times[b] > times[a]) {
             u = std::clamp((t - times[a]) / (times[b] - times[a]), 0.0f, 1.0f);
-            if (curve.smooth)
-                u = u * u * (3.0f - 2.0f * u);
+            if (curve.smooth) u = u * u * (3.0f - 2.0f * u);
         }
         BoneValue& value = pose[curve.slot];
         if (curve.rotation)
@@ -242,20 +225,18 @@ void AnimRig::Apply(const Pose& pose) const {
         const Slot& slot = slots_[k];
         for (std::size_t b = slot.first; b < slot.first + slot.count; ++b) {
             const Bone& bone = bones_[b];
-            if (recheck)
-                bone.raw = bone.object.Get();
+            if (recheck) bone.raw = bone.object.Get();
             Object* object = bone.raw;
-            if (!object || !object->ActiveInHierarchy())
-                continue;
+            if (!object || !object->ActiveInHierarchy()) continue;
             Transform& transform = object->GetTransform();
-            if (slot.rotates)
-                transform.SetLocalRotation(bone.restRotation * pose[k].rotation);
-            if (slot.moves)
-                transform.SetLocalPosition(bone.restPosition + pose[k].offset);
+            if (slot.rotates) transform.SetLocalRotation(bone.restRotation * pose[k].rotation);
+            if (slot.moves) transform.SetLocalPosition(bone.restPosition + pose[k].offset);
         }
     }
 }
 
-std::size_t AnimRig::BoneCount() const { return bones_.size(); }
+std::size_t AnimRig::BoneCount() const {
+    return bones_.size();
+}
 
 }  // namespace echo

@@ -43,13 +43,9 @@ public:
     /// Index of the motion called name, or -1.
     int MotionIndex(std::string_view name) const;
     /// Seconds of one play of motion (at least a small positive value).
-    float MotionLength(int motion) const {
-        return (*motions_)[static_cast<std::size_t>(motion)].length;
-    }
+    float MotionLength(int motion) const { return (*motions_)[static_cast<std::size_t>(motion)].length; }
     /// True when motion loops.
-    bool MotionLoops(int motion) const {
-        return (*motions_)[static_cast<std::size_t>(motion)].loop;
-    }
+    bool MotionLoops(int motion) const { return (*motions_)[static_cast<std::size_t>(motion)].loop; }
 
     /// A pose with every bone at rest.
     Pose RestPose() const { return Pose(slots_.size()); }
@@ -100,8 +96,7 @@ private:
 
     struct Compiled;
     std::size_t SlotFor(const std::string& bone);
-    bool Compile(const std::vector<AnimMotion>& motions, const std::string& owner,
-                 std::vector<Motion>& out);
+    bool Compile(const std::vector<AnimMotion>& motions, const std::string& owner, std::vector<Motion>& out);
 
     bool built_ = false;
     mutable std::uint64_t checkedAt_ = 0;

@@ -12,24 +12,21 @@
 
 namespace echo {
 
-ECHO_REFLECT(Animator, ECHO_FIELD(initialState), ECHO_FIELD(clips), ECHO_FIELD(motions),
-             ECHO_FIELD(states), ECHO_FIELD(transitions), ECHO_FIELD(playFade), ECHO_METHOD(Play),
-             ECHO_METHOD(SetTrigger), ECHO_METHOD(ResetTrigger))
+ECHO_REFLECT(Animator, ECHO_FIELD(initialState), ECHO_FIELD(clips), ECHO_FIELD(motions), ECHO_FIELD(states),
+             ECHO_FIELD(transitions), ECHO_FIELD(playFade), ECHO_METHOD(Play), ECHO_METHOD(SetTrigger),
+             ECHO_METHOD(ResetTrigger))
 
 namespace {
 
 std::string_view Trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
 }
 
 bool ParseFloat(std::string_view text, float& out) {
     text = Trim(text);
-    if (text.empty())
-        return false;
+    if (text.empty()) return false;
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && ptr == end;
@@ -57,8 +54,7 @@ void Animator::CrossFade(std::string_view state, float seconds) {
 }
 
 void Animator::Enter(std::string_view state, float fadeSeconds, float poseFadeSeconds) {
-    if (CurrentState() == state)
-        return;
+    if (CurrentState() == state) return;
     previousState_ = fadeSeconds > 0.0f ? CurrentState() : std::string();
     entered_ = true;
     currentState_ = std::string(state);
@@ -72,9 +68,7 @@ void Animator::Enter(std::string_view state, float fadeSeconds, float poseFadeSe
         // The pose glides from wherever it is now, also when a fade is cut short.
         fromPose_ = lastPose_;
         stateIndex_ = StateIndex(state);
-        if (stateIndex_ < 0)
-            LogWarning("Animator on " + GetObject().Path() + ": no state \"" + currentState_ +
-                       "\"");
+        if (stateIndex_ < 0) LogWarning("Animator on " + GetObject().Path() + ": no state \"" + currentState_ + "\"");
     }
 }
 
@@ -89,15 +83,13 @@ void Animator::Rebuild() {
 
 int Animator::StateIndex(std::string_view name) const {
     for (std::size_t k = 0; k < compiled_.size(); ++k) {
-        if (compiled_[k].name == name)
-            return static_cast<int>(k);
+        if (compiled_[k].name == name) return static_cast<int>(k);
     }
     return -1;
 }
 
 float Animator::BlendWeight() const {
-    if (previousState_.empty() || fadeSeconds_ <= 0.0f)
-        return 1.0f;
+    if (previousState_.empty() || fadeSeconds_ <= 0.0f) return 1.0f;
     return std::clamp(stateTime_ / fadeSeconds_, 0.0f, 1.0f);
 }
 
@@ -128,14 +120,12 @@ bool Animator::GetBool(std::string_view name) const {
 }
 
 void Animator::SetTrigger(std::string_view name) {
-    if (!triggers_.contains(name))
-        triggers_.emplace(name);
+    if (!triggers_.contains(name)) triggers_.emplace(name);
 }
 
 void Animator::ResetTrigger(std::string_view name) {
     auto it = triggers_.find(name);
-    if (it != triggers_.end())
-        triggers_.erase(it);
+    if (it != triggers_.end()) triggers_.erase(it);
 }
 
 bool Animator::GetTrigger(std::string_view name) const {
@@ -145,10 +135,8 @@ bool Animator::GetTrigger(std::string_view name) const {
 void Animator::OnFrame() {
     const float frameSeconds = static_cast<float>(GetWorld().FrameTime());
     stateTime_ += frameSeconds;
-    if (!previousState_.empty() && stateTime_ >= fadeSeconds_)
-        previousState_.clear();
-    if (HasGraph())
-        UpdateGraph(frameSeconds);
+    if (!previousState_.empty() && stateTime_ >= fadeSeconds_) previousState_.clear();
+    if (HasGraph()) UpdateGraph(frameSeconds);
     ApplyClips();
 }
 
@@ -159,9 +147,7 @@ void Animator::BuildGraph() {
     compiledTransitions_.clear();
     auto motionIndex = [&](const std::string& name, const std::string& state) {
         const int index = rig_.MotionIndex(name);
-        if (index < 0)
-            LogWarning("Animator on " + owner + ": state \"" + state + "\" has no motion \"" +
-                       name + "\"");
+        if (index < 0) LogWarning("Animator on " + owner + ": state \"" + state + "\" has no motion \"" + name + "\"");
         return index;
     };
     for (const AnimState& state : states) {
@@ -170,8 +156,7 @@ void Animator::BuildGraph() {
         out.blendParameter = state.blendParameter;
         out.speed = state.speed;
         if (state.blend.empty()) {
-            if (!state.motion.empty())
-                out.points.emplace_back(motionIndex(state.motion, state.name), 0.0f);
+            if (!state.motion.empty()) out.points.emplace_back(motionIndex(state.motion, state.name), 0.0f);
         } else {
             for (const AnimBlendPoint& point : state.blend)
                 out.points.emplace_back(motionIndex(point.motion, state.name), point.threshold);
@@ -187,13 +172,11 @@ void Animator::BuildGraph() {
         out.duration = transition.duration;
         out.exitTime = transition.exitTime;
         if (transition.from != "*" && out.from < 0) {
-            LogWarning("Animator on " + owner + ": transition from unknown state \"" +
-                       transition.from + "\"");
+            LogWarning("Animator on " + owner + ": transition from unknown state \"" + transition.from + "\"");
             continue;
         }
         if (StateIndex(transition.to) < 0)
-            LogWarning("Animator on " + owner + ": transition to unknown state \"" + transition.to +
-                       "\"");
+            LogWarning("Animator on " + owner + ": transition to unknown state \"" + transition.to + "\"");
         for (const std::string& text : transition.conditions) {
             Condition condition;
             std::string_view body = Trim(text);
@@ -201,21 +184,18 @@ void Animator::BuildGraph() {
             if (op != std::string_view::npos) {
                 condition.parameter = std::string(Trim(body.substr(0, op)));
                 const bool parsed = ParseFloat(body.substr(op + 1), condition.value);
-                condition.kind =
-                    !parsed || condition.parameter.empty()
-                        ? Condition::Kind::Never
-                        : (body[op] == '>' ? Condition::Kind::Greater : Condition::Kind::Less);
+                condition.kind = !parsed || condition.parameter.empty()
+                                     ? Condition::Kind::Never
+                                     : (body[op] == '>' ? Condition::Kind::Greater : Condition::Kind::Less);
             } else if (!body.empty() && body.front() == '!') {
                 condition.parameter = std::string(Trim(body.substr(1)));
-                condition.kind =
-                    condition.parameter.empty() ? Condition::Kind::Never : Condition::Kind::Unset;
+                condition.kind = condition.parameter.empty() ? Condition::Kind::Never : Condition::Kind::Unset;
             } else {
                 condition.parameter = std::string(body);
                 condition.kind = body.empty() ? Condition::Kind::Never : Condition::Kind::Set;
             }
             if (condition.kind == Condition::Kind::Never)
-                LogWarning("Animator on " + owner + ": condition \"" + text +
-                           "\" is not understood");
+                LogWarning("Animator on " + owner + ": condition \"" + text + "\" is not understood");
             out.conditions.push_back(std::move(condition));
         }
         compiledTransitions_.push_back(std::move(out));
@@ -226,19 +206,15 @@ void Animator::BuildGraph() {
     fromPose_ = lastPose_;
 }
 
-void Animator::StateWeights(const CompiledState& state, int& motionA, int& motionB,
-                            float& weightB) const {
+void Animator::StateWeights(const CompiledState& state, int& motionA, int& motionB, float& weightB) const {
     motionA = motionB = -1;
     weightB = 0.0f;
     const auto& points = state.points;
-    if (points.empty())
-        return;
+    if (points.empty()) return;
     motionA = points.front().first;
-    if (points.size() == 1)
-        return;
+    if (points.size() == 1) return;
     const float value = GetFloat(state.blendParameter);
-    if (value <= points.front().second)
-        return;
+    if (value <= points.front().second) return;
     if (value >= points.back().second) {
         motionA = points.back().first;
         return;
@@ -259,20 +235,16 @@ bool Animator::ConditionsHold(const CompiledTransition& transition) const {
     for (const Condition& condition : transition.conditions) {
         switch (condition.kind) {
             case Condition::Kind::Set:
-                if (!GetBool(condition.parameter) && !GetTrigger(condition.parameter))
-                    return false;
+                if (!GetBool(condition.parameter) && !GetTrigger(condition.parameter)) return false;
                 break;
             case Condition::Kind::Unset:
-                if (GetBool(condition.parameter))
-                    return false;
+                if (GetBool(condition.parameter)) return false;
                 break;
             case Condition::Kind::Greater:
-                if (!(GetFloat(condition.parameter) > condition.value))
-                    return false;
+                if (!(GetFloat(condition.parameter) > condition.value)) return false;
                 break;
             case Condition::Kind::Less:
-                if (!(GetFloat(condition.parameter) < condition.value))
-                    return false;
+                if (!(GetFloat(condition.parameter) < condition.value)) return false;
                 break;
             case Condition::Kind::Never:
                 return false;
@@ -282,8 +254,7 @@ bool Animator::ConditionsHold(const CompiledTransition& transition) const {
 }
 
 void Animator::UpdateGraph(float frameSeconds) {
-    if (!graphBuilt_)
-        BuildGraph();
+    if (!graphBuilt_) BuildGraph();
 
     // The current state's motions move on by one frame; blended motions share one phase.
     if (stateIndex_ >= 0) {
@@ -294,22 +265,17 @@ void Animator::UpdateGraph(float frameSeconds) {
         StateWeights(state, a, b, wb);
         if (a >= 0) {
             float length = rig_.MotionLength(a);
-            if (b >= 0)
-                length = length * (1.0f - wb) + rig_.MotionLength(b) * wb;
+            if (b >= 0) length = length * (1.0f - wb) + rig_.MotionLength(b) * wb;
             phase_ += frameSeconds * state.speed / length;
         }
     }
 
     // At most one transition a frame: the first listed that holds.
     for (const CompiledTransition& transition : compiledTransitions_) {
-        if (transition.from >= 0 ? transition.from != stateIndex_ : transition.to == CurrentState())
-            continue;
-        if (transition.from < 0 && stateIndex_ < 0)
-            continue;
-        if (transition.exitTime >= 0.0f && phase_ < transition.exitTime)
-            continue;
-        if (!ConditionsHold(transition))
-            continue;
+        if (transition.from >= 0 ? transition.from != stateIndex_ : transition.to == CurrentState()) continue;
+        if (transition.from < 0 && stateIndex_ < 0) continue;
+        if (transition.exitTime >= 0.0f && phase_ < transition.exitTime) continue;
+        if (!ConditionsHold(transition)) continue;
         for (const Condition& condition : transition.conditions) {
             if (condition.kind == Condition::Kind::Set && GetTrigger(condition.parameter))
                 ResetTrigger(condition.parameter);
@@ -318,8 +284,7 @@ void Animator::UpdateGraph(float frameSeconds) {
         break;
     }
 
-    if (stateIndex_ < 0)
-        return;  // a state outside the graph holds the last pose
+    if (stateIndex_ < 0) return;  // a state outside the graph holds the last pose
     const CompiledState& state = compiled_[static_cast<std::size_t>(stateIndex_)];
     int a = -1;
     int b = -1;
@@ -338,8 +303,7 @@ void Animator::UpdateGraph(float frameSeconds) {
             AnimRig::Mix(scratchA_, scratchB_, wb, scratchA_);
         }
     }
-    const float fade =
-        poseFadeSeconds_ > 0.0f ? std::clamp(stateTime_ / poseFadeSeconds_, 0.0f, 1.0f) : 1.0f;
+    const float fade = poseFadeSeconds_ > 0.0f ? std::clamp(stateTime_ / poseFadeSeconds_, 0.0f, 1.0f) : 1.0f;
     if (fade < 1.0f && fromPose_.size() == scratchA_.size())
         AnimRig::Mix(fromPose_, scratchA_, fade, lastPose_);
     else
@@ -352,8 +316,8 @@ Object* Animator::ClipTarget(std::size_t index) {
     Object* target = clip.target.empty() ? &GetObject() : GetObject().FindByPath(clip.target);
     if (!target && !warned_[index]) {
         warned_[index] = true;
-        LogWarning("Animator on " + GetObject().Path() + ": clip of state \"" + clip.state +
-                   "\" has no object \"" + clip.target + "\"");
+        LogWarning("Animator on " + GetObject().Path() + ": clip of state \"" + clip.state + "\" has no object \"" +
+                   clip.target + "\"");
     }
     return target;
 }
@@ -364,11 +328,9 @@ void Animator::ApplyClips() {
     warned_.resize(clips.size(), false);
     for (std::size_t k = 0; k < clips.size(); ++k) {
         const AnimatorClip& clip = clips[k];
-        if (clip.state != currentState_)
-            continue;
+        if (clip.state != currentState_) continue;
         Object* target = ClipTarget(k);
-        if (!target)
-            continue;
+        if (!target) continue;
         Transform& transform = target->GetTransform();
         ClipStart& start = starts_[k];
         if (!start.captured) {
@@ -376,13 +338,10 @@ void Animator::ApplyClips() {
             start.position = transform.LocalPosition();
             start.rotation = transform.LocalRotation();
         }
-        const float t =
-            clip.duration > 0.0f ? std::clamp(stateTime_ / clip.duration, 0.0f, 1.0f) : 1.0f;
-        if (clip.animatePosition)
-            transform.SetLocalPosition(glm::mix(start.position, clip.localPosition, t));
+        const float t = clip.duration > 0.0f ? std::clamp(stateTime_ / clip.duration, 0.0f, 1.0f) : 1.0f;
+        if (clip.animatePosition) transform.SetLocalPosition(glm::mix(start.position, clip.localPosition, t));
         if (clip.animateRotation)
-            transform.SetLocalRotation(
-                glm::slerp(start.rotation, QuatFromEuler(clip.localEulerAngles), t));
+            transform.SetLocalRotation(glm::slerp(start.rotation, QuatFromEuler(clip.localEulerAngles), t));
     }
 }
 

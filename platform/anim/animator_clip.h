@@ -30,8 +30,7 @@ struct AnimatorClip {
     float duration = 1.0f;
 };
 
-ECHO_STRUCT(AnimatorClip, ECHO_FIELD(state), ECHO_FIELD(target), ECHO_FIELD(animatePosition),
-            ECHO_FIELD(localPosition), ECHO_FIELD(animateRotation), ECHO_FIELD(localEulerAngles),
-            ECHO_FIELD(duration))
+ECHO_STRUCT(AnimatorClip, ECHO_FIELD(state), ECHO_FIELD(target), ECHO_FIELD(animatePosition), ECHO_FIELD(localPosition),
+            ECHO_FIELD(animateRotation), ECHO_FIELD(localEulerAngles), ECHO_FIELD(duration))
 
 }  // namespace echo

@@ -13,8 +13,7 @@ std::atomic<bool> endRequested{false};
 }  // namespace
 
 void DisableEngineAnalytics() {
-    if (!analyticsOff.exchange(true))
-        LogInfo("Engine analytics off");
+    if (!analyticsOff.exchange(true)) LogInfo("Engine analytics off");
 }
 
 bool EngineAnalyticsEnabled() {
@@ -22,8 +21,7 @@ bool EngineAnalyticsEnabled() {
 }
 
 void QuitApplication() {
-    if (!endRequested.exchange(true))
-        LogInfo("Application end requested");
+    if (!endRequested.exchange(true)) LogInfo("Application end requested");
 }
 
 bool ApplicationEndRequested() {

@@ -11,7 +11,9 @@ AudioChannel::AudioChannel(std::shared_ptr<AudioDevice> device) : device_(std::m
     id_ = device_->CreateSource();
 }
 
-AudioChannel::~AudioChannel() { device_->DestroySource(id_); }
+AudioChannel::~AudioChannel() {
+    device_->DestroySource(id_);
+}
 
 void AudioChannel::SetClip(AudioClipPtr clip) {
     clip_ = clip;
@@ -33,11 +35,17 @@ void AudioChannel::SetLoop(bool loop) {
     device_->SetLoop(id_, loop);
 }
 
-void AudioChannel::Play() { device_->Play(id_); }
+void AudioChannel::Play() {
+    device_->Play(id_);
+}
 
-void AudioChannel::Stop() { device_->Stop(id_); }
+void AudioChannel::Stop() {
+    device_->Stop(id_);
+}
 
-bool AudioChannel::IsPlaying() const { return device_->IsPlaying(id_); }
+bool AudioChannel::IsPlaying() const {
+    return device_->IsPlaying(id_);
+}
 
 void AudioChannel::PlayOneShot(AudioClipPtr clip, float volumeScale) {
     if (std::isnan(volumeScale) || volumeScale < 0.0f) volumeScale = 0.0f;

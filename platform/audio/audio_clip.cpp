@@ -10,11 +10,13 @@ namespace {
 // WAV files larger than this are refused rather than read into memory.
 constexpr size_t kMaxWavBytes = 256u * 1024u * 1024u;
 
-uint16_t ReadU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t ReadU16(const unsigned char* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 uint32_t ReadU32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 }  // namespace
@@ -26,8 +28,8 @@ AudioClip::AudioClip(std::string name, std::vector<int16_t> samples, int channel
     samples_.resize(samples_.size() - samples_.size() % static_cast<size_t>(channels_));
 }
 
-std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, std::vector<int16_t> samples,
-                                                        int channels, int sampleRate) {
+std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, std::vector<int16_t> samples, int channels,
+                                                  int sampleRate) {
     return std::make_shared<AudioClip>(std::move(name), std::move(samples), channels, sampleRate);
 }
 
@@ -109,8 +111,7 @@ Result<std::shared_ptr<AudioClip>> AudioClip::ParseWav(std::string_view bytes, s
     } else {
         for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(ReadU16(pcm + 2 * i));
     }
-    return std::make_shared<AudioClip>(std::move(name), std::move(samples), channels,
-                                             static_cast<int>(rate));
+    return std::make_shared<AudioClip>(std::move(name), std::move(samples), channels, static_cast<int>(rate));
 }
 
 }  // namespace echo

@@ -22,8 +22,8 @@ public:
     static Result<std::shared_ptr<AudioClip>> ParseWav(std::string_view bytes, std::string name);
     /// A clip from interleaved 16-bit samples; channels 1 or 2, sampleRate > 0 (asserted), and
     /// samples.size() a multiple of channels (a trailing partial frame is dropped).
-    static std::shared_ptr<AudioClip> FromSamples(std::string name, std::vector<int16_t> samples,
-                                                        int channels, int sampleRate);
+    static std::shared_ptr<AudioClip> FromSamples(std::string name, std::vector<int16_t> samples, int channels,
+                                                  int sampleRate);
 
     /// The clip's name (file name or the name given).
     const std::string& Name() const { return name_; }

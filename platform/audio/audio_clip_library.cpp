@@ -41,7 +41,9 @@ std::string AudioClipLibrary::ReadFolder() const {
     return "";
 }
 
-void AudioClipLibrary::SetFolder(std::string folder) { folder_ = std::move(folder); }
+void AudioClipLibrary::SetFolder(std::string folder) {
+    folder_ = std::move(folder);
+}
 
 Result<AudioClipPtr> AudioClipLibrary::Get(std::string_view name) {
     if (auto it = clips_.find(name); it != clips_.end()) return it->second;
@@ -57,8 +59,12 @@ Result<AudioClipPtr> AudioClipLibrary::Get(std::string_view name) {
     return clip.value();
 }
 
-void AudioClipLibrary::Add(std::string name, AudioClipPtr clip) { clips_[std::move(name)] = std::move(clip); }
+void AudioClipLibrary::Add(std::string name, AudioClipPtr clip) {
+    clips_[std::move(name)] = std::move(clip);
+}
 
-void AudioClipLibrary::Clear() { clips_.clear(); }
+void AudioClipLibrary::Clear() {
+    clips_.clear();
+}
 
 }  // namespace echo

@@ -28,6 +28,8 @@ std::shared_ptr<AudioDevice> CurrentAudioDevice() {
     return slot;
 }
 
-void SetCurrentAudioDevice(std::shared_ptr<AudioDevice> device) { CurrentSlot() = std::move(device); }
+void SetCurrentAudioDevice(std::shared_ptr<AudioDevice> device) {
+    CurrentSlot() = std::move(device);
+}
 
 }  // namespace echo

@@ -5,8 +5,7 @@
 
 namespace echo {
 
-AudioFrameService::AudioFrameService(std::shared_ptr<AudioDevice> device)
-    : device_(std::move(device)) {
+AudioFrameService::AudioFrameService(std::shared_ptr<AudioDevice> device) : device_(std::move(device)) {
     assert(device_);
 }
 

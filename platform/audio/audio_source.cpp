@@ -55,7 +55,9 @@ void AudioSource::Stop() {
     if (channel_) channel_->Stop();
 }
 
-bool AudioSource::IsPlaying() const { return channel_ && channel_->IsPlaying(); }
+bool AudioSource::IsPlaying() const {
+    return channel_ && channel_->IsPlaying();
+}
 
 void AudioSource::PlayOneShot(AudioClipPtr oneShot, float volumeScale) {
     Apply();
@@ -66,7 +68,9 @@ void AudioSource::OnActivate() {
     if (playOnActivate && Enabled()) Play();
 }
 
-void AudioSource::OnDeactivate() { Stop(); }
+void AudioSource::OnDeactivate() {
+    Stop();
+}
 
 void RegisterSoundClipLoader(AssetResolver& resolver) {
     resolver.SetLoader<AudioClip>("sound clip", [](std::string_view name) -> Result<AudioClipPtr> {

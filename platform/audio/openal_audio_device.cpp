@@ -224,8 +224,8 @@ private:
         alGetError();
         alGenBuffers(1, &al);
         const ALenum format = clip->Channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
-        alBufferData(al, format, clip->Samples().data(),
-                     static_cast<ALsizei>(clip->Samples().size() * sizeof(int16_t)), clip->SampleRate());
+        alBufferData(al, format, clip->Samples().data(), static_cast<ALsizei>(clip->Samples().size() * sizeof(int16_t)),
+                     clip->SampleRate());
         if (alGetError() != AL_NO_ERROR) {
             LogWarning("audio: OpenAL refused the samples of " + clip->Name());
             alDeleteBuffers(1, &al);

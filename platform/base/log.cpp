@@ -22,9 +22,12 @@ LogState& State() {
 
 std::string_view LogLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "info";
 }
@@ -34,12 +37,12 @@ void Log(LogLevel level, std::string_view text) {
     std::lock_guard lock(s.mutex);
     const std::string_view name = LogLevelName(level);
     if (s.toStderr) {
-        std::fprintf(stderr, "[%.*s] %.*s\n", static_cast<int>(name.size()), name.data(),
-                     static_cast<int>(text.size()), text.data());
+        std::fprintf(stderr, "[%.*s] %.*s\n", static_cast<int>(name.size()), name.data(), static_cast<int>(text.size()),
+                     text.data());
     }
     if (s.file) {
-        std::fprintf(s.file, "[%.*s] %.*s\n", static_cast<int>(name.size()), name.data(),
-                     static_cast<int>(text.size()), text.data());
+        std::fprintf(s.file, "[%.*s] %.*s\n", static_cast<int>(name.size()), name.data(), static_cast<int>(text.size()),
+                     text.data());
         std::fflush(s.file);
     }
     for (LogCapture* c : s.captures) {
@@ -86,7 +89,9 @@ std::vector<LogLine> LogCapture::Lines() const {
     return lines_;
 }
 
-bool LogCapture::Has(std::string_view text) const { return Count(text) > 0; }
+bool LogCapture::Has(std::string_view text) const {
+    return Count(text) > 0;
+}
 
 bool LogCapture::HasSubstring(std::string_view part) const {
     std::lock_guard lock(mutex_);

@@ -24,11 +24,17 @@ std::string_view LogLevelName(LogLevel level);
 /// Writes one line at the given level; thread-safe.
 void Log(LogLevel level, std::string_view text);
 /// Writes one line at info level.
-inline void LogInfo(std::string_view text) { Log(LogLevel::Info, text); }
+inline void LogInfo(std::string_view text) {
+    Log(LogLevel::Info, text);
+}
 /// Writes one line at warning level.
-inline void LogWarning(std::string_view text) { Log(LogLevel::Warning, text); }
+inline void LogWarning(std::string_view text) {
+    Log(LogLevel::Warning, text);
+}
 /// Writes one line at error level.
-inline void LogError(std::string_view text) { Log(LogLevel::Error, text); }
+inline void LogError(std::string_view text) {
+    Log(LogLevel::Error, text);
+}
 
 /// Opens (appends to) the log file at path; returns false when it cannot be opened.
 bool OpenLogFile(const std::string& path);

@@ -26,16 +26,28 @@ public:
     explicit operator bool() const { return ok(); }
 
     /// The held value; only when ok().
-    T& value() & { assert(ok()); return std::get<0>(data_); }
-    const T& value() const& { assert(ok()); return std::get<0>(data_); }
-    T&& value() && { assert(ok()); return std::get<0>(std::move(data_)); }
+    T& value() & {
+        assert(ok());
+        return std::get<0>(data_);
+    }
+    const T& value() const& {
+        assert(ok());
+        return std::get<0>(data_);
+    }
+    T&& value() && {
+        assert(ok());
+        return std::get<0>(std::move(data_));
+    }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
 
     /// The held error; only when !ok().
-    const Error& error() const { assert(!ok()); return std::get<1>(data_); }
+    const Error& error() const {
+        assert(!ok());
+        return std::get<1>(data_);
+    }
 
 private:
     std::variant<T, Error> data_;
@@ -52,7 +64,10 @@ public:
     bool ok() const { return ok_; }
     explicit operator bool() const { return ok_; }
     /// The held error; only when !ok().
-    const Error& error() const { assert(!ok_); return error_; }
+    const Error& error() const {
+        assert(!ok_);
+        return error_;
+    }
 
 private:
     Error error_;
@@ -60,6 +75,8 @@ private:
 };
 
 /// Shorthand for a successful Result<void>.
-inline Result<void> Ok() { return {}; }
+inline Result<void> Ok() {
+    return {};
+}
 
 }  // namespace echo

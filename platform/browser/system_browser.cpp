@@ -23,11 +23,9 @@ BrowserLauncher& CurrentLauncher() {
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
+    if (text.size() < prefix.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
-            return false;
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
     }
     return true;
 }
@@ -38,8 +36,7 @@ std::string LoggableAddress(std::string_view url) {
     for (char c : url.substr(0, 120)) {
         out += std::isprint(static_cast<unsigned char>(c)) ? c : '?';
     }
-    if (url.size() > 120)
-        out += "...";
+    if (url.size() > 120) out += "...";
     return out;
 }
 
@@ -54,23 +51,19 @@ bool IsBrowserAddress(std::string_view url) {
     } else {
         return false;
     }
-    if (rest.empty() || rest.front() == '/')
-        return false;
+    if (rest.empty() || rest.front() == '/') return false;
     for (char c : url) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte == 0x7f)
-            return false;
+        if (byte <= 0x20 || byte == 0x7f) return false;
     }
     return true;
 }
 
 bool SpawnDetached(const std::vector<std::string>& argv) {
-    if (argv.empty())
-        return false;
+    if (argv.empty()) return false;
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
-    for (const std::string& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     // The browser gets no input from us and none of the game's files or sockets.
     posix_spawn_file_actions_t actions;
@@ -88,16 +81,14 @@ bool SpawnDetached(const std::vector<std::string>& argv) {
     // frame never waits and no zombie stays behind.
     std::thread([pid] {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
     return true;
 }
 
 bool OpenInSystemBrowser(std::string_view url) {
     if (!IsBrowserAddress(url)) {
-        LogWarning("OpenInSystemBrowser: refused address (only http:// and https://): " +
-                   LoggableAddress(url));
+        LogWarning("OpenInSystemBrowser: refused address (only http:// and https://): " + LoggableAddress(url));
         return false;
     }
     const std::vector<std::string> argv{"xdg-open", std::string(url)};

@@ -23,12 +23,12 @@ public:
     /// Sets (replaces) the loader for asset type A; kind names the type in messages ("sound clip").
     template <class A>
     void SetLoader(std::string kind, Loader<A> loader) {
-        entries_[Key<A>()] = Entry{std::move(kind), [loader = std::move(loader)](std::string_view name)
-                                                        -> Result<std::shared_ptr<void>> {
-            auto loaded = loader(name);
-            if (!loaded) return loaded.error();
-            return std::shared_ptr<void>(std::move(loaded.value()));
-        }};
+        entries_[Key<A>()] = Entry{
+            std::move(kind), [loader = std::move(loader)](std::string_view name) -> Result<std::shared_ptr<void>> {
+                auto loaded = loader(name);
+                if (!loaded) return loaded.error();
+                return std::shared_ptr<void>(std::move(loaded.value()));
+            }};
     }
     /// Removes the loader for asset type A.
     template <class A>

@@ -15,7 +15,9 @@ std::int64_t SecondsToTicks(double seconds) {
     return static_cast<std::int64_t>(std::llround(seconds * static_cast<double>(kTicksPerSecond)));
 }
 
-double TicksToSeconds(std::int64_t ticks) { return static_cast<double>(ticks) / static_cast<double>(kTicksPerSecond); }
+double TicksToSeconds(std::int64_t ticks) {
+    return static_cast<double>(ticks) / static_cast<double>(kTicksPerSecond);
+}
 
 SystemClock::SystemClock() : last_(std::chrono::steady_clock::now()) {}
 
@@ -37,13 +39,16 @@ double SystemClock::FrameDeltaSeconds() {
     return dt;
 }
 
-ManualClock::ManualClock(double frameSeconds, std::int64_t startTicks) : frameSeconds_(frameSeconds), now_(startTicks) {}
+ManualClock::ManualClock(double frameSeconds, std::int64_t startTicks)
+    : frameSeconds_(frameSeconds), now_(startTicks) {}
 
 double ManualClock::FrameDeltaSeconds() {
     now_ += SecondsToTicks(frameSeconds_);
     return frameSeconds_;
 }
 
-void ManualClock::Advance(double seconds) { now_ += SecondsToTicks(seconds); }
+void ManualClock::Advance(double seconds) {
+    now_ += SecondsToTicks(seconds);
+}
 
 }  // namespace echo

@@ -14,7 +14,9 @@ Component::Component() : life_(LifeToken::Create()) {
     life_->SetRunning(false);
 }
 
-Component::~Component() { life_->End(); }
+Component::~Component() {
+    life_->End();
+}
 
 const TypeInfo& Component::Type() const {
     // A component without reflection: every hook may be overridden and it cannot be copied.
@@ -27,9 +29,15 @@ const TypeInfo& Component::Type() const {
     return base;
 }
 
-Transform& Component::GetTransform() const { return object_->GetTransform(); }
-Scene& Component::GetScene() const { return object_->GetScene(); }
-World& Component::GetWorld() const { return object_->GetWorld(); }
+Transform& Component::GetTransform() const {
+    return object_->GetTransform();
+}
+Scene& Component::GetScene() const {
+    return object_->GetScene();
+}
+World& Component::GetWorld() const {
+    return object_->GetWorld();
+}
 
 void Component::SetEnabled(bool enabled) {
     if (Enabled() == enabled) return;

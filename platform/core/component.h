@@ -145,14 +145,14 @@ private:
     friend std::unique_ptr<T> MakeComponent();
 
     enum Flags : std::uint8_t {
-        kEnabled = 1 << 0,        // not disabled by SetEnabled(false)
-        kCreated = 1 << 1,        // OnCreate ran
-        kActivated = 1 << 2,      // OnActivate ran without a matching OnDeactivate
-        kStarted = 1 << 3,        // OnStart ran
-        kDestroyPending = 1 << 4, // Destroy requested, carried out at the end of the frame
-        kDestroyed = 1 << 5,      // being destroyed: no more hooks
-        kLifecyclePending = 1 << 6, // added inside a creation batch; hooks wait for the batch end
-        kStartQueued = 1 << 7,    // in the world's pending-start list
+        kEnabled = 1 << 0,           // not disabled by SetEnabled(false)
+        kCreated = 1 << 1,           // OnCreate ran
+        kActivated = 1 << 2,         // OnActivate ran without a matching OnDeactivate
+        kStarted = 1 << 3,           // OnStart ran
+        kDestroyPending = 1 << 4,    // Destroy requested, carried out at the end of the frame
+        kDestroyed = 1 << 5,         // being destroyed: no more hooks
+        kLifecyclePending = 1 << 6,  // added inside a creation batch; hooks wait for the batch end
+        kStartQueued = 1 << 7,       // in the world's pending-start list
     };
     // The step/frame hooks run when exactly these bits are set among kTickMask.
     static constexpr std::uint8_t kTickMask = kEnabled | kActivated | kStarted | kDestroyed;

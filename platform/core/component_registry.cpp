@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/core/component.h"
 #include "platform/base/log.h"
+#include "platform/core/component.h"
 
 namespace echo {
 
@@ -41,8 +41,12 @@ std::vector<const TypeInfo*> ComponentRegistry::Types() const {
     return out;
 }
 
-const TypeInfo* FindComponentType(std::string_view name) { return ComponentRegistry::Global().Find(name); }
+const TypeInfo* FindComponentType(std::string_view name) {
+    return ComponentRegistry::Global().Find(name);
+}
 
-std::unique_ptr<Component> CreateComponent(std::string_view name) { return ComponentRegistry::Global().Create(name); }
+std::unique_ptr<Component> CreateComponent(std::string_view name) {
+    return ComponentRegistry::Global().Create(name);
+}
 
 }  // namespace echo

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/base/log.h"
 #include "platform/core/component_registry.h"
 #include "platform/core/field_codec.h"
-#include "platform/base/log.h"
 #include "platform/core/object.h"
 #include "platform/json/value.h"
 
@@ -12,7 +12,9 @@ namespace echo {
 
 namespace {
 
-std::string CallName(const PersistentCall& call) { return call.componentType + "." + call.method; }
+std::string CallName(const PersistentCall& call) {
+    return call.componentType + "." + call.method;
+}
 
 // The live component of the call's type on target, or nullptr.
 Component* FindTypedComponent(Object& target, std::string_view typeName) {
@@ -24,19 +26,27 @@ Component* FindTypedComponent(Object& target, std::string_view typeName) {
 
 const char* ArgKindName(ArgKind kind) {
     switch (kind) {
-        case ArgKind::None: return "no argument";
-        case ArgKind::Bool: return "a bool argument";
-        case ArgKind::Int: return "an integer argument";
-        case ArgKind::Float: return "a number argument";
-        case ArgKind::String: return "a text argument";
-        case ArgKind::Object: return "an object argument";
+        case ArgKind::None:
+            return "no argument";
+        case ArgKind::Bool:
+            return "a bool argument";
+        case ArgKind::Int:
+            return "an integer argument";
+        case ArgKind::Float:
+            return "a number argument";
+        case ArgKind::String:
+            return "a text argument";
+        case ArgKind::Object:
+            return "an object argument";
     }
     return "an argument";
 }
 
 }  // namespace
 
-void EventList::AddPersistentCall(PersistentCall call) { calls_.push_back(std::move(call)); }
+void EventList::AddPersistentCall(PersistentCall call) {
+    calls_.push_back(std::move(call));
+}
 
 EventList::ListenerId EventList::AddListener(std::function<void()> handler) {
     ListenerId id = nextId_++;
@@ -45,12 +55,14 @@ EventList::ListenerId EventList::AddListener(std::function<void()> handler) {
 }
 
 void EventList::RemoveListener(ListenerId id) {
-    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
-                                    [id](const Listener& l) { return l.id == id; }),
-                     listeners_.end());
+    listeners_.erase(
+        std::remove_if(listeners_.begin(), listeners_.end(), [id](const Listener& l) { return l.id == id; }),
+        listeners_.end());
 }
 
-void EventList::RemoveAllListeners() { listeners_.clear(); }
+void EventList::RemoveAllListeners() {
+    listeners_.clear();
+}
 
 void EventList::Invoke() {
     // Handlers may change this list (or destroy things): run over copies, re-checking listeners.
@@ -88,8 +100,8 @@ void EventList::Invoke() {
     }
     std::vector<Listener> listeners = listeners_;
     for (const Listener& l : listeners) {
-        bool present = std::any_of(listeners_.begin(), listeners_.end(),
-                                   [&](const Listener& x) { return x.id == l.id; });
+        bool present =
+            std::any_of(listeners_.begin(), listeners_.end(), [&](const Listener& x) { return x.id == l.id; });
         if (present && l.handler) l.handler();
     }
 }
@@ -144,10 +156,18 @@ Result<void> ReadEventList(EventList& list, const json::Value& value, ReadContex
         } else {
             Result<void> r;
             switch (info->arg) {
-                case ArgKind::Bool: r = codec::ReadBool(call.arg.b, *argument); break;
-                case ArgKind::Int: r = codec::ReadInteger(call.arg.i, *argument, INT64_MIN, INT64_MAX); break;
-                case ArgKind::Float: r = codec::ReadNumber(call.arg.f, *argument); break;
-                case ArgKind::String: r = codec::ReadString(call.arg.s, *argument); break;
+                case ArgKind::Bool:
+                    r = codec::ReadBool(call.arg.b, *argument);
+                    break;
+                case ArgKind::Int:
+                    r = codec::ReadInteger(call.arg.i, *argument, INT64_MIN, INT64_MAX);
+                    break;
+                case ArgKind::Float:
+                    r = codec::ReadNumber(call.arg.f, *argument);
+                    break;
+                case ArgKind::String:
+                    r = codec::ReadString(call.arg.s, *argument);
+                    break;
                 case ArgKind::Object: {
                     auto argObject = codec::ReadRefTarget(*argument, context);
                     if (!argObject) {
@@ -159,7 +179,8 @@ Result<void> ReadEventList(EventList& list, const json::Value& value, ReadContex
                     }
                     break;
                 }
-                case ArgKind::None: break;
+                case ArgKind::None:
+                    break;
             }
             if (!r) return PrefixFieldError(argAt, r.error());
         }

@@ -11,12 +11,18 @@ namespace {
 
 const char* KindName(const json::Value& v) {
     switch (v.kind()) {
-        case json::Kind::Null: return "null";
-        case json::Kind::Bool: return "a bool";
-        case json::Kind::Number: return "a number";
-        case json::Kind::String: return "a text";
-        case json::Kind::Array: return "a list";
-        case json::Kind::Object: return "an object";
+        case json::Kind::Null:
+            return "null";
+        case json::Kind::Bool:
+            return "a bool";
+        case json::Kind::Number:
+            return "a number";
+        case json::Kind::String:
+            return "a text";
+        case json::Kind::Array:
+            return "a list";
+        case json::Kind::Object:
+            return "an object";
     }
     return "a value";
 }
@@ -171,8 +177,9 @@ Result<std::pair<Object*, std::string>> ReadRefTarget(const json::Value& v, Read
         return Target{found.value(), ""};
     }
     if (!v.IsObject()) {
-        return Error{"expected a reference: null, \"Path/To/Object\", {\"path\": ..., \"component\": ...} or "
-                     "{\"template\": file}"};
+        return Error{
+            "expected a reference: null, \"Path/To/Object\", {\"path\": ..., \"component\": ...} or "
+            "{\"template\": file}"};
     }
     const json::Value* path = v.Find("path");
     const json::Value* templ = v.Find("template");

@@ -30,12 +30,12 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/base/result.h"
 #include "platform/core/asset_resolver.h"
 #include "platform/core/color.h"
 #include "platform/core/event_list.h"
 #include "platform/core/object.h"
 #include "platform/core/ref.h"
-#include "platform/base/result.h"
 #include "platform/core/type_info.h"
 #include "platform/json/value.h"
 
@@ -57,7 +57,9 @@ struct FieldCodec {
 
 /// True when FieldCodec<T> has a Remap (the type can hold references).
 template <class T>
-inline constexpr bool kCodecHasRefs = requires(T& v, const RefRemapper& r) { FieldCodec<T>::Remap(v, r); };
+inline constexpr bool kCodecHasRefs = requires(T& v, const RefRemapper& r) {
+    FieldCodec<T>::Remap(v, r);
+};
 
 /// Copies src to dst through the codec's Copy, or by assignment when it has none.
 template <class T>
@@ -173,8 +175,10 @@ concept NamedEnum = std::is_enum_v<E> && requires(const E* e) {
 template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {
     static std::string TypeName() {
-        if constexpr (NamedEnum<E>) return EchoEnumInfo(static_cast<const E*>(nullptr)).name;
-        else return "enum number";
+        if constexpr (NamedEnum<E>)
+            return EchoEnumInfo(static_cast<const E*>(nullptr)).name;
+        else
+            return "enum number";
     }
     static Result<void> Read(E& f, const json::Value& v, ReadContext&) {
         const EnumInfo* names = nullptr;
@@ -222,9 +226,7 @@ struct FieldCodec<std::vector<T>> {
         dst.resize(src.size());
         for (std::size_t k = 0; k < src.size(); ++k) CodecCopy<T>(dst[k], src[k]);
     }
-    static void Remap(std::vector<T>& f, const RefRemapper& remapper)
-        requires kCodecHasRefs<T>
-    {
+    static void Remap(std::vector<T>& f, const RefRemapper& remapper) requires kCodecHasRefs<T> {
         for (T& item : f) FieldCodec<T>::Remap(item, remapper);
     }
 };
@@ -255,8 +257,7 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
             return Ok();
         }
         auto picked = codec::PickComponent(
-            *target->first, target->second,
-            [](Component* c) { return dynamic_cast<T*>(c) != nullptr; }, WantedName());
+            *target->first, target->second, [](Component* c) { return dynamic_cast<T*>(c) != nullptr; }, WantedName());
         if (!picked) return picked.error();
         f = Ref<T>(dynamic_cast<T*>(picked.value()));
         return Ok();
@@ -267,8 +268,10 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
 
 private:
     static std::string WantedName() {
-        if constexpr (requires { T::StaticType(); }) return T::StaticType().name;
-        else return "the referenced type";
+        if constexpr (requires { T::StaticType(); })
+            return T::StaticType().name;
+        else
+            return "the referenced type";
     }
 };
 

@@ -30,7 +30,9 @@ void Guarded(const char* name, Fn&& fn) {
     }
 }
 
-bool ByCreation(const Component* a, const Component* b) { return a->CreationIndex() < b->CreationIndex(); }
+bool ByCreation(const Component* a, const Component* b) {
+    return a->CreationIndex() < b->CreationIndex();
+}
 
 }  // namespace
 
@@ -49,34 +51,40 @@ void World::SafeCall(Component& c, const char* hook, Fn&& fn) {
 
 // One pass over a flat hook list: entries appended during the pass wait for the next one, removed
 // entries are null. The try block sits outside the loop so the loop itself stays tight.
-#define ECHO_DISPATCH(list, Hook)                                                        \
-    do {                                                                                 \
-        ++dispatchDepth_;                                                                \
-        ++hookDepth_;                                                                    \
-        const std::size_t count = list.size();                                           \
-        std::size_t i = 0;                                                               \
-        while (i < count) {                                                              \
-            Component* current = nullptr;                                                \
-            try {                                                                        \
-                for (; i < count; ++i) {                                                 \
-                    current = list[i];                                                   \
-                    if (current && current->Ticks()) current->Hook();                    \
-                }                                                                        \
-            } catch (const std::exception& e) {                                          \
-                LogHookFailure(*current, #Hook, e.what());                               \
-                ++i;                                                                     \
-            } catch (...) {                                                              \
-                LogHookFailure(*current, #Hook, "unknown exception");                    \
-                ++i;                                                                     \
-            }                                                                            \
-        }                                                                                \
-        --hookDepth_;                                                                    \
-        --dispatchDepth_;                                                                \
+#define ECHO_DISPATCH(list, Hook)                                     \
+    do {                                                              \
+        ++dispatchDepth_;                                             \
+        ++hookDepth_;                                                 \
+        const std::size_t count = list.size();                        \
+        std::size_t i = 0;                                            \
+        while (i < count) {                                           \
+            Component* current = nullptr;                             \
+            try {                                                     \
+                for (; i < count; ++i) {                              \
+                    current = list[i];                                \
+                    if (current && current->Ticks()) current->Hook(); \
+                }                                                     \
+            } catch (const std::exception& e) {                       \
+                LogHookFailure(*current, #Hook, e.what());            \
+                ++i;                                                  \
+            } catch (...) {                                           \
+                LogHookFailure(*current, #Hook, "unknown exception"); \
+                ++i;                                                  \
+            }                                                         \
+        }                                                             \
+        --hookDepth_;                                                 \
+        --dispatchDepth_;                                             \
     } while (false)
 
-void World::DispatchPhysicsStep() { ECHO_DISPATCH(physicsList_, OnPhysicsStep); }
-void World::DispatchFrame() { ECHO_DISPATCH(frameList_, OnFrame); }
-void World::DispatchLateFrame() { ECHO_DISPATCH(lateList_, OnLateFrame); }
+void World::DispatchPhysicsStep() {
+    ECHO_DISPATCH(physicsList_, OnPhysicsStep);
+}
+void World::DispatchFrame() {
+    ECHO_DISPATCH(frameList_, OnFrame);
+}
+void World::DispatchLateFrame() {
+    ECHO_DISPATCH(lateList_, OnLateFrame);
+}
 
 #undef ECHO_DISPATCH
 
@@ -274,7 +282,9 @@ void World::ActivationChanged(Object& root) {
     }
 }
 
-void World::BeginCreationBatch() { ++batchDepth_; }
+void World::BeginCreationBatch() {
+    ++batchDepth_;
+}
 
 void World::EndCreationBatch() {
     if (batchDepth_ <= 0) return;

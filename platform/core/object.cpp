@@ -23,9 +23,13 @@ Object::~Object() {
     ++freedObjects;
 }
 
-std::uint64_t Object::FreedCount() { return freedObjects; }
+std::uint64_t Object::FreedCount() {
+    return freedObjects;
+}
 
-World& Object::GetWorld() const { return scene_->GetWorld(); }
+World& Object::GetWorld() const {
+    return scene_->GetWorld();
+}
 
 void Object::SetLayer(int layer) {
     assert(layer >= 0 && layer < kLayerCount);
@@ -39,7 +43,9 @@ void Object::SetActive(bool active) {
     GetWorld().ActivationChanged(*this);
 }
 
-std::vector<Object*>& Object::SiblingList() { return parent_ ? parent_->children_ : scene_->roots_; }
+std::vector<Object*>& Object::SiblingList() {
+    return parent_ ? parent_->children_ : scene_->roots_;
+}
 
 bool Object::IsDescendantOf(const Object* ancestor) const {
     for (const Object* o = this; o; o = o->parent_) {
@@ -112,7 +118,9 @@ void Object::SetSiblingIndex(int index) {
     siblings.insert(siblings.begin() + clamped, this);
 }
 
-void Object::SetAsLastSibling() { SetSiblingIndex(static_cast<int>(SiblingList().size())); }
+void Object::SetAsLastSibling() {
+    SetSiblingIndex(static_cast<int>(SiblingList().size()));
+}
 
 std::string Object::Path() const {
     std::string path = name_;

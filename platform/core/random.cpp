@@ -12,8 +12,7 @@ void SeedSharedRandom(std::uint32_t seed) {
 }
 
 int RandomRange(int low, int highExclusive) {
-    if (highExclusive <= low + 1)
-        return low;
+    if (highExclusive <= low + 1) return low;
     return std::uniform_int_distribution<int>(low, highExclusive - 1)(SharedRandom());
 }
 

@@ -3,8 +3,8 @@
 #include <cassert>
 #include <cctype>
 
-#include "platform/core/component_registry.h"
 #include "platform/base/log.h"
+#include "platform/core/component_registry.h"
 
 namespace echo {
 

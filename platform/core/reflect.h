@@ -57,51 +57,80 @@ struct ReflectMember {
 template <class P>
 struct MemberClass;
 template <class R, class C, class... A>
-struct MemberClass<R (C::*)(A...)> { using type = C; };
+struct MemberClass<R (C::*)(A...)> {
+    using type = C;
+};
 template <class R, class C, class... A>
-struct MemberClass<R (C::*)(A...) const> { using type = C; };
+struct MemberClass<R (C::*)(A...) const> {
+    using type = C;
+};
 template <class R, class C, class... A>
-struct MemberClass<R (C::*)(A...) noexcept> { using type = C; };
+struct MemberClass<R (C::*)(A...) noexcept> {
+    using type = C;
+};
 template <class R, class C, class... A>
-struct MemberClass<R (C::*)(A...) const noexcept> { using type = C; };
+struct MemberClass<R (C::*)(A...) const noexcept> {
+    using type = C;
+};
 
 /// The parameter list of a member-function pointer type.
 template <class P>
 struct MethodParams;
 template <class R, class C, class... A>
-struct MethodParams<R (C::*)(A...)> { using type = std::tuple<A...>; };
+struct MethodParams<R (C::*)(A...)> {
+    using type = std::tuple<A...>;
+};
 template <class R, class C, class... A>
-struct MethodParams<R (C::*)(A...) noexcept> { using type = std::tuple<A...>; };
+struct MethodParams<R (C::*)(A...) noexcept> {
+    using type = std::tuple<A...>;
+};
 template <class R, class C, class... A>
-struct MethodParams<R (C::*)(A...) const> { using type = std::tuple<A...>; };
+struct MethodParams<R (C::*)(A...) const> {
+    using type = std::tuple<A...>;
+};
 template <class R, class C, class... A>
-struct MethodParams<R (C::*)(A...) const noexcept> { using type = std::tuple<A...>; };
+struct MethodParams<R (C::*)(A...) const noexcept> {
+    using type = std::tuple<A...>;
+};
 
 /// The ArgKind a parameter type is passed as.
 template <class A>
 constexpr ArgKind ArgKindOf() {
     using D = std::remove_cvref_t<A>;
-    if constexpr (std::is_same_v<D, bool>) return ArgKind::Bool;
-    else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>) return ArgKind::Int;
-    else if constexpr (std::is_floating_point_v<D>) return ArgKind::Float;
+    if constexpr (std::is_same_v<D, bool>)
+        return ArgKind::Bool;
+    else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>)
+        return ArgKind::Int;
+    else if constexpr (std::is_floating_point_v<D>)
+        return ArgKind::Float;
     else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>)
         return ArgKind::String;
-    else if constexpr (std::is_same_v<D, Object*> || std::is_same_v<D, Object>) return ArgKind::Object;
-    else static_assert(sizeof(A) == 0, "a reflected method takes no parameter or one of bool, integer, "
-                                       "floating point, string, Object* or Object&");
+    else if constexpr (std::is_same_v<D, Object*> || std::is_same_v<D, Object>)
+        return ArgKind::Object;
+    else
+        static_assert(sizeof(A) == 0,
+                      "a reflected method takes no parameter or one of bool, integer, "
+                      "floating point, string, Object* or Object&");
 }
 
 /// Converts a call argument to parameter type A.
 template <class A>
 decltype(auto) ArgAs(const MethodArg& arg) {
     using D = std::remove_cvref_t<A>;
-    if constexpr (std::is_same_v<D, bool>) return arg.b;
-    else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>) return static_cast<D>(arg.i);
-    else if constexpr (std::is_floating_point_v<D>) return static_cast<D>(arg.f);
-    else if constexpr (std::is_same_v<D, std::string>) return (arg.s);
-    else if constexpr (std::is_same_v<D, std::string_view>) return std::string_view(arg.s);
-    else if constexpr (std::is_same_v<D, Object*>) return arg.object;
-    else return (*arg.object);
+    if constexpr (std::is_same_v<D, bool>)
+        return arg.b;
+    else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>)
+        return static_cast<D>(arg.i);
+    else if constexpr (std::is_floating_point_v<D>)
+        return static_cast<D>(arg.f);
+    else if constexpr (std::is_same_v<D, std::string>)
+        return (arg.s);
+    else if constexpr (std::is_same_v<D, std::string_view>)
+        return std::string_view(arg.s);
+    else if constexpr (std::is_same_v<D, Object*>)
+        return arg.object;
+    else
+        return (*arg.object);
 }
 
 /// Reports a call of a method taking an object without one; defined in reflect.cpp.
@@ -196,16 +225,16 @@ EnumInfo BuildEnum(const char* name, const char* spelled, const std::int64_t* va
 #define ECHO_DETAIL_CAT(a, b) ECHO_DETAIL_CAT2(a, b)
 
 // 0 when Self inherits hook H unchanged from Component, else its HookMask bit.
-#define ECHO_DETAIL_HOOK(H)                                                                          \
+#define ECHO_DETAIL_HOOK(H)                                                                            \
     (std::is_same_v<typename ::echo::detail::MemberClass<decltype(&Self::H)>::type, ::echo::Component> \
-         ? 0u                                                                                        \
+         ? 0u                                                                                          \
          : ::echo::HookMask::H)
 
-#define ECHO_DETAIL_HOOKS()                                                                         \
-    (ECHO_DETAIL_HOOK(OnCreate) | ECHO_DETAIL_HOOK(OnActivate) | ECHO_DETAIL_HOOK(OnStart) |        \
-     ECHO_DETAIL_HOOK(OnPhysicsStep) | ECHO_DETAIL_HOOK(OnFrame) | ECHO_DETAIL_HOOK(OnLateFrame) |  \
-     ECHO_DETAIL_HOOK(OnDeactivate) | ECHO_DETAIL_HOOK(OnDestroy) |                                 \
-     ECHO_DETAIL_HOOK(OnTriggerEnter) | ECHO_DETAIL_HOOK(OnTriggerLeave))
+#define ECHO_DETAIL_HOOKS()                                                                            \
+    (ECHO_DETAIL_HOOK(OnCreate) | ECHO_DETAIL_HOOK(OnActivate) | ECHO_DETAIL_HOOK(OnStart) |           \
+     ECHO_DETAIL_HOOK(OnPhysicsStep) | ECHO_DETAIL_HOOK(OnFrame) | ECHO_DETAIL_HOOK(OnLateFrame) |     \
+     ECHO_DETAIL_HOOK(OnDeactivate) | ECHO_DETAIL_HOOK(OnDestroy) | ECHO_DETAIL_HOOK(OnTriggerEnter) | \
+     ECHO_DETAIL_HOOK(OnTriggerLeave))
 
 /// Names a reflected data member inside ECHO_REFLECT / ECHO_STRUCT.
 #define ECHO_FIELD(member) ::echo::detail::FieldMember<Self, &Self::member>(#member)
@@ -213,38 +242,38 @@ EnumInfo BuildEnum(const char* name, const char* spelled, const std::int64_t* va
 #define ECHO_METHOD(method) ::echo::detail::MethodMember<Self, &Self::method>(#method)
 
 /// Defines component T's TypeInfo (in T's .cpp, inside T's namespace) and registers it by name.
-#define ECHO_REFLECT(T, ...)                                                                     \
-    const ::echo::TypeInfo& T::StaticType() {                                                    \
-        using Self = T;                                                                          \
-        static const ::echo::TypeInfo info =                                                     \
-            ::echo::detail::BuildType<Self>(#T, ECHO_DETAIL_HOOKS(), {__VA_ARGS__});             \
-        return info;                                                                             \
-    }                                                                                            \
-    const ::echo::TypeInfo& T::Type() const { return StaticType(); }                             \
-    namespace {                                                                                  \
-    [[maybe_unused]] const bool ECHO_DETAIL_CAT(echoRegistered_, __LINE__) =                     \
-        ::echo::RegisterComponentType(T::StaticType());                                          \
+#define ECHO_REFLECT(T, ...)                                                                                          \
+    const ::echo::TypeInfo& T::StaticType() {                                                                         \
+        using Self = T;                                                                                               \
+        static const ::echo::TypeInfo info = ::echo::detail::BuildType<Self>(#T, ECHO_DETAIL_HOOKS(), {__VA_ARGS__}); \
+        return info;                                                                                                  \
+    }                                                                                                                 \
+    const ::echo::TypeInfo& T::Type() const {                                                                         \
+        return StaticType();                                                                                          \
+    }                                                                                                                 \
+    namespace {                                                                                                       \
+    [[maybe_unused]] const bool ECHO_DETAIL_CAT(echoRegistered_,                                                      \
+                                                __LINE__) = ::echo::RegisterComponentType(T::StaticType());           \
     }
 
 /// Defines plain record S's field list (in S's header, inside S's namespace, after the struct).
-#define ECHO_STRUCT(S, ...)                                                                     \
-    inline const ::echo::StructInfo& EchoStructInfo(const S*) {                                 \
-        using Self = S;                                                                         \
+#define ECHO_STRUCT(S, ...)                                                                          \
+    inline const ::echo::StructInfo& EchoStructInfo(const S*) {                                      \
+        using Self = S;                                                                              \
         static const ::echo::StructInfo info = ::echo::detail::BuildStruct<Self>(#S, {__VA_ARGS__}); \
-        return info;                                                                            \
+        return info;                                                                                 \
     }
 
 /// Gives enum E's enumerators names for scene files (in E's namespace, after the enum).
-#define ECHO_ENUM(E, ...)                                                                       \
-    inline const ::echo::EnumInfo& EchoEnumInfo(const E*) {                                     \
-        static const ::echo::EnumInfo info = [] {                                               \
-            using enum E;                                                                       \
-            const E values[] = {__VA_ARGS__};                                                   \
-            std::int64_t numbers[sizeof(values) / sizeof(values[0])];                           \
-            for (std::size_t k = 0; k < sizeof(values) / sizeof(values[0]); ++k)                \
-                numbers[k] = static_cast<std::int64_t>(values[k]);                              \
-            return ::echo::detail::BuildEnum(#E, #__VA_ARGS__, numbers,                         \
-                                             sizeof(values) / sizeof(values[0]));               \
-        }();                                                                                    \
-        return info;                                                                            \
+#define ECHO_ENUM(E, ...)                                                                                    \
+    inline const ::echo::EnumInfo& EchoEnumInfo(const E*) {                                                  \
+        static const ::echo::EnumInfo info = [] {                                                            \
+            using enum E;                                                                                    \
+            const E values[] = {__VA_ARGS__};                                                                \
+            std::int64_t numbers[sizeof(values) / sizeof(values[0])];                                        \
+            for (std::size_t k = 0; k < sizeof(values) / sizeof(values[0]); ++k)                             \
+                numbers[k] = static_cast<std::int64_t>(values[k]);                                           \
+            return ::echo::detail::BuildEnum(#E, #__VA_ARGS__, numbers, sizeof(values) / sizeof(values[0])); \
+        }();                                                                                                 \
+        return info;                                                                                         \
     }

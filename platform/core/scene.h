@@ -58,7 +58,7 @@ private:
     std::string name_;
     std::string filePath_;
     bool loaded_ = true;
-    bool inert_ = false;  // the template store: its objects are never active in the hierarchy
+    bool inert_ = false;                            // the template store: its objects are never active in the hierarchy
     std::vector<std::unique_ptr<Object>> objects_;  // creation order
     std::vector<Object*> roots_;                    // sibling order
 };

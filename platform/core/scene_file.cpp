@@ -1,21 +1,21 @@
 #include "platform/core/scene_file.h"
 
 #include <filesystem>
-#include <set>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/base/log.h"
 #include "platform/core/asset_resolver.h"
 #include "platform/core/component_registry.h"
+#include "platform/core/field_codec.h"
 #include "platform/core/layers.h"
-#include "platform/base/log.h"
 #include "platform/core/object.h"
 #include "platform/core/scene.h"
 #include "platform/core/template_copy.h"
-#include "platform/core/field_codec.h"
 #include "platform/core/world.h"
 #include "platform/json/value.h"
 
@@ -251,9 +251,13 @@ Result<Object*> FileContext::FindObject(std::string_view path) {
     return found;
 }
 
-Result<Object*> FileContext::Template(std::string_view file) { return loader_.GetTemplate(file, false); }
+Result<Object*> FileContext::Template(std::string_view file) {
+    return loader_.GetTemplate(file, false);
+}
 
-const AssetResolver* FileContext::Assets() const { return loader_.Assets(); }
+const AssetResolver* FileContext::Assets() const {
+    return loader_.Assets();
+}
 
 Result<void> CheckKeys(const json::Value& entry, std::initializer_list<std::string_view> allowed, const char* what) {
     for (const json::Member& m : entry.Members()) {
@@ -270,7 +274,8 @@ Result<void> Loader::BuildFile(FileBuild& build, std::string_view text, bool isT
     build.document = std::move(parsed.value());
     const json::Value& doc = build.document;
     if (!doc.IsObject()) return Error{build.label + ": expected an object with \"objects\""};
-    if (auto keys = CheckKeys(doc, {"objects"}, "the file"); !keys) return Error{build.label + ": " + keys.error().message};
+    if (auto keys = CheckKeys(doc, {"objects"}, "the file"); !keys)
+        return Error{build.label + ": " + keys.error().message};
     const json::Value* objects = doc.Find("objects");
     if (!objects || !objects->IsArray()) return Error{build.label + ": expected \"objects\": a list of objects"};
     if (isTemplate && objects->Size() != 1) {
@@ -324,9 +329,10 @@ Result<Object*> Loader::BuildObject(FileBuild& build, const json::Value& entry, 
 
     Object* object = nullptr;
     if (templ) {
-        if (auto keys = CheckKeys(entry, {"template", "name", "tag", "layer", "active", "transform", "components",
-                                          "children", "overrides"},
-                                  "a template instance");
+        if (auto keys = CheckKeys(
+                entry,
+                {"template", "name", "tag", "layer", "active", "transform", "components", "children", "overrides"},
+                "a template instance");
             !keys) {
             return Fail(build, Where{here(name ? name->AsString() : where), "", ""}, keys.error());
         }
@@ -357,8 +363,7 @@ Result<Object*> Loader::BuildObject(FileBuild& build, const json::Value& entry, 
 
     if (const json::Value* children = entry.Find("children")) {
         if (!children->IsArray()) {
-            return Fail(build, Where{build.PathOf(*object), "", ""},
-                        Error{"\"children\" must be a list"});
+            return Fail(build, Where{build.PathOf(*object), "", ""}, Error{"\"children\" must be a list"});
         }
         for (std::size_t k = 0; k < children->Size(); ++k) {
             auto child = BuildObject(build, (*children)[k], object, scopeRoot, "#" + std::to_string(k));
@@ -380,7 +385,8 @@ Result<Object*> Loader::BuildObject(FileBuild& build, const json::Value& entry, 
                 if (!path || !path->IsString()) return Fail(build, at, Error{"an override needs a \"path\""});
                 Object* target = path->AsString() == "." ? object : object->FindByPath(path->AsString());
                 if (!target) {
-                    return Fail(build, at, Error{"override: no object at path \"" + path->AsString() + "\" in the copy"});
+                    return Fail(build, at,
+                                Error{"override: no object at path \"" + path->AsString() + "\" in the copy"});
                 }
                 if (const json::Value* n = o.Find("name")) {
                     if (!n->IsString()) return Fail(build, at, Error{"override: \"name\" must be a text"});

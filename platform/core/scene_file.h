@@ -46,8 +46,7 @@ class World;
 /// Holds activation hooks until every object exists and all fields are set. On failure nothing it
 /// created remains and the Error says where the fault is (the caller logs it; World::LoadScene does).
 /// assets null uses AssetResolver::Default().
-Result<void> LoadSceneFile(World& world, Scene& scene, const std::string& path,
-                           const AssetResolver* assets = nullptr);
+Result<void> LoadSceneFile(World& world, Scene& scene, const std::string& path, const AssetResolver* assets = nullptr);
 /// Same as LoadSceneFile for text already in memory; fileName names it in messages and its folder
 /// is where template files are looked up first.
 Result<void> LoadSceneText(World& world, Scene& scene, std::string_view text, const std::string& fileName,

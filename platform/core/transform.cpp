@@ -64,7 +64,9 @@ glm::mat4 Transform::LocalToWorld() const {
     return parent ? parent->LocalToWorld() * LocalMatrix() : LocalMatrix();
 }
 
-glm::mat4 Transform::WorldToLocal() const { return glm::inverse(LocalToWorld()); }
+glm::mat4 Transform::WorldToLocal() const {
+    return glm::inverse(LocalToWorld());
+}
 
 glm::vec3 Transform::WorldPosition() const {
     const Transform* parent = Parent();
@@ -98,21 +100,33 @@ void Transform::SetWorldPositionAndRotation(const glm::vec3& p, const glm::quat&
     SetWorldRotation(q);
 }
 
-glm::vec3 Transform::Forward() const { return WorldRotation() * glm::vec3(0, 0, 1); }
-glm::vec3 Transform::Right() const { return WorldRotation() * glm::vec3(1, 0, 0); }
-glm::vec3 Transform::Up() const { return WorldRotation() * glm::vec3(0, 1, 0); }
+glm::vec3 Transform::Forward() const {
+    return WorldRotation() * glm::vec3(0, 0, 1);
+}
+glm::vec3 Transform::Right() const {
+    return WorldRotation() * glm::vec3(1, 0, 0);
+}
+glm::vec3 Transform::Up() const {
+    return WorldRotation() * glm::vec3(0, 1, 0);
+}
 
 void Transform::SetForward(const glm::vec3& dir) {
     if (glm::length(dir) < 1e-6f) return;
     LookAt(WorldPosition() + dir);
 }
 
-glm::vec3 Transform::TransformPoint(const glm::vec3& p) const { return glm::vec3(LocalToWorld() * glm::vec4(p, 1.0f)); }
+glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
+    return glm::vec3(LocalToWorld() * glm::vec4(p, 1.0f));
+}
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
     return glm::vec3(WorldToLocal() * glm::vec4(p, 1.0f));
 }
-glm::vec3 Transform::TransformDirection(const glm::vec3& d) const { return WorldRotation() * d; }
-glm::vec3 Transform::InverseTransformDirection(const glm::vec3& d) const { return glm::inverse(WorldRotation()) * d; }
+glm::vec3 Transform::TransformDirection(const glm::vec3& d) const {
+    return WorldRotation() * d;
+}
+glm::vec3 Transform::InverseTransformDirection(const glm::vec3& d) const {
+    return glm::inverse(WorldRotation()) * d;
+}
 
 void Transform::RotateAround(const glm::vec3& worldAxis, float degrees) {
     if (glm::length(worldAxis) < 1e-6f) return;
@@ -126,7 +140,8 @@ void Transform::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
     dir = glm::normalize(dir);
     glm::vec3 up = glm::length(worldUp) > 1e-6f ? glm::normalize(worldUp) : glm::vec3(0, 1, 0);
     // Looking straight along up has no defined roll: pick another up.
-    if (glm::length(glm::cross(up, dir)) < 1e-5f) up = std::fabs(dir.z) < 0.9f ? glm::vec3(0, 0, 1) : glm::vec3(1, 0, 0);
+    if (glm::length(glm::cross(up, dir)) < 1e-5f)
+        up = std::fabs(dir.z) < 0.9f ? glm::vec3(0, 0, 1) : glm::vec3(1, 0, 0);
     const glm::vec3 right = glm::normalize(glm::cross(up, dir));
     const glm::vec3 realUp = glm::cross(dir, right);
     glm::mat3 basis(right, realUp, dir);

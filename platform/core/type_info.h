@@ -152,7 +152,7 @@ struct TypeInfo {
 
 /// Placed in the body of a component class: declares its reflected type. Leaves access at
 /// public. Pair it with ECHO_REFLECT(T, ...) in the class's .cpp (see reflect.h).
-#define ECHO_COMPONENT(T)                            \
-public:                                              \
-    static const ::echo::TypeInfo& StaticType();     \
+#define ECHO_COMPONENT(T)                        \
+public:                                          \
+    static const ::echo::TypeInfo& StaticType(); \
     const ::echo::TypeInfo& Type() const override;

@@ -43,7 +43,9 @@ void World::SetClock(Clock* clock) {
 
 // --- scenes ---------------------------------------------------------------------------------------
 
-void World::AddSceneDirectory(std::string path) { sceneDirs_.push_back(std::move(path)); }
+void World::AddSceneDirectory(std::string path) {
+    sceneDirs_.push_back(std::move(path));
+}
 
 void World::RegisterSceneBuilder(std::string name, SceneBuilder builder) {
     builders_[std::move(name)] = std::move(builder);
@@ -244,7 +246,9 @@ Scene& World::EnsureActiveScene() {
 
 // --- objects --------------------------------------------------------------------------------------
 
-Object* World::CreateObject(std::string name) { return EnsureActiveScene().CreateObject(std::move(name)); }
+Object* World::CreateObject(std::string name) {
+    return EnsureActiveScene().CreateObject(std::move(name));
+}
 
 void World::Destroy(Object* object) {
     if (!object || object->IsDestroyed()) return;

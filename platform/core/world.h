@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/result.h"
 #include "platform/core/clock.h"
 #include "platform/core/component.h"
 #include "platform/core/object.h"
-#include "platform/base/result.h"
 #include "platform/core/scene.h"
 #include "platform/schedule/routine_runner.h"
 #include "platform/schedule/scheduler.h"
@@ -244,7 +244,7 @@ private:
     };
 
     std::uint64_t NextSeq() { return ++seq_; }
-    void Register(Component& component);  // called by Object::AddComponent
+    void Register(Component& component);   // called by Object::AddComponent
     void ActivationChanged(Object& root);  // the root's active-in-hierarchy may have changed
     void ActivateComponent(Component& c);
     void DeactivateComponent(Component& c);
@@ -292,7 +292,7 @@ private:
     Scene* active_ = nullptr;
     Scene* persistent_ = nullptr;
     std::unique_ptr<Scene> templateScene_;
-    int hookDepth_ = 0;  // > 0 while a component hook runs
+    int hookDepth_ = 0;       // > 0 while a component hook runs
     bool frameTail_ = false;  // the frame's deferred destroys and scene loads are running
     // True while game code may be on the stack (hooks, delayed calls, routines, plug-ins).
     bool InGameCode() const { return hookDepth_ > 0 || (inFrame_ && !frameTail_); }

@@ -37,8 +37,7 @@ void PutChunk(std::vector<std::uint8_t>& out, const char type[4], const std::uin
 }  // namespace
 
 Result<std::vector<std::uint8_t>> EncodePng(const RgbaImage& image) {
-    if (image.width <= 0 || image.height <= 0)
-        return Error{"empty image"};
+    if (image.width <= 0 || image.height <= 0) return Error{"empty image"};
     const std::size_t row = static_cast<std::size_t>(image.width) * 4;
     if (image.rgba.size() != row * static_cast<std::size_t>(image.height))
         return Error{"image pixels do not match its size"};

@@ -5,34 +5,27 @@
 namespace echo {
 
 void Cursor::SetLocked(bool locked) {
-    if (locked && heldFree_)
-        return;
-    if (locked_ == locked)
-        return;
+    if (locked && heldFree_) return;
+    if (locked_ == locked) return;
     locked_ = locked;
     Apply();
 }
 
 void Cursor::SetVisible(bool visible) {
-    if (!visible && heldFree_)
-        return;
-    if (visible_ == visible)
-        return;
+    if (!visible && heldFree_) return;
+    if (visible_ == visible) return;
     visible_ = visible;
     Apply();
 }
 
 void Cursor::HoldFree(bool hold) {
-    if (heldFree_ == hold)
-        return;
+    if (heldFree_ == hold) return;
     heldFree_ = hold;
-    if (!hold)
-        return;
+    if (!hold) return;
     const bool changed = locked_ || !visible_;
     locked_ = false;
     visible_ = true;
-    if (changed)
-        Apply();
+    if (changed) Apply();
 }
 
 void Cursor::SetBackend(CursorBackend* backend) {
@@ -41,8 +34,7 @@ void Cursor::SetBackend(CursorBackend* backend) {
 }
 
 void Cursor::Apply() {
-    if (backend_)
-        backend_->ApplyCursor(locked_, visible_);
+    if (backend_) backend_->ApplyCursor(locked_, visible_);
 }
 
 Cursor& CursorOf(const World& world) {

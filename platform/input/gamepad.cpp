@@ -21,8 +21,7 @@ std::string_view PadButtonName(PadButton button) {
 
 std::optional<PadButton> PadButtonFromName(std::string_view name) {
     for (std::size_t i = 0; i < kPadButtonCount; ++i) {
-        if (kNames[i] == name)
-            return static_cast<PadButton>(i);
+        if (kNames[i] == name) return static_cast<PadButton>(i);
     }
     return std::nullopt;
 }
@@ -30,8 +29,7 @@ std::optional<PadButton> PadButtonFromName(std::string_view name) {
 glm::vec2 ApplyDeadZone(glm::vec2 stick, float deadZone) {
     const float length = std::sqrt(stick.x * stick.x + stick.y * stick.y);
     const float zone = std::clamp(deadZone, 0.0f, 0.99f);
-    if (!(length > zone))
-        return glm::vec2(0.0f);
+    if (!(length > zone)) return glm::vec2(0.0f);
     const float scaled = std::min((length - zone) / (1.0f - zone), 1.0f);
     return stick / length * scaled;
 }

@@ -23,48 +23,38 @@ std::vector<Token> Split(std::string_view line) {
     std::vector<Token> tokens;
     std::size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && IsSpace(line[i]))
-            ++i;
+        while (i < line.size() && IsSpace(line[i])) ++i;
         const std::size_t start = i;
-        while (i < line.size() && !IsSpace(line[i]))
-            ++i;
-        if (i > start)
-            tokens.push_back(Token{line.substr(start, i - start), start});
+        while (i < line.size() && !IsSpace(line[i])) ++i;
+        if (i > start) tokens.push_back(Token{line.substr(start, i - start), start});
     }
     return tokens;
 }
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsSpace(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsSpace(s.back()))
-        s.remove_suffix(1);
+    while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
     return s;
 }
 
 std::optional<double> ParseNumber(std::string_view text) {
     double value = 0.0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return std::nullopt;
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 
 std::optional<int> ParseTouchId(std::string_view text) {
     int value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < 0)
-        return std::nullopt;
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
     return value;
 }
 
 std::optional<MouseButton> ParseButton(std::string_view text) {
-    if (text == "Left" || text == "0")
-        return MouseButton::Left;
-    if (text == "Right" || text == "1")
-        return MouseButton::Right;
-    if (text == "Middle" || text == "2")
-        return MouseButton::Middle;
+    if (text == "Left" || text == "0") return MouseButton::Left;
+    if (text == "Right" || text == "1") return MouseButton::Right;
+    if (text == "Middle" || text == "2") return MouseButton::Middle;
     return std::nullopt;
 }
 
@@ -80,14 +70,10 @@ public:
 
     std::optional<std::string> Parse(ScriptEvent& event) {
         const std::string_view verb = tokens_[1].text;
-        if (verb == "key")
-            return KeyEvent(event);
-        if (verb == "touch")
-            return TouchEvent(event);
-        if (verb == "mouse")
-            return Mouse(event);
-        if (verb == "pad")
-            return Pad(event);
+        if (verb == "key") return KeyEvent(event);
+        if (verb == "touch") return TouchEvent(event);
+        if (verb == "mouse") return Mouse(event);
+        if (verb == "pad") return Pad(event);
         if (verb == "press") {
             event.kind = ScriptEventKind::Press;
             return PathFrom(2, event, "press needs a UI object path");
@@ -96,26 +82,20 @@ public:
             if (tokens_.size() < 3 || (tokens_[2].text != "down" && tokens_[2].text != "up")) {
                 return "pointer needs 'down' or 'up' and a UI object path";
             }
-            event.kind = tokens_[2].text == "down" ? ScriptEventKind::PointerDown
-                                                   : ScriptEventKind::PointerUp;
-            return PathFrom(3, event,
-                            "pointer " + std::string(tokens_[2].text) + " needs a UI object path");
+            event.kind = tokens_[2].text == "down" ? ScriptEventKind::PointerDown : ScriptEventKind::PointerUp;
+            return PathFrom(3, event, "pointer " + std::string(tokens_[2].text) + " needs a UI object path");
         }
-        return "unknown event " + Quote(verb) +
-               " (expected key, touch, mouse, pad, press or pointer)";
+        return "unknown event " + Quote(verb) + " (expected key, touch, mouse, pad, press or pointer)";
     }
 
 private:
     std::optional<std::string> Extra(std::size_t count) const {
-        if (tokens_.size() > count)
-            return "unexpected " + Quote(tokens_[count].text) + " after the event";
+        if (tokens_.size() > count) return "unexpected " + Quote(tokens_[count].text) + " after the event";
         return std::nullopt;
     }
 
-    std::optional<std::string> PathFrom(std::size_t index, ScriptEvent& event,
-                                        const std::string& missing) const {
-        if (tokens_.size() <= index)
-            return missing;
+    std::optional<std::string> PathFrom(std::size_t index, ScriptEvent& event, const std::string& missing) const {
+        if (tokens_.size() <= index) return missing;
         event.path = std::string(Trim(line_.substr(tokens_[index].offset)));
         return std::nullopt;
     }
@@ -125,8 +105,7 @@ private:
             return "key needs 'down' or 'up' and a key name";
         }
         auto key = KeyFromName(tokens_[3].text);
-        if (!key)
-            return "unknown key " + Quote(tokens_[3].text);
+        if (!key) return "unknown key " + Quote(tokens_[3].text);
         event.kind = tokens_[2].text == "down" ? ScriptEventKind::KeyDown : ScriptEventKind::KeyUp;
         event.key = *key;
         return Extra(4);
@@ -134,11 +113,9 @@ private:
 
     std::optional<std::string> Position(std::size_t index, ScriptEvent& event) const {
         auto x = ParseNumber(tokens_[index].text);
-        if (!x)
-            return "bad x coordinate " + Quote(tokens_[index].text);
+        if (!x) return "bad x coordinate " + Quote(tokens_[index].text);
         auto y = ParseNumber(tokens_[index + 1].text);
-        if (!y)
-            return "bad y coordinate " + Quote(tokens_[index + 1].text);
+        if (!y) return "bad y coordinate " + Quote(tokens_[index + 1].text);
         event.position = glm::vec2(static_cast<float>(*x), static_cast<float>(*y));
         return std::nullopt;
     }
@@ -154,27 +131,19 @@ private:
         } else {
             return "touch needs 'begin', 'move' or 'end', a touch id, x and y";
         }
-        if (tokens_.size() < 6)
-            return "touch " + std::string(phase) + " needs a touch id, x and y";
+        if (tokens_.size() < 6) return "touch " + std::string(phase) + " needs a touch id, x and y";
         auto id = ParseTouchId(tokens_[3].text);
-        if (!id)
-            return "bad touch id " + Quote(tokens_[3].text) + " (expected a whole number >= 0)";
+        if (!id) return "bad touch id " + Quote(tokens_[3].text) + " (expected a whole number >= 0)";
         event.touchId = *id;
-        if (auto error = Position(4, event))
-            return error;
-        if (auto error = Extra(6))
-            return error;
+        if (auto error = Position(4, event)) return error;
+        if (auto error = Extra(6)) return error;
         const bool down = downTouches_.count(*id) > 0;
         if (event.kind == ScriptEventKind::TouchBegin) {
-            if (down)
-                return "touch " + std::to_string(*id) + " begins while it is already down";
+            if (down) return "touch " + std::to_string(*id) + " begins while it is already down";
             downTouches_.insert(*id);
         } else {
-            if (!down)
-                return "touch " + std::to_string(*id) + " " + std::string(phase) +
-                       "s before it began";
-            if (event.kind == ScriptEventKind::TouchEnd)
-                downTouches_.erase(*id);
+            if (!down) return "touch " + std::to_string(*id) + " " + std::string(phase) + "s before it began";
+            if (event.kind == ScriptEventKind::TouchEnd) downTouches_.erase(*id);
         }
         return std::nullopt;
     }
@@ -182,28 +151,21 @@ private:
     std::optional<std::string> Mouse(ScriptEvent& event) const {
         const std::string_view what = tokens_.size() > 2 ? tokens_[2].text : std::string_view();
         if (what == "move") {
-            if (tokens_.size() < 5)
-                return "mouse move needs x and y";
+            if (tokens_.size() < 5) return "mouse move needs x and y";
             event.kind = ScriptEventKind::MouseMove;
-            if (auto error = Position(3, event))
-                return error;
+            if (auto error = Position(3, event)) return error;
             return Extra(5);
         }
         if (what == "motion") {
-            if (tokens_.size() < 5)
-                return "mouse motion needs dx and dy";
+            if (tokens_.size() < 5) return "mouse motion needs dx and dy";
             event.kind = ScriptEventKind::MouseMotion;
-            if (auto error = Position(3, event))
-                return error;
+            if (auto error = Position(3, event)) return error;
             return Extra(5);
         }
         if (what == "down" || what == "up") {
-            if (tokens_.size() < 4)
-                return "mouse " + std::string(what) + " needs a button (Left, Right or Middle)";
+            if (tokens_.size() < 4) return "mouse " + std::string(what) + " needs a button (Left, Right or Middle)";
             auto button = ParseButton(tokens_[3].text);
-            if (!button)
-                return "unknown mouse button " + Quote(tokens_[3].text) +
-                       " (expected Left, Right or Middle)";
+            if (!button) return "unknown mouse button " + Quote(tokens_[3].text) + " (expected Left, Right or Middle)";
             event.kind = what == "down" ? ScriptEventKind::MouseDown : ScriptEventKind::MouseUp;
             event.button = *button;
             return Extra(4);
@@ -214,29 +176,24 @@ private:
     std::optional<std::string> Pad(ScriptEvent& event) const {
         const std::string_view what = tokens_.size() > 2 ? tokens_[2].text : std::string_view();
         if (what == "connect" || what == "disconnect") {
-            event.kind =
-                what == "connect" ? ScriptEventKind::PadConnect : ScriptEventKind::PadDisconnect;
+            event.kind = what == "connect" ? ScriptEventKind::PadConnect : ScriptEventKind::PadDisconnect;
             return Extra(3);
         }
         if (what == "down" || what == "up") {
-            if (tokens_.size() < 4)
-                return "pad " + std::string(what) + " needs a button (A, B, X, Y, DpadUp, ...)";
+            if (tokens_.size() < 4) return "pad " + std::string(what) + " needs a button (A, B, X, Y, DpadUp, ...)";
             auto button = PadButtonFromName(tokens_[3].text);
-            if (!button)
-                return "unknown pad button " + Quote(tokens_[3].text);
+            if (!button) return "unknown pad button " + Quote(tokens_[3].text);
             event.kind = what == "down" ? ScriptEventKind::PadDown : ScriptEventKind::PadUp;
             event.padButton = *button;
             return Extra(4);
         }
         if (what == "stick") {
-            if (tokens_.size() < 6)
-                return "pad stick needs a stick (Left or Right), x and y";
+            if (tokens_.size() < 6) return "pad stick needs a stick (Left or Right), x and y";
             if (tokens_[3].text != "Left" && tokens_[3].text != "Right")
                 return "unknown pad stick " + Quote(tokens_[3].text) + " (expected Left or Right)";
             event.kind = ScriptEventKind::PadStickMove;
             event.stick = tokens_[3].text == "Left" ? PadStick::Left : PadStick::Right;
-            if (auto error = Position(4, event))
-                return error;
+            if (auto error = Position(4, event)) return error;
             if (std::fabs(event.position.x) > 1.0f || std::fabs(event.position.y) > 1.0f)
                 return "pad stick position must lie within -1..1";
             return Extra(6);
@@ -265,31 +222,24 @@ Result<InputScript> ParseInputScript(std::string_view text, std::string_view fil
         const std::size_t newline = text.find('\n');
         std::string_view line = text.substr(0, newline);
         text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
-        if (const std::size_t hash = line.find('#'); hash != std::string_view::npos)
-            line = line.substr(0, hash);
+        if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
         const std::vector<Token> tokens = Split(line);
-        if (tokens.empty())
-            continue;
+        if (tokens.empty()) continue;
 
         ScriptEvent event;
         event.line = lineNumber;
         auto time = ParseNumber(tokens[0].text);
-        if (!time)
-            return fail("bad time " + Quote(tokens[0].text) + " (expected seconds, e.g. 1.25)");
-        if (*time < 0.0)
-            return fail("time " + std::string(tokens[0].text) + " is negative");
+        if (!time) return fail("bad time " + Quote(tokens[0].text) + " (expected seconds, e.g. 1.25)");
+        if (*time < 0.0) return fail("time " + std::string(tokens[0].text) + " is negative");
         if (*time < previousTime) {
             std::ostringstream out;
-            out << "time " << tokens[0].text << " is earlier than the previous event's "
-                << previousTime;
+            out << "time " << tokens[0].text << " is earlier than the previous event's " << previousTime;
             return fail(out.str());
         }
-        if (tokens.size() < 2)
-            return fail("missing event after the time");
+        if (tokens.size() < 2) return fail("missing event after the time");
         event.time = *time;
         previousTime = *time;
-        if (auto error = LineParser(line, tokens, downTouches).Parse(event))
-            return fail(*error);
+        if (auto error = LineParser(line, tokens, downTouches).Parse(event)) return fail(*error);
         script.events.push_back(std::move(event));
     }
     return script;
@@ -297,12 +247,10 @@ Result<InputScript> ParseInputScript(std::string_view text, std::string_view fil
 
 Result<InputScript> LoadInputScript(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return Error{path + ": cannot open input script"};
+    if (!in) return Error{path + ": cannot open input script"};
     std::ostringstream content;
     content << in.rdbuf();
-    if (in.bad())
-        return Error{path + ": cannot read input script"};
+    if (in.bad()) return Error{path + ": cannot read input script"};
     return ParseInputScript(content.str(), path);
 }
 

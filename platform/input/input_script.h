@@ -80,10 +80,10 @@ struct ScriptEvent {
     PadButton padButton = PadButton::A;      ///< PadDown / PadUp
     PadStick stick = PadStick::Left;         ///< PadStickMove
     int touchId = 0;                         ///< Touch*
-    glm::vec2 position{0.0f};  ///< Touch*, MouseMove: pixels; MouseMotion: pixels moved;
-                               ///< PadStickMove: stick x, y (-1..1, y up)
-    std::string path;          ///< Press / Pointer*: UI object path
-    int line = 0;              ///< line number in the file, from 1
+    glm::vec2 position{0.0f};                ///< Touch*, MouseMove: pixels; MouseMotion: pixels moved;
+                                             ///< PadStickMove: stick x, y (-1..1, y up)
+    std::string path;                        ///< Press / Pointer*: UI object path
+    int line = 0;                            ///< line number in the file, from 1
 };
 
 /// A parsed script: events in time order.

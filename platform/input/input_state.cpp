@@ -30,8 +30,7 @@ bool InputState::AnyKeyDown() const {
 
 const Touch* InputState::FindTouch(int id) const {
     for (const Touch& touch : touches_) {
-        if (touch.id == id)
-            return &touch;
+        if (touch.id == id) return &touch;
     }
     return nullptr;
 }
@@ -45,8 +44,7 @@ void InputState::SetFlags(std::uint8_t& flags, bool down) {
         }
         return;
     }
-    if (!(flags & kHeld) || (flags & kReleaseNext))
-        return;
+    if (!(flags & kHeld) || (flags & kReleaseNext)) return;
     if (flags & kWentDown) {
         // Pressed this frame: keep it held for this frame so the press is seen, release next frame.
         flags |= kReleaseNext;
@@ -67,12 +65,9 @@ void InputState::BeginFrame() {
     typedText_.clear();
     mouseDelta_ = glm::vec2(0.0f);
     stickMoved_ = false;
-    for (auto& flags : keys_)
-        NextFrame(flags);
-    for (auto& flags : buttons_)
-        NextFrame(flags);
-    for (auto& flags : padButtons_)
-        NextFrame(flags);
+    for (auto& flags : keys_) NextFrame(flags);
+    for (auto& flags : buttons_) NextFrame(flags);
+    for (auto& flags : padButtons_) NextFrame(flags);
     std::erase_if(slots_, [](const TouchSlot& s) { return s.touch.phase == TouchPhase::Ended; });
     for (TouchSlot& slot : slots_) {
         slot.frameStart = slot.touch.position;
@@ -89,44 +84,35 @@ void InputState::BeginFrame() {
 }
 
 void InputState::SetKey(Key key, bool down) {
-    if (key == Key::Count)
-        return;
+    if (key == Key::Count) return;
     SetFlags(keys_[static_cast<std::size_t>(key)], down);
 }
 
 void InputState::SetMouseButton(MouseButton button, bool down) {
-    if (button == MouseButton::Count)
-        return;
+    if (button == MouseButton::Count) return;
     SetFlags(buttons_[static_cast<std::size_t>(button)], down);
 }
 
 bool InputState::AnyPadInput(float deadZone) const {
-    if (std::any_of(padButtons_.begin(), padButtons_.end(),
-                    [](std::uint8_t f) { return f & kHeld; }))
-        return true;
+    if (std::any_of(padButtons_.begin(), padButtons_.end(), [](std::uint8_t f) { return f & kHeld; })) return true;
     return ApplyDeadZone(leftStick_, deadZone) != glm::vec2(0.0f) ||
            ApplyDeadZone(rightStick_, deadZone) != glm::vec2(0.0f);
 }
 
 bool InputState::PadUsedThisFrame() const {
-    if (stickMoved_)
-        return true;
-    return std::any_of(padButtons_.begin(), padButtons_.end(),
-                       [](std::uint8_t f) { return f & kWentDown; });
+    if (stickMoved_) return true;
+    return std::any_of(padButtons_.begin(), padButtons_.end(), [](std::uint8_t f) { return f & kWentDown; });
 }
 
 void InputState::SetPadConnected(bool connected) {
     padConnected_ = connected;
-    if (connected)
-        return;
-    for (std::size_t i = 0; i < kPadButtonCount; ++i)
-        SetPadButton(static_cast<PadButton>(i), false);
+    if (connected) return;
+    for (std::size_t i = 0; i < kPadButtonCount; ++i) SetPadButton(static_cast<PadButton>(i), false);
     leftStick_ = rightStick_ = glm::vec2(0.0f);
 }
 
 void InputState::SetPadButton(PadButton button, bool down) {
-    if (button == PadButton::Count)
-        return;
+    if (button == PadButton::Count) return;
     SetFlags(padButtons_[static_cast<std::size_t>(button)], down);
 }
 
@@ -137,17 +123,14 @@ void InputState::SetPadStick(PadStick stick, glm::vec2 position) {
     // A resting stick's jitter is no use of the pad: only travel past the dead zone counts.
     const bool outside = ApplyDeadZone(value, kPadDeadZone) != glm::vec2(0.0f);
     const bool wasOutside = ApplyDeadZone(held, kPadDeadZone) != glm::vec2(0.0f);
-    if (held != value && (outside || wasOutside))
-        stickMoved_ = true;
+    if (held != value && (outside || wasOutside)) stickMoved_ = true;
     held = value;
 }
 
 bool InputState::BeginTouch(int id, glm::vec2 position) {
-    auto it = std::find_if(slots_.begin(), slots_.end(),
-                           [id](const TouchSlot& s) { return s.touch.id == id; });
+    auto it = std::find_if(slots_.begin(), slots_.end(), [id](const TouchSlot& s) { return s.touch.id == id; });
     if (it != slots_.end()) {
-        if (it->touch.phase != TouchPhase::Ended)
-            return false;
+        if (it->touch.phase != TouchPhase::Ended) return false;
         slots_.erase(it);  // the id was lifted earlier this frame and is reused at once
     }
     TouchSlot slot;
@@ -160,14 +143,11 @@ bool InputState::BeginTouch(int id, glm::vec2 position) {
 
 bool InputState::MoveTouch(int id, glm::vec2 position) {
     for (TouchSlot& slot : slots_) {
-        if (slot.touch.id != id)
-            continue;
-        if (slot.touch.phase == TouchPhase::Ended || slot.endNext)
-            return false;
+        if (slot.touch.id != id) continue;
+        if (slot.touch.phase == TouchPhase::Ended || slot.endNext) return false;
         slot.touch.position = position;
         slot.touch.deltaPosition = position - slot.frameStart;
-        if (slot.touch.phase != TouchPhase::Began)
-            slot.touch.phase = TouchPhase::Moved;
+        if (slot.touch.phase != TouchPhase::Began) slot.touch.phase = TouchPhase::Moved;
         SyncTouches();
         return true;
     }
@@ -176,10 +156,8 @@ bool InputState::MoveTouch(int id, glm::vec2 position) {
 
 bool InputState::EndTouch(int id, glm::vec2 position) {
     for (TouchSlot& slot : slots_) {
-        if (slot.touch.id != id)
-            continue;
-        if (slot.touch.phase == TouchPhase::Ended || slot.endNext)
-            return false;
+        if (slot.touch.id != id) continue;
+        if (slot.touch.phase == TouchPhase::Ended || slot.endNext) return false;
         if (slot.touch.phase == TouchPhase::Began) {
             slot.endNext = true;
             slot.endPosition = position;
@@ -195,23 +173,18 @@ bool InputState::EndTouch(int id, glm::vec2 position) {
 }
 
 void InputState::ReleaseAll() {
-    for (std::size_t i = 0; i < kKeyCount; ++i)
-        SetKey(static_cast<Key>(i), false);
-    for (std::size_t i = 0; i < buttons_.size(); ++i)
-        SetMouseButton(static_cast<MouseButton>(i), false);
-    for (std::size_t i = 0; i < kPadButtonCount; ++i)
-        SetPadButton(static_cast<PadButton>(i), false);
+    for (std::size_t i = 0; i < kKeyCount; ++i) SetKey(static_cast<Key>(i), false);
+    for (std::size_t i = 0; i < buttons_.size(); ++i) SetMouseButton(static_cast<MouseButton>(i), false);
+    for (std::size_t i = 0; i < kPadButtonCount; ++i) SetPadButton(static_cast<PadButton>(i), false);
     leftStick_ = rightStick_ = glm::vec2(0.0f);
     for (TouchSlot& slot : slots_) {
-        if (slot.touch.phase != TouchPhase::Ended && !slot.endNext)
-            EndTouch(slot.touch.id, slot.touch.position);
+        if (slot.touch.phase != TouchPhase::Ended && !slot.endNext) EndTouch(slot.touch.id, slot.touch.position);
     }
 }
 
 void InputState::SyncTouches() {
     touches_.clear();
-    for (const TouchSlot& slot : slots_)
-        touches_.push_back(slot.touch);
+    for (const TouchSlot& slot : slots_) touches_.push_back(slot.touch);
 }
 
 }  // namespace echo

@@ -85,9 +85,7 @@ public:
     /// True in the frame the gamepad button went up.
     bool GetPadButtonUp(PadButton button) const { return PadFlags(button) & kWentUp; }
     /// The stick's position, each axis -1..1, x right and y up (no dead zone applied).
-    glm::vec2 GetPadStick(PadStick stick) const {
-        return stick == PadStick::Left ? leftStick_ : rightStick_;
-    }
+    glm::vec2 GetPadStick(PadStick stick) const { return stick == PadStick::Left ? leftStick_ : rightStick_; }
     /// True while any gamepad button is held or a stick is pushed past deadZone.
     bool AnyPadInput(float deadZone) const;
     /// True when a gamepad button went down this frame or a stick moved this frame past (or back

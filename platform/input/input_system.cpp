@@ -15,7 +15,9 @@ std::vector<std::pair<const World*, InputSystem*>>& Attached() {
 
 }  // namespace
 
-InputSystem::~InputSystem() { Detach(); }
+InputSystem::~InputSystem() {
+    Detach();
+}
 
 void InputSystem::Attach(World& world) {
     Detach();

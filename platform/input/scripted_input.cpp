@@ -29,8 +29,7 @@ void ScriptedInput::Apply(const ScriptEvent& event, InputState& state) {
         if (uiHandler_) {
             uiHandler_(action, event.path);
         } else {
-            LogWarning(script_.fileName + ":" + std::to_string(event.line) +
-                       ": no UI handler for " + event.path);
+            LogWarning(script_.fileName + ":" + std::to_string(event.line) + ": no UI handler for " + event.path);
         }
     };
     switch (event.kind) {
@@ -82,13 +81,11 @@ void ScriptedInput::Apply(const ScriptEvent& event, InputState& state) {
             ui(UiPointerAction::Press);
             break;
         case ScriptEventKind::PointerDown:
-            if (heldPointers_++ == 0)
-                state.SetMouseButton(MouseButton::Left, true);
+            if (heldPointers_++ == 0) state.SetMouseButton(MouseButton::Left, true);
             ui(UiPointerAction::Down);
             break;
         case ScriptEventKind::PointerUp:
-            if (heldPointers_ > 0 && --heldPointers_ == 0)
-                state.SetMouseButton(MouseButton::Left, false);
+            if (heldPointers_ > 0 && --heldPointers_ == 0) state.SetMouseButton(MouseButton::Left, false);
             ui(UiPointerAction::Up);
             break;
     }

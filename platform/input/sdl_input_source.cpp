@@ -106,16 +106,13 @@ std::optional<PadButton> PadButtonFromSdl(int sdlButton) {
 SdlInputSource::SdlInputSource(glm::ivec2 windowSize) : windowSize_(windowSize) {}
 
 SdlInputSource::~SdlInputSource() {
-    for (Pad& pad : pads_)
-        SDL_GameControllerClose(static_cast<SDL_GameController*>(pad.controller));
+    for (Pad& pad : pads_) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad.controller));
 }
 
 bool SdlInputSource::PadAdded(int deviceIndex) {
     SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
-    if (!controller)
-        return false;
-    const SDL_JoystickID instance =
-        SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+    if (!controller) return false;
+    const SDL_JoystickID instance = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
     for (const Pad& pad : pads_) {
         if (pad.instance == instance) {
             // Already open (SDL reports the pads present at start-up once more): drop the extra
@@ -129,24 +126,19 @@ bool SdlInputSource::PadAdded(int deviceIndex) {
 }
 
 bool SdlInputSource::PadRemoved(std::int32_t instance) {
-    auto it = std::find_if(pads_.begin(), pads_.end(),
-                           [instance](const Pad& p) { return p.instance == instance; });
-    if (it == pads_.end())
-        return false;
+    auto it = std::find_if(pads_.begin(), pads_.end(), [instance](const Pad& p) { return p.instance == instance; });
+    if (it == pads_.end()) return false;
     SDL_GameControllerClose(static_cast<SDL_GameController*>(it->controller));
     pads_.erase(it);
     return true;
 }
 
 bool SdlInputSource::PadAxis(std::int32_t instance, int axis, std::int16_t value, QueuedInput& p) {
-    auto it = std::find_if(pads_.begin(), pads_.end(),
-                           [instance](const Pad& pad) { return pad.instance == instance; });
-    if (it == pads_.end())
-        return false;
+    auto it = std::find_if(pads_.begin(), pads_.end(), [instance](const Pad& pad) { return pad.instance == instance; });
+    if (it == pads_.end()) return false;
     // SDL's axes run from -32768 to 32767 with y growing downward; the game's sticks have y up.
     const float v = std::max(static_cast<float>(value) / 32767.0f, -1.0f);
-    const int stick =
-        (axis == SDL_CONTROLLER_AXIS_LEFTX || axis == SDL_CONTROLLER_AXIS_LEFTY) ? 0 : 1;
+    const int stick = (axis == SDL_CONTROLLER_AXIS_LEFTX || axis == SDL_CONTROLLER_AXIS_LEFTY) ? 0 : 1;
     switch (axis) {
         case SDL_CONTROLLER_AXIS_LEFTX:
         case SDL_CONTROLLER_AXIS_RIGHTX:
@@ -179,8 +171,7 @@ glm::ivec2 SdlInputSource::ScreenPixels() const {
 
 glm::vec2 SdlInputSource::PixelScale() const {
     const glm::ivec2 pixels = ScreenPixels();
-    if (windowSize_.x <= 0 || windowSize_.y <= 0)
-        return {1.0f, 1.0f};
+    if (windowSize_.x <= 0 || windowSize_.y <= 0) return {1.0f, 1.0f};
     return {static_cast<float>(pixels.x) / static_cast<float>(windowSize_.x),
             static_cast<float>(pixels.y) / static_cast<float>(windowSize_.y)};
 }
@@ -194,15 +185,11 @@ glm::vec2 SdlInputSource::FingerPixels(float x, float y) const {
 
 std::optional<int> SdlInputSource::FingerId(std::int64_t device, std::int64_t finger, bool begin) {
     for (const Finger& f : fingers_) {
-        if (f.device == device && f.finger == finger)
-            return f.id;
+        if (f.device == device && f.finger == finger) return f.id;
     }
-    if (!begin)
-        return std::nullopt;
+    if (!begin) return std::nullopt;
     int id = 0;
-    while (
-        std::any_of(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.id == id; }))
-        ++id;
+    while (std::any_of(fingers_.begin(), fingers_.end(), [id](const Finger& f) { return f.id == id; })) ++id;
     fingers_.push_back(Finger{device, finger, id});
     return id;
 }
@@ -216,40 +203,32 @@ void SdlInputSource::HandleEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
-            if (event.key.repeat)
-                return;
+            if (event.key.repeat) return;
             auto key = KeyFromSdlScancode(event.key.keysym.scancode);
-            if (!key)
-                return;
+            if (!key) return;
             p.kind = Kind::Key;
             p.key = *key;
             p.down = event.type == SDL_KEYDOWN;
             break;
         }
         case SDL_MOUSEMOTION:
-            if (event.motion.which == SDL_TOUCH_MOUSEID)
-                return;
+            if (event.motion.which == SDL_TOUCH_MOUSEID) return;
             p.kind = Kind::MouseMove;
             p.position =
-                glm::vec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)) *
-                PixelScale();
-            p.motion = glm::vec2(static_cast<float>(event.motion.xrel),
-                                 static_cast<float>(event.motion.yrel)) *
-                       PixelScale();
+                glm::vec2(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)) * PixelScale();
+            p.motion =
+                glm::vec2(static_cast<float>(event.motion.xrel), static_cast<float>(event.motion.yrel)) * PixelScale();
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            if (event.button.which == SDL_TOUCH_MOUSEID)
-                return;
+            if (event.button.which == SDL_TOUCH_MOUSEID) return;
             auto button = MouseButtonFromSdl(event.button.button);
-            if (!button)
-                return;
+            if (!button) return;
             p.kind = Kind::MouseButton;
             p.button = *button;
             p.down = event.type == SDL_MOUSEBUTTONDOWN;
             p.position =
-                glm::vec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y)) *
-                PixelScale();
+                glm::vec2(static_cast<float>(event.button.x), static_cast<float>(event.button.y)) * PixelScale();
             break;
         }
         case SDL_FINGERDOWN:
@@ -257,8 +236,7 @@ void SdlInputSource::HandleEvent(const SDL_Event& event) {
         case SDL_FINGERUP: {
             const bool begin = event.type == SDL_FINGERDOWN;
             auto id = FingerId(event.tfinger.touchId, event.tfinger.fingerId, begin);
-            if (!id)
-                return;  // a finger we never saw go down (it touched before the window had focus)
+            if (!id) return;  // a finger we never saw go down (it touched before the window had focus)
             p.touchId = *id;
             p.position = FingerPixels(event.tfinger.x, event.tfinger.y);
             if (begin) {
@@ -272,30 +250,26 @@ void SdlInputSource::HandleEvent(const SDL_Event& event) {
             break;
         }
         case SDL_CONTROLLERDEVICEADDED:
-            if (!PadAdded(event.cdevice.which))
-                return;
+            if (!PadAdded(event.cdevice.which)) return;
             p.kind = Kind::PadConnected;
             p.down = true;
             break;
         case SDL_CONTROLLERDEVICEREMOVED:
-            if (!PadRemoved(event.cdevice.which))
-                return;
+            if (!PadRemoved(event.cdevice.which)) return;
             p.kind = Kind::PadConnected;
             p.down = !pads_.empty();
             break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
             auto button = PadButtonFromSdl(event.cbutton.button);
-            if (!button)
-                return;
+            if (!button) return;
             p.kind = Kind::PadButton;
             p.padButton = *button;
             p.down = event.type == SDL_CONTROLLERBUTTONDOWN;
             break;
         }
         case SDL_CONTROLLERAXISMOTION:
-            if (!PadAxis(event.caxis.which, event.caxis.axis, event.caxis.value, p))
-                return;
+            if (!PadAxis(event.caxis.which, event.caxis.axis, event.caxis.value, p)) return;
             break;
         case SDL_TEXTINPUT:
             p.kind = Kind::Text;
@@ -306,8 +280,7 @@ void SdlInputSource::HandleEvent(const SDL_Event& event) {
                 SetWindowSize({event.window.data1, event.window.data2});
                 return;
             }
-            if (event.window.event != SDL_WINDOWEVENT_FOCUS_LOST)
-                return;
+            if (event.window.event != SDL_WINDOWEVENT_FOCUS_LOST) return;
             // Releases that happen while another window has focus never reach us.
             p.kind = Kind::ReleaseAll;
             fingers_.clear();

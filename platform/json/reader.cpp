@@ -15,12 +15,9 @@ constexpr bool IsDigit(char c) {
 }
 
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
@@ -48,26 +45,18 @@ std::size_t Utf8SequenceLength(const char* p, const char* end) {
     auto at = [&](std::size_t i) { return static_cast<unsigned char>(p[i]); };
     auto cont = [&](std::size_t i) { return p + i < end && (at(i) & 0xC0) == 0x80; };
     unsigned char c = at(0);
-    if (c < 0x80)
-        return 1;
-    if (c >= 0xC2 && c <= 0xDF)
-        return cont(1) ? 2 : 0;
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) return cont(1) ? 2 : 0;
     if (c >= 0xE0 && c <= 0xEF) {
-        if (!cont(1) || !cont(2))
-            return 0;
-        if (c == 0xE0 && at(1) < 0xA0)
-            return 0;  // overlong
-        if (c == 0xED && at(1) > 0x9F)
-            return 0;  // UTF-16 surrogate
+        if (!cont(1) || !cont(2)) return 0;
+        if (c == 0xE0 && at(1) < 0xA0) return 0;  // overlong
+        if (c == 0xED && at(1) > 0x9F) return 0;  // UTF-16 surrogate
         return 3;
     }
     if (c >= 0xF0 && c <= 0xF4) {
-        if (!cont(1) || !cont(2) || !cont(3))
-            return 0;
-        if (c == 0xF0 && at(1) < 0x90)
-            return 0;  // overlong
-        if (c == 0xF4 && at(1) > 0x8F)
-            return 0;  // above U+10FFFF
+        if (!cont(1) || !cont(2) || !cont(3)) return 0;
+        if (c == 0xF0 && at(1) < 0x90) return 0;  // overlong
+        if (c == 0xF4 && at(1) > 0x8F) return 0;  // above U+10FFFF
         return 4;
     }
     return 0;
@@ -101,13 +90,11 @@ bool Reader::FailAt(const char* at, std::string_view what) {
 }
 
 void Reader::NoteField(std::string_view name) {
-    if (failed_)
-        errorPath_.emplace_back(name);
+    if (failed_) errorPath_.emplace_back(name);
 }
 
 void Reader::NoteIndex(std::size_t index) {
-    if (!failed_)
-        return;
+    if (!failed_) return;
     std::string part = "[";
     part += std::to_string(index);
     part += ']';
@@ -126,13 +113,12 @@ Error Reader::MakeError() const {
             ++column;  // columns count characters, not UTF-8 continuation bytes
         }
     }
-    std::string message = "line " + std::to_string(line) + ", column " + std::to_string(column) +
-                          ": " + (failed_ ? errorWhat_ : std::string("unknown fault"));
+    std::string message = "line " + std::to_string(line) + ", column " + std::to_string(column) + ": " +
+                          (failed_ ? errorWhat_ : std::string("unknown fault"));
     if (!errorPath_.empty()) {
         std::string path;
         for (auto it = errorPath_.rbegin(); it != errorPath_.rend(); ++it) {
-            if (!path.empty() && (*it)[0] != '[')
-                path += '.';
+            if (!path.empty() && (*it)[0] != '[') path += '.';
             path += *it;
         }
         message += " (at " + path + ")";
@@ -141,17 +127,14 @@ Error Reader::MakeError() const {
 }
 
 bool Reader::ExpectEnd() {
-    if (failed_)
-        return false;
+    if (failed_) return false;
     SkipWs();
-    if (p_ != end_)
-        return Fail("unexpected text after the value");
+    if (p_ != end_) return Fail("unexpected text after the value");
     return true;
 }
 
 bool Reader::FailExpected(char c) {
-    if (p_ >= end_)
-        return Fail("unexpected end of text");
+    if (p_ >= end_) return Fail("unexpected end of text");
     switch (c) {
         case '"':
             return Fail("expected a text");
@@ -170,25 +153,21 @@ bool Reader::FailExpected(char c) {
 }
 
 bool Reader::FailSeparator(char close) {
-    if (p_ >= end_)
-        return Fail("unexpected end of text");
+    if (p_ >= end_) return Fail("unexpected end of text");
     return Fail(close == '}' ? "expected ',' or '}'" : "expected ',' or ']'");
 }
 
 bool Reader::CheckDepth(int depth) {
-    if (depth > kMaxDepth)
-        return Fail("nesting too deep");
+    if (depth > kMaxDepth) return Fail("nesting too deep");
     return true;
 }
 
 bool Reader::IntFault(const char* digits, std::size_t count, const char* after) {
     if (count == 0) {
-        if (p_ < end_ && (*p_ == '-' || *p_ == '.'))
-            return FailAt(p_, "malformed number");
+        if (p_ < end_ && (*p_ == '-' || *p_ == '.')) return FailAt(p_, "malformed number");
         return FailAt(p_, p_ >= end_ ? "unexpected end of text" : "expected an integer");
     }
-    if (*digits == '0' && count > 1)
-        return FailAt(p_, "malformed number (leading zero)");
+    if (*digits == '0' && count > 1) return FailAt(p_, "malformed number (leading zero)");
     if (after < end_ && (*after == '.' || *after == 'e' || *after == 'E')) {
         return FailAt(p_, "expected an integer, not a fraction or exponent");
     }
@@ -199,36 +178,27 @@ bool Reader::IntFault(const char* digits, std::size_t count, const char* after) 
 // when it has neither fraction nor exponent.
 bool Reader::ScanNumber(const char*& numberEnd, bool& integral) {
     const char* s = p_;
-    if (s < end_ && *s == '-')
-        ++s;
-    if (s >= end_ || !IsDigit(*s))
-        return Fail(s >= end_ ? "unexpected end of text" : "malformed number");
+    if (s < end_ && *s == '-') ++s;
+    if (s >= end_ || !IsDigit(*s)) return Fail(s >= end_ ? "unexpected end of text" : "malformed number");
     if (*s == '0') {
         ++s;
-        if (s < end_ && IsDigit(*s))
-            return Fail("malformed number (leading zero)");
+        if (s < end_ && IsDigit(*s)) return Fail("malformed number (leading zero)");
     } else {
-        while (s < end_ && IsDigit(*s))
-            ++s;
+        while (s < end_ && IsDigit(*s)) ++s;
     }
     integral = true;
     if (s < end_ && *s == '.') {
         integral = false;
         ++s;
-        if (s >= end_ || !IsDigit(*s))
-            return FailAt(s, "malformed number (digit expected after '.')");
-        while (s < end_ && IsDigit(*s))
-            ++s;
+        if (s >= end_ || !IsDigit(*s)) return FailAt(s, "malformed number (digit expected after '.')");
+        while (s < end_ && IsDigit(*s)) ++s;
     }
     if (s < end_ && (*s == 'e' || *s == 'E')) {
         integral = false;
         ++s;
-        if (s < end_ && (*s == '+' || *s == '-'))
-            ++s;
-        if (s >= end_ || !IsDigit(*s))
-            return FailAt(s, "malformed number (digit expected in exponent)");
-        while (s < end_ && IsDigit(*s))
-            ++s;
+        if (s < end_ && (*s == '+' || *s == '-')) ++s;
+        if (s >= end_ || !IsDigit(*s)) return FailAt(s, "malformed number (digit expected in exponent)");
+        while (s < end_ && IsDigit(*s)) ++s;
     }
     numberEnd = s;
     return true;
@@ -238,8 +208,7 @@ bool Reader::ReadNumber(bool& isInteger, std::int64_t& integer, double& number) 
     SkipWs();
     const char* numberEnd = nullptr;
     bool integral = false;
-    if (!ScanNumber(numberEnd, integral))
-        return false;
+    if (!ScanNumber(numberEnd, integral)) return false;
     isInteger = false;
     if (integral) {
         std::int64_t v = 0;
@@ -263,8 +232,7 @@ bool Reader::ReadNumber(bool& isInteger, std::int64_t& integer, double& number) 
                 break;
             }
         }
-        if (!tiny)
-            return Fail("number out of range");
+        if (!tiny) return Fail("number out of range");
         d = (*p_ == '-') ? -0.0 : 0.0;
     } else if (ec != std::errc() || ptr != numberEnd) {
         return Fail("malformed number");
@@ -284,17 +252,14 @@ bool Reader::ReadFloat(float& value) {
     SkipWs();
     const char* start = p_;
     double d = 0.0;
-    if (!ReadDouble(d))
-        return false;
+    if (!ReadDouble(d)) return false;
     // Numbers up to half a float step above FLT_MAX still round to it; beyond that there is no
     // finite float (and the conversion would be undefined).
     const double limit = static_cast<double>(FLT_MAX) + std::ldexp(1.0, 103);
     double magnitude = std::fabs(d);
-    if (magnitude >= limit)
-        return FailAt(start, "number out of range");
-    value = magnitude > static_cast<double>(FLT_MAX)
-                ? std::copysign(FLT_MAX, static_cast<float>(d > 0 ? 1 : -1))
-                : static_cast<float>(d);
+    if (magnitude >= limit) return FailAt(start, "number out of range");
+    value = magnitude > static_cast<double>(FLT_MAX) ? std::copysign(FLT_MAX, static_cast<float>(d > 0 ? 1 : -1))
+                                                     : static_cast<float>(d);
     return true;
 }
 
@@ -325,8 +290,7 @@ bool Reader::ReadNull() {
 
 // Reads one escape at p_ (the backslash), appending its text to out when given.
 bool Reader::ReadEscape(std::string* out) {
-    if (p_ + 1 >= end_)
-        return Fail("unterminated text");
+    if (p_ + 1 >= end_) return Fail("unterminated text");
     char e = p_[1];
     char simple = 0;
     switch (e) {
@@ -360,40 +324,34 @@ bool Reader::ReadEscape(std::string* out) {
             return Fail("invalid escape in text");
     }
     if (simple) {
-        if (out)
-            out->push_back(simple);
+        if (out) out->push_back(simple);
         p_ += 2;
         return true;
     }
     auto hex4 = [&](const char* at, std::uint32_t& cp) {
-        if (end_ - at < 4)
-            return false;
+        if (end_ - at < 4) return false;
         cp = 0;
         for (int i = 0; i < 4; ++i) {
             int h = HexDigit(at[i]);
-            if (h < 0)
-                return false;
+            if (h < 0) return false;
             cp = cp * 16 + static_cast<std::uint32_t>(h);
         }
         return true;
     };
     std::uint32_t cp = 0;
-    if (!hex4(p_ + 2, cp))
-        return Fail("invalid \\u escape in text");
+    if (!hex4(p_ + 2, cp)) return Fail("invalid \\u escape in text");
     const char* next = p_ + 6;
-    if (cp >= 0xDC00 && cp <= 0xDFFF)
-        return Fail("unpaired surrogate in \\u escape");
+    if (cp >= 0xDC00 && cp <= 0xDFFF) return Fail("unpaired surrogate in \\u escape");
     if (cp >= 0xD800 && cp <= 0xDBFF) {
         std::uint32_t low = 0;
-        if (end_ - next < 6 || next[0] != '\\' || next[1] != 'u' || !hex4(next + 2, low) ||
-            low < 0xDC00 || low > 0xDFFF) {
+        if (end_ - next < 6 || next[0] != '\\' || next[1] != 'u' || !hex4(next + 2, low) || low < 0xDC00 ||
+            low > 0xDFFF) {
             return Fail("unpaired surrogate in \\u escape");
         }
         cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
         next += 6;
     }
-    if (out)
-        AppendUtf8(*out, cp);
+    if (out) AppendUtf8(*out, cp);
     p_ = next;
     return true;
 }
@@ -409,32 +367,25 @@ bool Reader::ScanStringSlow(const char* start, std::string* out, std::string_vie
         // The decoded text is at most as long as the written one: room for it once, rather than
         // growing it again and again through thousands of short runs between escapes.
         const char* q = p_;
-        while (q < end_ && *q != '"')
-            q += *q == '\\' && q + 1 < end_ ? 2 : 1;
+        while (q < end_ && *q != '"') q += *q == '\\' && q + 1 < end_ ? 2 : 1;
         sink->reserve(sink->size() + static_cast<std::size_t>(q - start));
     }
     const char* run = start;
     for (;;) {
-        while (p_ < end_ && kPlain[static_cast<unsigned char>(*p_)])
-            ++p_;
-        if (p_ >= end_)
-            return Fail("unterminated text");
+        while (p_ < end_ && kPlain[static_cast<unsigned char>(*p_)]) ++p_;
+        if (p_ >= end_) return Fail("unterminated text");
         unsigned char c = static_cast<unsigned char>(*p_);
         if (c == '"') {
-            if (sink)
-                sink->append(run, p_);
-            if (view)
-                *view = *sink;
+            if (sink) sink->append(run, p_);
+            if (view) *view = *sink;
             ++p_;
             return true;
         }
         if (c == '\\') {
-            if (sink)
-                sink->append(run, p_);
+            if (sink) sink->append(run, p_);
             // Quotes and backslashes (a JSON text held in a text) are most escapes by far.
             if (p_ + 1 < end_ && (p_[1] == '"' || p_[1] == '\\')) {
-                if (sink)
-                    sink->push_back(p_[1]);
+                if (sink) sink->push_back(p_[1]);
                 p_ += 2;
             } else if (!ReadEscape(sink)) {
                 return false;
@@ -442,48 +393,38 @@ bool Reader::ScanStringSlow(const char* start, std::string* out, std::string_vie
             run = p_;
             continue;
         }
-        if (c < 0x20)
-            return Fail("control character in text (must be escaped)");
+        if (c < 0x20) return Fail("control character in text (must be escaped)");
         std::size_t n = Utf8SequenceLength(p_, end_);
-        if (n == 0)
-            return Fail("invalid UTF-8 in text");
+        if (n == 0) return Fail("invalid UTF-8 in text");
         p_ += n;
     }
 }
 
 bool Reader::SkipValue(int depth) {
     SkipWs();
-    if (p_ >= end_)
-        return Fail("unexpected end of text");
+    if (p_ >= end_) return Fail("unexpected end of text");
     switch (*p_) {
         case '"':
             return ScanString(nullptr, nullptr);
         case '{': {
-            if (!CheckDepth(depth + 1))
-                return false;
+            if (!CheckDepth(depth + 1)) return false;
             ++p_;
-            if (TryTake('}'))
-                return true;
+            if (TryTake('}')) return true;
             bool more = true;
             while (more) {
                 SkipWs();
-                if (!ScanString(nullptr, nullptr) || !Consume(':') || !SkipValue(depth + 1))
-                    return false;
-                if (!NextOrClose('}', more))
-                    return false;
+                if (!ScanString(nullptr, nullptr) || !Consume(':') || !SkipValue(depth + 1)) return false;
+                if (!NextOrClose('}', more)) return false;
             }
             return true;
         }
         case '[': {
-            if (!CheckDepth(depth + 1))
-                return false;
+            if (!CheckDepth(depth + 1)) return false;
             ++p_;
-            if (TryTake(']'))
-                return true;
+            if (TryTake(']')) return true;
             bool more = true;
             while (more) {
-                if (!SkipValue(depth + 1) || !NextOrClose(']', more))
-                    return false;
+                if (!SkipValue(depth + 1) || !NextOrClose(']', more)) return false;
             }
             return true;
         }
@@ -500,10 +441,8 @@ bool Reader::SkipValue(int depth) {
         default: {
             const char* numberEnd = nullptr;
             bool integral = false;
-            if (*p_ != '-' && !IsDigit(*p_))
-                return Fail("expected a value");
-            if (!ScanNumber(numberEnd, integral))
-                return false;
+            if (*p_ != '-' && !IsDigit(*p_)) return Fail("expected a value");
+            if (!ScanNumber(numberEnd, integral)) return false;
             if (!integral || numberEnd - p_ > 18) {
                 // A skipped number must still be a finite double, as Parse would demand.
                 double d = 0.0;

@@ -28,8 +28,7 @@ std::size_t Utf8SequenceLength(const char* p, const char* end);
 class Reader {
 public:
     /// Reads text, which must outlive the reader.
-    explicit Reader(std::string_view text)
-        : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+    explicit Reader(std::string_view text) : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
 
     /// Records the first failure at the current position; always returns false.
     bool Fail(std::string_view what);
@@ -46,8 +45,7 @@ public:
 
     /// Skips JSON white space (space, tab, line feed, carriage return).
     ECHO_JSON_HOT void SkipWs() {
-        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
-            ++p_;
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
     }
     /// Skips white space and returns the next byte without taking it, or '\0' at the end.
     ECHO_JSON_HOT char Peek() {
@@ -114,17 +112,13 @@ public:
         }
         std::int64_t v;
         if (negative) {
-            if (magnitude > (std::uint64_t{1} << 63))
-                return FailAt(p_, "integer out of range");
-            v = magnitude == (std::uint64_t{1} << 63) ? INT64_MIN
-                                                      : -static_cast<std::int64_t>(magnitude);
+            if (magnitude > (std::uint64_t{1} << 63)) return FailAt(p_, "integer out of range");
+            v = magnitude == (std::uint64_t{1} << 63) ? INT64_MIN : -static_cast<std::int64_t>(magnitude);
         } else {
-            if (magnitude > static_cast<std::uint64_t>(INT64_MAX))
-                return FailAt(p_, "integer out of range");
+            if (magnitude > static_cast<std::uint64_t>(INT64_MAX)) return FailAt(p_, "integer out of range");
             v = static_cast<std::int64_t>(magnitude);
         }
-        if (v < lo || v > hi)
-            return FailAt(p_, "integer out of range");
+        if (v < lo || v > hi) return FailAt(p_, "integer out of range");
         p_ = s;
         value = v;
         return true;
@@ -149,8 +143,7 @@ public:
     /// Reads an object key and the ':' after it; key stays valid until the next key is read.
     ECHO_JSON_HOT bool ReadKey(std::string_view& key) {
         SkipWs();
-        if (!ScanString(nullptr, &key))
-            return false;
+        if (!ScanString(nullptr, &key)) return false;
         return Consume(':');
     }
     /// Validates and passes over one value; depth is the nesting level of the value.
@@ -167,17 +160,13 @@ private:
     // Reads a string at p_; stores the decoded text in out, or a view in view (into the text,
     // or into scratch_ when it holds escapes), or only validates when both are null.
     ECHO_JSON_HOT bool ScanString(std::string* out, std::string_view* view) {
-        if (p_ >= end_ || *p_ != '"')
-            return FailExpected('"');
+        if (p_ >= end_ || *p_ != '"') return FailExpected('"');
         ++p_;
         const char* start = p_;
-        while (p_ < end_ && kPlain[static_cast<unsigned char>(*p_)])
-            ++p_;
+        while (p_ < end_ && kPlain[static_cast<unsigned char>(*p_)]) ++p_;
         if (p_ < end_ && *p_ == '"') {
-            if (out)
-                out->append(start, p_);
-            if (view)
-                *view = std::string_view(start, static_cast<std::size_t>(p_ - start));
+            if (out) out->append(start, p_);
+            if (view) *view = std::string_view(start, static_cast<std::size_t>(p_ - start));
             ++p_;
             return true;
         }

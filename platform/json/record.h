@@ -65,8 +65,7 @@ struct IsVector<std::vector<E, A>> : std::true_type {};
 template <class T>
 inline constexpr auto kFields = EchoJsonFields(static_cast<const T*>(nullptr));
 template <class T>
-inline constexpr std::size_t kFieldCount =
-    std::tuple_size_v<std::remove_const_t<decltype(kFields<T>)>>;
+inline constexpr std::size_t kFieldCount = std::tuple_size_v<std::remove_const_t<decltype(kFields<T>)>>;
 
 template <class M>
 void WriteField(Writer& w, const M& value);
@@ -74,9 +73,7 @@ void WriteField(Writer& w, const M& value);
 template <class T, std::size_t... I>
 void WriteRecord(Writer& w, const T& record, std::index_sequence<I...>) {
     w.Char('{');
-    ((w.Key(std::get<I>(kFields<T>).name, I == 0),
-      WriteField(w, record.*(std::get<I>(kFields<T>).member))),
-     ...);
+    ((w.Key(std::get<I>(kFields<T>).name, I == 0), WriteField(w, record.*(std::get<I>(kFields<T>).member))), ...);
     w.Char('}');
 }
 
@@ -131,38 +128,31 @@ void ReserveMore(V& items, std::size_t usedBytes, std::size_t remainingBytes) {
         return;
     }
     double perItem = static_cast<double>(usedBytes) / static_cast<double>(n);
-    if (perItem < 1.0)
-        perItem = 1.0;
-    std::size_t estimate =
-        n + static_cast<std::size_t>(static_cast<double>(remainingBytes) / perItem * 1.03) + 4;
+    if (perItem < 1.0) perItem = 1.0;
+    std::size_t estimate = n + static_cast<std::size_t>(static_cast<double>(remainingBytes) / perItem * 1.03) + 4;
     std::size_t least = n + n / 16 + 8;
     items.reserve(estimate > least ? estimate : least);
 }
 
 template <class V>
 bool ReadArray(Reader& r, V& items, int depth) {
-    if (!r.CheckDepth(depth + 1) || !r.Consume('['))
-        return false;
+    if (!r.CheckDepth(depth + 1) || !r.Consume('[')) return false;
     items.clear();
-    if (r.TryTake(']'))
-        return true;
+    if (r.TryTake(']')) return true;
     std::size_t start = r.Offset();
     bool more = true;
     while (more) {
-        if (items.size() == items.capacity())
-            ReserveMore(items, r.Offset() - start, r.Remaining());
+        if (items.size() == items.capacity()) ReserveMore(items, r.Offset() - start, r.Remaining());
         items.emplace_back();
         if (!ReadField(r, items.back(), depth + 1)) {
             r.NoteIndex(items.size() - 1);
             return false;
         }
-        if (!r.NextOrClose(']', more))
-            return false;
+        if (!r.NextOrClose(']', more)) return false;
     }
     // An estimate fooled by short items followed by long ones must not leave a record holding
     // room it never uses.
-    if (items.capacity() > 2 * items.size() + 16)
-        items.shrink_to_fit();
+    if (items.capacity() > 2 * items.size() + 16) items.shrink_to_fit();
     return true;
 }
 
@@ -179,41 +169,32 @@ bool ReadRecord(Reader& r, T& out, int depth, std::index_sequence<I...>) {
     static_assert(sizeof...(I) <= 64, "a record has at most 64 fields");
     constexpr std::size_t kNone = sizeof...(I);
     const auto& fields = kFields<T>;
-    if (!r.CheckDepth(depth + 1) || !r.Consume('{'))
-        return false;
-    if (r.TryTake('}'))
-        return true;
+    if (!r.CheckDepth(depth + 1) || !r.Consume('{')) return false;
+    if (r.TryTake('}')) return true;
     std::uint64_t seen = 0;
     std::size_t expect = 0;
     bool more = true;
     while (more) {
         std::string_view key;
-        if (!r.ReadKey(key))
-            return false;
+        if (!r.ReadKey(key)) return false;
         std::size_t found = kNone;
         // Keys usually arrive in declared order: try the one after the last match first.
         (void)((expect == I && KeyIs<T, I>(key) && (found = I, true)) || ...);
-        if (found == kNone)
-            (void)((KeyIs<T, I>(key) && (found = I, true)) || ...);
+        if (found == kNone) (void)((KeyIs<T, I>(key) && (found = I, true)) || ...);
         if (found == kNone) {
-            if (!r.SkipValue(depth + 1))
-                return false;
+            if (!r.SkipValue(depth + 1)) return false;
         } else {
-            if ((seen >> found) & 1u)
-                return r.Fail("repeated key \"" + std::string(key) + "\"");
+            if ((seen >> found) & 1u) return r.Fail("repeated key \"" + std::string(key) + "\"");
             seen |= std::uint64_t{1} << found;
             expect = found + 1;
             bool ok = true;
-            (void)((found == I &&
-                    (ok = ReadField(r, out.*(std::get<I>(fields).member), depth + 1), true)) ||
-                   ...);
+            (void)((found == I && (ok = ReadField(r, out.*(std::get<I>(fields).member), depth + 1), true)) || ...);
             if (!ok) {
                 (void)((found == I && (r.NoteField(std::get<I>(fields).name), true)) || ...);
                 return false;
             }
         }
-        if (!r.NextOrClose('}', more))
-            return false;
+        if (!r.NextOrClose('}', more)) return false;
     }
     return true;
 }
@@ -224,8 +205,7 @@ bool ReadField(Reader& r, M& value, int depth) {
         return r.ReadBool(value);
     } else if constexpr (std::is_same_v<M, std::int32_t>) {
         std::int64_t v = 0;
-        if (!r.ReadInt(v, INT32_MIN, INT32_MAX))
-            return false;
+        if (!r.ReadInt(v, INT32_MIN, INT32_MAX)) return false;
         value = static_cast<std::int32_t>(v);
         return true;
     } else if constexpr (std::is_same_v<M, std::int64_t>) {
@@ -267,8 +247,7 @@ template <Record T>
 Result<T> FromJson(std::string_view text) {
     Reader r(text);
     T out{};
-    if (detail::ReadField(r, out, 0) && r.ExpectEnd())
-        return Result<T>(std::move(out));
+    if (detail::ReadField(r, out, 0) && r.ExpectEnd()) return Result<T>(std::move(out));
     return r.MakeError();
 }
 
@@ -276,8 +255,7 @@ Result<T> FromJson(std::string_view text) {
 template <Record T>
 Result<void> FromJsonInto(std::string_view text, T& out) {
     Result<T> read = FromJson<T>(text);
-    if (!read.ok())
-        return read.error();
+    if (!read.ok()) return read.error();
     out = std::move(read).value();
     return Ok();
 }
@@ -286,10 +264,9 @@ Result<void> FromJsonInto(std::string_view text, T& out) {
 
 // Reflects a plain record: ECHO_JSON_RECORD(Type, field1, field2, ...) at namespace scope, in
 // the namespace of Type, after its definition. Fields are written in the order listed here.
-#define ECHO_JSON_RECORD(Type, ...)                                                \
-    [[maybe_unused]] constexpr auto EchoJsonFields(const Type*) {                  \
-        return std::make_tuple(                                                    \
-            ECHO_JSON_DETAIL_FOR_EACH(ECHO_JSON_DETAIL_FIELD, Type, __VA_ARGS__)); \
+#define ECHO_JSON_RECORD(Type, ...)                                                                   \
+    [[maybe_unused]] constexpr auto EchoJsonFields(const Type*) {                                     \
+        return std::make_tuple(ECHO_JSON_DETAIL_FOR_EACH(ECHO_JSON_DETAIL_FIELD, Type, __VA_ARGS__)); \
     }
 
 #define ECHO_JSON_DETAIL_FIELD(Type, field) ::echo::json::detail::MakeField(#field, &Type::field)

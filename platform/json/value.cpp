@@ -22,8 +22,7 @@ const std::vector<Member> kNoMembers;
 
 Value::Value() = default;
 Value::Value(bool b) : kind_(Kind::Bool), bool_(b) {}
-Value::Value(std::int64_t i)
-    : kind_(Kind::Number), isInteger_(true), int_(i), double_(static_cast<double>(i)) {}
+Value::Value(std::int64_t i) : kind_(Kind::Number), isInteger_(true), int_(i), double_(static_cast<double>(i)) {}
 Value::Value(double d) : kind_(Kind::Number), double_(d) {
     if (std::isfinite(d) && d == std::trunc(d) && d >= kInt64Low && d < kInt64High) {
         isInteger_ = true;
@@ -65,16 +64,11 @@ bool Value::AsBool() const {
 
 std::int64_t Value::AsInt64() const {
     assert(IsNumber());
-    if (kind_ != Kind::Number)
-        return 0;
-    if (isInteger_)
-        return int_;
-    if (std::isnan(double_))
-        return 0;
-    if (double_ <= kInt64Low)
-        return INT64_MIN;
-    if (double_ >= kInt64High)
-        return INT64_MAX;
+    if (kind_ != Kind::Number) return 0;
+    if (isInteger_) return int_;
+    if (std::isnan(double_)) return 0;
+    if (double_ <= kInt64Low) return INT64_MIN;
+    if (double_ >= kInt64High) return INT64_MAX;
     return static_cast<std::int64_t>(double_);
 }
 
@@ -89,10 +83,8 @@ const std::string& Value::AsString() const {
 }
 
 std::size_t Value::Size() const {
-    if (kind_ == Kind::Array)
-        return items_.size();
-    if (kind_ == Kind::Object)
-        return members_.size();
+    if (kind_ == Kind::Array) return items_.size();
+    if (kind_ == Kind::Object) return members_.size();
     return 0;
 }
 
@@ -102,11 +94,9 @@ const Value& Value::operator[](std::size_t index) const {
 }
 
 const Value* Value::Find(std::string_view key) const {
-    if (kind_ != Kind::Object)
-        return nullptr;
+    if (kind_ != Kind::Object) return nullptr;
     for (const Member& m : members_) {
-        if (m.key == key)
-            return &m.value;
+        if (m.key == key) return &m.value;
     }
     return nullptr;
 }
@@ -138,27 +128,23 @@ Value& Value::Push(Value value) {
 }
 
 bool operator==(const Value& a, const Value& b) {
-    if (a.kind_ != b.kind_)
-        return false;
+    if (a.kind_ != b.kind_) return false;
     switch (a.kind_) {
         case Kind::Null:
             return true;
         case Kind::Bool:
             return a.bool_ == b.bool_;
         case Kind::Number:
-            if (a.isInteger_ && b.isInteger_)
-                return a.int_ == b.int_;
+            if (a.isInteger_ && b.isInteger_) return a.int_ == b.int_;
             return a.double_ == b.double_;
         case Kind::String:
             return a.string_ == b.string_;
         case Kind::Array:
             return a.items_ == b.items_;
         case Kind::Object: {
-            if (a.members_.size() != b.members_.size())
-                return false;
+            if (a.members_.size() != b.members_.size()) return false;
             for (std::size_t i = 0; i < a.members_.size(); ++i) {
-                if (a.members_[i].key != b.members_[i].key ||
-                    !(a.members_[i].value == b.members_[i].value)) {
+                if (a.members_[i].key != b.members_[i].key || !(a.members_[i].value == b.members_[i].value)) {
                     return false;
                 }
             }
@@ -183,38 +169,32 @@ public:
                 return ReadArray(out, depth);
             case '"': {
                 std::string s;
-                if (!r_.ReadString(s))
-                    return false;
+                if (!r_.ReadString(s)) return false;
                 out = Value(std::move(s));
                 return true;
             }
             case 't':
             case 'f': {
                 bool b = false;
-                if (!r_.ReadBool(b))
-                    return false;
+                if (!r_.ReadBool(b)) return false;
                 out = Value(b);
                 return true;
             }
             case 'n': {
-                if (!r_.ReadNull())
-                    return false;
+                if (!r_.ReadNull()) return false;
                 out = Value();
                 return true;
             }
             case '\0':
-                if (r_.Remaining() == 0)
-                    return r_.Fail("unexpected end of text");
+                if (r_.Remaining() == 0) return r_.Fail("unexpected end of text");
                 return r_.Fail("expected a value");
             default: {
                 char c = r_.Peek();
-                if (c != '-' && (c < '0' || c > '9'))
-                    return r_.Fail("expected a value");
+                if (c != '-' && (c < '0' || c > '9')) return r_.Fail("expected a value");
                 bool isInteger = false;
                 std::int64_t i = 0;
                 double d = 0.0;
-                if (!r_.ReadNumber(isInteger, i, d))
-                    return false;
+                if (!r_.ReadNumber(isInteger, i, d)) return false;
                 out = isInteger ? Value(i) : Value(d);
                 return true;
             }
@@ -223,25 +203,21 @@ public:
 
 private:
     bool ReadObject(Value& out, int depth) {
-        if (!r_.CheckDepth(depth + 1) || !r_.Consume('{'))
-            return false;
+        if (!r_.CheckDepth(depth + 1) || !r_.Consume('{')) return false;
         std::vector<Member> members;
         if (!r_.TryTake('}')) {
             std::unordered_set<std::string> keys;  // used once the object grows large
             bool more = true;
             while (more) {
                 std::string_view key;
-                if (!r_.ReadKey(key))
-                    return false;
-                if (IsRepeated(members, keys, key))
-                    return r_.Fail("repeated key \"" + std::string(key) + "\"");
+                if (!r_.ReadKey(key)) return false;
+                if (IsRepeated(members, keys, key)) return r_.Fail("repeated key \"" + std::string(key) + "\"");
                 members.push_back(Member{std::string(key), Value()});
                 if (!ReadValue(members.back().value, depth + 1)) {
                     r_.NoteField(members.back().key);
                     return false;
                 }
-                if (!r_.NextOrClose('}', more))
-                    return false;
+                if (!r_.NextOrClose('}', more)) return false;
             }
         }
         out = ValueAccess::MakeObject(std::move(members));
@@ -250,26 +226,23 @@ private:
 
     // Small objects are searched in place; large ones through a set so that hostile input
     // with many keys cannot make the check quadratic.
-    static bool IsRepeated(const std::vector<Member>& members,
-                           std::unordered_set<std::string>& keys, std::string_view key) {
+    static bool IsRepeated(const std::vector<Member>& members, std::unordered_set<std::string>& keys,
+                           std::string_view key) {
         constexpr std::size_t kLinear = 16;
         if (members.size() < kLinear) {
             for (const Member& m : members) {
-                if (m.key == key)
-                    return true;
+                if (m.key == key) return true;
             }
             return false;
         }
         if (keys.empty()) {
-            for (const Member& m : members)
-                keys.insert(m.key);
+            for (const Member& m : members) keys.insert(m.key);
         }
         return !keys.insert(std::string(key)).second;
     }
 
     bool ReadArray(Value& out, int depth) {
-        if (!r_.CheckDepth(depth + 1) || !r_.Consume('['))
-            return false;
+        if (!r_.CheckDepth(depth + 1) || !r_.Consume('[')) return false;
         Value array = Value::Array();
         if (!r_.TryTake(']')) {
             bool more = true;
@@ -282,8 +255,7 @@ private:
                 }
                 array.Push(std::move(item));
                 ++index;
-                if (!r_.NextOrClose(']', more))
-                    return false;
+                if (!r_.NextOrClose(']', more)) return false;
             }
         }
         out = std::move(array);
@@ -295,8 +267,7 @@ private:
 
 void WriteIndent(Writer& w, int level) {
     w.Char('\n');
-    for (int i = 0; i < level; ++i)
-        w.Raw("  ");
+    for (int i = 0; i < level; ++i) w.Raw("  ");
 }
 
 void WriteValue(Writer& w, const Value& v, bool pretty, int level) {
@@ -321,15 +292,12 @@ void WriteValue(Writer& w, const Value& v, bool pretty, int level) {
             w.Char('[');
             bool first = true;
             for (const Value& item : v.Items()) {
-                if (!first)
-                    w.Char(',');
+                if (!first) w.Char(',');
                 first = false;
-                if (pretty)
-                    WriteIndent(w, level + 1);
+                if (pretty) WriteIndent(w, level + 1);
                 WriteValue(w, item, pretty, level + 1);
             }
-            if (pretty && !first)
-                WriteIndent(w, level);
+            if (pretty && !first) WriteIndent(w, level);
             w.Char(']');
             break;
         }
@@ -337,17 +305,14 @@ void WriteValue(Writer& w, const Value& v, bool pretty, int level) {
             w.Char('{');
             bool first = true;
             for (const Member& m : v.Members()) {
-                if (!first)
-                    w.Char(',');
+                if (!first) w.Char(',');
                 first = false;
-                if (pretty)
-                    WriteIndent(w, level + 1);
+                if (pretty) WriteIndent(w, level + 1);
                 w.String(m.key);
                 w.Raw(pretty ? ": " : ":");
                 WriteValue(w, m.value, pretty, level + 1);
             }
-            if (pretty && !first)
-                WriteIndent(w, level);
+            if (pretty && !first) WriteIndent(w, level);
             w.Char('}');
             break;
         }
@@ -360,8 +325,7 @@ Result<Value> Parse(std::string_view text) {
     Reader r(text);
     Value root;
     TreeBuilder builder(r);
-    if (builder.ReadValue(root, 0) && r.ExpectEnd())
-        return root;
+    if (builder.ReadValue(root, 0) && r.ExpectEnd()) return root;
     return r.MakeError();
 }
 

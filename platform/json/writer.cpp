@@ -10,20 +10,16 @@ namespace {
 // What a byte needs when written inside a text: 0 nothing, 1 a short escape, 2 \u00XX,
 // 3 a UTF-8 check.
 constexpr unsigned char ByteClass(unsigned c) {
-    if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t')
-        return 1;
-    if (c < 0x20)
-        return 2;
-    if (c >= 0x80)
-        return 3;
+    if (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t') return 1;
+    if (c < 0x20) return 2;
+    if (c >= 0x80) return 3;
     return 0;
 }
 
 struct ByteClasses {
     unsigned char table[256];
     constexpr ByteClasses() : table() {
-        for (unsigned c = 0; c < 256; ++c)
-            table[c] = ByteClass(c);
+        for (unsigned c = 0; c < 256; ++c) table[c] = ByteClass(c);
     }
 };
 constexpr ByteClasses kClasses;
@@ -33,23 +29,19 @@ constexpr ByteClasses kClasses;
 void Writer::GrowSlow(std::size_t n) {
     std::size_t want = size_ + n;
     std::size_t next = buffer_.size() * 2;
-    if (next < 256)
-        next = 256;
-    if (next < want)
-        next = want;
+    if (next < 256) next = 256;
+    if (next < want) next = want;
     buffer_.resize(next);
 }
 
 void Writer::Float(float v) {
-    if (!std::isfinite(v))
-        return Null();
+    if (!std::isfinite(v)) return Null();
     char* w = Grow(32);
     size_ += static_cast<std::size_t>(std::to_chars(w, w + 32, v).ptr - w);
 }
 
 void Writer::Double(double v) {
-    if (!std::isfinite(v))
-        return Null();
+    if (!std::isfinite(v)) return Null();
     char* w = Grow(32);
     size_ += static_cast<std::size_t>(std::to_chars(w, w + 32, v).ptr - w);
 }

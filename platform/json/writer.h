@@ -28,8 +28,7 @@ public:
     void Key(std::string_view name, bool first) {
         char* w = Grow(name.size() + 4);
         char* start = w;
-        if (!first)
-            *w++ = ',';
+        if (!first) *w++ = ',';
         *w++ = '"';
         std::memcpy(w, name.data(), name.size());
         w += name.size();
@@ -67,8 +66,7 @@ public:
 private:
     // Makes room for n more bytes and returns where they go.
     char* Grow(std::size_t n) {
-        if (buffer_.size() - size_ < n)
-            GrowSlow(n);
+        if (buffer_.size() - size_ < n) GrowSlow(n);
         return buffer_.data() + size_;
     }
     void GrowSlow(std::size_t n);

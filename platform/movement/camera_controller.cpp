@@ -10,29 +10,25 @@
 
 namespace echo {
 
-ECHO_REFLECT(CameraController, ECHO_FIELD(cameraSpeed), ECHO_FIELD(upperVerticalLimit),
-             ECHO_FIELD(lowerVerticalLimit), ECHO_FIELD(smoothCameraRotation),
-             ECHO_FIELD(cameraSmoothingFactor), ECHO_FIELD(cameraInput), ECHO_FIELD(lowestHeight))
+ECHO_REFLECT(CameraController, ECHO_FIELD(cameraSpeed), ECHO_FIELD(upperVerticalLimit), ECHO_FIELD(lowerVerticalLimit),
+             ECHO_FIELD(smoothCameraRotation), ECHO_FIELD(cameraSmoothingFactor), ECHO_FIELD(cameraInput),
+             ECHO_FIELD(lowestHeight))
 
 namespace {
 
 /// An angle in degrees brought into (-180, 180].
 float WrapAngle(float degrees) {
-    if (!std::isfinite(degrees))
-        return 0.0f;
+    if (!std::isfinite(degrees)) return 0.0f;
     float w = std::fmod(degrees, 360.0f);
-    if (w > 180.0f)
-        w -= 360.0f;
-    if (w <= -180.0f)
-        w += 360.0f;
+    if (w > 180.0f) w -= 360.0f;
+    if (w <= -180.0f) w += 360.0f;
     return w;
 }
 
 /// Moves angle toward target by at most maxStep degrees along the shorter way round.
 float StepAngle(float angle, float target, float maxStep) {
     const float delta = WrapAngle(target - angle);
-    if (std::fabs(delta) <= maxStep)
-        return target;
+    if (std::fabs(delta) <= maxStep) return target;
     return angle + (delta > 0.0f ? maxStep : -maxStep);
 }
 
@@ -43,18 +39,15 @@ float SaneInput(float value) {
 }  // namespace
 
 float CameraController::ClampPitch(float pitch) const {
-    const float up =
-        std::clamp(std::isfinite(upperVerticalLimit) ? upperVerticalLimit : 0.0f, 0.0f, 89.0f);
-    const float down =
-        std::clamp(std::isfinite(lowerVerticalLimit) ? lowerVerticalLimit : 0.0f, 0.0f, 89.0f);
+    const float up = std::clamp(std::isfinite(upperVerticalLimit) ? upperVerticalLimit : 0.0f, 0.0f, 89.0f);
+    const float down = std::clamp(std::isfinite(lowerVerticalLimit) ? lowerVerticalLimit : 0.0f, 0.0f, 89.0f);
     return std::clamp(pitch, -up, down);
 }
 
 void CameraController::ReadAnglesFromTransform() {
     const glm::vec3 f = GetTransform().Forward();
     const float flat = std::sqrt(f.x * f.x + f.z * f.z);
-    if (flat > 1e-5f)
-        yaw_ = WrapAngle(glm::degrees(std::atan2(f.x, f.z)));
+    if (flat > 1e-5f) yaw_ = WrapAngle(glm::degrees(std::atan2(f.x, f.z)));
     pitch_ = ClampPitch(glm::degrees(std::asin(std::clamp(-f.y, -1.0f, 1.0f))));
     shownYaw_ = yaw_;
     shownPitch_ = pitch_;
@@ -70,8 +63,7 @@ void CameraController::ApplyRotation() {
 void CameraController::FollowParent() {
     Transform& t = GetTransform();
     t.SetLocalPosition(restLocalPosition_);
-    if (std::isnan(lowestHeight))
-        return;
+    if (std::isnan(lowestHeight)) return;
     glm::vec3 at = t.WorldPosition();
     if (at.y < lowestHeight) {
         at.y = lowestHeight;
@@ -80,16 +72,14 @@ void CameraController::FollowParent() {
 }
 
 void CameraController::OnStart() {
-    if (!cameraInput)
-        cameraInput = GetComponent<CameraInputSource>();
+    if (!cameraInput) cameraInput = GetComponent<CameraInputSource>();
     restLocalPosition_ = GetTransform().LocalPosition();
     ReadAnglesFromTransform();
     ApplyRotation();
 }
 
 void CameraController::OnLateFrame() {
-    if (!cameraInput)
-        cameraInput = GetComponent<CameraInputSource>();
+    if (!cameraInput) cameraInput = GetComponent<CameraInputSource>();
     if (haveWritten_) {
         // Someone else turned the rig (a respawn, a scene binding): carry on from there.
         const glm::quat now = GetTransform().WorldRotation();
@@ -107,8 +97,7 @@ void CameraController::OnLateFrame() {
         const float maxStep = turnSpeed_ * dt;
         yaw_ = WrapAngle(StepAngle(yaw_, turnYaw_, maxStep));
         pitch_ = ClampPitch(StepAngle(pitch_, turnPitch_, maxStep));
-        if (WrapAngle(turnYaw_ - yaw_) == 0.0f && pitch_ == turnPitch_)
-            turning_ = false;
+        if (WrapAngle(turnYaw_ - yaw_) == 0.0f && pitch_ == turnPitch_) turning_ = false;
     }
     FollowParent();
     if (smoothCameraRotation) {
@@ -124,10 +113,8 @@ void CameraController::OnLateFrame() {
 
 void CameraController::TurnTowardDirection(glm::vec3 worldDirection, float degreesPerSecond) {
     const float len = glm::length(worldDirection);
-    if (!(len > 1e-6f) || !std::isfinite(len))
-        return;
-    if (std::isnan(degreesPerSecond) || degreesPerSecond <= 0.0f)
-        return;
+    if (!(len > 1e-6f) || !std::isfinite(len)) return;
+    if (std::isnan(degreesPerSecond) || degreesPerSecond <= 0.0f) return;
     const glm::vec3 d = worldDirection / len;
     const float flat = std::sqrt(d.x * d.x + d.z * d.z);
     const float targetYaw = flat > 1e-5f ? WrapAngle(glm::degrees(std::atan2(d.x, d.z))) : yaw_;

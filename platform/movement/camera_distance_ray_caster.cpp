@@ -53,9 +53,9 @@ void CameraDistanceRayCaster::OnLateFrame() {
     const Object* root = &GetObject();
     while (root->Parent()) root = root->Parent();
     const float radius = std::max(sphereRadius, 0.0f);
-    const auto hit = radius > 0.0f
-                         ? SphereCast(GetWorld(), origin, radius, dir, fullDistance, layerMask, TriggerHits::Ignore, root)
-                         : Raycast(GetWorld(), origin, dir, fullDistance, layerMask, TriggerHits::Ignore, root);
+    const auto hit =
+        radius > 0.0f ? SphereCast(GetWorld(), origin, radius, dir, fullDistance, layerMask, TriggerHits::Ignore, root)
+                      : Raycast(GetWorld(), origin, dir, fullDistance, layerMask, TriggerHits::Ignore, root);
     float allowed = fullDistance;
     if (hit) allowed = std::clamp(hit->distance - std::max(minimumDistanceFromObstacles, 0.0f), 0.0f, fullDistance);
 

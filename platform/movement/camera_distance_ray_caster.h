@@ -7,8 +7,8 @@
 #include <glm/glm.hpp>
 
 #include "platform/core/component.h"
-#include "platform/core/reflect.h"
 #include "platform/core/ref.h"
+#include "platform/core/reflect.h"
 #include "platform/physics/physics_world.h"
 
 namespace echo {

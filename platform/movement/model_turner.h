@@ -2,8 +2,8 @@
 // Turns the character's visual model ("ModelRoot") toward the horizontal direction it moves in.
 
 #include "platform/core/component.h"
-#include "platform/core/reflect.h"
 #include "platform/core/ref.h"
+#include "platform/core/reflect.h"
 
 namespace echo {
 

@@ -30,13 +30,17 @@ void Mover::FindParts() {
     if (!capsule_) capsule_ = GetComponent<CapsuleCollider>();
 }
 
-Rigidbody* Mover::Body() const { return body_.Get() ? body_.Get() : GetComponent<Rigidbody>(); }
+Rigidbody* Mover::Body() const {
+    return body_.Get() ? body_.Get() : GetComponent<Rigidbody>();
+}
 
 CapsuleCollider* Mover::Capsule() const {
     return capsule_.Get() ? capsule_.Get() : GetComponent<CapsuleCollider>();
 }
 
-float Mover::StepSeconds() const { return static_cast<float>(GetWorld().FixedDeltaTime()); }
+float Mover::StepSeconds() const {
+    return static_cast<float>(GetWorld().FixedDeltaTime());
+}
 
 void Mover::OnStart() {
     FindParts();
@@ -107,8 +111,8 @@ std::optional<Mover::GroundSample> Mover::SampleGround(const glm::vec3& feet, fl
     const World& world = GetWorld();
     const Object* self = &GetObject();
     const float originHeight = SensorOriginHeight();
-    const auto ray = Raycast(world, feet + kUp * originHeight, kDown, originHeight + reach, groundMask,
-                             TriggerHits::Ignore, self);
+    const auto ray =
+        Raycast(world, feet + kUp * originHeight, kDown, originHeight + reach, groundMask, TriggerHits::Ignore, self);
     if (!ray) return std::nullopt;
     GroundSample sample{ray->point, ray->normal, ray->object};
     if (ray->normal.y >= kFlatCos) return sample;
@@ -119,8 +123,8 @@ std::optional<Mover::GroundSample> Mover::SampleGround(const glm::vec3& feet, fl
     float best = -1e30f;
     for (const glm::vec3& offset : offsets) {
         const glm::vec3 at = feet + offset;
-        const auto side = Raycast(world, at + kUp * originHeight, kDown, originHeight + reach, groundMask,
-                                  TriggerHits::Ignore, self);
+        const auto side =
+            Raycast(world, at + kUp * originHeight, kDown, originHeight + reach, groundMask, TriggerHits::Ignore, self);
         if (!side || side->normal.y < kFlatCos) continue;
         if (side->point.y < ray->point.y - 0.01f || side->point.y > ray->point.y + kEdgeProbe) continue;
         if (side->point.y <= best) continue;
@@ -148,8 +152,8 @@ void Mover::CheckForGround(float reachBelowFeet) {
     const Object* self = &GetObject();
 
     auto ground = SampleGround(feet, reach);
-    const auto sphere = SphereCast(world, origin, sensorRadius, kDown, originHeight - sensorRadius + reach,
-                                   groundMask, TriggerHits::Ignore, self);
+    const auto sphere = SphereCast(world, origin, sensorRadius, kDown, originHeight - sensorRadius + reach, groundMask,
+                                   TriggerHits::Ignore, self);
 
     // The ray gives the height and face under the middle of the feet; the sphere finds an edge or
     // a step within sensorRadius when that is higher than what the ray sees (standing on an edge,
@@ -174,8 +178,8 @@ void Mover::CheckForGround(float reachBelowFeet) {
         const float len = glm::length(inward);
         if (len > 1e-6f) {
             const glm::vec3 inside = sphere->point + inward / len * kEdgeProbe;
-            if (const auto face = Raycast(world, inside + kUp * 0.1f, kDown, 0.2f, groundMask, TriggerHits::Ignore,
-                                          self)) {
+            if (const auto face =
+                    Raycast(world, inside + kUp * 0.1f, kDown, 0.2f, groundMask, TriggerHits::Ignore, self)) {
                 edge.normal = face->normal;
                 if (face->normal.y >= kFlatCos) edge.point.y = std::max(edge.point.y, face->point.y);
             }

@@ -15,8 +15,8 @@ namespace echo {
 
 ECHO_REFLECT(WalkerController, ECHO_FIELD(movementSpeed), ECHO_FIELD(jumpSpeed), ECHO_FIELD(gravity),
              ECHO_FIELD(airControlRate), ECHO_FIELD(slopeLimit), ECHO_FIELD(groundAcceleration),
-             ECHO_FIELD(airFriction), ECHO_FIELD(coyoteTime), ECHO_FIELD(jumpBufferTime),
-             ECHO_FIELD(maxFallSpeed), ECHO_FIELD(cameraTransform), ECHO_FIELD(characterInput))
+             ECHO_FIELD(airFriction), ECHO_FIELD(coyoteTime), ECHO_FIELD(jumpBufferTime), ECHO_FIELD(maxFallSpeed),
+             ECHO_FIELD(cameraTransform), ECHO_FIELD(characterInput))
 
 namespace {
 
@@ -27,7 +27,9 @@ float SaneAxis(float value) {
     return std::clamp(value, -1.0f, 1.0f);
 }
 
-glm::vec3 Horizontal(const glm::vec3& v) { return {v.x, 0.0f, v.z}; }
+glm::vec3 Horizontal(const glm::vec3& v) {
+    return {v.x, 0.0f, v.z};
+}
 
 }  // namespace
 
@@ -143,8 +145,7 @@ void WalkerController::FallAndFindGround(Mover& mover, StepMotion& motion, float
     if (state_ == State::Rising) return;
     // Standing, follow the ground a little way down; airborne, look as far down as the feet
     // travel this step, so no platform is passed through however fast the fall.
-    const float reach =
-        state_ == State::Grounded ? mover.groundSnapDistance : std::max(-vertical * dt, 0.0f) + 0.02f;
+    const float reach = state_ == State::Grounded ? mover.groundSnapDistance : std::max(-vertical * dt, 0.0f) + 0.02f;
     mover.CheckForGround(reach);
     const bool ground = mover.IsGrounded();
     const bool walkable = ground && mover.GetGroundAngle() <= slopeLimit;

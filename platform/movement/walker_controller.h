@@ -8,8 +8,8 @@
 
 #include "platform/core/component.h"
 #include "platform/core/event.h"
-#include "platform/core/reflect.h"
 #include "platform/core/ref.h"
+#include "platform/core/reflect.h"
 
 namespace echo {
 

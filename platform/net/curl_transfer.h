@@ -27,10 +27,8 @@ struct CurlTransfer {
     CurlTransfer& operator=(const CurlTransfer&) = delete;
     /// Frees the easy handle and the header list (the handle must be out of its multi already).
     ~CurlTransfer() {
-        if (easy)
-            curl_easy_cleanup(easy);
-        if (headerList)
-            curl_slist_free_all(headerList);
+        if (easy) curl_easy_cleanup(easy);
+        if (headerList) curl_slist_free_all(headerList);
     }
 };
 

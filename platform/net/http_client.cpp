@@ -52,8 +52,7 @@ size_t OnBodyData(char* data, size_t size, size_t count, void* user) {
 std::string Trim(std::string_view s) {
     const char* ws = " \t\r\n";
     const auto first = s.find_first_not_of(ws);
-    if (first == std::string_view::npos)
-        return {};
+    if (first == std::string_view::npos) return {};
     const auto last = s.find_last_not_of(ws);
     return std::string(s.substr(first, last - first + 1));
 }
@@ -78,10 +77,8 @@ std::string StableError(std::string text) {
     for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
         std::size_t end = at + mark.size();
         const std::size_t digits = end;
-        while (end < text.size() && text[end] >= '0' && text[end] <= '9')
-            ++end;
-        if (end == digits)
-            continue;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        if (end == digits) continue;
         for (const char* unit : {" ms", " milliseconds"}) {
             const std::string_view u(unit);
             if (text.compare(end, u.size(), u) == 0) {
@@ -95,12 +92,10 @@ std::string StableError(std::string text) {
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
+    if (!in) return false;
     std::ostringstream text;
     text << in.rdbuf();
-    if (in.bad())
-        return false;
+    if (in.bad()) return false;
     out = std::move(text).str();
     return true;
 }
@@ -118,12 +113,10 @@ struct HttpClient::CaCache {
     std::string warnedFor;  // the unreadable CA file last logged, to log it once
 };
 
-HttpClient::HttpClient(HttpClientOptions options)
-    : options_(std::move(options)), ca_(std::make_unique<CaCache>()) {
+HttpClient::HttpClient(HttpClientOptions options) : options_(std::move(options)), ca_(std::make_unique<CaCache>()) {
     InitCurlOnce();
     multi_ = curl_multi_init();
-    if (!multi_)
-        LogError("HTTP client: libcurl could not start; every request will fail");
+    if (!multi_) LogError("HTTP client: libcurl could not start; every request will fail");
     if (options_.systemCaBundle.empty()) {
         // libcurl's own default bundle (the distribution's store), read out so it can be combined.
         if (CURL* probe = curl_easy_init()) {
@@ -137,12 +130,9 @@ HttpClient::HttpClient(HttpClientOptions options)
 }
 
 HttpClient::~HttpClient() {
-    if (gDefaultClient == this)
-        gDefaultClient = nullptr;
-    while (!active_.empty())
-        Release(*active_.back(), "aborted");
-    if (multi_)
-        curl_multi_cleanup(Multi(multi_));
+    if (gDefaultClient == this) gDefaultClient = nullptr;
+    while (!active_.empty()) Release(*active_.back(), "aborted");
+    if (multi_) curl_multi_cleanup(Multi(multi_));
 }
 
 HttpClient* HttpClient::Default() {
@@ -166,8 +156,7 @@ bool HttpClient::ApplyTrust(CurlTransfer& t) {
     curl_easy_setopt(t.easy, CURLOPT_SSL_VERIFYHOST, 2L);
     const std::string caFile = kCaFileSetting.Get();
     if (caFile.empty()) {
-        if (!options_.systemCaBundle.empty())
-            curl_easy_setopt(t.easy, CURLOPT_CAINFO, options_.systemCaBundle.c_str());
+        if (!options_.systemCaBundle.empty()) curl_easy_setopt(t.easy, CURLOPT_CAINFO, options_.systemCaBundle.c_str());
         return true;
     }
     // A CA blob replaces libcurl's CA file, so the blob carries the system roots and our CA
@@ -175,8 +164,7 @@ bool HttpClient::ApplyTrust(CurlTransfer& t) {
     struct stat st {};
     const bool exists = ::stat(caFile.c_str(), &st) == 0;
     const long long mtime =
-        exists ? static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec
-               : -1;
+        exists ? static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec : -1;
     const long long size = exists ? static_cast<long long>(st.st_size) : -1;
     if (ca_->caFile != caFile || ca_->caMtime != mtime || ca_->caSize != size) {
         ca_->caFile = caFile;
@@ -187,10 +175,8 @@ bool HttpClient::ApplyTrust(CurlTransfer& t) {
         std::string extra;
         if (ReadWholeFile(caFile, extra)) {
             std::string system;
-            if (!options_.systemCaBundle.empty() &&
-                !ReadWholeFile(options_.systemCaBundle, system)) {
-                LogWarning("HTTP client: cannot read the system CA bundle " +
-                           options_.systemCaBundle);
+            if (!options_.systemCaBundle.empty() && !ReadWholeFile(options_.systemCaBundle, system)) {
+                LogWarning("HTTP client: cannot read the system CA bundle " + options_.systemCaBundle);
             }
             ca_->blob = std::move(system);
             ca_->blob += "\n";
@@ -201,12 +187,10 @@ bool HttpClient::ApplyTrust(CurlTransfer& t) {
     }
     if (!ca_->valid) {
         if (ca_->warnedFor != caFile) {
-            LogError("HTTP client: cannot read the CA file " + caFile +
-                     "; trusting the system store only");
+            LogError("HTTP client: cannot read the CA file " + caFile + "; trusting the system store only");
             ca_->warnedFor = caFile;
         }
-        if (!options_.systemCaBundle.empty())
-            curl_easy_setopt(t.easy, CURLOPT_CAINFO, options_.systemCaBundle.c_str());
+        if (!options_.systemCaBundle.empty()) curl_easy_setopt(t.easy, CURLOPT_CAINFO, options_.systemCaBundle.c_str());
         return true;
     }
     curl_blob blob{};
@@ -216,26 +200,23 @@ bool HttpClient::ApplyTrust(CurlTransfer& t) {
     return curl_easy_setopt(t.easy, CURLOPT_CAINFO_BLOB, &blob) == CURLE_OK;
 }
 
-HttpRequestPtr HttpClient::Start(std::string method, std::string url, std::string body,
-                                 std::string contentType, const HttpRequestOptions& options) {
+HttpRequestPtr HttpClient::Start(std::string method, std::string url, std::string body, std::string contentType,
+                                 const HttpRequestOptions& options) {
     HttpRequestPtr request(new HttpRequest(this, std::move(method), std::move(url)));
     auto fail = [&](const std::string& error) {
         request->transfer_.reset();
         request->Finish(false, 0, error);
         return std::move(request);
     };
-    if (!multi_)
-        return fail("the HTTP client could not start");
+    if (!multi_) return fail("the HTTP client could not start");
     auto t = std::make_unique<CurlTransfer>();
     t->easy = curl_easy_init();
-    if (!t->easy)
-        return fail("could not create a transfer");
+    if (!t->easy) return fail("could not create a transfer");
     t->maxBodyBytes = options.maxBodyBytes > 0 ? options.maxBodyBytes : options_.maxBodyBytes;
     const bool gzip = options.gzipBody && request->method_ == "POST";
     if (gzip) {
         auto packed = GzipCompress(body);
-        if (!packed)
-            return fail(packed.error().message);
+        if (!packed) return fail(packed.error().message);
         t->requestBody = std::move(*packed);
     } else {
         t->requestBody = std::move(body);
@@ -265,20 +246,15 @@ HttpRequestPtr HttpClient::Start(std::string method, std::string url, std::strin
     if (request->method_ == "POST") {
         curl_easy_setopt(e, CURLOPT_POST, 1L);
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->requestBody.data());
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(t->requestBody.size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->requestBody.size()));
         if (!contentType.empty()) {
-            t->headerList =
-                curl_slist_append(t->headerList, ("Content-Type: " + contentType).c_str());
+            t->headerList = curl_slist_append(t->headerList, ("Content-Type: " + contentType).c_str());
         }
-        if (gzip)
-            t->headerList = curl_slist_append(t->headerList, "Content-Encoding: gzip");
+        if (gzip) t->headerList = curl_slist_append(t->headerList, "Content-Encoding: gzip");
     }
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
-    if (!ApplyTrust(*t))
-        return fail("could not set up certificate checks");
-    if (curl_multi_add_handle(Multi(multi_), e) != CURLM_OK)
-        return fail("could not start the transfer");
+    if (!ApplyTrust(*t)) return fail("could not set up certificate checks");
+    if (curl_multi_add_handle(Multi(multi_), e) != CURLM_OK) return fail("could not start the transfer");
     request->transfer_ = std::move(t);
     active_.push_back(request.get());
     return request;
@@ -286,8 +262,7 @@ HttpRequestPtr HttpClient::Start(std::string method, std::string url, std::strin
 
 void HttpClient::Forget(HttpRequest& request) {
     auto it = std::find(active_.begin(), active_.end(), &request);
-    if (it != active_.end())
-        active_.erase(it);
+    if (it != active_.end()) active_.erase(it);
 }
 
 void HttpClient::Release(HttpRequest& request, std::string error) {
@@ -300,14 +275,12 @@ void HttpClient::Release(HttpRequest& request, std::string error) {
 }
 
 void HttpClient::Poll() {
-    if (!multi_ || active_.empty())
-        return;
+    if (!multi_ || active_.empty()) return;
     int running = 0;
     curl_multi_perform(Multi(multi_), &running);
     int queued = 0;
     while (CURLMsg* msg = curl_multi_info_read(Multi(multi_), &queued)) {
-        if (msg->msg != CURLMSG_DONE)
-            continue;
+        if (msg->msg != CURLMSG_DONE) continue;
         HttpRequest* request = nullptr;
         curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &request);
         assert(request && request->transfer_);
@@ -329,8 +302,7 @@ void HttpClient::Poll() {
         } else if (status >= 400) {
             error = "HTTP " + std::to_string(status);
         }
-        if (code == CURLE_OK)
-            request->body_ = std::move(t.body);
+        if (code == CURLE_OK) request->body_ = std::move(t.body);
         curl_off_t received = 0;
         if (curl_easy_getinfo(t.easy, CURLINFO_SIZE_DOWNLOAD_T, &received) == CURLE_OK)
             request->bytesReceived_ = static_cast<std::size_t>(received);
@@ -343,8 +315,7 @@ void HttpClient::Poll() {
 }
 
 void HttpClient::WaitForActivity(int maxMilliseconds) {
-    if (!multi_ || active_.empty())
-        return;
+    if (!multi_ || active_.empty()) return;
     curl_multi_poll(Multi(multi_), nullptr, 0, maxMilliseconds, nullptr);
 }
 

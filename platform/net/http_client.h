@@ -84,8 +84,8 @@ private:
     friend class HttpRequest;
     struct CaCache;
 
-    HttpRequestPtr Start(std::string method, std::string url, std::string body,
-                         std::string contentType, const HttpRequestOptions& options);
+    HttpRequestPtr Start(std::string method, std::string url, std::string body, std::string contentType,
+                         const HttpRequestOptions& options);
     // Stops request's transfer and frees it, then finishes the request with error (main thread).
     void Release(HttpRequest& request, std::string error);
     void Forget(HttpRequest& request);

@@ -11,13 +11,11 @@ HttpRequest::HttpRequest(HttpClient* client, std::string method, std::string url
     : client_(client), method_(std::move(method)), url_(std::move(url)) {}
 
 HttpRequest::~HttpRequest() {
-    if (!done_ && client_)
-        client_->Release(*this, "aborted");
+    if (!done_ && client_) client_->Release(*this, "aborted");
 }
 
 void HttpRequest::Abort() {
-    if (done_)
-        return;
+    if (done_) return;
     if (client_) {
         client_->Release(*this, "aborted");
     } else {
@@ -36,18 +34,15 @@ void HttpRequest::Finish(bool transferOk, int status, std::string error) {
 
 std::string HttpRequest::Header(std::string_view name) const {
     for (auto it = headers_.rbegin(); it != headers_.rend(); ++it) {
-        if (SameHeaderName(it->first, name))
-            return it->second;
+        if (SameHeaderName(it->first, name)) return it->second;
     }
     return {};
 }
 
 bool SameHeaderName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
+    if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     }
     return true;

@@ -17,7 +17,9 @@ Rigidbody* Collider::AttachedRigidbody() const {
     return GetObject().GetComponentInParent<Rigidbody>();
 }
 
-bool Collider::InPhysicsWorld() const { return physics_ != nullptr && Enabled(); }
+bool Collider::InPhysicsWorld() const {
+    return physics_ != nullptr && Enabled();
+}
 
 void Collider::OnActivate() {
     if (physics_) return;
@@ -30,11 +32,11 @@ void Collider::OnDeactivate() {
 
 ECHO_REFLECT(BoxCollider, ECHO_FIELD(isTrigger), ECHO_FIELD(center), ECHO_FIELD(friction), ECHO_FIELD(restitution),
              ECHO_FIELD(size))
-ECHO_REFLECT(SphereCollider, ECHO_FIELD(isTrigger), ECHO_FIELD(center), ECHO_FIELD(friction),
-             ECHO_FIELD(restitution), ECHO_FIELD(radius))
-ECHO_REFLECT(CapsuleCollider, ECHO_FIELD(isTrigger), ECHO_FIELD(center), ECHO_FIELD(friction),
-             ECHO_FIELD(restitution), ECHO_FIELD(radius), ECHO_FIELD(height))
-ECHO_REFLECT(MeshCollider, ECHO_FIELD(isTrigger), ECHO_FIELD(center), ECHO_FIELD(friction),
-             ECHO_FIELD(restitution), ECHO_FIELD(vertices), ECHO_FIELD(triangles))
+ECHO_REFLECT(SphereCollider, ECHO_FIELD(isTrigger), ECHO_FIELD(center), ECHO_FIELD(friction), ECHO_FIELD(restitution),
+             ECHO_FIELD(radius))
+ECHO_REFLECT(CapsuleCollider, ECHO_FIELD(isTrigger), ECHO_FIELD(center), ECHO_FIELD(friction), ECHO_FIELD(restitution),
+             ECHO_FIELD(radius), ECHO_FIELD(height))
+ECHO_REFLECT(MeshCollider, ECHO_FIELD(isTrigger), ECHO_FIELD(center), ECHO_FIELD(friction), ECHO_FIELD(restitution),
+             ECHO_FIELD(vertices), ECHO_FIELD(triangles))
 
 }  // namespace echo

@@ -57,7 +57,7 @@ public:
 private:
     friend class PhysicsWorld;
     friend struct physics_detail::WorldImpl;
-    PhysicsWorld* physics_ = nullptr;                  // the world we are registered with
+    PhysicsWorld* physics_ = nullptr;                   // the world we are registered with
     physics_detail::ColliderRecord* record_ = nullptr;  // owned by physics_
 };
 

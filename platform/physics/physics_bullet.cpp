@@ -15,7 +15,8 @@ namespace echo::physics_detail {
 
 std::uint64_t ChainStamp(const Object& object, const Object* stop) {
     std::uint64_t stamp = 0;
-    for (const Object* o = &object; o && o != stop; o = o->Parent()) stamp = std::max(stamp, o->GetTransform().Version());
+    for (const Object* o = &object; o && o != stop; o = o->Parent())
+        stamp = std::max(stamp, o->GetTransform().Version());
     return stamp;
 }
 
@@ -79,12 +80,14 @@ WorldImpl::WorldImpl() {
     // Trigger pairs are found by our own overlap tests, never through the pair cache: a moved
     // trigger (a ghost's, every step) must not walk the trees for pairs that would be thrown away.
     triggerWorld.broadphase->m_deferedcollide = true;
-    triggerWorld.world = std::make_unique<btCollisionWorld>(triggerWorld.dispatcher.get(), triggerWorld.broadphase.get(),
-                                                            sim.config.get());
+    triggerWorld.world = std::make_unique<btCollisionWorld>(triggerWorld.dispatcher.get(),
+                                                            triggerWorld.broadphase.get(), sim.config.get());
     triggerWorld.world->setForceUpdateAllAabbs(false);
 }
 
-WorldImpl::~WorldImpl() { RemoveAll(); }
+WorldImpl::~WorldImpl() {
+    RemoveAll();
+}
 
 bool WorldImpl::LayersCollide(int a, int b) const {
     if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) return false;
@@ -179,7 +182,8 @@ void WorldImpl::SweepFastBodies() {
             const auto* shape = b.compound->getChildShape(i);
             if (!shape->isConvex()) continue;
             const btTransform& child = b.compound->getChildTransform(i);
-            sim.dynamics->convexSweepTest(static_cast<const btConvexShape*>(shape), start * child, end * child, callback, 0.0f);
+            sim.dynamics->convexSweepTest(static_cast<const btConvexShape*>(shape), start * child, end * child,
+                                          callback, 0.0f);
         }
         if (!callback.hasHit()) continue;
         // Back off a hair so the shape ends just short of the surface.

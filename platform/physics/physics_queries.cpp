@@ -4,10 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-
 #include "platform/core/object.h"
-#include "platform/physics/ray_shapes.h"
 #include "platform/physics/physics_world_impl.h"
+#include "platform/physics/ray_shapes.h"
 
 namespace echo::physics_detail {
 namespace {
@@ -116,10 +115,14 @@ struct RayWalk final : btBroadphaseRayCallback {
         const glm::vec3 localFrom = ToGlm(placed.invXform(from));
         const glm::vec3 localDirection = ToGlm(basis.transpose() * direction);
         switch (kind) {
-            case ColliderShape::Box: return RayBox(localFrom, localDirection, best, dims, hit);
-            case ColliderShape::Sphere: return RaySphere(localFrom, localDirection, best, dims.x, hit);
-            case ColliderShape::Capsule: return RayCapsule(localFrom, localDirection, best, dims.x, dims.y, hit);
-            case ColliderShape::Mesh: break;
+            case ColliderShape::Box:
+                return RayBox(localFrom, localDirection, best, dims, hit);
+            case ColliderShape::Sphere:
+                return RaySphere(localFrom, localDirection, best, dims.x, hit);
+            case ColliderShape::Capsule:
+                return RayCapsule(localFrom, localDirection, best, dims.x, dims.y, hit);
+            case ColliderShape::Mesh:
+                break;
         }
         return false;
     }
@@ -163,10 +166,12 @@ struct ClosestSweep final : btCollisionWorld::ConvexResultCallback {
         if (!(result.m_hitFraction > 0.0f)) return m_closestHitFraction;
         const btCollisionObject* object = result.m_hitCollisionObject;
         ColliderRecord* r = RecordOf(object, ChildIndexOf(object, result.m_localShapeInfo));
-        if (!filter.Accepts(r) || !Closer(result.m_hitFraction, r, m_closestHitFraction, record)) return m_closestHitFraction;
+        if (!filter.Accepts(r) || !Closer(result.m_hitFraction, r, m_closestHitFraction, record))
+            return m_closestHitFraction;
         m_closestHitFraction = result.m_hitFraction;
         record = r;
-        normal = normalInWorldSpace ? result.m_hitNormalLocal : object->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                    : object->getWorldTransform().getBasis() * result.m_hitNormalLocal;
         point = result.m_hitPointLocal;
         return m_closestHitFraction;
     }
@@ -207,7 +212,8 @@ std::optional<RaycastHit> WorldImpl::Raycast(glm::vec3 origin, glm::vec3 directi
     walk.Begin(from, ToBt(direction), maxDistance);
     // Static colliders and simulated bodies through our own flat structures (the main broadphase
     // holds the same, but walking it costs a cache miss per node); query-only bodies when on the mask.
-    staticTree.Raycast(origin, direction, walk.best, [&](const StaticQueryTree::Shape& s, float&) { walk.TestStatic(s); });
+    staticTree.Raycast(origin, direction, walk.best,
+                       [&](const StaticQueryTree::Shape& s, float&) { walk.TestStatic(s); });
     const glm::vec3 inverse = StaticQueryTree::Inverse(direction);
     for (const Mover& m : movers) {
         float enter = 0.0f;
@@ -225,7 +231,8 @@ std::optional<RaycastHit> WorldImpl::Raycast(glm::vec3 origin, glm::vec3 directi
             }
         });
     }
-    const bool withTriggers = triggerHits == TriggerHits::Hit || (triggerHits == TriggerHits::UseGlobalSetting && hitTriggers);
+    const bool withTriggers =
+        triggerHits == TriggerHits::Hit || (triggerHits == TriggerHits::UseGlobalSetting && hitTriggers);
     if (withTriggers) triggerWorld.broadphase->rayTest(from, to, walk);
     if (!walk.record) return std::nullopt;
     return MakeHit(walk.hitCollider, walk.hitObject, from + ToBt(direction) * walk.best, walk.normal, walk.best);
@@ -233,7 +240,8 @@ std::optional<RaycastHit> WorldImpl::Raycast(glm::vec3 origin, glm::vec3 directi
 
 std::optional<RaycastHit> WorldImpl::SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, float maxDistance,
                                                 std::uint32_t mask, TriggerHits triggerHits, const Object* ignore) {
-    if (!PrepareQuery(direction, maxDistance, origin) || !(radius > 0.0f) || !std::isfinite(radius)) return std::nullopt;
+    if (!PrepareQuery(direction, maxDistance, origin) || !(radius > 0.0f) || !std::isfinite(radius))
+        return std::nullopt;
     if (structureDirty) SyncAll();
     btSphereShape sphere(radius);
     const btTransform from(btQuaternion::getIdentity(), ToBt(origin));
@@ -253,7 +261,8 @@ std::optional<RaycastHit> WorldImpl::SphereCast(glm::vec3 origin, float radius, 
                                                 body->body->getWorldTransform(), callback, 0.0f);
         });
     }
-    const bool withTriggers = triggerHits == TriggerHits::Hit || (triggerHits == TriggerHits::UseGlobalSetting && hitTriggers);
+    const bool withTriggers =
+        triggerHits == TriggerHits::Hit || (triggerHits == TriggerHits::UseGlobalSetting && hitTriggers);
     if (withTriggers) triggerWorld.world->convexSweepTest(&sphere, from, to, callback, 0.0f);
     if (!callback.record) return std::nullopt;
     const btScalar fraction = callback.m_closestHitFraction;

@@ -47,7 +47,8 @@ bool WorldImpl::BuildShape(ColliderRecord& r) {
             break;
         }
         case ColliderShape::Capsule: {
-            const float radius = std::max(std::abs(Finite(r.key.dims.x, 0.5f)) * std::max(scale.x, scale.z), kMinExtent);
+            const float radius =
+                std::max(std::abs(Finite(r.key.dims.x, 0.5f)) * std::max(scale.x, scale.z), kMinExtent);
             const float height = std::abs(Finite(r.key.dims.y, 2.0f)) * scale.y;
             const float cylinder = std::max(height - 2.0f * radius, 0.0f);
             r.shape = std::make_unique<btCapsuleShape>(radius, cylinder);
@@ -131,7 +132,7 @@ void WorldImpl::AddStaticProxy(btCollisionObject& object) {
     btVector3 lo, hi;
     object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
     object.setBroadphaseHandle(sim.broadphase->createProxy(lo, hi, object.getCollisionShape()->getShapeType(), &object,
-                                                       kAllGroups, kAllGroups, sim.dispatcher.get()));
+                                                           kAllGroups, kAllGroups, sim.dispatcher.get()));
 }
 
 void WorldImpl::RemoveStaticProxy(btCollisionObject& object) {

@@ -34,8 +34,10 @@ void EraseRecord(std::vector<std::unique_ptr<R>>& list, const R* record) {
 bool SameFields(const Collider& c, const ShapeKey& key) {
     if (c.isTrigger != key.isTrigger || c.center != key.center) return false;
     switch (key.kind) {
-        case ColliderShape::Box: return static_cast<const BoxCollider&>(c).size == key.dims;
-        case ColliderShape::Sphere: return static_cast<const SphereCollider&>(c).radius == key.dims.x;
+        case ColliderShape::Box:
+            return static_cast<const BoxCollider&>(c).size == key.dims;
+        case ColliderShape::Sphere:
+            return static_cast<const SphereCollider&>(c).radius == key.dims.x;
         case ColliderShape::Capsule: {
             const auto& capsule = static_cast<const CapsuleCollider&>(c);
             return capsule.radius == key.dims.x && capsule.height == key.dims.y;
@@ -48,7 +50,6 @@ bool SameFields(const Collider& c, const ShapeKey& key) {
     }
     return false;
 }
-
 
 // The per-step checks read a few lines of each record, component and object, scattered over the
 // heap; with thousands of them the loop waits on memory. Asking for them some records ahead lets
@@ -93,8 +94,12 @@ ShapeKey KeyOf(const Collider& c, const glm::vec3& scale) {
     key.scale = scale;
     key.isTrigger = c.isTrigger;
     switch (key.kind) {
-        case ColliderShape::Box: key.dims = static_cast<const BoxCollider&>(c).size; break;
-        case ColliderShape::Sphere: key.dims = {static_cast<const SphereCollider&>(c).radius, 0.0f, 0.0f}; break;
+        case ColliderShape::Box:
+            key.dims = static_cast<const BoxCollider&>(c).size;
+            break;
+        case ColliderShape::Sphere:
+            key.dims = {static_cast<const SphereCollider&>(c).radius, 0.0f, 0.0f};
+            break;
         case ColliderShape::Capsule: {
             const auto& capsule = static_cast<const CapsuleCollider&>(c);
             key.dims = {capsule.radius, capsule.height, 0.0f};
@@ -250,7 +255,8 @@ void WorldImpl::SyncCollider(ColliderRecord& r) {
         // A part of a body that is switched off (or not registered) rests with it.
         want = want && r.body && r.body->rb->Enabled();
         if (want && c.Shape() == ColliderShape::Mesh) {
-            if (!r.warned) LogWarning("MeshCollider on \"" + object.Path() + "\" is static only; it is ignored on a Rigidbody");
+            if (!r.warned)
+                LogWarning("MeshCollider on \"" + object.Path() + "\" is static only; it is ignored on a Rigidbody");
             r.warned = true;
             want = false;
         }
@@ -317,7 +323,8 @@ void WorldImpl::SyncCollider(ColliderRecord& r) {
             r.object->setUserPointer(&r);
             r.object->setUserIndex(kUserCollider);
             r.object->setCollisionFlags(r.object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-            const btTransform placed = (body.body ? body.body->getWorldTransform() : WorldPlacement(body.rb->GetObject())) * r.local;
+            const btTransform placed =
+                (body.body ? body.body->getWorldTransform() : WorldPlacement(body.rb->GetObject())) * r.local;
             r.object->setWorldTransform(placed);
             triggerWorld.world->addCollisionObject(r.object.get(), kAllGroups, kAllGroups);
             triggerWorld.layers |= 1u << r.layer;

@@ -118,9 +118,8 @@ void WorldImpl::UpdateTriggers() {
                                             other->object.get(), other->object->getCollisionShape(),
                                             other->object->getWorldTransform(), sweep, 0.0f);
         if (sweep.hit) {
-            auto known = std::find_if(passed.begin(), passed.end(), [&](const auto& p) {
-                return p.first == first && p.second == second;
-            });
+            auto known = std::find_if(passed.begin(), passed.end(),
+                                      [&](const auto& p) { return p.first == first && p.second == second; });
             if (known == passed.end()) passed.emplace_back(first, second);
         }
     };
@@ -131,12 +130,13 @@ void WorldImpl::UpdateTriggers() {
         const btTransform& placed = b.body->getWorldTransform();
         for (ColliderRecord* part : b.parts) {
             if (!part->inSim) continue;
-            const bool partTouchesTriggers = (collideMask[static_cast<std::size_t>(part->layer)] & triggerWorld.layers) != 0;
+            const bool partTouchesTriggers =
+                (collideMask[static_cast<std::size_t>(part->layer)] & triggerWorld.layers) != 0;
             if (!partTouchesTriggers && !part->IsTrigger()) continue;
             const btTransform end = placed * part->local;
             const btTransform start = b.before * part->local;
-            const bool swept = part->shape->isConvex() &&
-                               (end.getOrigin() - start.getOrigin()).length() > part->innerRadius * 0.5f;
+            const bool swept =
+                part->shape->isConvex() && (end.getOrigin() - start.getOrigin()).length() > part->innerRadius * 0.5f;
             if (!part->IsTrigger()) part->object->setWorldTransform(end);
             btVector3 lo, hi;
             part->shape->getAabb(end, lo, hi);

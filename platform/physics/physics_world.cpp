@@ -9,9 +9,13 @@
 
 namespace echo {
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<physics_detail::WorldImpl>()) { impl_->owner = this; }
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<physics_detail::WorldImpl>()) {
+    impl_->owner = this;
+}
 
-PhysicsWorld::~PhysicsWorld() { Detach(); }
+PhysicsWorld::~PhysicsWorld() {
+    Detach();
+}
 
 void PhysicsWorld::Attach(World& world) {
     if (impl_->world == &world) return;
@@ -32,9 +36,13 @@ void PhysicsWorld::Detach() {
     impl_->world = nullptr;
 }
 
-PhysicsWorld* PhysicsWorld::Of(const World& world) { return dynamic_cast<PhysicsWorld*>(world.Physics()); }
+PhysicsWorld* PhysicsWorld::Of(const World& world) {
+    return dynamic_cast<PhysicsWorld*>(world.Physics());
+}
 
-World* PhysicsWorld::AttachedWorld() const { return impl_->world; }
+World* PhysicsWorld::AttachedWorld() const {
+    return impl_->world;
+}
 
 void PhysicsWorld::SetGravity(glm::vec3 gravity) {
     impl_->gravity = gravity;
@@ -44,11 +52,17 @@ void PhysicsWorld::SetGravity(glm::vec3 gravity) {
     }
 }
 
-glm::vec3 PhysicsWorld::Gravity() const { return impl_->gravity; }
+glm::vec3 PhysicsWorld::Gravity() const {
+    return impl_->gravity;
+}
 
-void PhysicsWorld::SetQueriesHitTriggers(bool hit) { impl_->hitTriggers = hit; }
+void PhysicsWorld::SetQueriesHitTriggers(bool hit) {
+    impl_->hitTriggers = hit;
+}
 
-bool PhysicsWorld::QueriesHitTriggers() const { return impl_->hitTriggers; }
+bool PhysicsWorld::QueriesHitTriggers() const {
+    return impl_->hitTriggers;
+}
 
 void PhysicsWorld::SetLayerCollision(int layerA, int layerB, bool collide) {
     if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount) return;
@@ -66,7 +80,9 @@ void PhysicsWorld::SetLayerCollision(int layerA, int layerB, bool collide) {
     if (mask[a] != before) impl_->refilter = true;
 }
 
-bool PhysicsWorld::LayersCollide(int layerA, int layerB) const { return impl_->LayersCollide(layerA, layerB); }
+bool PhysicsWorld::LayersCollide(int layerA, int layerB) const {
+    return impl_->LayersCollide(layerA, layerB);
+}
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                                 std::uint32_t layerMask, TriggerHits triggers,
@@ -103,9 +119,13 @@ void PhysicsWorld::DispatchTriggers(World& world) {
     impl_->Dispatch();
 }
 
-std::size_t PhysicsWorld::ColliderCount() const { return impl_->collidersInSim; }
+std::size_t PhysicsWorld::ColliderCount() const {
+    return impl_->collidersInSim;
+}
 
-std::size_t PhysicsWorld::BodyCount() const { return impl_->bodiesInSim; }
+std::size_t PhysicsWorld::BodyCount() const {
+    return impl_->bodiesInSim;
+}
 
 void PhysicsWorld::AddCollider(Collider& collider) {
     if (collider.physics_ == this || !impl_->world) return;

@@ -134,8 +134,7 @@ private:
 /// Raycast on world's PhysicsWorld; nullopt when none is attached or nothing is hit.
 std::optional<RaycastHit> Raycast(const World& world, glm::vec3 origin, glm::vec3 direction, float maxDistance,
                                   std::uint32_t layerMask = kDefaultRaycastMask,
-                                  TriggerHits triggers = TriggerHits::UseGlobalSetting,
-                                  const Object* ignore = nullptr);
+                                  TriggerHits triggers = TriggerHits::UseGlobalSetting, const Object* ignore = nullptr);
 /// SphereCast on world's PhysicsWorld; nullopt when none is attached or nothing is hit.
 std::optional<RaycastHit> SphereCast(const World& world, glm::vec3 origin, float radius, glm::vec3 direction,
                                      float maxDistance, std::uint32_t layerMask = kDefaultRaycastMask,

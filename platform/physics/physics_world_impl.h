@@ -20,8 +20,8 @@
 
 #include "platform/core/world.h"
 #include "platform/physics/collider.h"
-#include "platform/physics/query_only_bounds.h"
 #include "platform/physics/physics_world.h"
+#include "platform/physics/query_only_bounds.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/physics/static_query_tree.h"
 #include "platform/schedule/lifetime.h"
@@ -38,9 +38,9 @@ enum UserKind : int { kUserCollider = 1, kUserBody = 2 };
 struct ShapeKey {
     ColliderShape kind = ColliderShape::Box;
     bool isTrigger = false;
-    glm::vec3 dims{0.0f};    // box size, or (radius, height, 0)
+    glm::vec3 dims{0.0f};  // box size, or (radius, height, 0)
     glm::vec3 center{0.0f};
-    glm::vec3 scale{1.0f};   // world (lossy) scale
+    glm::vec3 scale{1.0f};           // world (lossy) scale
     std::uint32_t meshVertices = 0;  // 32 bits keep the key, and so the check, within one line
     std::uint32_t meshTriangles = 0;
     bool operator==(const ShapeKey&) const = default;
@@ -51,29 +51,29 @@ struct ShapeKey {
 /// many static colliders reads, and asks for, one line of each record.
 struct alignas(64) ColliderRecord {
     Collider* collider = nullptr;
-    BodyRecord* body = nullptr;        // ownerRb's record while this collider is one of its parts
+    BodyRecord* body = nullptr;               // ownerRb's record while this collider is one of its parts
     std::uint64_t stamp = ~std::uint64_t{0};  // transform change stamp when last placed
     float friction = 0.5f;
     float restitution = 0.0f;
     std::uint8_t layer = 0;
-    bool ownerDirty = true;            // the owning Rigidbody must be looked up again
-    bool inSim = false;                // in a Bullet world (standalone) or in its body's shape
+    bool ownerDirty = true;  // the owning Rigidbody must be looked up again
+    bool inSim = false;      // in a Bullet world (standalone) or in its body's shape
     bool shapeValid = false;
     ShapeKey key;
-    std::uint64_t partStamp = ~std::uint64_t{0};     // parts: stamp of the chain below the body
-    std::uint64_t order = 0;           // the collider's creation index: stable ordering everywhere
-    Rigidbody* ownerRb = nullptr;      // nearest Rigidbody on the object or a parent
+    std::uint64_t partStamp = ~std::uint64_t{0};  // parts: stamp of the chain below the body
+    std::uint64_t order = 0;                      // the collider's creation index: stable ordering everywhere
+    Rigidbody* ownerRb = nullptr;                 // nearest Rigidbody on the object or a parent
     std::unique_ptr<btTriangleMesh> mesh;
     std::unique_ptr<btCollisionShape> shape;
     // Standalone colliders and triggers: in the main world (solid) or the trigger world. Solid parts
     // of a body: a query stand-in outside any world, placed for trigger tests.
     std::unique_ptr<btCollisionObject> object;
     btTransform local = btTransform::getIdentity();  // parts: placement relative to the body
-    bool warned = false;               // a problem with this collider was logged once
-    int childIndex = -1;               // solid parts: index in the body's compound shape
-    float innerRadius = 0.0f;          // half the smallest extent: faster motion is swept for triggers
-    glm::vec3 dims{0.0f};              // as built: box half extents; sphere (r); capsule (r, half cylinder)
-    std::int32_t treeIndex = -1;       // standalone solid colliders: slot in the static query tree
+    bool warned = false;                             // a problem with this collider was logged once
+    int childIndex = -1;                             // solid parts: index in the body's compound shape
+    float innerRadius = 0.0f;                        // half the smallest extent: faster motion is swept for triggers
+    glm::vec3 dims{0.0f};         // as built: box half extents; sphere (r); capsule (r, half cylinder)
+    std::int32_t treeIndex = -1;  // standalone solid colliders: slot in the static query tree
 
     bool IsTrigger() const { return key.isTrigger; }
     bool IsPart() const { return body != nullptr; }
@@ -107,7 +107,7 @@ struct BodyRecord {
     btVector3 localCentre{0, 0, 0};
     btVector3 localHalf{0, 0, 0};
     std::uint64_t order = 0;
-    std::vector<ColliderRecord*> parts;  // solid and trigger parts, in order
+    std::vector<ColliderRecord*> parts;               // solid and trigger parts, in order
     btTransform before = btTransform::getIdentity();  // placement at the start of the current step
     // Query-only bodies: the velocity of the last step is worked out only when game code asks for it
     // (most ghost bodies are never asked), from the placement before that step (velocityFrom), the
@@ -169,7 +169,7 @@ struct QueryOnlyWorld {
 /// Trigger tracking (physics_triggers.cpp): the pairs overlapping now and the events not yet sent.
 struct TriggerPairs {
     std::map<PairKey, std::pair<ColliderRecord*, ColliderRecord*>> inside;  // trigger pairs overlapping now
-    std::vector<TriggerEvent> events;  // waiting for DispatchTriggers
+    std::vector<TriggerEvent> events;                                       // waiting for DispatchTriggers
     bool dispatching = false;
 };
 
@@ -183,12 +183,12 @@ struct WorldImpl {
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
     bool hitTriggers = false;
     std::array<std::uint32_t, 32> collideMask{};  // bit j of [i]: layers i and j touch
-    bool refilter = false;                          // the matrix changed: rebuild broadphase pairs
-    bool structureDirty = false;                    // records added/removed since the last sync
-    bool bodiesDirty = false;                       // some body has rebuild set
-    bool queryOnlyCheck = false;                    // a part's layer or membership changed: recheck queryOnly
-    std::size_t addedSinceOptimize = 0;             // objects put in the broadphase since its last rebuild
-    int optimizeCountdown = 0;                      // steps until the broadphase trees are rebuilt again
+    bool refilter = false;                        // the matrix changed: rebuild broadphase pairs
+    bool structureDirty = false;                  // records added/removed since the last sync
+    bool bodiesDirty = false;                     // some body has rebuild set
+    bool queryOnlyCheck = false;                  // a part's layer or membership changed: recheck queryOnly
+    std::size_t addedSinceOptimize = 0;           // objects put in the broadphase since its last rebuild
+    int optimizeCountdown = 0;                    // steps until the broadphase trees are rebuilt again
 
     // Each piece's data (declared in the order they are built and, reversed, torn down).
     SimulationWorld sim;
@@ -288,15 +288,25 @@ struct WorldImpl {
 /// The record behind a Bullet object and, for a body, the part hit (child index, or -1).
 ColliderRecord* RecordOf(const btCollisionObject* object, int childIndex);
 
-inline btVector3 ToBt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
-inline glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion ToBt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
-inline glm::quat ToGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+inline btVector3 ToBt(const glm::vec3& v) {
+    return {v.x, v.y, v.z};
+}
+inline glm::vec3 ToGlm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion ToBt(const glm::quat& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline glm::quat ToGlm(const btQuaternion& q) {
+    return {q.w(), q.x(), q.y(), q.z()};
+}
 
 /// Bullet collision group and mask that take part in everything (layers filter pairs instead).
 inline constexpr int kAllGroups = -1;
 /// v, or fallback when v is not finite (a scene file's NaN never reaches Bullet).
-inline float Finite(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+inline float Finite(float v, float fallback) {
+    return std::isfinite(v) ? v : fallback;
+}
 /// The shape parameters collider c has now at world scale.
 ShapeKey KeyOf(const Collider& c, const glm::vec3& scale);
 

@@ -42,7 +42,9 @@ void Rigidbody::SetAngularVelocity(glm::vec3 velocity) {
     velocityDirty_ = true;
 }
 
-void Rigidbody::AddForce(glm::vec3 newtons) { force_ += newtons; }
+void Rigidbody::AddForce(glm::vec3 newtons) {
+    force_ += newtons;
+}
 
 void Rigidbody::AddImpulse(glm::vec3 impulse) {
     SettleVelocity();
@@ -51,7 +53,9 @@ void Rigidbody::AddImpulse(glm::vec3 impulse) {
     velocityDirty_ = true;
 }
 
-bool Rigidbody::InPhysicsWorld() const { return physics_ != nullptr && Enabled(); }
+bool Rigidbody::InPhysicsWorld() const {
+    return physics_ != nullptr && Enabled();
+}
 
 void Rigidbody::OnActivate() {
     if (physics_) return;

@@ -38,9 +38,9 @@ public:
     /// One static collider as a ray sees it.
     struct Shape {
         btTransform placed = btTransform::getIdentity();  // the shape's placement (offset included)
-        glm::vec3 dims{0.0f};                              // as ColliderRecord::dims
+        glm::vec3 dims{0.0f};                             // as ColliderRecord::dims
         ColliderShape kind = ColliderShape::Box;
-        ColliderRecord* record = nullptr;                  // null once removed
+        ColliderRecord* record = nullptr;  // null once removed
         // What a hit reports and filters on, without a visit to the record.
         Collider* collider = nullptr;
         Object* object = nullptr;
@@ -98,12 +98,12 @@ private:
                            std::vector<std::int32_t>& order, const std::vector<Box>& boxes,
                            const std::vector<glm::vec3>& centres);
 
-    std::vector<Box> boxes_;      // per shape
-    std::vector<Shape> shapes_;   // built ones in tree order, then the loose ones
-    std::vector<Leaf> leafOf_;    // per built shape
-    std::vector<Node> nodes_;     // the root first
-    std::size_t built_ = 0;        // shapes in the tree; the rest are loose
-    std::size_t removed_ = 0;      // empty slots
+    std::vector<Box> boxes_;     // per shape
+    std::vector<Shape> shapes_;  // built ones in tree order, then the loose ones
+    std::vector<Leaf> leafOf_;   // per built shape
+    std::vector<Node> nodes_;    // the root first
+    std::size_t built_ = 0;      // shapes in the tree; the rest are loose
+    std::size_t removed_ = 0;    // empty slots
 };
 
 template <class Test>

@@ -27,8 +27,7 @@ constexpr Color kPrimary = ColorFromRgba(0x2E7DF6FF);
 constexpr Color kSecondary = ColorFromRgba(0xE7EBF5FF);
 
 void BuildStars(Object& card) {
-    Object& row =
-        AddUiChild(card, "Stars", UiBox::At({0.5f, 0.0f}, {330.0f, 64.0f}, {0.0f, 118.0f}));
+    Object& row = AddUiChild(card, "Stars", UiBox::At({0.5f, 0.0f}, {330.0f, 64.0f}, {0.0f, 118.0f}));
     for (int k = 0; k < 5; ++k) {
         Object& star = AddUiChild(row, "Star" + std::to_string(k + 1),
                                   UiBox::At({0.0f, 0.5f}, {58.0f, 58.0f}, {static_cast<float>(k) * 68.0f, 0.0f}));
@@ -44,23 +43,21 @@ void BuildDialog(Object& canvas, RatingDialog& dialog) {
     Object& header = AddUiChild(card, "Header", UiBox::At({0.5f, 0.0f}, {520.0f, 96.0f}));
     AddUiImage(header, "panel", kHeader).cornerRadius = 32.0f;
     Object& heading = AddUiChild(header, "Title", UiBox::Fill(12.0f));
-    AddUiText(heading, "Enjoying Echo Run?",
-              {.size = 36.0f, .color = Color{}, .bold = true, .shadow = true});
+    AddUiText(heading, "Enjoying Echo Run?", {.size = 36.0f, .color = Color{}, .bold = true, .shadow = true});
     BuildStars(card);
-    Object& body =
-        AddUiChild(card, "Body", UiBox::At({0.5f, 0.0f}, {440.0f, 70.0f}, {0.0f, 196.0f}));
+    Object& body = AddUiChild(card, "Body", UiBox::At({0.5f, 0.0f}, {440.0f, 70.0f}, {0.0f, 196.0f}));
     AddUiText(body, "A rating takes a second and helps other runners find the game.",
               {.size = 22.0f, .color = kMuted, .wrap = true});
 
     const UiTextStyle light{.size = 26.0f, .color = Color{}, .bold = true};
     const UiTextStyle dark{.size = 22.0f, .color = kInk, .bold = true};
     RatingDialog* self = &dialog;
-    AddUiButton(card, "RateButton", UiBox::At({0.5f, 0.0f}, {420.0f, 64.0f}, {0.0f, 282.0f}),
-                kPrimary, "Rate Echo Run", light, [self] { self->Choose(RatingOutcome::Rated); });
-    AddUiButton(card, "LaterButton", UiBox::At({0.5f, 0.0f}, {200.0f, 54.0f}, {-110.0f, 370.0f}),
-                kSecondary, "Not now", dark, [self] { self->Choose(RatingOutcome::NotNow); });
-    AddUiButton(card, "NeverButton", UiBox::At({0.5f, 0.0f}, {200.0f, 54.0f}, {110.0f, 370.0f}),
-                kSecondary, "Never", dark, [self] { self->Choose(RatingOutcome::Never); });
+    AddUiButton(card, "RateButton", UiBox::At({0.5f, 0.0f}, {420.0f, 64.0f}, {0.0f, 282.0f}), kPrimary, "Rate Echo Run",
+                light, [self] { self->Choose(RatingOutcome::Rated); });
+    AddUiButton(card, "LaterButton", UiBox::At({0.5f, 0.0f}, {200.0f, 54.0f}, {-110.0f, 370.0f}), kSecondary, "Not now",
+                dark, [self] { self->Choose(RatingOutcome::NotNow); });
+    AddUiButton(card, "NeverButton", UiBox::At({0.5f, 0.0f}, {200.0f, 54.0f}, {110.0f, 370.0f}), kSecondary, "Never",
+                dark, [self] { self->Choose(RatingOutcome::Never); });
 }
 
 }  // namespace
@@ -82,18 +79,15 @@ std::string_view RatingOutcomeName(RatingOutcome outcome) {
 }
 
 void RatingDialog::Choose(RatingOutcome outcome) {
-    if (chosen_)
-        return;
+    if (chosen_) return;
     chosen_ = true;
     GetWorld().Destroy(&GetObject());
-    if (callback)
-        callback(outcome, std::string());
+    if (callback) callback(outcome, std::string());
 }
 
 RatingDialog* OpenRatingDialog(const World& world) {
     for (RatingDialog* dialog : world.FindAll<RatingDialog>()) {
-        if (!dialog->GetObject().IsDestroyed())
-            return dialog;
+        if (!dialog->GetObject().IsDestroyed()) return dialog;
     }
     return nullptr;
 }
@@ -101,13 +95,11 @@ RatingDialog* OpenRatingDialog(const World& world) {
 void ShowRatingPrompt(World& world, RatingCallback callback) {
     const std::string native = kNativePromptSetting.Get();
     if (native == "displayed") {
-        if (callback)
-            callback(RatingOutcome::NativePromptDisplayed, std::string());
+        if (callback) callback(RatingOutcome::NativePromptDisplayed, std::string());
         return;
     }
     if (native == "failed") {
-        if (callback)
-            callback(RatingOutcome::NativePromptFailed, "no system rating prompt on this device");
+        if (callback) callback(RatingOutcome::NativePromptFailed, "no system rating prompt on this device");
         return;
     }
     // One dialog at a time: a second request replaces the first one's callback.

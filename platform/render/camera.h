@@ -46,5 +46,4 @@ struct Ray {
 /// screenSize pixels, for the camera's field of view and that screen's aspect.
 Ray ScreenPointToRay(const Camera& camera, glm::vec2 pixel, glm::ivec2 screenSize);
 
-
 }  // namespace echo

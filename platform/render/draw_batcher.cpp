@@ -29,8 +29,7 @@ std::uint64_t FloatBits(float f) {
 std::uint64_t MaterialHash(const MeshRenderer& r) {
     std::uint64_t h = std::hash<std::string>{}(r.mesh);
     h = Mix(h, std::hash<std::string>{}(r.texture));
-    for (float f : {r.color.r, r.color.g, r.color.b, r.color.a, r.textureScale, r.emission})
-        h = Mix(h, FloatBits(f));
+    for (float f : {r.color.r, r.color.g, r.color.b, r.color.a, r.textureScale, r.emission}) h = Mix(h, FloatBits(f));
     h = Mix(h, r.castShadows ? 1 : 2);
     h = Mix(h, r.Enabled() ? 3 : 4);
     return h;

@@ -76,8 +76,8 @@ public:
 private:
     struct Entry {
         std::uint64_t serial = 0;
-        std::uint64_t stamp = 0;       // largest transform stamp along the parent chain
-        std::uint64_t material = 0;    // hash of the fields that change the picture
+        std::uint64_t stamp = 0;     // largest transform stamp along the parent chain
+        std::uint64_t material = 0;  // hash of the fields that change the picture
         int stillFrames = 0;
         bool isStatic = false;
         std::uint64_t seenInUpdate = 0;

@@ -38,7 +38,9 @@ constexpr float kShadowRadius = 28.0f;
 // Text is rasterised at this many pixels per line and scaled in the world.
 constexpr int kTextPixels = 48;
 
-glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
+glm::vec3 Rgb(const Color& c) {
+    return {c.r, c.g, c.b};
+}
 
 struct GpuMesh {
     GLuint vertexBuffer = 0;
@@ -121,8 +123,7 @@ struct GlRenderer::Impl {
     UiDrawList uiList;
     std::size_t staticRebuilds = 0;
 
-    explicit Impl(const GlApi& api)
-        : gl(api), mesh(api), shadow(api), plain(api), sky(api), quad(api), ui(api) {}
+    explicit Impl(const GlApi& api) : gl(api), mesh(api), shadow(api), plain(api), sky(api), quad(api), ui(api) {}
 
     Result<void> Init();
     void Destroy();
@@ -196,11 +197,14 @@ Result<void> GlRenderer::Impl::Init() {
     gl.glBindBuffer(GL_ARRAY_BUFFER, uiVertexBuffer);
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIndexBuffer);
     gl.glEnableVertexAttribArray(0);
-    gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, x)));
+    gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                             reinterpret_cast<void*>(offsetof(UiVertex, x)));
     gl.glEnableVertexAttribArray(1);
-    gl.glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, u)));
+    gl.glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                             reinterpret_cast<void*>(offsetof(UiVertex, u)));
     gl.glEnableVertexAttribArray(2);
-    gl.glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, r)));
+    gl.glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
+                             reinterpret_cast<void*>(offsetof(UiVertex, r)));
     gl.glBindVertexArray(0);
 
     gl.glGenTextures(1, &shadowTexture);
@@ -236,11 +240,14 @@ void GlRenderer::Impl::SetupInstanceAttributes(GLuint vao, MeshKind kind, GLuint
     gl.glBindVertexArray(vao);
     gl.glBindBuffer(GL_ARRAY_BUFFER, m.vertexBuffer);
     gl.glEnableVertexAttribArray(0);
-    gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                             reinterpret_cast<void*>(offsetof(MeshVertex, position)));
     gl.glEnableVertexAttribArray(1);
-    gl.glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    gl.glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                             reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
     gl.glEnableVertexAttribArray(2);
-    gl.glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
+    gl.glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                             reinterpret_cast<void*>(offsetof(MeshVertex, uv)));
     gl.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indexBuffer);
     gl.glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     for (int c = 0; c < 4; ++c) {
@@ -250,10 +257,12 @@ void GlRenderer::Impl::SetupInstanceAttributes(GLuint vao, MeshKind kind, GLuint
         gl.glVertexAttribDivisor(3 + c, 1);
     }
     gl.glEnableVertexAttribArray(7);
-    gl.glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), reinterpret_cast<void*>(offsetof(InstanceData, color)));
+    gl.glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                             reinterpret_cast<void*>(offsetof(InstanceData, color)));
     gl.glVertexAttribDivisor(7, 1);
     gl.glEnableVertexAttribArray(8);
-    gl.glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), reinterpret_cast<void*>(offsetof(InstanceData, params)));
+    gl.glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                             reinterpret_cast<void*>(offsetof(InstanceData, params)));
     gl.glVertexAttribDivisor(8, 1);
     gl.glBindVertexArray(0);
 }
@@ -271,12 +280,14 @@ void GlRenderer::Impl::Upload(InstanceBatch& batch, const std::vector<InstanceDa
     const auto bytes = static_cast<GLsizeiptr>(instances.size() * sizeof(InstanceData));
     if (instances.size() > batch.capacity || usage == GL_STATIC_DRAW) {
         batch.capacity = std::max<std::size_t>(instances.size(), batch.capacity * 2);
-        gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.capacity * sizeof(InstanceData)), nullptr, usage);
+        gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.capacity * sizeof(InstanceData)), nullptr,
+                        usage);
     }
     gl.glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, instances.data());
 }
 
-void GlRenderer::Impl::UploadTexture(GpuTexture& texture, int width, int height, const std::uint8_t* rgba, bool smooth) {
+void GlRenderer::Impl::UploadTexture(GpuTexture& texture, int width, int height, const std::uint8_t* rgba,
+                                     bool smooth) {
     if (!texture.id) gl.glGenTextures(1, &texture.id);
     gl.glBindTexture(GL_TEXTURE_2D, texture.id);
     gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -385,9 +396,9 @@ glm::mat4 SunViewProjection(const glm::vec3& sunDirection, const glm::vec3& focu
     const float texel = 2.0f * kShadowRadius / kShadowMapSize;
     focusInLight.x = std::floor(focusInLight.x / texel) * texel;
     focusInLight.y = std::floor(focusInLight.y / texel) * texel;
-    const glm::mat4 projection = glm::orthoLH_NO(focusInLight.x - kShadowRadius, focusInLight.x + kShadowRadius,
-                                                 focusInLight.y - kShadowRadius, focusInLight.y + kShadowRadius,
-                                                 focusInLight.z - 60.0f, focusInLight.z + 60.0f);
+    const glm::mat4 projection =
+        glm::orthoLH_NO(focusInLight.x - kShadowRadius, focusInLight.x + kShadowRadius, focusInLight.y - kShadowRadius,
+                        focusInLight.y + kShadowRadius, focusInLight.z - 60.0f, focusInLight.z + 60.0f);
     return projection * view;
 }
 
@@ -609,7 +620,9 @@ void GlRenderer::Impl::WorldQuadPass(FrameView& view) {
         const float h = text->size * static_cast<float>(t->height) / kTextPixels;
         const float w = h * static_cast<float>(t->width) / static_cast<float>(t->height);
         const glm::mat4 m = place(text->GetTransform(), text->faceCamera, w, h);
-        quads.push_back({m, {text->color.r, text->color.g, text->color.b, text->color.a}, t,
+        quads.push_back({m,
+                         {text->color.r, text->color.g, text->color.b, text->color.a},
+                         t,
                          glm::dot(glm::vec3(m[3]) - view.eye, view.forward)});
     }
     for (const SpriteRenderer* sprite : view.registry.sprites) {
@@ -618,11 +631,14 @@ void GlRenderer::Impl::WorldQuadPass(FrameView& view) {
         if (!t) continue;
         const float w = sprite->size * static_cast<float>(t->width) / static_cast<float>(t->height);
         const glm::mat4 m = place(sprite->GetTransform(), sprite->faceCamera, w, sprite->size);
-        quads.push_back({m, {sprite->color.r, sprite->color.g, sprite->color.b, sprite->color.a}, t,
+        quads.push_back({m,
+                         {sprite->color.r, sprite->color.g, sprite->color.b, sprite->color.a},
+                         t,
                          glm::dot(glm::vec3(m[3]) - view.eye, view.forward)});
     }
     if (quads.empty()) return;
-    std::stable_sort(quads.begin(), quads.end(), [](const QuadItem& a, const QuadItem& b) { return a.depth > b.depth; });
+    std::stable_sort(quads.begin(), quads.end(),
+                     [](const QuadItem& a, const QuadItem& b) { return a.depth > b.depth; });
     gl.glDisable(GL_CULL_FACE);
     quad.Use();
     quad.Set("uViewProj", view.viewProj);
@@ -635,8 +651,7 @@ void GlRenderer::Impl::WorldQuadPass(FrameView& view) {
         quad.Set("uModel", q.model);
         quad.Set("uColor", q.color);
         gl.glBindTexture(GL_TEXTURE_2D, q.texture->id);
-        gl.glDrawElements(GL_TRIANGLES, meshes[static_cast<int>(MeshKind::Quad)].indexCount, GL_UNSIGNED_INT,
-                          nullptr);
+        gl.glDrawElements(GL_TRIANGLES, meshes[static_cast<int>(MeshKind::Quad)].indexCount, GL_UNSIGNED_INT, nullptr);
         ++view.stats.drawCalls;
     }
     gl.glEnable(GL_CULL_FACE);
@@ -681,8 +696,9 @@ void GlRenderer::Impl::UiPass(FrameView& view) {
         } else {
             gl.glDisable(GL_SCISSOR_TEST);
         }
-        gl.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
-                          reinterpret_cast<void*>(static_cast<std::uintptr_t>(batch.firstIndex) * sizeof(std::uint32_t)));
+        gl.glDrawElements(
+            GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
+            reinterpret_cast<void*>(static_cast<std::uintptr_t>(batch.firstIndex) * sizeof(std::uint32_t)));
         ++view.stats.drawCalls;
         ++view.stats.uiBatches;
     }

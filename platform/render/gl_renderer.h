@@ -10,9 +10,9 @@
 
 #include "platform/base/result.h"
 #include "platform/core/world.h"
+#include "platform/image/png_writer.h"
 #include "platform/render/draw_batcher.h"
 #include "platform/render/gl_api.h"
-#include "platform/image/png_writer.h"
 #include "platform/render/renderer_stats.h"
 
 namespace echo {

@@ -4,7 +4,8 @@
 
 namespace echo {
 
-ECHO_REFLECT(Light, ECHO_FIELD(color), ECHO_FIELD(intensity), ECHO_FIELD(ambientColor), ECHO_FIELD(ambientIntensity), ECHO_FIELD(shadows))
+ECHO_REFLECT(Light, ECHO_FIELD(color), ECHO_FIELD(intensity), ECHO_FIELD(ambientColor), ECHO_FIELD(ambientIntensity),
+             ECHO_FIELD(shadows))
 
 void Light::OnActivate() {
     RenderRegistry& registry = RenderRegistry::Of(GetWorld());

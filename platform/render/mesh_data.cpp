@@ -61,8 +61,9 @@ void Hemisphere(MeshData& m, int segments, int rings, float r, float yCentre, bo
     for (int k = 0; k <= rings; ++k) {
         const float phi = static_cast<float>(k) / static_cast<float>(rings) * 0.5f * kPi;  // 0 at the pole
         const float ringR = std::sin(phi), ringY = std::cos(phi) * (up ? 1.0f : -1.0f);
-        Ring(m, segments, ringR * r, yCentre + ringY * r, ringR, ringY, up ? static_cast<float>(k) / static_cast<float>(2 * rings)
-                                                                          : 1.0f - static_cast<float>(k) / static_cast<float>(2 * rings));
+        Ring(m, segments, ringR * r, yCentre + ringY * r, ringR, ringY,
+             up ? static_cast<float>(k) / static_cast<float>(2 * rings)
+                : 1.0f - static_cast<float>(k) / static_cast<float>(2 * rings));
     }
 }
 
@@ -82,9 +83,8 @@ MeshData MakeBox() {
     MeshData m;
     // Each face: its normal and two in-plane axes u, v with u x v = normal (right-handed numbers).
     const glm::vec3 faces[6][3] = {
-        {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
-        {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
-        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},   {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
+        {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
+        {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {-1, 0, 0}, {0, 1, 0}},
     };
     for (const auto& face : faces) {
         const glm::vec3 n = face[0], u = face[1], v = face[2];
@@ -111,8 +111,7 @@ MeshData MakeSphere(int segments, int rings) {
         Ring(m, segments, 0.5f * std::sin(phi), 0.5f * std::cos(phi), std::sin(phi), std::cos(phi),
              static_cast<float>(k) / static_cast<float>(rings));
     }
-    for (int k = 0; k < rings; ++k)
-        Strip(m, k * (segments + 1), (k + 1) * (segments + 1), segments);
+    for (int k = 0; k < rings; ++k) Strip(m, k * (segments + 1), (k + 1) * (segments + 1), segments);
     return m;
 }
 
@@ -128,8 +127,7 @@ MeshData MakeCapsule(int segments, int capRings) {
         Ring(m, segments, std::sin(phi) * r, -half - std::cos(phi) * r, std::sin(phi), -std::cos(phi),
              1.0f - static_cast<float>(k) / static_cast<float>(2 * capRings));
     }
-    for (int k = 0; k < capRings; ++k)
-        Strip(m, k * (segments + 1), (k + 1) * (segments + 1), segments);
+    for (int k = 0; k < capRings; ++k) Strip(m, k * (segments + 1), (k + 1) * (segments + 1), segments);
     Strip(m, topEquator, bottomStart, segments);
     for (int k = 0; k < capRings; ++k)
         Strip(m, bottomStart + k * (segments + 1), bottomStart + (k + 1) * (segments + 1), segments);
@@ -149,8 +147,7 @@ MeshData MakeCylinder(int segments) {
 MeshData MakePlane() {
     MeshData m;
     const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
-    for (const auto& c : corners)
-        m.vertices.push_back({{c[0], 0, c[1]}, {0, 1, 0}, {c[0] + 0.5f, c[1] + 0.5f}});
+    for (const auto& c : corners) m.vertices.push_back({{c[0], 0, c[1]}, {0, 1, 0}, {c[0] + 0.5f, c[1] + 0.5f}});
     Triangle(m, 0, 2, 1);
     Triangle(m, 0, 3, 2);
     return m;
@@ -160,8 +157,7 @@ MeshData MakeQuad() {
     MeshData m;
     const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
     // uv v runs top-down so pictures stored top row first show upright.
-    for (const auto& c : corners)
-        m.vertices.push_back({{c[0], c[1], 0}, {0, 0, -1}, {c[0] + 0.5f, 0.5f - c[1]}});
+    for (const auto& c : corners) m.vertices.push_back({{c[0], c[1], 0}, {0, 0, -1}, {c[0] + 0.5f, 0.5f - c[1]}});
     Triangle(m, 0, 2, 1);
     Triangle(m, 0, 3, 2);
     return m;
@@ -169,13 +165,20 @@ MeshData MakeQuad() {
 
 MeshData MakeMesh(MeshKind kind) {
     switch (kind) {
-        case MeshKind::Box: return MakeBox();
-        case MeshKind::Sphere: return MakeSphere();
-        case MeshKind::Capsule: return MakeCapsule();
-        case MeshKind::Cylinder: return MakeCylinder();
-        case MeshKind::Plane: return MakePlane();
-        case MeshKind::Quad: return MakeQuad();
-        case MeshKind::Count: break;
+        case MeshKind::Box:
+            return MakeBox();
+        case MeshKind::Sphere:
+            return MakeSphere();
+        case MeshKind::Capsule:
+            return MakeCapsule();
+        case MeshKind::Cylinder:
+            return MakeCylinder();
+        case MeshKind::Plane:
+            return MakePlane();
+        case MeshKind::Quad:
+            return MakeQuad();
+        case MeshKind::Count:
+            break;
     }
     return {};
 }

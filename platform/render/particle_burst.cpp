@@ -46,10 +46,12 @@ void ParticleBurst::Play() {
         Particle p;
         const float around = NextRandom() * 6.2831853f;
         const float tilt = std::sqrt(NextRandom()) * cone;
-        const glm::vec3 dir = std::cos(tilt) * up + std::sin(tilt) * (std::cos(around) * right + std::sin(around) * forward);
+        const glm::vec3 dir =
+            std::cos(tilt) * up + std::sin(tilt) * (std::cos(around) * right + std::sin(around) * forward);
         p.position = origin;
         p.velocity = dir * speed * (0.6f + 0.4f * NextRandom());
-        p.axis = glm::normalize(glm::vec3(NextRandom() - 0.5f, NextRandom() - 0.5f, NextRandom() - 0.5f) + glm::vec3(0.01f, 0.02f, 0.0f));
+        p.axis = glm::normalize(glm::vec3(NextRandom() - 0.5f, NextRandom() - 0.5f, NextRandom() - 0.5f) +
+                                glm::vec3(0.01f, 0.02f, 0.0f));
         p.angle = NextRandom() * 360.0f;
         p.spin = 180.0f + NextRandom() * 540.0f;
         p.color = colors.empty() ? kPartyColors[static_cast<std::size_t>(k) % std::size(kPartyColors)]

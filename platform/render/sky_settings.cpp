@@ -4,7 +4,8 @@
 
 namespace echo {
 
-ECHO_REFLECT(SkySettings, ECHO_FIELD(zenithColor), ECHO_FIELD(horizonColor), ECHO_FIELD(groundColor), ECHO_FIELD(fogStart), ECHO_FIELD(fogEnd))
+ECHO_REFLECT(SkySettings, ECHO_FIELD(zenithColor), ECHO_FIELD(horizonColor), ECHO_FIELD(groundColor),
+             ECHO_FIELD(fogStart), ECHO_FIELD(fogEnd))
 
 void SkySettings::OnActivate() {
     RenderRegistry& registry = RenderRegistry::Of(GetWorld());

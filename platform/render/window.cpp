@@ -26,21 +26,18 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options.resizable)
-        flags |= SDL_WINDOW_RESIZABLE;
+    if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
     flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
     std::unique_ptr<Window> window(new Window());
-    window->window_ =
-        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         options.size.x, options.size.y, flags);
+    window->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       options.size.x, options.size.y, flags);
     if (!window->window_) {
         std::string why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return Error{"cannot open a window: " + why};
     }
     window->context_ = SDL_GL_CreateContext(window->window_);
-    if (!window->context_)
-        return Error{std::string("cannot make an OpenGL 3.3 core context: ") + SDL_GetError()};
+    if (!window->context_) return Error{std::string("cannot make an OpenGL 3.3 core context: ") + SDL_GetError()};
     const char* missing = nullptr;
     if (!window->gl_.Load(&missing))
         return Error{std::string("the OpenGL driver lacks ") + (missing ? missing : "a function")};
@@ -53,12 +50,9 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
 }
 
 Window::~Window() {
-    if (CurrentFramePacing() == this)
-        SetCurrentFramePacing(nullptr);
-    if (context_)
-        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
-    if (window_)
-        SDL_DestroyWindow(window_);
+    if (CurrentFramePacing() == this) SetCurrentFramePacing(nullptr);
+    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
@@ -80,8 +74,7 @@ bool Window::HandleEvent(const SDL_Event& event) {
             closeRequested_ = true;
             return true;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE)
-                closeRequested_ = true;
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
             return false;  // resizes also reach the input source (screen size)
         case SDL_KEYDOWN:
             if (event.key.keysym.scancode == SDL_SCANCODE_F11 && !event.key.repeat) {
@@ -97,15 +90,13 @@ bool Window::HandleEvent(const SDL_Event& event) {
 void Window::PumpEvents(SdlInputSource* input) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (!HandleEvent(event) && input)
-            input->HandleEvent(event);
+        if (!HandleEvent(event) && input) input->HandleEvent(event);
     }
 }
 
 float Window::DisplayDpi() const {
     float dpi = 0.0f;
-    if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &dpi, nullptr, nullptr) != 0)
-        return 0.0f;
+    if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window_), &dpi, nullptr, nullptr) != 0) return 0.0f;
     return dpi;
 }
 
@@ -133,13 +124,11 @@ void Window::SetVsync(bool on) {
 
 void Window::Present() {
     if (targetFrameRate_ > 0) {
-        const double now = static_cast<double>(SDL_GetPerformanceCounter()) /
-                           static_cast<double>(SDL_GetPerformanceFrequency());
+        const double now =
+            static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
         const double period = 1.0 / targetFrameRate_;
-        if (nextFrameAt_ <= 0.0 || now - nextFrameAt_ > period)
-            nextFrameAt_ = now;
-        if (nextFrameAt_ > now)
-            SDL_Delay(static_cast<Uint32>((nextFrameAt_ - now) * 1000.0));
+        if (nextFrameAt_ <= 0.0 || now - nextFrameAt_ > period) nextFrameAt_ = now;
+        if (nextFrameAt_ > now) SDL_Delay(static_cast<Uint32>((nextFrameAt_ - now) * 1000.0));
         nextFrameAt_ += period;
     }
     SDL_GL_SwapWindow(window_);

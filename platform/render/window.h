@@ -7,8 +7,8 @@
 
 #include <glm/vec2.hpp>
 
-#include "platform/core/frame_pacing.h"
 #include "platform/base/result.h"
+#include "platform/core/frame_pacing.h"
 #include "platform/input/cursor.h"
 #include "platform/render/gl_api.h"
 

@@ -47,9 +47,13 @@ Routine::~Routine() {
     if (handle_) handle_.destroy();
 }
 
-bool Routine::Done() const { return !handle_ || handle_.done(); }
+bool Routine::Done() const {
+    return !handle_ || handle_.done();
+}
 
-bool Routine::NestedAwaiter::await_ready() const noexcept { return !inner || inner.done(); }
+bool Routine::NestedAwaiter::await_ready() const noexcept {
+    return !inner || inner.done();
+}
 
 std::coroutine_handle<> Routine::NestedAwaiter::await_suspend(Handle outer) noexcept {
     promise_type& innerPromise = inner.promise();
@@ -75,9 +79,13 @@ void Seconds::await_suspend(Routine::Handle h) const noexcept {
     BeginWait(h, RoutineWait::Seconds).seconds = seconds;
 }
 
-void NextFrame::await_suspend(Routine::Handle h) const noexcept { BeginWait(h, RoutineWait::NextFrame); }
+void NextFrame::await_suspend(Routine::Handle h) const noexcept {
+    BeginWait(h, RoutineWait::NextFrame);
+}
 
-void EndOfFrame::await_suspend(Routine::Handle h) const noexcept { BeginWait(h, RoutineWait::EndOfFrame); }
+void EndOfFrame::await_suspend(Routine::Handle h) const noexcept {
+    BeginWait(h, RoutineWait::EndOfFrame);
+}
 
 void Until::await_suspend(Routine::Handle h) noexcept {
     BeginWait(h, RoutineWait::Until).condition = std::move(condition);

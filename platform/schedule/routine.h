@@ -42,7 +42,7 @@ public:
 
     /// State shared by every step of one routine chain, kept in the outermost promise.
     struct ChainState {
-        Handle leaf;                      // innermost suspended step, resumed next
+        Handle leaf;  // innermost suspended step, resumed next
         RoutineWait wait = RoutineWait::None;
         bool fresh = false;               // the wait was just set; the runner stamps frame/deadline
         double seconds = 0.0;             // for Seconds: requested length
@@ -54,9 +54,9 @@ public:
     };
 
     struct promise_type {
-        ChainState chain;                 // used only in the outermost step
-        ChainState* root = &chain;        // the chain this step belongs to
-        Handle parent;                    // the step that awaits this one, if nested
+        ChainState chain;           // used only in the outermost step
+        ChainState* root = &chain;  // the chain this step belongs to
+        Handle parent;              // the step that awaits this one, if nested
 
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }

@@ -8,7 +8,9 @@
 
 namespace echo {
 
-RoutineRunner::~RoutineRunner() { Clear(); }
+RoutineRunner::~RoutineRunner() {
+    Clear();
+}
 
 void RoutineRunner::BeginFrame(double gameTime) {
     now_ = gameTime;
@@ -37,9 +39,7 @@ void RoutineRunner::Kill(Entry& entry) {
     // Move the frame out first: destroying it runs the routine's destructors, which may call back
     // in; holding the depth keeps every entry in place meanwhile.
     ++phaseDepth_;
-    {
-        Routine dead = std::move(entry.routine);
-    }
+    { Routine dead = std::move(entry.routine); }
     --phaseDepth_;
 }
 
@@ -145,8 +145,12 @@ void RoutineRunner::ResumeFramePhase(double gameTime) {
         Routine::ChainState& chain = entry.routine.handle_.promise().chain;
         bool ready = false;
         switch (chain.wait) {
-            case RoutineWait::NextFrame: ready = frame_ > chain.frame; break;
-            case RoutineWait::Seconds: ready = now_ >= chain.deadline; break;
+            case RoutineWait::NextFrame:
+                ready = frame_ > chain.frame;
+                break;
+            case RoutineWait::Seconds:
+                ready = now_ >= chain.deadline;
+                break;
             case RoutineWait::Until:
                 try {
                     ready = chain.condition && chain.condition();
@@ -161,7 +165,8 @@ void RoutineRunner::ResumeFramePhase(double gameTime) {
                 }
                 break;
             case RoutineWait::EndOfFrame:
-            case RoutineWait::None: break;
+            case RoutineWait::None:
+                break;
         }
         // The condition may have stopped this routine (or its owner) itself.
         if (ready && !entry.stopped) Resume(entry);

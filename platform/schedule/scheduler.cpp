@@ -44,7 +44,9 @@ CallId Scheduler::CallEvery(std::weak_ptr<LifeToken> owner, std::function<void()
     return Add(std::move(owner), std::move(fn), now_ + firstSeconds, periodSeconds, true);
 }
 
-void Scheduler::Cancel(CallId id) { calls_.erase(id); }
+void Scheduler::Cancel(CallId id) {
+    calls_.erase(id);
+}
 
 void Scheduler::CancelAll(const std::weak_ptr<LifeToken>& owner) {
     for (auto it = calls_.begin(); it != calls_.end();) {

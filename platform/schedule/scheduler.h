@@ -77,9 +77,7 @@ private:
         double due;
         std::uint64_t seq;
         CallId id;
-        bool operator>(const Slot& other) const {
-            return due != other.due ? due > other.due : seq > other.seq;
-        }
+        bool operator>(const Slot& other) const { return due != other.due ? due > other.due : seq > other.seq; }
     };
 
     CallId Add(std::weak_ptr<LifeToken> owner, std::function<void()> fn, double due, double period, bool repeat);

@@ -31,8 +31,7 @@ Result<void> EmptyOpenFolder(int dirFd, const std::string& path) {
     std::vector<std::string> names;
     while (dirent* entry = readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (name != "." && name != "..")
-            names.emplace_back(name);
+        if (name != "." && name != "..") names.emplace_back(name);
     }
     Result<void> result;
     for (const std::string& name : names) {
@@ -43,8 +42,7 @@ Result<void> EmptyOpenFolder(int dirFd, const std::string& path) {
             break;
         }
         if (S_ISDIR(info.st_mode)) {
-            const int childFd =
-                openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            const int childFd = openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (childFd < 0) {
                 result = Failure(childPath, "cannot open folder");
                 break;
@@ -68,8 +66,7 @@ Result<void> EmptyOpenFolder(int dirFd, const std::string& path) {
 
 bool IsHomeFolder(const std::string& folder) {
     const char* home = std::getenv("HOME");
-    if (!home || !*home)
-        return false;
+    if (!home || !*home) return false;
     std::error_code ec;
     return std::filesystem::equivalent(folder, home, ec) && !ec;
 }
@@ -81,8 +78,7 @@ Result<void> DeleteFolderContents(const std::string& folder) {
     if (folder.empty() || std::filesystem::equivalent(folder, "/", ec) || IsHomeFolder(folder))
         return Error{"refusing to empty \"" + folder + "\""};
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return Failure(folder, "cannot open folder");
+    if (fd < 0) return Failure(folder, "cannot open folder");
     return EmptyOpenFolder(fd, folder);
 }
 

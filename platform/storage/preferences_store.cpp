@@ -59,8 +59,8 @@ bool IsValidUtf8(std::string_view s) {
             cp = (cp << 6) | (cc & 0x3F);
         }
         // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
-            cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF)) {
             return false;
         }
         i += extra + 1;
@@ -119,7 +119,9 @@ bool ParseBits(std::string_view text, float& out) {
     return true;
 }
 
-std::string ErrnoText(int err) { return std::strerror(err); }
+std::string ErrnoText(int err) {
+    return std::strerror(err);
+}
 
 std::string UtcStamp() {
     const std::time_t now = std::time(nullptr);
@@ -174,8 +176,7 @@ bool DecodeText(const json::Value& entry, const char* plainName, const char* hex
     return false;
 }
 
-Result<std::map<std::string, std::variant<int32_t, float, std::string>, std::less<>>> Decode(
-    std::string_view text) {
+Result<std::map<std::string, std::variant<int32_t, float, std::string>, std::less<>>> Decode(std::string_view text) {
     auto parsed = json::Parse(text);
     if (!parsed.ok()) return Error{parsed.error().message};
     const json::Value& root = parsed.value();
@@ -222,7 +223,9 @@ Result<std::map<std::string, std::variant<int32_t, float, std::string>, std::les
 
 PreferencesStore::PreferencesStore() = default;
 
-PreferencesStore::PreferencesStore(std::string filePath) : filePath_(std::move(filePath)) { Load(); }
+PreferencesStore::PreferencesStore(std::string filePath) : filePath_(std::move(filePath)) {
+    Load();
+}
 
 PreferencesStore::~PreferencesStore() {
     if (g_current == this) g_current = nullptr;
@@ -243,9 +246,13 @@ PreferencesStore& PreferencesStore::Current() {
     return g_current ? *g_current : memoryStore;
 }
 
-void PreferencesStore::SetCurrent(PreferencesStore* store) { g_current = store; }
+void PreferencesStore::SetCurrent(PreferencesStore* store) {
+    g_current = store;
+}
 
-bool PreferencesStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool PreferencesStore::HasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
 
 int32_t PreferencesStore::GetInt(std::string_view key, int32_t fallback) const {
     auto it = values_.find(key);
@@ -351,8 +358,7 @@ void PreferencesStore::MoveAside(const std::string& reason) {
     const std::string base = filePath_ + ".corrupt-" + UtcStamp();
     std::string aside = base;
     std::error_code ec;
-    for (int n = 2; std::filesystem::symlink_status(aside, ec).type() != std::filesystem::file_type::not_found;
-         ++n) {
+    for (int n = 2; std::filesystem::symlink_status(aside, ec).type() != std::filesystem::file_type::not_found; ++n) {
         aside = base + "-" + std::to_string(n);
     }
     const bool moved = ::rename(filePath_.c_str(), aside.c_str()) == 0;
@@ -362,16 +368,17 @@ void PreferencesStore::MoveAside(const std::string& reason) {
                  ", starting with empty preferences");
     } else {
         keepOffFile_ = true;
-        LogError("preferences: " + filePath_ + " " + reason + "; could not move it aside (" +
-                 ErrnoText(err) + "), starting with empty preferences and leaving the file alone");
+        LogError("preferences: " + filePath_ + " " + reason + "; could not move it aside (" + ErrnoText(err) +
+                 "), starting with empty preferences and leaving the file alone");
     }
 }
 
-ScopedCurrentPreferences::ScopedCurrentPreferences(PreferencesStore& store)
-    : previous_(g_current) {
+ScopedCurrentPreferences::ScopedCurrentPreferences(PreferencesStore& store) : previous_(g_current) {
     PreferencesStore::SetCurrent(&store);
 }
 
-ScopedCurrentPreferences::~ScopedCurrentPreferences() { PreferencesStore::SetCurrent(previous_); }
+ScopedCurrentPreferences::~ScopedCurrentPreferences() {
+    PreferencesStore::SetCurrent(previous_);
+}
 
 }  // namespace echo

@@ -6,10 +6,9 @@
 
 namespace echo {
 
-ECHO_REFLECT(Button, ECHO_FIELD(onClick), ECHO_FIELD(onPointerDown), ECHO_FIELD(onPointerUp),
-             ECHO_FIELD(interactable), ECHO_FIELD(hoverTint), ECHO_FIELD(pressedTint),
-             ECHO_FIELD(pressedAlpha), ECHO_FIELD(disabledAlpha), ECHO_FIELD(freesPointer),
-             ECHO_METHOD(Click), ECHO_METHOD(PointerDown), ECHO_METHOD(PointerUp))
+ECHO_REFLECT(Button, ECHO_FIELD(onClick), ECHO_FIELD(onPointerDown), ECHO_FIELD(onPointerUp), ECHO_FIELD(interactable),
+             ECHO_FIELD(hoverTint), ECHO_FIELD(pressedTint), ECHO_FIELD(pressedAlpha), ECHO_FIELD(disabledAlpha),
+             ECHO_FIELD(freesPointer), ECHO_METHOD(Click), ECHO_METHOD(PointerDown), ECHO_METHOD(PointerUp))
 
 bool Button::Pressable() const {
     return interactable && Attached() && GetObject().ActiveInHierarchy();
@@ -23,18 +22,15 @@ bool Button::WantsPointer() const {
 }
 
 void Button::Click() {
-    if (Pressable())
-        onClick.Invoke();
+    if (Pressable()) onClick.Invoke();
 }
 
 void Button::PointerDown() {
-    if (Pressable())
-        onPointerDown.Invoke();
+    if (Pressable()) onPointerDown.Invoke();
 }
 
 void Button::PointerUp() {
-    if (Pressable())
-        onPointerUp.Invoke();
+    if (Pressable()) onPointerUp.Invoke();
 }
 
 void Button::StateTint(float& brightness, float& alpha) const {

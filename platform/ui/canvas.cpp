@@ -10,8 +10,7 @@ namespace echo {
 ECHO_REFLECT(Canvas, ECHO_FIELD(referenceResolution), ECHO_FIELD(matchWidthOrHeight), ECHO_FIELD(sortOrder))
 
 float Canvas::ScaleFactor(int width, int height) const {
-    if (width <= 0 || height <= 0 || !(referenceResolution.x > 0.0f) || !(referenceResolution.y > 0.0f))
-        return 1.0f;
+    if (width <= 0 || height <= 0 || !(referenceResolution.x > 0.0f) || !(referenceResolution.y > 0.0f)) return 1.0f;
     const float match = std::isnan(matchWidthOrHeight) ? 0.5f : std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
     const float byWidth = std::log2(static_cast<float>(width) / referenceResolution.x);
     const float byHeight = std::log2(static_cast<float>(height) / referenceResolution.y);
@@ -23,8 +22,12 @@ void Canvas::OnFrame() {
     RouteUiPointers(GetWorld());
 }
 
-void Canvas::OnActivate() { detail::CanvasActivated(GetWorld(), +1); }
+void Canvas::OnActivate() {
+    detail::CanvasActivated(GetWorld(), +1);
+}
 
-void Canvas::OnDeactivate() { detail::CanvasActivated(GetWorld(), -1); }
+void Canvas::OnDeactivate() {
+    detail::CanvasActivated(GetWorld(), -1);
+}
 
 }  // namespace echo

@@ -16,8 +16,12 @@ float ClampFill(float amount) {
 }
 }  // namespace
 
-void Image::SetFillAmount(float amount) { fillAmount = ClampFill(amount); }
+void Image::SetFillAmount(float amount) {
+    fillAmount = ClampFill(amount);
+}
 
-float Image::FillAmount() const { return ClampFill(fillAmount); }
+float Image::FillAmount() const {
+    return ClampFill(fillAmount);
+}
 
 }  // namespace echo

@@ -71,7 +71,9 @@ void InputField::Backspace() {
     SetText(std::move(shorter));
 }
 
-void InputField::OnStart() { SyncLabels(); }
+void InputField::OnStart() {
+    SyncLabels();
+}
 
 void InputField::OnFrame() {
     if (!focused_) return;
@@ -93,7 +95,9 @@ void InputField::OnFrame() {
     if (state.GetKeyDown(Key::Return)) EndEdit();
 }
 
-void InputField::OnDeactivate() { EndEdit(); }
+void InputField::OnDeactivate() {
+    EndEdit();
+}
 
 void InputField::SyncLabels() {
     if (TextLabel* label = textComponent.Get()) label->text = text;

@@ -15,9 +15,7 @@ struct UiRect {
     float x = 0.0f, y = 0.0f, w = 0.0f, h = 0.0f;
 
     /// True when point lies inside (left/top edges included, right/bottom excluded).
-    bool Contains(glm::vec2 point) const {
-        return point.x >= x && point.y >= y && point.x < x + w && point.y < y + h;
-    }
+    bool Contains(glm::vec2 point) const { return point.x >= x && point.y >= y && point.x < x + w && point.y < y + h; }
     friend bool operator==(const UiRect&, const UiRect&) = default;
 };
 

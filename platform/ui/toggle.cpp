@@ -2,8 +2,8 @@
 
 namespace echo {
 
-ECHO_REFLECT(Toggle, ECHO_FIELD(isOn), ECHO_FIELD(interactable), ECHO_FIELD(graphic),
-             ECHO_FIELD(onValueChanged), ECHO_METHOD(Click), ECHO_METHOD(SetIsOn))
+ECHO_REFLECT(Toggle, ECHO_FIELD(isOn), ECHO_FIELD(interactable), ECHO_FIELD(graphic), ECHO_FIELD(onValueChanged),
+             ECHO_METHOD(Click), ECHO_METHOD(SetIsOn))
 
 void Toggle::Click() {
     if (!interactable || !Attached() || !GetObject().ActiveInHierarchy()) return;
@@ -20,7 +20,9 @@ void Toggle::SetIsOn(bool on) {
     onValueChanged.Invoke();
 }
 
-void Toggle::OnStart() { SyncGraphic(); }
+void Toggle::OnStart() {
+    SyncGraphic();
+}
 
 void Toggle::SyncGraphic() {
     Object* check = graphic.Get();

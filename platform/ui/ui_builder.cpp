@@ -79,15 +79,13 @@ TextLabel& AddUiText(Object& object, std::string text, const UiTextStyle& style)
     return *label;
 }
 
-Button& AddUiButton(Object& parent, std::string name, const UiBox& box, Color color,
-                    std::string caption, const UiTextStyle& style, std::function<void()> onClick) {
+Button& AddUiButton(Object& parent, std::string name, const UiBox& box, Color color, std::string caption,
+                    const UiTextStyle& style, std::function<void()> onClick) {
     Object& object = AddUiChild(parent, std::move(name), box);
     AddUiImage(object, "pill", color, true);
-    if (!caption.empty())
-        AddUiText(object, std::move(caption), style);
+    if (!caption.empty()) AddUiText(object, std::move(caption), style);
     Button* button = object.AddComponent<Button>();
-    if (onClick)
-        button->onClick.AddListener(std::move(onClick));
+    if (onClick) button->onClick.AddListener(std::move(onClick));
     return *button;
 }
 

@@ -20,10 +20,8 @@ class World;
 
 /// A colour from 0xRRGGBBAA.
 constexpr Color ColorFromRgba(std::uint32_t rgba) {
-    return Color{static_cast<float>((rgba >> 24) & 0xFF) / 255.0f,
-                 static_cast<float>((rgba >> 16) & 0xFF) / 255.0f,
-                 static_cast<float>((rgba >> 8) & 0xFF) / 255.0f,
-                 static_cast<float>(rgba & 0xFF) / 255.0f};
+    return Color{static_cast<float>((rgba >> 24) & 0xFF) / 255.0f, static_cast<float>((rgba >> 16) & 0xFF) / 255.0f,
+                 static_cast<float>((rgba >> 8) & 0xFF) / 255.0f, static_cast<float>(rgba & 0xFF) / 255.0f};
 }
 
 /// Where a built UI object sits in its parent (the RectTransform fields, reference units).
@@ -64,7 +62,7 @@ Image& AddUiImage(Object& object, std::string sprite, Color color, bool blocking
 /// Adds a centred TextLabel.
 TextLabel& AddUiText(Object& object, std::string text, const UiTextStyle& style);
 /// A child button: a pill of color with a centred caption that runs onClick when pressed.
-Button& AddUiButton(Object& parent, std::string name, const UiBox& box, Color color,
-                    std::string caption, const UiTextStyle& style, std::function<void()> onClick);
+Button& AddUiButton(Object& parent, std::string name, const UiBox& box, Color color, std::string caption,
+                    const UiTextStyle& style, std::function<void()> onClick);
 
 }  // namespace echo

@@ -48,8 +48,7 @@ public:
 
     void Quad(vec2 p0, vec2 p1, vec2 uv0, vec2 uv1, const Rgba& c) {
         // Also drops NaN and infinite corners from broken sizes in a scene file.
-        if (!(p1.x > p0.x) || !(p1.y > p0.y) || !std::isfinite(p0.x + p0.y + p1.x + p1.y))
-            return;
+        if (!(p1.x > p0.x) || !(p1.y > p0.y) || !std::isfinite(p0.x + p0.y + p1.x + p1.y)) return;
         const std::uint32_t base = Vertex(p0, uv0, c);
         Vertex({p1.x, p0.y}, {uv1.x, uv0.y}, c);
         Vertex(p1, uv1, c);
@@ -59,8 +58,7 @@ public:
     }
 
     std::uint32_t Vertex(vec2 p, vec2 uv, const Rgba& c) {
-        list_.vertices.push_back(
-            UiVertex{p.x, p.y, uv.x, uv.y, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)});
+        list_.vertices.push_back(UiVertex{p.x, p.y, uv.x, uv.y, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)});
         return static_cast<std::uint32_t>(list_.vertices.size() - 1);
     }
 
@@ -91,9 +89,7 @@ void RadialFill(ListWriter& out, const UiRect& r, vec2 uv0, vec2 uv1, float fill
     const int steps = std::max(1, static_cast<int>(std::ceil(48.0f * fill)));
     const vec2 centre(r.x + r.w * 0.5f, r.y + r.h * 0.5f);
     const vec2 half(r.w * 0.5f, r.h * 0.5f);
-    auto uvAt = [&](vec2 p) {
-        return uv0 + (uv1 - uv0) * vec2((p.x - r.x) / r.w, (p.y - r.y) / r.h);
-    };
+    auto uvAt = [&](vec2 p) { return uv0 + (uv1 - uv0) * vec2((p.x - r.x) / r.w, (p.y - r.y) / r.h); };
     auto edgeAt = [&](float angle) {
         const vec2 d(std::sin(angle), -std::cos(angle));
         const float t = 1.0f / std::max(std::fabs(d.x), std::fabs(d.y));
@@ -121,8 +117,7 @@ void Sliced(ListWriter& out, const UiRect& r, const UiSprite& s, float corner, c
     const float vs[] = {s.uvMin.y, s.uvMin.y + uvBorder.y, s.uvMax.y - uvBorder.y, s.uvMax.y};
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i)
-            out.Quad({xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, {us[i], vs[j]}, {us[i + 1], vs[j + 1]},
-                     c);
+            out.Quad({xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}, {us[i], vs[j]}, {us[i + 1], vs[j + 1]}, c);
 }
 
 // A picture from a file: drawn whole from its own texture, then the atlas again.
@@ -141,11 +136,9 @@ void DrawFilePicture(ListWriter& out, UiRect r, const UiTexture& texture, const 
 void DrawImage(ListWriter& out, const UiNode& node, const Image& image) {
     UiAtlas& atlas = UiAtlas::Shared();
     float brightness = 1.0f, alpha = 1.0f;
-    if (const Button* button = node.object->GetComponent<Button>())
-        button->StateTint(brightness, alpha);
+    if (const Button* button = node.object->GetComponent<Button>()) button->StateTint(brightness, alpha);
     const Rgba c = Tint(image.color, brightness, alpha);
-    if (c.a <= 0.0f)
-        return;
+    if (c.a <= 0.0f) return;
     UiRect r = node.rect;
     if (!image.sprite.empty()) {
         if (const UiTexture* file = UiPictureFiles::Shared().Find(image.sprite)) {
@@ -164,14 +157,12 @@ void DrawImage(ListWriter& out, const UiNode& node, const Image& image) {
         const float w = std::min(r.w, r.h * aspect), h = w / aspect;
         r = UiRect{r.x + (r.w - w) * 0.5f, r.y + (r.h - h) * 0.5f, w, h};
     }
-    if (!(r.w > 0.0f) || !(r.h > 0.0f) || !std::isfinite(r.x + r.y + r.w + r.h))
-        return;
+    if (!(r.w > 0.0f) || !(r.h > 0.0f) || !std::isfinite(r.x + r.y + r.w + r.h)) return;
     const float fill = image.FillAmount();
-    if (fill <= 0.0f)
-        return;
+    if (fill <= 0.0f) return;
     if (s.border > 0.0f && fill >= 1.0f) {
-        const float corner = s.pill || image.cornerRadius <= 0.0f ? std::min(r.w, r.h) * 0.5f
-                                                                  : image.cornerRadius * node.scale;
+        const float corner =
+            s.pill || image.cornerRadius <= 0.0f ? std::min(r.w, r.h) * 0.5f : image.cornerRadius * node.scale;
         Sliced(out, r, s, corner, c);
         return;
     }
@@ -197,8 +188,7 @@ void DrawImage(ListWriter& out, const UiNode& node, const Image& image) {
 // The gamepad's focus ring: a bright frame just outside the focused button.
 void DrawFocusRing(ListWriter& out, const UiNode& node) {
     const UiRect& r = node.rect;
-    if (!(r.w > 0.0f) || !(r.h > 0.0f))
-        return;
+    if (!(r.w > 0.0f) || !(r.h > 0.0f)) return;
     const float gap = std::max(2.0f, 3.0f * node.scale);
     const float width = std::max(2.0f, 4.0f * node.scale);
     const vec2 white = UiAtlas::Shared().WhiteUv();
@@ -215,17 +205,14 @@ void DrawFocusRing(ListWriter& out, const UiNode& node) {
 // beneath it in the ring's colour, so the ring follows its corners. False for other buttons (they
 // get the square frame after them).
 bool DrawRoundFocusRing(ListWriter& out, const UiNode& node, const Image* image) {
-    if (!image || !image->Enabled() || image->color.a < 0.99f || image->sprite.empty())
-        return false;
+    if (!image || !image->Enabled() || image->color.a < 0.99f || image->sprite.empty()) return false;
     const UiSprite s = UiAtlas::Shared().Sprite(image->sprite);
-    if (!(s.border > 0.0f))
-        return false;
+    if (!(s.border > 0.0f)) return false;
     const float width = std::max(3.0f, 5.0f * node.scale);
     const UiRect& r = node.rect;
     const UiRect grown{r.x - width, r.y - width, r.w + 2.0f * width, r.h + 2.0f * width};
-    const float corner = s.pill || image->cornerRadius <= 0.0f
-                             ? std::min(grown.w, grown.h) * 0.5f
-                             : image->cornerRadius * node.scale + width;
+    const float corner = s.pill || image->cornerRadius <= 0.0f ? std::min(grown.w, grown.h) * 0.5f
+                                                               : image->cornerRadius * node.scale + width;
     Sliced(out, grown, s, corner, Rgba{1.0f, 0.85f, 0.2f, 1.0f});
     return true;
 }
@@ -238,13 +225,11 @@ struct Line {
 std::u32string Decode(std::string_view text) {
     std::u32string out;
     std::size_t pos = 0;
-    while (pos < text.size())
-        out.push_back(Utf8Next(text, pos));
+    while (pos < text.size()) out.push_back(Utf8Next(text, pos));
     return out;
 }
 
-std::vector<Line> BreakLines(UiFont& font, bool bold, int px, const std::u32string& text, bool wrap,
-                             float maxWidth) {
+std::vector<Line> BreakLines(UiFont& font, bool bold, int px, const std::u32string& text, bool wrap, float maxWidth) {
     std::vector<Line> lines;
     std::u32string current;
     auto flush = [&] {
@@ -260,16 +245,13 @@ std::vector<Line> BreakLines(UiFont& font, bool bold, int px, const std::u32stri
         }
         // Take one word (with the spaces before it).
         std::size_t end = k;
-        while (end < text.size() && text[end] == U' ')
-            ++end;
-        while (end < text.size() && text[end] != U' ' && text[end] != U'\n')
-            ++end;
+        while (end < text.size() && text[end] == U' ') ++end;
+        while (end < text.size() && text[end] != U' ' && text[end] != U'\n') ++end;
         const std::u32string word = text.substr(k, end - k);
         if (wrap && !current.empty() && font.MeasureLine(bold, px, current + word) > maxWidth) {
             flush();
             std::size_t skip = 0;
-            while (skip < word.size() && word[skip] == U' ')
-                ++skip;
+            while (skip < word.size() && word[skip] == U' ') ++skip;
             current = word.substr(skip);
         } else {
             current += word;
@@ -281,12 +263,10 @@ std::vector<Line> BreakLines(UiFont& font, bool bold, int px, const std::u32stri
 
 // Draws label inside node's rectangle; false when the atlas ran out of room.
 bool DrawText(ListWriter& out, const UiNode& node, const TextLabel& label) {
-    if (label.text.empty() || label.color.a <= 0.0f || !(label.fontSize > 0.0f) ||
-        label.fontSize > 1000.0f)
+    if (label.text.empty() || label.color.a <= 0.0f || !(label.fontSize > 0.0f) || label.fontSize > 1000.0f)
         return true;
     UiFont& font = UiFont::Shared();
-    if (!font.Available())
-        return true;
+    if (!font.Available()) return true;
     const UiRect& r = node.rect;
     const std::u32string text = Decode(label.text);
     int px = std::max(4, static_cast<int>(std::lround(label.fontSize * node.scale)));
@@ -295,25 +275,19 @@ bool DrawText(ListWriter& out, const UiNode& node, const TextLabel& label) {
     for (;;) {
         lines = BreakLines(font, label.bold, px, text, label.wrap, r.w);
         lineHeight = font.LineHeight(label.bold, px);
-        if (!label.autoSize)
-            break;
+        if (!label.autoSize) break;
         float widest = 0.0f;
-        for (const Line& line : lines)
-            widest = std::max(widest, line.width);
+        for (const Line& line : lines) widest = std::max(widest, line.width);
         const int smallest = std::max(4, static_cast<int>(label.fontSize * node.scale * 0.5f));
-        if ((widest <= r.w && lineHeight * static_cast<float>(lines.size()) <= r.h) ||
-            px <= smallest)
-            break;
+        if ((widest <= r.w && lineHeight * static_cast<float>(lines.size()) <= r.h) || px <= smallest) break;
         --px;
     }
     const int column = static_cast<int>(label.alignment) % 3;  // 0 left, 1 centre, 2 right
     const int row = static_cast<int>(label.alignment) / 3;     // 0 top, 1 middle, 2 bottom
     const float blockHeight = lineHeight * static_cast<float>(lines.size());
     float top = r.y;
-    if (row == 1)
-        top = r.y + (r.h - blockHeight) * 0.5f;
-    if (row == 2)
-        top = r.y + r.h - blockHeight;
+    if (row == 1) top = r.y + (r.h - blockHeight) * 0.5f;
+    if (row == 2) top = r.y + r.h - blockHeight;
     const float inv = 1.0f / static_cast<float>(UiAtlas::kSize);
     const Rgba colour{label.color.r, label.color.g, label.color.b, label.color.a};
     const Rgba shade{0.0f, 0.0f, 0.0f, label.color.a * 0.45f};
@@ -324,25 +298,19 @@ bool DrawText(ListWriter& out, const UiNode& node, const TextLabel& label) {
         float y = std::round(top);
         for (const Line& line : lines) {
             float x = r.x;
-            if (column == 1)
-                x = r.x + (r.w - line.width) * 0.5f;
-            if (column == 2)
-                x = r.x + r.w - line.width;
+            if (column == 1) x = r.x + (r.w - line.width) * 0.5f;
+            if (column == 2) x = r.x + r.w - line.width;
             x = std::round(x);
             char32_t previous = 0;
             for (char32_t cp : line.text) {
-                if (previous)
-                    x += font.Kerning(label.bold, px, previous, cp);
+                if (previous) x += font.Kerning(label.bold, px, previous, cp);
                 UiGlyph g;
-                if (!font.Glyph(label.bold, px, cp, g))
-                    return false;
+                if (!font.Glyph(label.bold, px, cp, g)) return false;
                 if (g.w > 0) {
                     const vec2 p0(x + g.offsetX + offset, y + offset);
                     const vec2 uv0(static_cast<float>(g.x) * inv, static_cast<float>(g.y) * inv);
-                    const vec2 uv1(static_cast<float>(g.x + g.w) * inv,
-                                   static_cast<float>(g.y + g.h) * inv);
-                    out.Quad(p0, p0 + vec2(static_cast<float>(g.w), static_cast<float>(g.h)), uv0,
-                             uv1, c);
+                    const vec2 uv1(static_cast<float>(g.x + g.w) * inv, static_cast<float>(g.y + g.h) * inv);
+                    out.Quad(p0, p0 + vec2(static_cast<float>(g.w), static_cast<float>(g.h)), uv0, uv1, c);
                 }
                 x += g.advance;
                 previous = cp;
@@ -359,8 +327,7 @@ bool Fill(const UiLayout& layout, UiDrawList& list, const std::vector<UiWorldIma
     list.batches.clear();
     ListWriter out(list, &UiAtlas::Shared().Texture());
     for (const UiWorldImage& placed : worldImages) {
-        if (!placed.image)
-            continue;
+        if (!placed.image) continue;
         UiNode node;
         node.object = &const_cast<Image*>(placed.image)->GetObject();
         node.rect = UiRect{placed.x, placed.y, placed.w, placed.h};
@@ -376,14 +343,10 @@ bool Fill(const UiLayout& layout, UiDrawList& list, const std::vector<UiWorldIma
         const Button* button = node.object->GetComponent<Button>();
         const bool focused = button && button->Focused();
         const bool roundRing = focused && DrawRoundFocusRing(out, node, image);
-        if (image && image->Enabled())
-            DrawImage(out, node, *image);
-        if (const TextLabel* label = node.object->GetComponent<TextLabel>();
-            label && label->Enabled())
-            if (!DrawText(out, node, *label))
-                return false;
-        if (focused && !roundRing)
-            DrawFocusRing(out, node);
+        if (image && image->Enabled()) DrawImage(out, node, *image);
+        if (const TextLabel* label = node.object->GetComponent<TextLabel>(); label && label->Enabled())
+            if (!DrawText(out, node, *label)) return false;
+        if (focused && !roundRing) DrawFocusRing(out, node);
     }
     return true;
 }
@@ -396,8 +359,7 @@ void BuildUiDrawList(World& world, int width, int height, UiDrawList& list,
     list.height = height;
     UiLayout layout;
     LayoutUi(world, width, height, layout);
-    if (Fill(layout, list, worldImages))
-        return;
+    if (Fill(layout, list, worldImages)) return;
     // The glyph area filled up (many sizes after resizes): start it afresh and draw again.
     UiAtlas::Shared().ClearGlyphs();
     if (!Fill(layout, list, worldImages))
@@ -406,8 +368,7 @@ void BuildUiDrawList(World& world, int width, int height, UiDrawList& list,
 
 bool IsUnderCanvas(const Object& object) {
     for (const Object* o = &object; o; o = o->Parent())
-        if (o->GetComponent<Canvas>())
-            return true;
+        if (o->GetComponent<Canvas>()) return true;
     return false;
 }
 

@@ -111,7 +111,8 @@ bool UiFont::Glyph(bool bold, int pixelSize, char32_t cp, UiGlyph& out) {
             std::vector<std::uint8_t> alpha(static_cast<std::size_t>(rgba->w) * static_cast<std::size_t>(rgba->h));
             SDL_LockSurface(rgba);
             for (int row = 0; row < rgba->h; ++row) {
-                const auto* src = static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::ptrdiff_t>(row) * rgba->pitch;
+                const auto* src =
+                    static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::ptrdiff_t>(row) * rgba->pitch;
                 for (int col = 0; col < rgba->w; ++col)
                     alpha[static_cast<std::size_t>(row * rgba->w + col)] = src[col * 4 + 3];
             }
@@ -134,7 +135,8 @@ bool UiFont::Glyph(bool bold, int pixelSize, char32_t cp, UiGlyph& out) {
 float UiFont::Kerning(bool bold, int pixelSize, char32_t left, char32_t right) {
     Face* face = FaceFor(bold, pixelSize);
     if (!face) return 0.0f;
-    return static_cast<float>(TTF_GetFontKerningSizeGlyphs32(face->font, static_cast<Uint32>(left), static_cast<Uint32>(right)));
+    return static_cast<float>(
+        TTF_GetFontKerningSizeGlyphs32(face->font, static_cast<Uint32>(left), static_cast<Uint32>(right)));
 }
 
 float UiFont::MeasureLine(bool bold, int pixelSize, std::u32string_view line) {

@@ -84,9 +84,12 @@ public:
             // Children outside the layout first keep their anchors; they draw in sibling order
             // with the rest, so lay out everything, then visit in order.
             std::vector<std::pair<Object*, UiRect>> placedChildren;
-            if (row) LayRow(object, *row, rect, scale, placedChildren);
-            else if (column) LayColumn(object, *column, rect, scale, placedChildren);
-            else LayGrid(object, *grid, rect, scale, placedChildren);
+            if (row)
+                LayRow(object, *row, rect, scale, placedChildren);
+            else if (column)
+                LayColumn(object, *column, rect, scale, placedChildren);
+            else
+                LayGrid(object, *grid, rect, scale, placedChildren);
             for (Object* child : std::vector<Object*>(object.Children())) {
                 auto it = std::find_if(placedChildren.begin(), placedChildren.end(),
                                        [child](const auto& entry) { return entry.first == child; });
@@ -120,7 +123,8 @@ private:
         }
     }
 
-    static void LayColumn(Object& object, const VerticalColumn& column, const UiRect& rect, float scale, Placed& placed) {
+    static void LayColumn(Object& object, const VerticalColumn& column, const UiRect& rect, float scale,
+                          Placed& placed) {
         std::vector<std::pair<Object*, glm::vec2>> sizes;
         float total = 0.0f;
         for (Object* child : object.Children()) {

@@ -38,10 +38,8 @@ constexpr float kStickPress = 0.6f;
 constexpr float kStickRest = 0.3f;
 
 void Focus(NavState& state, Button* button) {
-    if (Button* before = state.focused.Get())
-        before->SetFocused(false);
-    if (button)
-        button->SetFocused(true);
+    if (Button* before = state.focused.Get()) before->SetFocused(false);
+    if (button) button->SetFocused(true);
     state.focused = Ref<Button>(button);
 }
 
@@ -61,43 +59,35 @@ constexpr NavStep kSteps[] = {
 // The screen direction (y down) asked for this frame, or {0, 0}; the arrow keys count with keys.
 glm::vec2 AskedDirection(const InputState& input, NavState& state, bool keys) {
     for (const NavStep& step : kSteps)
-        if ((keys && input.GetKeyDown(step.key)) || input.GetPadButtonDown(step.pad))
-            return step.way;
+        if ((keys && input.GetKeyDown(step.key)) || input.GetPadButtonDown(step.pad)) return step.way;
     const glm::vec2 stick = input.GetPadStick(PadStick::Left);
     const float length = glm::length(stick);
-    if (length < kStickRest)
-        state.stickHeld = false;
-    if (state.stickHeld || !(length >= kStickPress))
-        return {0.0f, 0.0f};
+    if (length < kStickRest) state.stickHeld = false;
+    if (state.stickHeld || !(length >= kStickPress)) return {0.0f, 0.0f};
     state.stickHeld = true;
-    if (std::fabs(stick.x) > std::fabs(stick.y))
-        return {stick.x > 0.0f ? 1.0f : -1.0f, 0.0f};
+    if (std::fabs(stick.x) > std::fabs(stick.y)) return {stick.x > 0.0f ? 1.0f : -1.0f, 0.0f};
     return {0.0f, stick.y > 0.0f ? -1.0f : 1.0f};
 }
 
 glm::vec2 Centre(const UiLayout& layout, const Button& button) {
     const UiNode* node = layout.Find(&button.GetObject());
-    if (!node)
-        return glm::vec2(std::numeric_limits<float>::quiet_NaN());
+    if (!node) return glm::vec2(std::numeric_limits<float>::quiet_NaN());
     return {node->rect.x + node->rect.w * 0.5f, node->rect.y + node->rect.h * 0.5f};
 }
 
 // The nearest button from `from` in direction (screen space): buttons within 45 degrees of the
 // direction come first, and off-axis distance counts double, so a row's or a column's next button
 // wins over one far to the side. nullptr when none lies that way.
-Button* Neighbour(const UiLayout& layout, const std::vector<Button*>& buttons, Button& from,
-                  glm::vec2 direction) {
+Button* Neighbour(const UiLayout& layout, const std::vector<Button*>& buttons, Button& from, glm::vec2 direction) {
     const glm::vec2 origin = Centre(layout, from);
     Button* best = nullptr;
     bool bestInCone = false;
     float bestScore = std::numeric_limits<float>::infinity();
     for (Button* candidate : buttons) {
-        if (candidate == &from)
-            continue;
+        if (candidate == &from) continue;
         const glm::vec2 offset = Centre(layout, *candidate) - origin;
         const float along = glm::dot(offset, direction);
-        if (!(along > 1.0f))
-            continue;  // not that way (NaN: not laid out)
+        if (!(along > 1.0f)) continue;  // not that way (NaN: not laid out)
         const float across = std::fabs(offset.x * direction.y - offset.y * direction.x);
         const bool inCone = across <= along;
         const float score = along + 2.0f * across;
@@ -112,8 +102,7 @@ Button* Neighbour(const UiLayout& layout, const std::vector<Button*>& buttons, B
 
 // True when the arrow keys or Return went down this frame.
 bool NavigationKeyDown(const InputState& input) {
-    if (input.GetKeyDown(Key::Return))
-        return true;
+    if (input.GetKeyDown(Key::Return)) return true;
     return std::any_of(std::begin(kSteps), std::end(kSteps),
                        [&](const NavStep& step) { return input.GetKeyDown(step.key); });
 }
@@ -121,20 +110,16 @@ bool NavigationKeyDown(const InputState& input) {
 // True while a text field takes the keys (its caret and Return are its own).
 bool TextFieldFocused(const World& world) {
     for (const InputField* field : world.FindAll<InputField>())
-        if (field->Focused())
-            return true;
+        if (field->Focused()) return true;
     return false;
 }
 
 void NoteDevice(const InputState& input, NavState& state, bool keys) {
-    if (input.PadUsedThisFrame() || (keys && NavigationKeyDown(input)))
-        state.padLast = true;
-    const bool pointerUsed =
-        input.MouseDelta() != glm::vec2(0.0f) || input.GetMouseButtonDown(MouseButton::Left) ||
-        std::any_of(input.Touches().begin(), input.Touches().end(),
-                    [](const Touch& t) { return t.phase == TouchPhase::Began; });
-    if (pointerUsed && !input.PadUsedThisFrame() && !(keys && NavigationKeyDown(input)))
-        state.padLast = false;
+    if (input.PadUsedThisFrame() || (keys && NavigationKeyDown(input))) state.padLast = true;
+    const bool pointerUsed = input.MouseDelta() != glm::vec2(0.0f) || input.GetMouseButtonDown(MouseButton::Left) ||
+                             std::any_of(input.Touches().begin(), input.Touches().end(),
+                                         [](const Touch& t) { return t.phase == TouchPhase::Began; });
+    if (pointerUsed && !input.PadUsedThisFrame() && !(keys && NavigationKeyDown(input))) state.padLast = false;
 }
 
 }  // namespace
@@ -142,8 +127,7 @@ void NoteDevice(const InputState& input, NavState& state, bool keys) {
 std::vector<Button*> PointerButtons(const World& world) {
     std::vector<Button*> out;
     for (Button* button : world.FindAll<Button>()) {
-        if (button->WantsPointer() && IsUnderCanvas(button->GetObject()))
-            out.push_back(button);
+        if (button->WantsPointer() && IsUnderCanvas(button->GetObject())) out.push_back(button);
     }
     return out;
 }
@@ -157,8 +141,7 @@ void UpdateUiNavigation(World& world, const std::function<const UiLayout&()>& la
     NoteDevice(input, state, keys);
 
     Button* focused = state.focused.Get();
-    if (focused && std::find(buttons.begin(), buttons.end(), focused) == buttons.end())
-        focused = nullptr;
+    if (focused && std::find(buttons.begin(), buttons.end(), focused) == buttons.end()) focused = nullptr;
     if (buttons.empty() || (!state.padLast && focused)) {
         Focus(state, nullptr);
         state.stickHeld = false;
@@ -167,18 +150,15 @@ void UpdateUiNavigation(World& world, const std::function<const UiLayout&()>& la
     const glm::vec2 direction = AskedDirection(input, state, keys);
     if (!focused) {
         // The first press only shows where the ring is; it does not move or click yet.
-        if (state.padLast)
-            Focus(state, buttons.front());
+        if (state.padLast) Focus(state, buttons.front());
         return;
     }
     if (direction != glm::vec2(0.0f)) {
-        if (Button* next = Neighbour(layout(), buttons, *focused, direction))
-            Focus(state, next);
+        if (Button* next = Neighbour(layout(), buttons, *focused, direction)) Focus(state, next);
         return;
     }
     Focus(state, focused);
-    if (input.GetPadButtonDown(PadButton::A) || (keys && input.GetKeyDown(Key::Return)))
-        focused->Click();
+    if (input.GetPadButtonDown(PadButton::A) || (keys && input.GetKeyDown(Key::Return))) focused->Click();
 }
 
 Button* FocusedButton(const World& world) {
@@ -189,8 +169,7 @@ Button* FocusedButton(const World& world) {
 void ResetUiNavigation(World& world) {
     auto found = States().find(&world);
     if (found != States().end()) {
-        if (Button* button = found->second.focused.Get())
-            button->SetFocused(false);
+        if (Button* button = found->second.focused.Get()) button->SetFocused(false);
         States().erase(found);
     }
     CursorOf(world).HoldFree(false);

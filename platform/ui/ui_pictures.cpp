@@ -49,7 +49,7 @@ float Polygon(vec2 p, const vec2* v, int n) {
         const vec2 w = p - v[i];
         const vec2 b = w - e * std::clamp(glm::dot(w, e) / glm::dot(e, e), 0.0f, 1.0f);
         d = std::min(d, glm::dot(b, b));
-        const bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+        const bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d);
@@ -65,7 +65,9 @@ std::array<vec2, 10> StarPoints(vec2 centre, float outer, float inner) {
     return points;
 }
 
-vec4 Solid(float d, vec4 colour) { return d <= 0.0f ? colour : vec4(0.0f); }
+vec4 Solid(float d, vec4 colour) {
+    return d <= 0.0f ? colour : vec4(0.0f);
+}
 
 // Fill with a darker rim of width rim inside the edge.
 vec4 Rimmed(float d, vec4 fill, vec4 rimColour, float rim) {
@@ -150,14 +152,13 @@ vec4 LockShader(vec2 p) {
     const vec4 gold(1.0f, 0.82f, 0.3f, 1.0f), dark(0.72f, 0.5f, 0.1f, 1.0f);
     const float body = RoundBox(p - vec2(0.5f, 0.64f), vec2(0.3f, 0.24f), 0.07f);
     const float r = glm::length(p - vec2(0.5f, 0.4f));
-    const float shackle = p.y < 0.42f ? std::abs(r - 0.19f) - 0.055f
-                                      : RoundBox(vec2(std::abs(p.x - 0.5f) - 0.19f, p.y - 0.47f),
-                                                 vec2(0.055f, 0.06f), 0.0f);
+    const float shackle = p.y < 0.42f
+                              ? std::abs(r - 0.19f) - 0.055f
+                              : RoundBox(vec2(std::abs(p.x - 0.5f) - 0.19f, p.y - 0.47f), vec2(0.055f, 0.06f), 0.0f);
     if (body <= 0.0f) {
         const float hole = std::min(glm::length(p - vec2(0.5f, 0.6f)) - 0.055f,
                                     RoundBox(p - vec2(0.5f, 0.7f), vec2(0.025f, 0.07f), 0.02f));
-        if (hole <= 0.0f)
-            return dark;
+        if (hole <= 0.0f) return dark;
         return Rimmed(body, gold, dark, 0.035f);
     }
     return Solid(shackle, vec4(0.85f, 0.87f, 0.9f, 1.0f));
@@ -169,14 +170,12 @@ vec4 GearShader(vec2 p) {
     // Eight teeth: the outline swings between the rim and the tips.
     const float teeth = std::clamp(std::cos(angle * 8.0f) * 3.0f, -1.0f, 1.0f) * 0.5f + 0.5f;
     const float outer = 0.33f + 0.1f * teeth;
-    if (r > outer || r < 0.14f)
-        return vec4(0.0f);
+    if (r > outer || r < 0.14f) return vec4(0.0f);
     return kWhite;
 }
 
 vec4 SpeakerShader(vec2 p) {
-    const vec2 cone[] = {{0.14f, 0.38f}, {0.3f, 0.38f}, {0.52f, 0.18f},
-                         {0.52f, 0.82f}, {0.3f, 0.62f}, {0.14f, 0.62f}};
+    const vec2 cone[] = {{0.14f, 0.38f}, {0.3f, 0.38f}, {0.52f, 0.18f}, {0.52f, 0.82f}, {0.3f, 0.62f}, {0.14f, 0.62f}};
     float d = Polygon(p, cone, 6) - 0.02f;
     const vec2 c = p - vec2(0.5f, 0.5f);
     const float r = glm::length(c);
@@ -200,27 +199,23 @@ vec4 TrashShader(vec2 p) {
     const vec2 can[] = {{0.24f, 0.32f}, {0.76f, 0.32f}, {0.7f, 0.88f}, {0.3f, 0.88f}};
     float d = Polygon(p, can, 4) - 0.02f;
     for (float x : {0.4f, 0.5f, 0.6f})
-        if (RoundBox(p - vec2(x, 0.6f), vec2(0.018f, 0.18f), 0.01f) <= 0.0f)
-            return vec4(0.0f);
+        if (RoundBox(p - vec2(x, 0.6f), vec2(0.018f, 0.18f), 0.01f) <= 0.0f) return vec4(0.0f);
     d = std::min({d, RoundBox(p - vec2(0.5f, 0.22f), vec2(0.32f, 0.04f), 0.02f),
                   RoundBox(p - vec2(0.5f, 0.14f), vec2(0.1f, 0.05f), 0.03f)});
     return Solid(d, kWhite);
 }
 
 vec4 CloseShader(vec2 p) {
-    const float d = std::min(Segment(p, {0.27f, 0.27f}, {0.73f, 0.73f}),
-                             Segment(p, {0.73f, 0.27f}, {0.27f, 0.73f}));
+    const float d = std::min(Segment(p, {0.27f, 0.27f}, {0.73f, 0.73f}), Segment(p, {0.73f, 0.27f}, {0.27f, 0.73f}));
     return Solid(d - 0.07f, kWhite);
 }
 
 vec4 EmptyFlagShader(vec2 p) {
     // A plain white flag on a pole: the player has not picked one yet.
     const float pole = RoundBox(p - vec2(0.22f, 0.52f), vec2(0.03f, 0.38f), 0.02f);
-    if (pole <= 0.0f)
-        return vec4(0.75f, 0.78f, 0.84f, 1.0f);
+    if (pole <= 0.0f) return vec4(0.75f, 0.78f, 0.84f, 1.0f);
     const float wave = 0.04f * std::sin((p.x - 0.25f) * 9.0f);
-    const float cloth =
-        RoundBox(vec2(p.x, p.y + wave) - vec2(0.53f, 0.36f), vec2(0.28f, 0.2f), 0.03f);
+    const float cloth = RoundBox(vec2(p.x, p.y + wave) - vec2(0.53f, 0.36f), vec2(0.28f, 0.2f), 0.03f);
     return Rimmed(cloth, vec4(0.96f, 0.97f, 1.0f, 1.0f), vec4(0.7f, 0.74f, 0.82f, 1.0f), 0.025f);
 }
 
@@ -232,12 +227,24 @@ vec4 HashColour(std::string_view code, unsigned salt) {
     const float x = 1.0f - std::fabs(std::fmod(hue, 2.0f) - 1.0f);
     vec4 c(0.0f, 0.0f, 0.0f, 1.0f);
     switch (static_cast<int>(hue)) {
-        case 0: c = {1, x, 0, 1}; break;
-        case 1: c = {x, 1, 0, 1}; break;
-        case 2: c = {0, 1, x, 1}; break;
-        case 3: c = {0, x, 1, 1}; break;
-        case 4: c = {x, 0, 1, 1}; break;
-        default: c = {1, 0, x, 1}; break;
+        case 0:
+            c = {1, x, 0, 1};
+            break;
+        case 1:
+            c = {x, 1, 0, 1};
+            break;
+        case 2:
+            c = {0, 1, x, 1};
+            break;
+        case 3:
+            c = {0, x, 1, 1};
+            break;
+        case 4:
+            c = {x, 0, 1, 1};
+            break;
+        default:
+            c = {1, 0, x, 1};
+            break;
     }
     return glm::mix(c, vec4(0.2f, 0.2f, 0.25f, 1.0f), 0.25f);
 }
@@ -275,9 +282,11 @@ void Paint(UiTexture& tex, int x0, int y0, int w, int h, const Shader& shader) {
                 premultiplied(shader(vec2(static_cast<float>(x) / fw, static_cast<float>(y) / fh)));
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(w + 1) + static_cast<std::size_t>(x);
+            const std::size_t row =
+                static_cast<std::size_t>(y) * static_cast<std::size_t>(w + 1) + static_cast<std::size_t>(x);
             const vec4 c00 = corners[row], c10 = corners[row + 1];
-            const vec4 c01 = corners[row + static_cast<std::size_t>(w + 1)], c11 = corners[row + static_cast<std::size_t>(w + 2)];
+            const vec4 c01 = corners[row + static_cast<std::size_t>(w + 1)],
+                       c11 = corners[row + static_cast<std::size_t>(w + 2)];
             const vec4 lo = glm::min(glm::min(c00, c10), glm::min(c01, c11));
             const vec4 hi = glm::max(glm::max(c00, c10), glm::max(c01, c11));
             vec4 sum(0.0f);
@@ -294,7 +303,8 @@ void Paint(UiTexture& tex, int x0, int y0, int w, int h, const Shader& shader) {
                 }
                 sum /= static_cast<float>(kSamples * kSamples);
             }
-            std::uint8_t* px = &tex.rgba[(static_cast<std::size_t>(y0 + y) * UiAtlas::kSize + static_cast<std::size_t>(x0 + x)) * 4];
+            std::uint8_t* px =
+                &tex.rgba[(static_cast<std::size_t>(y0 + y) * UiAtlas::kSize + static_cast<std::size_t>(x0 + x)) * 4];
             const float a = sum.a;
             const glm::vec3 rgb = a > 0.0f ? glm::vec3(sum) / a : glm::vec3(1.0f);
             px[0] = static_cast<std::uint8_t>(std::lround(std::clamp(rgb.r, 0.0f, 1.0f) * 255.0f));
@@ -312,12 +322,12 @@ struct PictureDef {
     bool pill;
 };
 constexpr PictureDef kPictures[] = {
-    {"white", 0, false},      {"panel", 40, false},      {"circle", 0, false},     {"ring", 0, false},
-    {"star_gold", 0, false},  {"star_silver", 0, false}, {"heart", 0, false},      {"key", 0, false},
-    {"checkpoint", 0, false}, {"arrow_up", 0, false},    {"arrow_down", 0, false}, {"arrow_left", 0, false},
-    {"arrow_right", 0, false}, {"icon_jump", 0, false},  {"icon_run", 0, false},   {"check", 0, false},
-    {"lock", 0, false},       {"gear", 0, false},        {"speaker", 0, false},    {"music", 0, false},
-    {"trash", 0, false},      {"play", 0, false},        {"close", 0, false},      {"flag_empty", 0, false},
+    {"white", 0, false},       {"panel", 40, false},      {"circle", 0, false},     {"ring", 0, false},
+    {"star_gold", 0, false},   {"star_silver", 0, false}, {"heart", 0, false},      {"key", 0, false},
+    {"checkpoint", 0, false},  {"arrow_up", 0, false},    {"arrow_down", 0, false}, {"arrow_left", 0, false},
+    {"arrow_right", 0, false}, {"icon_jump", 0, false},   {"icon_run", 0, false},   {"check", 0, false},
+    {"lock", 0, false},        {"gear", 0, false},        {"speaker", 0, false},    {"music", 0, false},
+    {"trash", 0, false},       {"play", 0, false},        {"close", 0, false},      {"flag_empty", 0, false},
 };
 
 }  // namespace
@@ -375,7 +385,9 @@ UiSprite UiAtlas::Cell(int cellX, int cellY, float border, bool pill) const {
     return s;
 }
 
-glm::vec2 UiAtlas::WhiteUv() const { return vec2(static_cast<float>(kCell) * 0.5f / static_cast<float>(kSize)); }
+glm::vec2 UiAtlas::WhiteUv() const {
+    return vec2(static_cast<float>(kCell) * 0.5f / static_cast<float>(kSize));
+}
 
 UiSprite UiAtlas::Sprite(std::string_view name) {
     EnsurePictures();
@@ -399,7 +411,8 @@ int UiAtlas::FlagSlot(std::string_view code, bool& known) {
     known = false;
     // Past the last cell every further name shares it (the game ships far fewer flags).
     const int slot = flagCount_ < kFlagsPerRow * kFlagRows ? flagCount_++ : kFlagsPerRow * kFlagRows - 1;
-    if (flags_.size() < static_cast<std::size_t>(kFlagsPerRow * kFlagRows)) flags_.emplace_back(std::string(code), slot);
+    if (flags_.size() < static_cast<std::size_t>(kFlagsPerRow * kFlagRows))
+        flags_.emplace_back(std::string(code), slot);
     return slot;
 }
 
@@ -430,7 +443,8 @@ UiSprite UiAtlas::Flag(std::string_view code) {
 }
 
 void UiAtlas::SetFlagPicture(std::string_view name, int width, int height, const std::vector<std::uint8_t>& rgba) {
-    if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+    if (width <= 0 || height <= 0 ||
+        rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
         return;
     bool known = false;
     const int slot = FlagSlot(name, known);
@@ -438,7 +452,8 @@ void UiAtlas::SetFlagPicture(std::string_view name, int width, int height, const
     auto texel = [&](int x, int y) {
         x = std::clamp(x, 0, width - 1);
         y = std::clamp(y, 0, height - 1);
-        const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
+        const std::uint8_t* p =
+            &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
         return vec4(p[0], p[1], p[2], p[3]) / 255.0f;
     };
     Paint(texture_, x0, y0, kFlagW, kFlagH, [&](vec2 p) {
@@ -481,7 +496,8 @@ void UiAtlas::ClearGlyphs() {
 
 void UiAtlas::WriteAlpha(int x, int y, int w, int h, const std::uint8_t* alpha, int pitch) {
     for (int row = 0; row < h; ++row) {
-        std::uint8_t* dst = &texture_.rgba[(static_cast<std::size_t>(y + row) * kSize + static_cast<std::size_t>(x)) * 4];
+        std::uint8_t* dst =
+            &texture_.rgba[(static_cast<std::size_t>(y + row) * kSize + static_cast<std::size_t>(x)) * 4];
         const std::uint8_t* src = alpha + static_cast<std::ptrdiff_t>(row) * pitch;
         for (int col = 0; col < w; ++col) {
             dst[col * 4 + 0] = 255;

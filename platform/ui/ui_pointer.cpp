@@ -43,10 +43,8 @@ std::unordered_map<const World*, RouterState>& States() {
 // Toggle or InputField, up to its canvas.
 Object* ControlOf(Object* hit) {
     for (Object* o = hit; o; o = o->Parent()) {
-        if (o->GetComponent<Button>() || o->GetComponent<Toggle>() || o->GetComponent<InputField>())
-            return o;
-        if (o->GetComponent<Canvas>())
-            break;
+        if (o->GetComponent<Button>() || o->GetComponent<Toggle>() || o->GetComponent<InputField>()) return o;
+        if (o->GetComponent<Canvas>()) break;
     }
     return nullptr;
 }
@@ -59,15 +57,11 @@ public:
         const InputState& input = Input(world_);
         const bool mouseFree = !CursorOf(world_).Locked();
         const glm::vec2 mouse = input.MousePosition();
-        if (mouseFree && input.GetMouseButtonDown(MouseButton::Left))
-            Down(kMousePointerId, mouse);
-        if (input.GetMouseButtonUp(MouseButton::Left))
-            Up(kMousePointerId, mouse);
+        if (mouseFree && input.GetMouseButtonDown(MouseButton::Left)) Down(kMousePointerId, mouse);
+        if (input.GetMouseButtonUp(MouseButton::Left)) Up(kMousePointerId, mouse);
         for (const Touch& touch : input.Touches()) {
-            if (touch.phase == TouchPhase::Began)
-                Down(touch.id, touch.position);
-            if (touch.phase == TouchPhase::Ended)
-                Up(touch.id, touch.position);
+            if (touch.phase == TouchPhase::Began) Down(touch.id, touch.position);
+            if (touch.phase == TouchPhase::Ended) Up(touch.id, touch.position);
         }
         UpdateHover(mouseFree, mouse);
     }
@@ -88,11 +82,9 @@ private:
         Object* hit = HitTestUi(Layout(), at);
         Object* control = ControlOf(hit);
         for (InputField* field : world_.FindAll<InputField>())
-            if (field->Focused() && &field->GetObject() != control)
-                field->EndEdit();
+            if (field->Focused() && &field->GetObject() != control) field->EndEdit();
         state_.captures.push_back(Capture{id, Ref<Object>(control), hit != nullptr});
-        if (!control)
-            return;
+        if (!control) return;
         if (Button* button = control->GetComponent<Button>()) {
             button->AddPress(+1);
             button->PointerDown();
@@ -104,45 +96,35 @@ private:
     void Release(int id, glm::vec2 at, bool click) {
         auto it = std::find_if(state_.captures.begin(), state_.captures.end(),
                                [id](const Capture& c) { return c.pointerId == id; });
-        if (it == state_.captures.end())
-            return;
+        if (it == state_.captures.end()) return;
         Ref<Object> held = it->target;
         state_.captures.erase(it);
         Object* control = held.Get();
-        if (!control)
-            return;
+        if (!control) return;
         const bool over = click && ControlOf(HitTestUi(Layout(), at)) == control;
         if (Button* button = control->GetComponent<Button>()) {
             button->AddPress(-1);
             button->PointerUp();
-            if (over && held.Get())
-                button->Click();
+            if (over && held.Get()) button->Click();
         }
-        if (!over || !held.Get())
-            return;
-        if (Toggle* toggle = control->GetComponent<Toggle>())
-            toggle->Click();
-        if (InputField* field = control->GetComponent<InputField>())
-            field->Focus();
+        if (!over || !held.Get()) return;
+        if (Toggle* toggle = control->GetComponent<Toggle>()) toggle->Click();
+        if (InputField* field = control->GetComponent<InputField>()) field->Focus();
     }
 
     void UpdateHover(bool mouseFree, glm::vec2 mouse) {
         Button* now = nullptr;
         if (mouseFree) {
-            if (state_.hoverKnown && mouse == state_.lastMouse && !laidOut_)
-                return;
+            if (state_.hoverKnown && mouse == state_.lastMouse && !laidOut_) return;
             Object* control = ControlOf(HitTestUi(Layout(), mouse));
             now = control ? control->GetComponent<Button>() : nullptr;
         }
         state_.lastMouse = mouse;
         state_.hoverKnown = mouseFree;
         Button* before = state_.hovered.Get();
-        if (before == now)
-            return;
-        if (before)
-            before->SetHovered(false);
-        if (now)
-            now->SetHovered(true);
+        if (before == now) return;
+        if (before) before->SetHovered(false);
+        if (now) now->SetHovered(true);
         state_.hovered = Ref<Button>(now);
     }
 
@@ -156,11 +138,9 @@ private:
 
 void RouteUiPointers(World& world) {
     auto found = States().find(&world);
-    if (found == States().end() || found->second.canvasCount <= 0)
-        return;
+    if (found == States().end() || found->second.canvasCount <= 0) return;
     RouterState& state = found->second;
-    if (state.lastFrame == world.FrameCount())
-        return;
+    if (state.lastFrame == world.FrameCount()) return;
     state.lastFrame = world.FrameCount();
     Router router(world, state);
     router.Run();
@@ -169,33 +149,27 @@ void RouteUiPointers(World& world) {
 
 bool IsTouchOnUi(const World& world, int touchId) {
     auto found = States().find(&world);
-    if (found == States().end())
-        return false;
+    if (found == States().end()) return false;
     for (const Capture& capture : found->second.captures)
-        if (capture.pointerId == touchId)
-            return capture.onUi;
+        if (capture.pointerId == touchId) return capture.onUi;
     return false;
 }
 
 Object* UiPointerTarget(const World& world, int pointerId) {
     auto found = States().find(&world);
-    if (found == States().end())
-        return nullptr;
+    if (found == States().end()) return nullptr;
     for (const Capture& capture : found->second.captures)
-        if (capture.pointerId == pointerId)
-            return capture.target.Get();
+        if (capture.pointerId == pointerId) return capture.target.Get();
     return nullptr;
 }
 
 void ResetUiPointers(World& world) {
     auto found = States().find(&world);
-    if (found == States().end())
-        return;
+    if (found == States().end()) return;
     for (Capture& capture : found->second.captures) {
         Object* control = capture.target.Get();
         Button* button = control ? control->GetComponent<Button>() : nullptr;
-        if (!button)
-            continue;
+        if (!button) continue;
         button->AddPress(-1);
         button->PointerUp();
     }

@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 
-
 namespace echo {
 
 namespace {
@@ -16,13 +15,20 @@ struct Texel {
 Texel Sample(const UiTexture* texture, float u, float v) {
     if (!texture || texture->width <= 0 || texture->rgba.empty()) return {1, 1, 1, 1};
     // Bilinear, clamped, like the renderer's sampler.
-    const float x = std::clamp(u * static_cast<float>(texture->width) - 0.5f, 0.0f, static_cast<float>(texture->width - 1));
-    const float y = std::clamp(v * static_cast<float>(texture->height) - 0.5f, 0.0f, static_cast<float>(texture->height - 1));
+    const float x =
+        std::clamp(u * static_cast<float>(texture->width) - 0.5f, 0.0f, static_cast<float>(texture->width - 1));
+    const float y =
+        std::clamp(v * static_cast<float>(texture->height) - 0.5f, 0.0f, static_cast<float>(texture->height - 1));
     const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
     const int x1 = std::min(x0 + 1, texture->width - 1), y1 = std::min(y0 + 1, texture->height - 1);
     const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
     auto at = [&](int tx, int ty, int c) {
-        return static_cast<float>(texture->rgba[(static_cast<std::size_t>(ty) * static_cast<std::size_t>(texture->width) + static_cast<std::size_t>(tx)) * 4 + static_cast<std::size_t>(c)]) / 255.0f;
+        return static_cast<float>(
+                   texture->rgba[(static_cast<std::size_t>(ty) * static_cast<std::size_t>(texture->width) +
+                                  static_cast<std::size_t>(tx)) *
+                                     4 +
+                                 static_cast<std::size_t>(c)]) /
+               255.0f;
     };
     Texel t{};
     float* out[] = {&t.r, &t.g, &t.b, &t.a};
@@ -64,18 +70,23 @@ void Triangle(const UiVertex& a, const UiVertex& b, const UiVertex& c, const UiB
             const float v = a.v * w0 + b.v * w1 + c.v * w2;
             const Texel t = Sample(batch.texture, u, v);
             auto mix = [&](std::uint8_t ca, std::uint8_t cb, std::uint8_t cc) {
-                return (static_cast<float>(ca) * w0 + static_cast<float>(cb) * w1 + static_cast<float>(cc) * w2) / 255.0f;
+                return (static_cast<float>(ca) * w0 + static_cast<float>(cb) * w1 + static_cast<float>(cc) * w2) /
+                       255.0f;
             };
             const float sr = t.r * mix(a.r, b.r, c.r), sg = t.g * mix(a.g, b.g, c.g), sb = t.b * mix(a.b, b.b, c.b);
             const float sa = t.a * mix(a.a, b.a, c.a);
-            std::uint8_t* d = &target.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(target.width) + static_cast<std::size_t>(x)) * 4];
+            std::uint8_t* d = &target.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(target.width) +
+                                            static_cast<std::size_t>(x)) *
+                                           4];
             auto blend = [&](std::uint8_t dst, float src) {
-                return static_cast<std::uint8_t>(std::lround(std::clamp(src * sa + static_cast<float>(dst) / 255.0f * (1.0f - sa), 0.0f, 1.0f) * 255.0f));
+                return static_cast<std::uint8_t>(std::lround(
+                    std::clamp(src * sa + static_cast<float>(dst) / 255.0f * (1.0f - sa), 0.0f, 1.0f) * 255.0f));
             };
             d[0] = blend(d[0], sr);
             d[1] = blend(d[1], sg);
             d[2] = blend(d[2], sb);
-            d[3] = static_cast<std::uint8_t>(std::lround(std::clamp(sa + static_cast<float>(d[3]) / 255.0f * (1.0f - sa), 0.0f, 1.0f) * 255.0f));
+            d[3] = static_cast<std::uint8_t>(
+                std::lround(std::clamp(sa + static_cast<float>(d[3]) / 255.0f * (1.0f - sa), 0.0f, 1.0f) * 255.0f));
         }
     }
 }
@@ -84,7 +95,8 @@ void Triangle(const UiVertex& a, const UiVertex& b, const UiVertex& c, const UiB
 
 void RasterizeUiDrawList(const UiDrawList& list, UiImage& target, std::uint32_t background) {
     if (target.width != list.width || target.height != list.height ||
-        target.rgba.size() != static_cast<std::size_t>(list.width) * static_cast<std::size_t>(std::max(list.height, 0)) * 4) {
+        target.rgba.size() !=
+            static_cast<std::size_t>(list.width) * static_cast<std::size_t>(std::max(list.height, 0)) * 4) {
         target.width = std::max(list.width, 0);
         target.height = std::max(list.height, 0);
         target.rgba.assign(static_cast<std::size_t>(target.width) * static_cast<std::size_t>(target.height) * 4, 0);
@@ -96,7 +108,8 @@ void RasterizeUiDrawList(const UiDrawList& list, UiImage& target, std::uint32_t 
         }
     }
     for (const UiBatch& batch : list.batches) {
-        const std::uint32_t end = std::min<std::uint32_t>(batch.firstIndex + batch.indexCount, static_cast<std::uint32_t>(list.indices.size()));
+        const std::uint32_t end = std::min<std::uint32_t>(batch.firstIndex + batch.indexCount,
+                                                          static_cast<std::uint32_t>(list.indices.size()));
         for (std::uint32_t k = batch.firstIndex; k + 3 <= end; k += 3) {
             const std::uint32_t ia = list.indices[k], ib = list.indices[k + 1], ic = list.indices[k + 2];
             if (ia >= list.vertices.size() || ib >= list.vertices.size() || ic >= list.vertices.size()) continue;

@@ -78,8 +78,7 @@ private:
 /// run: the handle is done at once with Ok() false and an error text (logged).
 template <class T>
 WorkHandle<T> RunInBackground(WorkPool& pool, std::function<T()> fn) {
-    static_assert(std::is_default_constructible_v<T>,
-                  "a work result must be default-constructible");
+    static_assert(std::is_default_constructible_v<T>, "a work result must be default-constructible");
     auto state = std::make_shared<WorkState<T>>();
     bool taken = pool.Submit([state, fn = std::move(fn)]() mutable {
         try {

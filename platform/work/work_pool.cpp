@@ -19,12 +19,10 @@ WorkPool& WorkPool::Shared() {
 bool WorkPool::Submit(std::function<void()> job) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_)
-            return false;
+        if (stopping_) return false;
         if (threads_.empty()) {
             threads_.reserve(threadCount_);
-            for (std::size_t i = 0; i < threadCount_; ++i)
-                threads_.emplace_back([this] { WorkerLoop(); });
+            for (std::size_t i = 0; i < threadCount_; ++i) threads_.emplace_back([this] { WorkerLoop(); });
         }
         queue_.push_back(std::move(job));
     }
@@ -41,8 +39,7 @@ void WorkPool::Shutdown() {
     }
     wake_.notify_all();
     for (std::thread& t : threads) {
-        if (t.joinable())
-            t.join();
+        if (t.joinable()) t.join();
     }
 }
 
@@ -58,8 +55,7 @@ void WorkPool::WorkerLoop() {
             std::unique_lock<std::mutex> lock(mutex_);
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
             // Queued jobs still run after Shutdown began, so every published flag gets set.
-            if (queue_.empty())
-                return;
+            if (queue_.empty()) return;
             job = std::move(queue_.front());
             queue_.pop_front();
             ++running_;

@@ -48,19 +48,15 @@ void AppendAnswerHead(std::string& out, const HttpResponse& answer, AnswerHeadOp
     out.append("HTTP/1.1 ").append(std::to_string(answer.status)).append(" ");
     out.append(ReasonPhrase(answer.status)).append("\r\n");
     line("Content-Type", answer.contentType);
-    if (!answer.contentEncoding.empty())
-        line("Content-Encoding", answer.contentEncoding);
-    if (answer.varyAcceptEncoding)
-        line("Vary", "Accept-Encoding");
+    if (!answer.contentEncoding.empty()) line("Content-Encoding", answer.contentEncoding);
+    if (answer.varyAcceptEncoding) line("Vary", "Accept-Encoding");
     bool retryAfterSet = false;
     for (const auto& [name, value] : answer.headers) {
         line(name, value);
         retryAfterSet = retryAfterSet || EqualsIgnoreCase(name, "Retry-After");
     }
-    if (options.retryAfter && answer.status == 503 && !retryAfterSet)
-        line("Retry-After", "1");
-    if (!options.keepAlive)
-        line("Connection", "close");
+    if (options.retryAfter && answer.status == 503 && !retryAfterSet) line("Retry-After", "1");
+    if (!options.keepAlive) line("Connection", "close");
     line("Content-Length", std::to_string(answer.BodySize()));
     out.append("\r\n");
 }

@@ -10,18 +10,15 @@
 
 namespace ghostd {
 
-echo::Result<ImportReport> ImportRecordFiles(GhostStore& store, const std::string& dir,
-                                             const std::string& version,
+echo::Result<ImportReport> ImportRecordFiles(GhostStore& store, const std::string& dir, const std::string& version,
                                              const UploadLimits& limits) {
     namespace fs = std::filesystem;
     std::error_code ec;
     std::vector<fs::path> files;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_regular_file(ec) && it->path().extension() == ".json")
-            files.push_back(it->path());
+        if (it->is_regular_file(ec) && it->path().extension() == ".json") files.push_back(it->path());
     }
-    if (ec)
-        return echo::Error{"import: cannot list " + dir + ": " + ec.message()};
+    if (ec) return echo::Error{"import: cannot list " + dir + ": " + ec.message()};
     std::sort(files.begin(), files.end());
     ImportReport report;
     for (const fs::path& path : files) {
@@ -35,23 +32,21 @@ echo::Result<ImportReport> ImportRecordFiles(GhostStore& store, const std::strin
         }
         UploadVerdict verdict = ValidateRecordFile(text.str(), version, limits);
         if (!verdict.ok) {
-            echo::LogWarning("import: " + path.filename().string() +
-                             " skipped: " + verdict.rejection.message);
+            echo::LogWarning("import: " + path.filename().string() + " skipped: " + verdict.rejection.message);
             ++report.rejected;
             continue;
         }
         verdict.ghost.clientIp.clear();
         echo::Result<GhostMeta> stored = store.Insert(std::move(verdict.ghost));
         if (!stored.ok()) {
-            echo::LogError("import: " + path.filename().string() +
-                           " not stored: " + stored.error().message);
+            echo::LogError("import: " + path.filename().string() + " not stored: " + stored.error().message);
             ++report.rejected;
             continue;
         }
         ++report.imported;
     }
-    echo::LogInfo("import: " + std::to_string(report.imported) + " ghosts stored, " +
-                  std::to_string(report.rejected) + " files skipped from " + dir);
+    echo::LogInfo("import: " + std::to_string(report.imported) + " ghosts stored, " + std::to_string(report.rejected) +
+                  " files skipped from " + dir);
     return report;
 }
 

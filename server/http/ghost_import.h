@@ -17,8 +17,7 @@ struct ImportReport {
 
 /// Stores every "*.json" file directly in dir (in name order) that passes the upload check; the
 /// level comes from each record's own mapid. Fails only when dir cannot be listed.
-echo::Result<ImportReport> ImportRecordFiles(GhostStore& store, const std::string& dir,
-                                             const std::string& version,
+echo::Result<ImportReport> ImportRecordFiles(GhostStore& store, const std::string& dir, const std::string& version,
                                              const UploadLimits& limits = {});
 
 }  // namespace ghostd

@@ -57,8 +57,7 @@ std::string_view PathOf(std::string_view target) {
 
 std::string_view Trim(std::string_view s) {
     const size_t b = s.find_first_not_of(" \t");
-    if (b == std::string_view::npos)
-        return {};
+    if (b == std::string_view::npos) return {};
     const size_t e = s.find_last_not_of(" \t");
     return s.substr(b, e - b + 1);
 }
@@ -66,40 +65,30 @@ std::string_view Trim(std::string_view s) {
 // "<digits>.json" with 1..19 digits, and the id it names; the file route serves nothing else.
 std::optional<int64_t> FileId(std::string_view name) {
     constexpr std::string_view kSuffix = ".json";
-    if (name.size() <= kSuffix.size() || name.substr(name.size() - kSuffix.size()) != kSuffix)
-        return std::nullopt;
+    if (name.size() <= kSuffix.size() || name.substr(name.size() - kSuffix.size()) != kSuffix) return std::nullopt;
     const std::string_view digits = name.substr(0, name.size() - kSuffix.size());
-    if (digits.empty() || digits.size() > 19)
-        return std::nullopt;
+    if (digits.empty() || digits.size() > 19) return std::nullopt;
     for (char c : digits) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
+        if (c < '0' || c > '9') return std::nullopt;
     }
     int64_t id = 0;
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
-    if (ec != std::errc() || end != digits.data() + digits.size())
-        return std::nullopt;
+    if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
     return id;
 }
 
 Route RouteOf(std::string_view path) {
-    if (path == kListPath || path == kListPath.substr(0, kListPath.size() - 1))
-        return Route::GhostList;
-    if (path.starts_with(kFilePrefix))
-        return Route::GhostFile;
-    if (path == kUploadPath)
-        return Route::Upload;
-    if (path.starts_with(kRandomPrefix))
-        return Route::RandomGhost;
-    if (path == "/healthz")
-        return Route::Health;
-    if (path == "/metrics")
-        return Route::Metrics;
+    if (path == kListPath || path == kListPath.substr(0, kListPath.size() - 1)) return Route::GhostList;
+    if (path.starts_with(kFilePrefix)) return Route::GhostFile;
+    if (path == kUploadPath) return Route::Upload;
+    if (path.starts_with(kRandomPrefix)) return Route::RandomGhost;
+    if (path == "/healthz") return Route::Health;
+    if (path == "/metrics") return Route::Metrics;
     return Route::Other;
 }
 
-std::string UploadAnswer(const std::string& ip, std::string_view res, const std::string& map,
-                         const std::string& nick, std::string_view error) {
+std::string UploadAnswer(const std::string& ip, std::string_view res, const std::string& map, const std::string& nick,
+                         std::string_view error) {
     echo::game::ResultGhostUpload answer;
     answer.ip = ip;
     answer.res = std::string(res);
@@ -112,8 +101,7 @@ std::string UploadAnswer(const std::string& ip, std::string_view res, const std:
 // Methods from clients go to the log only as a known word, so a log line never carries their text.
 std::string_view MethodWord(std::string_view method) {
     for (std::string_view known : {"GET", "POST", "HEAD", "PUT", "DELETE", "OPTIONS", "PATCH"}) {
-        if (method == known)
-            return known;
+        if (method == known) return known;
     }
     return method.empty() ? "-" : "OTHER";
 }
@@ -133,26 +121,21 @@ bool AcceptsGzip(std::string_view header) {
         header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
         const size_t semi = item.find(';');
         const std::string_view coding = Trim(item.substr(0, semi));
-        if (!EqualsIgnoreCase(coding, "gzip") && !EqualsIgnoreCase(coding, "x-gzip") &&
-            coding != "*")
-            continue;
+        if (!EqualsIgnoreCase(coding, "gzip") && !EqualsIgnoreCase(coding, "x-gzip") && coding != "*") continue;
         bool refused = false;
         if (semi != std::string_view::npos) {
             std::string_view params = item.substr(semi + 1);
             while (!params.empty()) {
                 const size_t next = params.find(';');
                 std::string_view param = Trim(params.substr(0, next));
-                params =
-                    next == std::string_view::npos ? std::string_view() : params.substr(next + 1);
+                params = next == std::string_view::npos ? std::string_view() : params.substr(next + 1);
                 if (param.size() >= 2 && (param[0] == 'q' || param[0] == 'Q') && param[1] == '=') {
                     std::string_view q = Trim(param.substr(2));
-                    refused =
-                        q.find_first_not_of("0.") == std::string_view::npos;  // q=0, q=0.0, ...
+                    refused = q.find_first_not_of("0.") == std::string_view::npos;  // q=0, q=0.0, ...
                 }
             }
         }
-        if (!refused)
-            return true;
+        if (!refused) return true;
     }
     return false;
 }
@@ -178,8 +161,7 @@ HttpResponse GhostService::Handle(const HttpRequest& request) {
                                      : request.rejectStatus == 503 ? "server_busy"
                                                                    : "bad_request");
             const std::string ip = options_.echoClientIp ? request.clientIp : std::string();
-            response = JsonAnswer(request.rejectStatus,
-                                  UploadAnswer(ip, "rejected", "", "", request.rejectReason));
+            response = JsonAnswer(request.rejectStatus, UploadAnswer(ip, "rejected", "", "", request.rejectReason));
         } else {
             response = JsonError(request.rejectStatus, request.rejectReason);
         }
@@ -191,17 +173,12 @@ HttpResponse GhostService::Handle(const HttpRequest& request) {
 }
 
 bool GhostService::NeedsDatabase(const HttpRequest& request, ghostd::Route route) {
-    if (request.rejectStatus != 0 || request.method != "GET")
-        return false;
-    if (route == Route::RandomGhost)
-        return true;
-    if (route != Route::GhostFile)
-        return false;
+    if (request.rejectStatus != 0 || request.method != "GET") return false;
+    if (route == Route::RandomGhost) return true;
+    if (route != Route::GhostFile) return false;
     const std::optional<int64_t> id = FileId(PathOf(request.target).substr(kFilePrefix.size()));
-    if (!id)
-        return false;
-    if (!AcceptsGzip(request.acceptEncoding) && plainTexts_.Get(*id))
-        return false;
+    if (!id) return false;
+    if (!AcceptsGzip(request.acceptEncoding) && plainTexts_.Get(*id)) return false;
     return !store_.CachedFile(*id);
 }
 
@@ -214,8 +191,7 @@ void GhostService::HandleAsync(HttpRequest request, HttpReply reply) {
             database_.Finish(token, response.status != 503);
             reply(std::move(response));
         };
-        if (storeQueue_->Submit(std::move(job)))
-            return;
+        if (storeQueue_->Submit(std::move(job))) return;
         database_.Forget(token);
         const auto start = std::chrono::steady_clock::now();
         metrics_.RecordRejection("store_busy");
@@ -240,29 +216,26 @@ void GhostService::HandleAsync(HttpRequest request, HttpReply reply) {
     summary.mapid = ghost.mapid;
     summary.nick = ghost.nick;
     const uint64_t token = database_.Begin();
-    store_.InsertAsync(std::move(ghost),
-                       [this, request = std::move(request), summary = std::move(summary), start,
-                        token, reply = std::move(reply)](echo::Result<GhostMeta> stored) {
-                           database_.Finish(token, stored.ok());
-                           HttpResponse response = UploadStored(request, summary, stored);
-                           Finish(request, Route::Upload, start, response);
-                           reply(std::move(response));
-                       });
+    store_.InsertAsync(std::move(ghost), [this, request = std::move(request), summary = std::move(summary), start,
+                                          token, reply = std::move(reply)](echo::Result<GhostMeta> stored) {
+        database_.Finish(token, stored.ok());
+        HttpResponse response = UploadStored(request, summary, stored);
+        Finish(request, Route::Upload, start, response);
+        reply(std::move(response));
+    });
 }
 
-void GhostService::Finish(const HttpRequest& request, ghostd::Route route,
-                          std::chrono::steady_clock::time_point start,
+void GhostService::Finish(const HttpRequest& request, ghostd::Route route, std::chrono::steady_clock::time_point start,
                           const HttpResponse& response) {
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     metrics_.RecordRequest(route, response.status, seconds);
     if (options_.accessLog) {
         char line[160];
         const std::string_view method = MethodWord(request.method);
         const std::string_view name = RouteName(route);
-        std::snprintf(line, sizeof line, "access %.*s %.*s %d %zu B %.2f ms",
-                      static_cast<int>(method.size()), method.data(), static_cast<int>(name.size()),
-                      name.data(), response.status, response.BodySize(), seconds * 1000.0);
+        std::snprintf(line, sizeof line, "access %.*s %.*s %d %zu B %.2f ms", static_cast<int>(method.size()),
+                      method.data(), static_cast<int>(name.size()), name.data(), response.status, response.BodySize(),
+                      seconds * 1000.0);
         echo::LogInfo(line);
     }
 }
@@ -274,8 +247,7 @@ HttpResponse GhostService::Dispatch(const HttpRequest& request, ghostd::Route& r
         case Route::GhostList:
             return get ? ServeList(request) : MethodNotAllowed("GET");
         case Route::GhostFile:
-            return get ? ServeFile(request, path.substr(kFilePrefix.size()))
-                       : MethodNotAllowed("GET");
+            return get ? ServeFile(request, path.substr(kFilePrefix.size())) : MethodNotAllowed("GET");
         case Route::Upload:
             return request.method == "POST" ? ServeUpload(request) : MethodNotAllowed("POST");
         case Route::RandomGhost:
@@ -303,8 +275,7 @@ std::shared_ptr<const GhostService::ListBodies> GhostService::CurrentList() {
     };
     thread_local Served served;
     const uint64_t version = store_.ListVersion();
-    if (served.service == instance_ && served.bodies && served.bodies->version == version)
-        return served.bodies;
+    if (served.service == instance_ && served.bodies && served.bodies->version == version) return served.bodies;
     std::shared_ptr<const ListBodies> bodies = BuildList();
     served = {instance_, bodies};
     return bodies;
@@ -314,8 +285,7 @@ std::shared_ptr<const GhostService::ListBodies> GhostService::BuildList() {
     std::shared_ptr<const ListSnapshot> snapshot = store_.List();
     {
         std::lock_guard lock(listMutex_);
-        if (list_ && snapshot && list_->version == snapshot->version)
-            return list_;
+        if (list_ && snapshot && list_->version == snapshot->version) return list_;
     }
     echo::game::ResultGetGhosts result;
     result.res = "ok";
@@ -326,8 +296,8 @@ std::shared_ptr<const GhostService::ListBodies> GhostService::BuildList() {
             doc._id = std::to_string(meta.id);
             doc.id = std::to_string(meta.id);
             doc.ip = "";  // addresses are kept for abuse handling only, never served
-            doc.dt = echo::game::FormatGhostDate(std::chrono::system_clock::time_point(
-                std::chrono::milliseconds(meta.uploadedAtMs)));
+            doc.dt = echo::game::FormatGhostDate(
+                std::chrono::system_clock::time_point(std::chrono::milliseconds(meta.uploadedAtMs)));
             doc.nick = meta.nick;
             doc.mapname = meta.mapname;
             doc.mapid = meta.mapid;
@@ -348,8 +318,7 @@ std::shared_ptr<const GhostService::ListBodies> GhostService::BuildList() {
     }
     std::lock_guard lock(listMutex_);
     // Two threads may build the same version at once; keep whichever is newest.
-    if (!list_ || list_->version <= bodies->version)
-        list_ = bodies;
+    if (!list_ || list_->version <= bodies->version) list_ = bodies;
     return list_;
 }
 
@@ -369,8 +338,7 @@ HttpResponse GhostService::ServeList(const HttpRequest& request) {
 HttpResponse GhostService::ServeFile(const HttpRequest& request, std::string_view name) {
     // The name is checked against the one shape the service makes; it never becomes a path.
     std::optional<int64_t> id = FileId(name);
-    if (!id)
-        return JsonError(404, "no such ghost file");
+    if (!id) return JsonError(404, "no such ghost file");
     const bool gzip = AcceptsGzip(request.acceptEncoding);
     HttpResponse response;
     response.varyAcceptEncoding = true;
@@ -384,15 +352,13 @@ HttpResponse GhostService::ServeFile(const HttpRequest& request, std::string_vie
     // What is in memory is served without asking the store's database at all.
     std::optional<ghostd::GhostFile> inMemory = store_.CachedFile(*id);
     echo::Result<std::optional<ghostd::GhostFile>> file =
-        inMemory ? echo::Result<std::optional<ghostd::GhostFile>>(std::move(inMemory))
-                 : store_.File(*id);
+        inMemory ? echo::Result<std::optional<ghostd::GhostFile>>(std::move(inMemory)) : store_.File(*id);
     if (!file.ok()) {
-        ErrorLog().Error("reading a ghost failed", "ghostd: reading ghost " + std::to_string(*id) +
-                                                       " failed: " + file.error().message);
+        ErrorLog().Error("reading a ghost failed",
+                         "ghostd: reading ghost " + std::to_string(*id) + " failed: " + file.error().message);
         return JsonError(503, "ghost store unavailable");
     }
-    if (!file.value() || !file.value()->gzip)
-        return JsonError(404, "no such ghost file");
+    if (!file.value() || !file.value()->gzip) return JsonError(404, "no such ghost file");
     if (gzip) {
         response.contentEncoding = "gzip";
         response.body = file.value()->gzip;
@@ -400,8 +366,7 @@ HttpResponse GhostService::ServeFile(const HttpRequest& request, std::string_vie
     }
     echo::Result<std::string> text = GzipDecompress(*file.value()->gzip);
     if (!text.ok()) {
-        echo::LogError("ghostd: ghost " + std::to_string(*id) +
-                       " is damaged: " + text.error().message);
+        echo::LogError("ghostd: ghost " + std::to_string(*id) + " is damaged: " + text.error().message);
         return JsonError(500, "stored ghost is damaged");
     }
     auto plain = std::make_shared<const std::string>(std::move(text.value()));
@@ -426,8 +391,7 @@ std::optional<HttpResponse> GhostService::CheckUpload(const HttpRequest& request
     if (!limiter_.Allow(request.clientIp)) {
         const int64_t waitMs = limiter_.RetryAfterMs(request.clientIp);
         HttpResponse response = refuse(429, "rate_limited", "too many uploads; try again later");
-        response.headers.emplace_back("Retry-After",
-                                      std::to_string(std::max<int64_t>(1, (waitMs + 999) / 1000)));
+        response.headers.emplace_back("Retry-After", std::to_string(std::max<int64_t>(1, (waitMs + 999) / 1000)));
         return response;
     }
     // The game sends its uploads gzip-compressed; plain bodies are still taken.
@@ -436,8 +400,7 @@ std::optional<HttpResponse> GhostService::CheckUpload(const HttpRequest& request
     const std::string_view encoding = Trim(request.contentEncoding);
     if (EqualsIgnoreCase(encoding, "gzip") || EqualsIgnoreCase(encoding, "x-gzip")) {
         bool tooLarge = false;
-        echo::Result<std::string> text =
-            GzipDecompress(request.body, options_.upload.maxBodyBytes, &tooLarge);
+        echo::Result<std::string> text = GzipDecompress(request.body, options_.upload.maxBodyBytes, &tooLarge);
         if (!text.ok()) {
             return tooLarge ? refuse(413, "body_too_large", "request body too large")
                             : refuse(400, "bad_encoding", "request body is not valid gzip");
@@ -448,9 +411,7 @@ std::optional<HttpResponse> GhostService::CheckUpload(const HttpRequest& request
         return refuse(415, "bad_content_encoding", "Content-Encoding must be gzip or identity");
     }
     UploadVerdict verdict = ValidateUpload(*body, options_.upload);
-    if (!verdict.ok)
-        return refuse(verdict.rejection.status, verdict.rejection.reason,
-                      verdict.rejection.message);
+    if (!verdict.ok) return refuse(verdict.rejection.status, verdict.rejection.reason, verdict.rejection.message);
     ghost = std::move(verdict.ghost);
     ghost.clientIp = request.clientIp;
     return std::nullopt;
@@ -460,19 +421,16 @@ HttpResponse GhostService::UploadStored(const HttpRequest& request, const NewGho
                                         const echo::Result<GhostMeta>& stored) {
     const std::string ip = options_.echoClientIp ? request.clientIp : std::string();
     if (!stored.ok()) {
-        ErrorLog().Error("storing an upload failed",
-                         "ghostd: storing an upload failed: " + stored.error().message);
+        ErrorLog().Error("storing an upload failed", "ghostd: storing an upload failed: " + stored.error().message);
         metrics_.RecordRejection("store_failed");
-        return JsonAnswer(503, UploadAnswer(ip, "error", ghost.mapid, ghost.nick,
-                                            "the ghost could not be stored"));
+        return JsonAnswer(503, UploadAnswer(ip, "error", ghost.mapid, ghost.nick, "the ghost could not be stored"));
     }
     return JsonAnswer(200, UploadAnswer(ip, "ok", ghost.mapid, ghost.nick, ""));
 }
 
 HttpResponse GhostService::ServeUpload(const HttpRequest& request) {
     NewGhost ghost;
-    if (std::optional<HttpResponse> refused = CheckUpload(request, ghost))
-        return std::move(*refused);
+    if (std::optional<HttpResponse> refused = CheckUpload(request, ghost)) return std::move(*refused);
     NewGhost summary;
     summary.mapid = ghost.mapid;
     summary.nick = ghost.nick;
@@ -481,12 +439,10 @@ HttpResponse GhostService::ServeUpload(const HttpRequest& request) {
 }
 
 HttpResponse GhostService::ServeRandom(std::string_view mapid) {
-    if (!IsSafeName(mapid, options_.upload.maxIdChars))
-        return JsonError(404, "no ghosts for this level");
+    if (!IsSafeName(mapid, options_.upload.maxIdChars)) return JsonError(404, "no ghosts for this level");
     echo::Result<std::optional<ghostd::GhostFile>> file = store_.Random(std::string(mapid));
     if (!file.ok()) {
-        ErrorLog().Error("random ghost failed",
-                         "ghostd: random ghost failed: " + file.error().message);
+        ErrorLog().Error("random ghost failed", "ghostd: random ghost failed: " + file.error().message);
         return JsonError(503, "ghost store unavailable");
     }
     if (!file.value() || !file.value()->gzip) {
@@ -495,8 +451,7 @@ HttpResponse GhostService::ServeRandom(std::string_view mapid) {
     const GhostMeta& meta = file.value()->meta;
     echo::Result<std::string> text = GzipDecompress(*file.value()->gzip);
     if (!text.ok()) {
-        echo::LogError("ghostd: ghost " + std::to_string(meta.id) +
-                       " is damaged: " + text.error().message);
+        echo::LogError("ghostd: ghost " + std::to_string(meta.id) + " is damaged: " + text.error().message);
         return JsonError(500, "stored ghost is damaged");
     }
     echo::game::GetGhostPayload payload;
@@ -516,8 +471,8 @@ HttpResponse GhostService::ServeRandom(std::string_view mapid) {
 HttpResponse GhostService::Health() {
     // From memory only: a health check must answer while the database does not.
     const bool degraded = database_.Degraded(options_.databaseStallSeconds);
-    return JsonAnswer(200, "{\"status\":\"ok\",\"ghosts\":" + std::to_string(store_.Count()) +
-                               ",\"database\":\"" + (degraded ? "degraded" : "ok") + "\"}");
+    return JsonAnswer(200, "{\"status\":\"ok\",\"ghosts\":" + std::to_string(store_.Count()) + ",\"database\":\"" +
+                               (degraded ? "degraded" : "ok") + "\"}");
 }
 
 HttpResponse GhostService::MetricsPage() {

@@ -58,10 +58,9 @@ private:
     HttpResponse ServeUpload(const HttpRequest& request);
     // Checks an upload; an answer when it is refused, else the ghost to store in ghost.
     std::optional<HttpResponse> CheckUpload(const HttpRequest& request, NewGhost& ghost);
-    HttpResponse UploadStored(const HttpRequest& request, const NewGhost& ghost,
-                              const echo::Result<GhostMeta>& stored);
-    void Finish(const HttpRequest& request, Route route,
-                std::chrono::steady_clock::time_point start, const HttpResponse& response);
+    HttpResponse UploadStored(const HttpRequest& request, const NewGhost& ghost, const echo::Result<GhostMeta>& stored);
+    void Finish(const HttpRequest& request, Route route, std::chrono::steady_clock::time_point start,
+                const HttpResponse& response);
     HttpResponse ServeRandom(std::string_view mapid);
     HttpResponse Health();
     HttpResponse MetricsPage();

@@ -47,8 +47,7 @@ std::string ToString(beast::string_view view) {
 }
 
 std::chrono::steady_clock::duration Seconds(double seconds) {
-    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(seconds));
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 class Session;
@@ -117,8 +116,7 @@ struct HttpServer::Impl {
         std::lock_guard lock(addressMutex);
         int& count = perAddress[ip];
         if (count >= options.maxConnectionsPerAddress) {
-            if (count == 0)
-                perAddress.erase(ip);
+            if (count == 0) perAddress.erase(ip);
             return false;
         }
         ++count;
@@ -127,15 +125,13 @@ struct HttpServer::Impl {
     void ReleaseAddress(const std::string& ip) {
         std::lock_guard lock(addressMutex);
         auto it = perAddress.find(ip);
-        if (it != perAddress.end() && --it->second <= 0)
-            perAddress.erase(it);
+        if (it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
     }
     // Reserves bytes of body memory; false when that would pass the server-wide cap.
     bool ReserveBody(size_t bytes) {
         size_t held = bodyBytes.load();
         do {
-            if (held + bytes > options.bodyMemoryBytes)
-                return false;
+            if (held + bytes > options.bodyMemoryBytes) return false;
         } while (!bodyBytes.compare_exchange_weak(held, held + bytes));
         return true;
     }
@@ -154,8 +150,7 @@ public:
         // Chunk extensions share the header's budget; a request passing it is refused as 431.
         chunkHeader_ = [this](std::uint64_t, beast::string_view extensions, beast::error_code& ec) {
             extensionBytes_ += extensions.size();
-            if (headerBytes_ + extensionBytes_ > impl_.options.headerLimitBytes)
-                ec = http::error::header_limit;
+            if (headerBytes_ + extensionBytes_ > impl_.options.headerLimitBytes) ec = http::error::header_limit;
         };
     }
 
@@ -164,8 +159,7 @@ public:
     void Run() {
         worker_.sessions.insert(this);
         Arm(impl_.options.handshakeTimeoutSeconds);
-        stream_.async_handshake(
-            [self = shared_from_this()](beast::error_code ec) { self->OnHandshake(ec); });
+        stream_.async_handshake([self = shared_from_this()](beast::error_code ec) { self->OnHandshake(ec); });
     }
 
     // Called on this session's thread when the server stops: a connection that waits for its next
@@ -173,8 +167,7 @@ public:
     void OnStop() {
         if (state_ == State::Handshake) {
             Close();
-        } else if (state_ == State::WaitRequest && parser_ && !parser_->got_some() &&
-                   buffer_.size() == 0) {
+        } else if (state_ == State::WaitRequest && parser_ && !parser_->got_some() && buffer_.size() == 0) {
             Close();
         }
     }
@@ -182,8 +175,7 @@ public:
     // Called by the loop's sweep: closes the connection when its step has outlasted its time-out.
     // A request being handled is bounded by the server itself, so its time does not count.
     void CloseIfLate(std::chrono::steady_clock::time_point now) {
-        if (now >= deadline_ && state_ != State::Handling)
-            Close();
+        if (now >= deadline_ && state_ != State::Handling) Close();
     }
 
     // Called on this session's thread when the shutdown grace period has passed: a request still
@@ -191,14 +183,11 @@ public:
     // hears 200 for a commit that may not happen; any other connection closes.
     void OnDeadline() {
         if (state_ != State::Handling) {
-            if (state_ != State::Writing)
-                Close();
+            if (state_ != State::Writing) Close();
             return;
         }
-        if (!replied_ || replied_->exchange(true))
-            return;  // its answer is already on the way
-        if (guard_)
-            guard_->reset();
+        if (!replied_ || replied_->exchange(true)) return;  // its answer is already on the way
+        if (guard_) guard_->reset();
         // The routes word the refusal (an upload hears it in the upload answer's shape).
         HttpRequest request;
         request.method = handledMethod_;
@@ -209,8 +198,7 @@ public:
         std::optional<HttpResponse> answer;
         try {
             impl_.handler(std::move(request), [&answer](HttpResponse r) { answer = std::move(r); });
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         if (!answer) {
             answer.emplace();
             answer->status = 503;
@@ -230,17 +218,14 @@ private:
     void Arm(double seconds) { deadline_ = std::chrono::steady_clock::now() + Seconds(seconds); }
 
     void OnHandshake(beast::error_code ec) {
-        if (ec)
-            return Close();
+        if (ec) return Close();
         ReadRequest();
     }
 
     void ReadRequest() {
-        if (impl_.stopping.load())
-            return Close();
+        if (impl_.stopping.load()) return Close();
         // Between requests the read buffer keeps no more than a small one's room.
-        if (buffer_.size() == 0 && buffer_.capacity() > kIdleBufferBytes)
-            buffer_.shrink_to_fit();
+        if (buffer_.size() == 0 && buffer_.capacity() > kIdleBufferBytes) buffer_.shrink_to_fit();
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(impl_.options.headerLimitBytes));
         parser_->body_limit(impl_.options.bodyLimitBytes);
@@ -257,31 +242,25 @@ private:
     }
 
     void OnHeader(beast::error_code ec) {
-        if (state_ == State::Closed)
-            return;
+        if (state_ == State::Closed) return;
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
             return Reject(431, "request header too large");
         // A declared length over the limit is refused as soon as the header is read.
-        if (ec == http::error::body_limit)
-            return Reject(413, "request body too large");
-        if (ec == http::error::end_of_stream || ec == asio::error::operation_aborted ||
-            ec == beast::error::timeout || !parser_->got_some()) {
+        if (ec == http::error::body_limit) return Reject(413, "request body too large");
+        if (ec == http::error::end_of_stream || ec == asio::error::operation_aborted || ec == beast::error::timeout ||
+            !parser_->got_some()) {
             return Close();
         }
-        if (ec)
-            return Reject(400, "malformed request");
+        if (ec) return Reject(400, "malformed request");
         const auto& header = parser_->get();
-        if (auto length = parser_->content_length();
-            length && *length > impl_.options.bodyLimitBytes) {
+        if (auto length = parser_->content_length(); length && *length > impl_.options.bodyLimitBytes) {
             return Reject(413, "request body too large");
         }
         Arm(impl_.options.readTimeoutSeconds);
-        if (parser_->is_done())
-            return Handle();
+        if (parser_->is_done()) return Handle();
         // The body's bytes count against the server-wide cap until the routes have taken them.
-        const size_t reserve = parser_->content_length()
-                                   ? static_cast<size_t>(*parser_->content_length())
-                                   : impl_.options.bodyLimitBytes;
+        const size_t reserve =
+            parser_->content_length() ? static_cast<size_t>(*parser_->content_length()) : impl_.options.bodyLimitBytes;
         if (!impl_.ReserveBody(reserve)) {
             retryAfter_ = true;
             return Reject(503, "the server is receiving too many uploads; try again");
@@ -291,12 +270,10 @@ private:
             // Clients that ask first would otherwise wait a second before sending the body.
             continue_.emplace(http::status::continue_, header.version());
             state_ = State::Writing;
-            http::async_write(stream_, *continue_,
-                              [self = shared_from_this()](beast::error_code wec, size_t) {
-                                  if (wec)
-                                      return self->Close();
-                                  self->ReadBody();
-                              });
+            http::async_write(stream_, *continue_, [self = shared_from_this()](beast::error_code wec, size_t) {
+                if (wec) return self->Close();
+                self->ReadBody();
+            });
             return;
         }
         ReadBody();
@@ -304,24 +281,20 @@ private:
 
     void ReadBody() {
         state_ = State::ReadBody;
-        http::async_read(
-            stream_, buffer_, *parser_,
-            [self = shared_from_this()](beast::error_code ec, size_t) { self->OnBody(ec); });
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code ec, size_t) { self->OnBody(ec); });
     }
 
     void OnBody(beast::error_code ec) {
-        if (state_ == State::Closed)
-            return;
-        if (ec == http::error::body_limit)
-            return Reject(413, "request body too large");
+        if (state_ == State::Closed) return;
+        if (ec == http::error::body_limit) return Reject(413, "request body too large");
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
             return Reject(431, "request header too large");
-        if (ec == asio::error::operation_aborted || ec == beast::error::timeout ||
-            ec == http::error::end_of_stream || ec == http::error::partial_message) {
+        if (ec == asio::error::operation_aborted || ec == beast::error::timeout || ec == http::error::end_of_stream ||
+            ec == http::error::partial_message) {
             return Close();
         }
-        if (ec)
-            return Reject(400, "malformed request");
+        if (ec) return Reject(400, "malformed request");
         if (parser_->chunked() && FieldBytes() + extensionBytes_ > impl_.options.headerLimitBytes)
             return Reject(431, "request header too large");
         Handle();
@@ -330,22 +303,19 @@ private:
     // The header and trailer lines of the request as received (trailers join the header fields).
     size_t FieldBytes() {
         size_t bytes = 0;
-        for (const auto& field : parser_->get())
-            bytes += field.name_string().size() + field.value().size() + 4;
+        for (const auto& field : parser_->get()) bytes += field.name_string().size() + field.value().size() + 4;
         return bytes;
     }
 
     void ReleaseBody() {
-        if (bodyReserved_ != 0)
-            impl_.bodyBytes.fetch_sub(bodyReserved_);
+        if (bodyReserved_ != 0) impl_.bodyBytes.fetch_sub(bodyReserved_);
         bodyReserved_ = 0;
     }
 
     HttpRequest MakeRequest() {
         HttpRequest request;
         request.clientIp = clientIp_;
-        if (!parser_)
-            return request;
+        if (!parser_) return request;
         auto& message = parser_->get();
         request.method = ToString(message.method_string());
         request.target = ToString(message.target());
@@ -353,8 +323,7 @@ private:
         request.contentEncoding = ToString(message[http::field::content_encoding]);
         auto type = message.find(http::field::content_type);
         request.hasContentType = type != message.end();
-        if (request.hasContentType)
-            request.contentType = ToString(type->value());
+        if (request.hasContentType) request.contentType = ToString(type->value());
         return request;
     }
 
@@ -376,8 +345,7 @@ private:
         keepAlive_ = false;
         rejected_ = true;
         // What the parser holds of a refused body is of no use any more.
-        if (parser_)
-            parser_->get().body().clear();
+        if (parser_) parser_->get().body().clear();
         ReleaseBody();
         Respond(std::move(request));
     }
@@ -385,14 +353,13 @@ private:
     void Respond(HttpRequest request) {
         state_ = State::Handling;
         // The loop must not run out of work while the answer is on its way from another thread.
-        auto guard = std::make_shared<asio::executor_work_guard<asio::io_context::executor_type>>(
-            worker_.ioc.get_executor());
+        auto guard =
+            std::make_shared<asio::executor_work_guard<asio::io_context::executor_type>>(worker_.ioc.get_executor());
         auto replied = std::make_shared<std::atomic<bool>>(false);
         guard_ = guard;
         replied_ = replied;
         HttpReply reply = [self = shared_from_this(), guard, replied](HttpResponse answer) {
-            if (replied->exchange(true))
-                return;
+            if (replied->exchange(true)) return;
             asio::dispatch(self->worker_.ioc, [self, guard, answer = std::move(answer)]() mutable {
                 self->Write(std::move(answer));
                 guard->reset();
@@ -412,12 +379,10 @@ private:
     }
 
     void Write(HttpResponse answer) {
-        if (state_ == State::Closed)
-            return;
+        if (state_ == State::Closed) return;
         guard_.reset();
         replied_.reset();
-        if (impl_.stopping.load())
-            keepAlive_ = false;
+        if (impl_.stopping.load()) keepAlive_ = false;
         body_ = answer.body;
         const size_t bodySize = answer.BodySize();
         // The header lines are written here, not through the HTTP library's serializer: a small
@@ -425,27 +390,21 @@ private:
         wire_.clear();
         AppendAnswerHead(wire_, answer, {keepAlive_, retryAfter_});
         const bool small = bodySize <= kInlineBodyBytes;
-        if (small && bodySize != 0)
-            wire_.append(*body_);
+        if (small && bodySize != 0) wire_.append(*body_);
         const std::array<asio::const_buffer, 2> buffers = {
             asio::buffer(wire_), small || !body_ ? asio::const_buffer() : asio::buffer(*body_)};
         state_ = State::Writing;
         Arm(impl_.options.readTimeoutSeconds);
-        asio::async_write(
-            stream_, buffers,
-            [self = shared_from_this()](beast::error_code ec, size_t) { self->OnWrite(ec); });
+        asio::async_write(stream_, buffers,
+                          [self = shared_from_this()](beast::error_code ec, size_t) { self->OnWrite(ec); });
     }
 
     void OnWrite(beast::error_code ec) {
-        if (state_ == State::Closed)
-            return;
+        if (state_ == State::Closed) return;
         body_.reset();
-        if (wire_.capacity() > kIdleBufferBytes)
-            std::string().swap(wire_);
-        if (!ec && rejected_)
-            return Linger();
-        if (ec || !keepAlive_)
-            return Close();
+        if (wire_.capacity() > kIdleBufferBytes) std::string().swap(wire_);
+        if (!ec && rejected_) return Linger();
+        if (ec || !keepAlive_) return Close();
         firstRequest_ = false;
         ReadRequest();
     }
@@ -461,21 +420,17 @@ private:
     }
 
     void Drain() {
-        if (!drain_)
-            drain_ = std::make_unique<std::array<char, 16 * 1024>>();
+        if (!drain_) drain_ = std::make_unique<std::array<char, 16 * 1024>>();
         stream_.socket().async_read_some(asio::buffer(*drain_),
                                          [self = shared_from_this()](beast::error_code ec, size_t) {
-                                             if (self->state_ != State::Lingering)
-                                                 return;
-                                             if (ec)
-                                                 return self->Close();
+                                             if (self->state_ != State::Lingering) return;
+                                             if (ec) return self->Close();
                                              self->Drain();
                                          });
     }
 
     void Close() {
-        if (state_ == State::Closed)
-            return;
+        if (state_ == State::Closed) return;
         state_ = State::Closed;
         beast::error_code ec;
         auto& socket = stream_.socket();
@@ -485,8 +440,7 @@ private:
     }
 
     void Forget() {
-        if (forgotten_)
-            return;
+        if (forgotten_) return;
         forgotten_ = true;
         worker_.sessions.erase(this);
         ReleaseBody();
@@ -525,38 +479,32 @@ private:
 // One timer per loop instead of one per connection step. It stops once the server stops and its
 // connections are gone, so that the loop can end.
 void HttpServer::Impl::Sweep(Worker& worker) {
-    const double shortest = std::min({options.handshakeTimeoutSeconds, options.readTimeoutSeconds,
-                                      options.idleTimeoutSeconds, kLingerSeconds});
+    const double shortest = std::min(
+        {options.handshakeTimeoutSeconds, options.readTimeoutSeconds, options.idleTimeoutSeconds, kLingerSeconds});
     worker.sweep.expires_after(Seconds(std::clamp(shortest / 4, 0.01, 0.25)));
     worker.sweep.async_wait([this, &worker](beast::error_code ec) {
-        if (ec)
-            return;
+        if (ec) return;
         const auto now = std::chrono::steady_clock::now();
         std::vector<Session*> sessions(worker.sessions.begin(), worker.sessions.end());
         for (Session* s : sessions) {
-            if (worker.sessions.count(s))
-                s->CloseIfLate(now);
+            if (worker.sessions.count(s)) s->CloseIfLate(now);
         }
-        if (stopping.load() && worker.sessions.empty())
-            return;
+        if (stopping.load() && worker.sessions.empty()) return;
         Sweep(worker);
     });
 }
 
 void HttpServer::Impl::Accept(Worker& worker) {
-    worker.acceptor->async_accept(
-        worker.ioc, [this, &worker](beast::error_code ec, tcp::socket socket) {
-            if (ec) {
-                if (ec == asio::error::operation_aborted || !worker.acceptor->is_open())
-                    return;
-                return OnAcceptError(worker, ec);
-            }
-            worker.acceptBackoffSeconds = 0;
-            if (stopping.load())
-                return;
-            Admit(worker, std::move(socket));
-            Accept(worker);
-        });
+    worker.acceptor->async_accept(worker.ioc, [this, &worker](beast::error_code ec, tcp::socket socket) {
+        if (ec) {
+            if (ec == asio::error::operation_aborted || !worker.acceptor->is_open()) return;
+            return OnAcceptError(worker, ec);
+        }
+        worker.acceptBackoffSeconds = 0;
+        if (stopping.load()) return;
+        Admit(worker, std::move(socket));
+        Accept(worker);
+    });
 }
 
 // Out of descriptors (or kernel memory), accepting again at once would fail at once: the loop
@@ -569,27 +517,22 @@ void HttpServer::Impl::OnAcceptError(Worker& worker, const beast::error_code& ec
     const bool exhausted = ec.category() == boost::system::system_category() &&
                            (code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM);
     if (exhausted) {
-        worker.acceptBackoffSeconds =
-            worker.acceptBackoffSeconds == 0
-                ? kAcceptBackoffFirst
-                : std::min(worker.acceptBackoffSeconds * 2, kAcceptBackoffMost);
+        worker.acceptBackoffSeconds = worker.acceptBackoffSeconds == 0
+                                          ? kAcceptBackoffFirst
+                                          : std::min(worker.acceptBackoffSeconds * 2, kAcceptBackoffMost);
     }
     if (now - worker.acceptLogAt >= kAcceptLogInterval) {
-        echo::LogWarning("ghostd: accept failed: " + ec.message() + " (" +
-                         std::to_string(worker.acceptErrorsUnlogged) +
+        echo::LogWarning("ghostd: accept failed: " + ec.message() + " (" + std::to_string(worker.acceptErrorsUnlogged) +
                          (worker.acceptErrorsUnlogged == 1 ? " time" : " times") +
                          " since the last report); pausing new connections for " +
-                         std::to_string(static_cast<int>(worker.acceptBackoffSeconds * 1000)) +
-                         " ms");
+                         std::to_string(static_cast<int>(worker.acceptBackoffSeconds * 1000)) + " ms");
         worker.acceptLogAt = now;
         worker.acceptErrorsUnlogged = 0;
     }
-    if (!exhausted)
-        return Accept(worker);
+    if (!exhausted) return Accept(worker);
     worker.acceptPause.expires_after(Seconds(worker.acceptBackoffSeconds));
     worker.acceptPause.async_wait([this, &worker](beast::error_code waitError) {
-        if (!waitError && !stopping.load() && worker.acceptor->is_open())
-            Accept(worker);
+        if (!waitError && !stopping.load() && worker.acceptor->is_open()) Accept(worker);
     });
 }
 
@@ -613,8 +556,7 @@ void HttpServer::Impl::Admit(Worker& worker, tcp::socket socket) {
     std::make_shared<Session>(*this, worker, std::move(socket), std::move(ip))->Run();
 }
 
-HttpServer::HttpServer(HttpServerOptions options, HttpHandler handler)
-    : impl_(std::make_unique<Impl>()) {
+HttpServer::HttpServer(HttpServerOptions options, HttpHandler handler) : impl_(std::make_unique<Impl>()) {
     impl_->options = std::move(options);
     impl_->handler = std::move(handler);
 }
@@ -625,8 +567,7 @@ HttpServer::~HttpServer() {
 
 echo::Result<void> HttpServer::Start() {
     Impl& impl = *impl_;
-    if (impl.started)
-        return echo::Error{"http server: already started"};
+    if (impl.started) return echo::Error{"http server: already started"};
     const HttpServerOptions& o = impl.options;
 
     beast::error_code ec;
@@ -637,24 +578,17 @@ echo::Result<void> HttpServer::Start() {
     // A connection gives back its record buffers while it has nothing to read or write, so that
     // thousands of idle or slow connections do not hold 30 KB each.
     SSL_CTX_set_mode(impl.ssl.native_handle(), SSL_MODE_RELEASE_BUFFERS);
-    impl.ssl.set_options(
-        asio::ssl::context::default_workarounds | asio::ssl::context::single_dh_use, ec);
+    impl.ssl.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::single_dh_use, ec);
     impl.ssl.use_certificate_chain_file(o.certFile, ec);
-    if (ec)
-        return echo::Error{"http server: cannot load certificate " + o.certFile + ": " +
-                           ec.message()};
+    if (ec) return echo::Error{"http server: cannot load certificate " + o.certFile + ": " + ec.message()};
     impl.ssl.use_private_key_file(o.keyFile, asio::ssl::context::pem, ec);
-    if (ec)
-        return echo::Error{"http server: cannot load key " + o.keyFile + ": " + ec.message()};
+    if (ec) return echo::Error{"http server: cannot load key " + o.keyFile + ": " + ec.message()};
 
-    asio::ip::address address =
-        asio::ip::make_address(o.host == "localhost" ? "127.0.0.1" : o.host, ec);
-    if (ec)
-        return echo::Error{"http server: bad listen address '" + o.host + "' (give an IP address)"};
+    asio::ip::address address = asio::ip::make_address(o.host == "localhost" ? "127.0.0.1" : o.host, ec);
+    if (ec) return echo::Error{"http server: bad listen address '" + o.host + "' (give an IP address)"};
 
     int threads = o.threads > 0 ? o.threads : static_cast<int>(std::thread::hardware_concurrency());
-    if (threads < 1)
-        threads = 1;
+    if (threads < 1) threads = 1;
     uint16_t port = o.port;
     if (port != 0) {
         // Every loop binds the port with SO_REUSEPORT, which would also let this server join the
@@ -664,13 +598,11 @@ echo::Result<void> HttpServer::Start() {
         tcp::acceptor probe(probeContext);
         const tcp::endpoint endpoint(address, port);
         probe.open(endpoint.protocol(), ec);
-        if (!ec)
-            probe.set_option(asio::socket_base::reuse_address(true), ec);
-        if (!ec)
-            probe.bind(endpoint, ec);
+        if (!ec) probe.set_option(asio::socket_base::reuse_address(true), ec);
+        if (!ec) probe.bind(endpoint, ec);
         if (ec) {
-            return echo::Error{"http server: cannot listen on " + o.host + ":" +
-                               std::to_string(port) + ": " + ec.message()};
+            return echo::Error{"http server: cannot listen on " + o.host + ":" + std::to_string(port) + ": " +
+                               ec.message()};
         }
     }
     for (int i = 0; i < threads; ++i) {
@@ -679,17 +611,13 @@ echo::Result<void> HttpServer::Start() {
         tcp::endpoint endpoint(address, port);
         auto& acceptor = *worker->acceptor;
         acceptor.open(endpoint.protocol(), ec);
-        if (!ec)
-            acceptor.set_option(asio::socket_base::reuse_address(true), ec);
-        if (!ec)
-            acceptor.set_option(ReusePort(true), ec);
-        if (!ec)
-            acceptor.bind(endpoint, ec);
-        if (!ec)
-            acceptor.listen(asio::socket_base::max_listen_connections, ec);
+        if (!ec) acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+        if (!ec) acceptor.set_option(ReusePort(true), ec);
+        if (!ec) acceptor.bind(endpoint, ec);
+        if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
         if (ec) {
-            return echo::Error{"http server: cannot listen on " + o.host + ":" +
-                               std::to_string(port) + ": " + ec.message()};
+            return echo::Error{"http server: cannot listen on " + o.host + ":" + std::to_string(port) + ": " +
+                               ec.message()};
         }
         port = acceptor.local_endpoint().port();
         impl.workers.push_back(std::move(worker));
@@ -740,8 +668,7 @@ int HttpServer::OpenConnections() const {
 void HttpServer::Stop() {
     Impl& impl = *impl_;
     std::lock_guard stopLock(impl.stopMutex);
-    if (!impl.started || impl.stopped)
-        return;
+    if (!impl.started || impl.stopped) return;
     impl.stopped = true;
     impl.stopping = true;
     for (auto& worker : impl.workers) {
@@ -751,10 +678,8 @@ void HttpServer::Stop() {
             w->acceptor->close(ec);
             w->acceptPause.cancel();
             std::vector<Session*> sessions(w->sessions.begin(), w->sessions.end());
-            for (Session* s : sessions)
-                s->OnStop();
-            if (w->sessions.empty())
-                w->sweep.cancel();
+            for (Session* s : sessions) s->OnStop();
+            if (w->sessions.empty()) w->sweep.cancel();
         });
     }
     {
@@ -770,20 +695,17 @@ void HttpServer::Stop() {
                 asio::post(w->ioc, [w] {
                     w->acceptPause.cancel();
                     std::vector<Session*> sessions(w->sessions.begin(), w->sessions.end());
-                    for (Session* s : sessions)
-                        s->OnDeadline();
+                    for (Session* s : sessions) s->OnDeadline();
                 });
             }
             // The last answers get a moment to go out; then the loops end whatever is left.
             if (!impl.doneCv.wait_for(lock, Seconds(kShutdownAnswerSeconds), allDone)) {
-                for (auto& worker : impl.workers)
-                    worker->ioc.stop();
+                for (auto& worker : impl.workers) worker->ioc.stop();
             }
         }
     }
     for (auto& worker : impl.workers) {
-        if (worker->thread.joinable())
-            worker->thread.join();
+        if (worker->thread.joinable()) worker->thread.join();
     }
     // The loops stay (stopped) until the server goes, so an answer that arrives late after a forced
     // stop is queued on a loop that still exists and simply never runs.

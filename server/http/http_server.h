@@ -24,11 +24,10 @@ struct HttpServerOptions {
     std::string keyFile;                 // PEM private key
     double handshakeTimeoutSeconds = 5;  // a new connection must finish its TLS handshake in this
     double readTimeoutSeconds = 10;      // a started request must arrive within this
-    double idleTimeoutSeconds =
-        30;                      // a kept-alive connection with no new request closes after this
-    int maxConnections = 10000;  // connections beyond this are closed at once
-    int maxConnectionsPerAddress = 64;  // connections from one client address beyond this, too
-    size_t bodyLimitBytes = 1 << 20;    // larger request bodies are answered 413
+    double idleTimeoutSeconds = 30;      // a kept-alive connection with no new request closes after this
+    int maxConnections = 10000;          // connections beyond this are closed at once
+    int maxConnectionsPerAddress = 64;   // connections from one client address beyond this, too
+    size_t bodyLimitBytes = 1 << 20;     // larger request bodies are answered 413
     // Header lines, chunk extensions and trailer lines of one request together; beyond it 431.
     // At most 65000 (a longer line could not be held as one field).
     size_t headerLimitBytes = 16 << 10;

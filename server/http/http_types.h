@@ -13,10 +13,10 @@ namespace ghostd {
 
 /// One HTTP request as the routes see it.
 struct HttpRequest {
-    std::string method;          // "GET", "POST", ...
-    std::string target;          // the request target exactly as sent, e.g. "/ghost/12.json?x=1"
-    std::string acceptEncoding;  // the Accept-Encoding header, "" when absent
-    std::string contentType;     // the Content-Type header, "" when absent
+    std::string method;           // "GET", "POST", ...
+    std::string target;           // the request target exactly as sent, e.g. "/ghost/12.json?x=1"
+    std::string acceptEncoding;   // the Accept-Encoding header, "" when absent
+    std::string contentType;      // the Content-Type header, "" when absent
     std::string contentEncoding;  // the Content-Encoding header, "" when absent
     bool hasContentType = false;
     std::string body;
@@ -33,8 +33,7 @@ struct HttpResponse {
     std::string contentType = "application/json";
     std::string contentEncoding;  // "gzip" or ""
     bool varyAcceptEncoding = false;
-    std::vector<std::pair<std::string, std::string>>
-        headers;  // further headers (e.g. Allow, Retry-After)
+    std::vector<std::pair<std::string, std::string>> headers;  // further headers (e.g. Allow, Retry-After)
     std::shared_ptr<const std::string> body;
 
     /// Sets the body from a text value.

@@ -33,28 +33,22 @@ void Metrics::RecordRequest(Route route, int status, double seconds) {
     const int slot = std::clamp(status, kMinStatus, kMaxStatus) - kMinStatus;
     r.byStatus[static_cast<size_t>(slot)].fetch_add(1, std::memory_order_relaxed);
     size_t bucket = 0;
-    while (bucket < kBuckets.size() && seconds > kBuckets[bucket])
-        ++bucket;
+    while (bucket < kBuckets.size() && seconds > kBuckets[bucket]) ++bucket;
     r.buckets[bucket].fetch_add(1, std::memory_order_relaxed);
     r.count.fetch_add(1, std::memory_order_relaxed);
-    r.sumMicros.fetch_add(static_cast<uint64_t>(std::max(0.0, seconds) * 1e6),
-                          std::memory_order_relaxed);
+    r.sumMicros.fetch_add(static_cast<uint64_t>(std::max(0.0, seconds) * 1e6), std::memory_order_relaxed);
 }
 
 void Metrics::RecordRejection(std::string_view reason) {
     std::lock_guard lock(rejectionMutex_);
     auto it = rejections_.find(reason);
-    if (it == rejections_.end())
-        it = rejections_.emplace(std::string(reason), 0).first;
+    if (it == rejections_.end()) it = rejections_.emplace(std::string(reason), 0).first;
     ++it->second;
 }
 
 uint64_t Metrics::Requests(Route route, int status) const {
-    if (status < kMinStatus || status > kMaxStatus)
-        return 0;
-    return routes_[static_cast<size_t>(route)]
-        .byStatus[static_cast<size_t>(status - kMinStatus)]
-        .load();
+    if (status < kMinStatus || status > kMaxStatus) return 0;
+    return routes_[static_cast<size_t>(route)].byStatus[static_cast<size_t>(status - kMinStatus)].load();
 }
 
 uint64_t Metrics::Rejections(std::string_view reason) const {
@@ -71,12 +65,9 @@ std::string Metrics::Render(int64_t storedGhosts, int openConnections) const {
     for (size_t r = 0; r < kRoutes; ++r) {
         const std::string_view name = RouteName(static_cast<Route>(r));
         for (int s = 0; s < kStatusSlots; ++s) {
-            const uint64_t n =
-                routes_[r].byStatus[static_cast<size_t>(s)].load(std::memory_order_relaxed);
-            if (n == 0)
-                continue;
-            std::snprintf(line, sizeof line,
-                          "ghostd_requests_total{route=\"%.*s\",status=\"%d\"} %llu\n",
+            const uint64_t n = routes_[r].byStatus[static_cast<size_t>(s)].load(std::memory_order_relaxed);
+            if (n == 0) continue;
+            std::snprintf(line, sizeof line, "ghostd_requests_total{route=\"%.*s\",status=\"%d\"} %llu\n",
                           static_cast<int>(name.size()), name.data(), s + kMinStatus,
                           static_cast<unsigned long long>(n));
             out += line;
@@ -87,8 +78,8 @@ std::string Metrics::Render(int64_t storedGhosts, int openConnections) const {
     {
         std::lock_guard lock(rejectionMutex_);
         for (const auto& [reason, n] : rejections_) {
-            std::snprintf(line, sizeof line, "ghostd_upload_rejections_total{reason=\"%s\"} %llu\n",
-                          reason.c_str(), static_cast<unsigned long long>(n));
+            std::snprintf(line, sizeof line, "ghostd_upload_rejections_total{reason=\"%s\"} %llu\n", reason.c_str(),
+                          static_cast<unsigned long long>(n));
             out += line;
         }
     }
@@ -99,33 +90,27 @@ std::string Metrics::Render(int64_t storedGhosts, int openConnections) const {
     for (size_t r = 0; r < kRoutes; ++r) {
         const RouteCounters& rc = routes_[r];
         const uint64_t count = rc.count.load(std::memory_order_relaxed);
-        if (count == 0)
-            continue;
+        if (count == 0) continue;
         const std::string_view name = RouteName(static_cast<Route>(r));
         const int nameLen = static_cast<int>(name.size());
         uint64_t cumulative = 0;
         for (size_t b = 0; b <= kBuckets.size(); ++b) {
             cumulative += rc.buckets[b].load(std::memory_order_relaxed);
             if (b < kBuckets.size()) {
-                std::snprintf(
-                    line, sizeof line,
-                    "ghostd_request_duration_seconds_bucket{route=\"%.*s\",le=\"%g\"} %llu\n",
-                    nameLen, name.data(), kBuckets[b], static_cast<unsigned long long>(cumulative));
+                std::snprintf(line, sizeof line,
+                              "ghostd_request_duration_seconds_bucket{route=\"%.*s\",le=\"%g\"} %llu\n", nameLen,
+                              name.data(), kBuckets[b], static_cast<unsigned long long>(cumulative));
             } else {
-                std::snprintf(
-                    line, sizeof line,
-                    "ghostd_request_duration_seconds_bucket{route=\"%.*s\",le=\"+Inf\"} %llu\n",
-                    nameLen, name.data(), static_cast<unsigned long long>(cumulative));
+                std::snprintf(line, sizeof line,
+                              "ghostd_request_duration_seconds_bucket{route=\"%.*s\",le=\"+Inf\"} %llu\n", nameLen,
+                              name.data(), static_cast<unsigned long long>(cumulative));
             }
             out += line;
         }
-        std::snprintf(line, sizeof line,
-                      "ghostd_request_duration_seconds_sum{route=\"%.*s\"} %.6f\n", nameLen,
-                      name.data(),
-                      static_cast<double>(rc.sumMicros.load(std::memory_order_relaxed)) / 1e6);
+        std::snprintf(line, sizeof line, "ghostd_request_duration_seconds_sum{route=\"%.*s\"} %.6f\n", nameLen,
+                      name.data(), static_cast<double>(rc.sumMicros.load(std::memory_order_relaxed)) / 1e6);
         out += line;
-        std::snprintf(line, sizeof line,
-                      "ghostd_request_duration_seconds_count{route=\"%.*s\"} %llu\n", nameLen,
+        std::snprintf(line, sizeof line, "ghostd_request_duration_seconds_count{route=\"%.*s\"} %llu\n", nameLen,
                       name.data(), static_cast<unsigned long long>(count));
         out += line;
     }

@@ -37,8 +37,8 @@ public:
 private:
     static constexpr int kMinStatus = 100, kMaxStatus = 599;
     static constexpr int kStatusSlots = kMaxStatus - kMinStatus + 1;
-    static constexpr std::array<double, 14> kBuckets = {
-        0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1, 2.5, 5, 10};
+    static constexpr std::array<double, 14> kBuckets = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05,
+                                                        0.1,    0.25,  0.5,    1,     2.5,  5,     10};
     static constexpr size_t kRoutes = static_cast<size_t>(Route::Count);
 
     struct RouteCounters {

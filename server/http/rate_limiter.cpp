@@ -7,8 +7,7 @@
 namespace ghostd {
 
 int64_t SteadyNowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -32,38 +31,31 @@ void RateLimiter::Prune(int64_t now) {
 }
 
 bool RateLimiter::Allow(const std::string& address) {
-    if (perMinute_ <= 0)
-        return true;
+    if (perMinute_ <= 0) return true;
     const int64_t now = clock_();
     std::lock_guard lock(mutex_);
     auto it = buckets_.find(address);
     if (it == buckets_.end()) {
-        if (buckets_.size() >= maxAddresses_)
-            Prune(now);
+        if (buckets_.size() >= maxAddresses_) Prune(now);
         // Still full of distinct busy addresses: refuse rather than grow without bound.
-        if (buckets_.size() >= maxAddresses_)
-            return false;
+        if (buckets_.size() >= maxAddresses_) return false;
         it = buckets_.emplace(address, Bucket{static_cast<double>(perMinute_), now}).first;
     }
     Bucket& bucket = it->second;
     Refill(bucket, now);
-    if (bucket.tokens < 1.0)
-        return false;
+    if (bucket.tokens < 1.0) return false;
     bucket.tokens -= 1.0;
     return true;
 }
 
 int64_t RateLimiter::RetryAfterMs(const std::string& address) {
-    if (perMinute_ <= 0)
-        return 0;
+    if (perMinute_ <= 0) return 0;
     const int64_t now = clock_();
     std::lock_guard lock(mutex_);
     auto it = buckets_.find(address);
-    if (it == buckets_.end())
-        return 0;
+    if (it == buckets_.end()) return 0;
     Refill(it->second, now);
-    if (it->second.tokens >= 1.0)
-        return 0;
+    if (it->second.tokens >= 1.0) return 0;
     return static_cast<int64_t>(std::ceil((1.0 - it->second.tokens) * 60000.0 / perMinute_));
 }
 

@@ -20,8 +20,7 @@ template <class T>
 echo::Result<T> ParseNumber(const std::string& text, const char* what, T lo, T hi) {
     T value{};
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < lo ||
-        value > hi) {
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < lo || value > hi) {
         return echo::Error{std::string(what) + ": '" + text + "' is not a number in range"};
     }
     return value;
@@ -31,8 +30,7 @@ template <class T>
 Setter Number(T ServerConfig::*field, const char* what, T lo, T hi) {
     return [=](ServerConfig& c, const std::string& text) -> echo::Result<void> {
         auto n = ParseNumber<T>(text, what, lo, hi);
-        if (!n.ok())
-            return n.error();
+        if (!n.ok()) return n.error();
         c.*field = n.value();
         return echo::Ok();
     };
@@ -50,11 +48,9 @@ echo::Result<void> SetListen(ServerConfig& c, const std::string& text) {
     if (colon == std::string::npos || colon == 0)
         return echo::Error{"--listen: expected HOST:PORT, got '" + text + "'"};
     std::string host = text.substr(0, colon);
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     auto port = ParseNumber<uint16_t>(text.substr(colon + 1), "--listen port", 0, 65535);
-    if (!port.ok())
-        return port.error();
+    if (!port.ok()) return port.error();
     c.host = host;
     c.port = port.value();
     return echo::Ok();
@@ -73,8 +69,8 @@ echo::Result<void> SetBool(bool& field, const std::string& text) {
 
 const std::vector<OptionInfo>& Options() {
     static const std::vector<OptionInfo> options = {
-        {"--listen", "GHOSTD_LISTEN", "HOST:PORT",
-         "address to listen on (default 127.0.0.1:4001; port 0 picks one)", SetListen},
+        {"--listen", "GHOSTD_LISTEN", "HOST:PORT", "address to listen on (default 127.0.0.1:4001; port 0 picks one)",
+         SetListen},
         {"--data-dir", "GHOSTD_DATA_DIR", "DIR",
          "data folder: SQLite database, generated certificates (default $XDG_DATA_HOME/ghostd or "
          "~/.local/share/ghostd)",
@@ -84,22 +80,16 @@ const std::vector<OptionInfo>& Options() {
          "<data-dir>/ghosts.sqlite3)",
          Text(&ServerConfig::db)},
         {"--tls-cert", "GHOSTD_TLS_CERT", "FILE",
-         "PEM certificate chain; without it a local CA is made in the data folder",
-         Text(&ServerConfig::tlsCert)},
-        {"--tls-key", "GHOSTD_TLS_KEY", "FILE", "PEM private key of --tls-cert",
-         Text(&ServerConfig::tlsKey)},
-        {"--threads", "GHOSTD_THREADS", "N",
-         "event-loop threads (default: one per hardware thread)",
+         "PEM certificate chain; without it a local CA is made in the data folder", Text(&ServerConfig::tlsCert)},
+        {"--tls-key", "GHOSTD_TLS_KEY", "FILE", "PEM private key of --tls-cert", Text(&ServerConfig::tlsKey)},
+        {"--threads", "GHOSTD_THREADS", "N", "event-loop threads (default: one per hardware thread)",
          Number<int>(&ServerConfig::threads, "--threads", 0, 1024)},
-        {"--max-connections", "GHOSTD_MAX_CONNECTIONS", "N",
-         "open connections allowed at once (default 10000)",
+        {"--max-connections", "GHOSTD_MAX_CONNECTIONS", "N", "open connections allowed at once (default 10000)",
          Number<int>(&ServerConfig::maxConnections, "--max-connections", 1, 1000000)},
         {"--max-connections-per-address", "GHOSTD_MAX_CONNECTIONS_PER_ADDRESS", "N",
          "open connections allowed from one client address (default 64)",
-         Number<int>(&ServerConfig::maxConnectionsPerAddress, "--max-connections-per-address", 1,
-                     1000000)},
-        {"--body-limit", "GHOSTD_BODY_LIMIT", "BYTES",
-         "largest request body; larger ones get 413 (default 1048576)",
+         Number<int>(&ServerConfig::maxConnectionsPerAddress, "--max-connections-per-address", 1, 1000000)},
+        {"--body-limit", "GHOSTD_BODY_LIMIT", "BYTES", "largest request body; larger ones get 413 (default 1048576)",
          Number<size_t>(&ServerConfig::bodyLimit, "--body-limit", 1024, size_t{1} << 30)},
         {"--header-limit", "GHOSTD_HEADER_LIMIT", "BYTES",
          "header lines, chunk extensions and trailers of one request; beyond it 431 (default "
@@ -112,11 +102,9 @@ const std::vector<OptionInfo>& Options() {
         {"--uploads-per-minute", "GHOSTD_UPLOADS_PER_MINUTE", "N",
          "uploads per client address per minute, beyond it 429; 0 = no limit (default 30)",
          Number<int>(&ServerConfig::uploadsPerMinute, "--uploads-per-minute", 0, 1000000)},
-        {"--read-timeout", "GHOSTD_READ_TIMEOUT", "SECONDS",
-         "time a started request may take to arrive (default 10)",
+        {"--read-timeout", "GHOSTD_READ_TIMEOUT", "SECONDS", "time a started request may take to arrive (default 10)",
          Number<double>(&ServerConfig::readTimeout, "--read-timeout", 0.1, 3600)},
-        {"--idle-timeout", "GHOSTD_IDLE_TIMEOUT", "SECONDS",
-         "idle keep-alive connections close after (default 30)",
+        {"--idle-timeout", "GHOSTD_IDLE_TIMEOUT", "SECONDS", "idle keep-alive connections close after (default 30)",
          Number<double>(&ServerConfig::idleTimeout, "--idle-timeout", 0.1, 3600)},
         {"--handshake-timeout", "GHOSTD_HANDSHAKE_TIMEOUT", "SECONDS",
          "time a new connection may take to finish its TLS handshake (default 5)",
@@ -124,11 +112,9 @@ const std::vector<OptionInfo>& Options() {
         {"--shutdown-timeout", "GHOSTD_SHUTDOWN_TIMEOUT", "SECONDS",
          "on SIGTERM, time for running requests and the database to finish (default 10)",
          Number<double>(&ServerConfig::shutdownTimeout, "--shutdown-timeout", 1, 3600)},
-        {"--store-threads", "GHOSTD_STORE_THREADS", "N",
-         "threads reading ghost files from the database (default 4)",
+        {"--store-threads", "GHOSTD_STORE_THREADS", "N", "threads reading ghost files from the database (default 4)",
          Number<int>(&ServerConfig::storeThreads, "--store-threads", 1, 256)},
-        {"--store-queue", "GHOSTD_STORE_QUEUE", "N",
-         "database reads waiting at most; beyond it 503 (default 256)",
+        {"--store-queue", "GHOSTD_STORE_QUEUE", "N", "database reads waiting at most; beyond it 503 (default 256)",
          Number<int>(&ServerConfig::storeQueue, "--store-queue", 1, 1000000)},
         {"--per-map", "GHOSTD_PER_MAP", "N", "ghosts per level in the ghost list (default 20)",
          Number<int>(&ServerConfig::perMap, "--per-map", 1, 10000)},
@@ -136,18 +122,14 @@ const std::vector<OptionInfo>& Options() {
          Number<int>(&ServerConfig::listCap, "--list-cap", 1, 100000)},
         {"--nicks", "GHOSTD_NICKS", "N", "spare nicknames in the ghost list (default 50)",
          Number<int>(&ServerConfig::nickCount, "--nicks", 0, 10000)},
-        {"--cache-bytes", "GHOSTD_CACHE_BYTES", "BYTES",
-         "memory for cached ghost files (default 67108864)",
+        {"--cache-bytes", "GHOSTD_CACHE_BYTES", "BYTES", "memory for cached ghost files (default 67108864)",
          Number<size_t>(&ServerConfig::cacheBytes, "--cache-bytes", 0, size_t{1} << 40)},
-        {"--log-file", "GHOSTD_LOG_FILE", "FILE", "also append the log to this file",
-         Text(&ServerConfig::logFile)},
+        {"--log-file", "GHOSTD_LOG_FILE", "FILE", "also append the log to this file", Text(&ServerConfig::logFile)},
         {"--access-log", "GHOSTD_ACCESS_LOG", "on|off", "one log line per request (default on)",
          [](ServerConfig& c, const std::string& t) { return SetBool(c.accessLog, t); }},
-        {"--import", nullptr, "DIR",
-         "seed the store from the ghost record files (*.json) in DIR, then exit",
+        {"--import", nullptr, "DIR", "seed the store from the ghost record files (*.json) in DIR, then exit",
          Text(&ServerConfig::importDir)},
-        {"--init", nullptr, nullptr,
-         "accept an empty (0-byte) database file and make a new store in it",
+        {"--init", nullptr, nullptr, "accept an empty (0-byte) database file and make a new store in it",
          [](ServerConfig& c, const std::string&) -> echo::Result<void> {
              c.init = true;
              return echo::Ok();
@@ -167,10 +149,8 @@ const std::vector<OptionInfo>& Options() {
 }
 
 std::string DefaultDataDir(const EnvLookup& env) {
-    if (auto xdg = env("XDG_DATA_HOME"); xdg && !xdg->empty())
-        return *xdg + "/ghostd";
-    if (auto home = env("HOME"); home && !home->empty())
-        return *home + "/.local/share/ghostd";
+    if (auto xdg = env("XDG_DATA_HOME"); xdg && !xdg->empty()) return *xdg + "/ghostd";
+    if (auto home = env("HOME"); home && !home->empty()) return *home + "/.local/share/ghostd";
     return "ghostd-data";
 }
 
@@ -186,17 +166,14 @@ std::string ServerConfig::SqlitePath() const {
 
 std::optional<std::string> ProcessEnv(const std::string& name) {
     const char* value = std::getenv(name.c_str());
-    if (!value)
-        return std::nullopt;
+    if (!value) return std::nullopt;
     return std::string(value);
 }
 
-echo::Result<ServerConfig> ParseServerConfig(const std::vector<std::string>& args,
-                                             const EnvLookup& env) {
+echo::Result<ServerConfig> ParseServerConfig(const std::vector<std::string>& args, const EnvLookup& env) {
     ServerConfig config;
     for (const OptionInfo& option : Options()) {
-        if (!option.env)
-            continue;
+        if (!option.env) continue;
         if (auto value = env(option.env)) {
             if (auto set = option.set(config, *value); !set.ok()) {
                 return echo::Error{std::string(option.env) + ": " + set.error().message};
@@ -210,15 +187,12 @@ echo::Result<ServerConfig> ParseServerConfig(const std::vector<std::string>& arg
             inlineValue = arg.substr(eq + 1);
             arg = arg.substr(0, eq);
         }
-        if (arg == "-h")
-            arg = "--help";
+        if (arg == "-h") arg = "--help";
         const OptionInfo* found = nullptr;
         for (const OptionInfo& option : Options()) {
-            if (arg == option.flag)
-                found = &option;
+            if (arg == option.flag) found = &option;
         }
-        if (!found)
-            return echo::Error{"unknown option '" + args[i] + "' (see --help)"};
+        if (!found) return echo::Error{"unknown option '" + args[i] + "' (see --help)"};
         std::string value;
         if (found->value) {
             if (inlineValue) {
@@ -231,11 +205,9 @@ echo::Result<ServerConfig> ParseServerConfig(const std::vector<std::string>& arg
         } else if (inlineValue) {
             return echo::Error{std::string(found->flag) + " takes no value"};
         }
-        if (auto set = found->set(config, value); !set.ok())
-            return set.error();
+        if (auto set = found->set(config, value); !set.ok()) return set.error();
     }
-    if (config.dataDir.empty())
-        config.dataDir = DefaultDataDir(env);
+    if (config.dataDir.empty()) config.dataDir = DefaultDataDir(env);
     if (config.tlsCert.empty() != config.tlsKey.empty()) {
         return echo::Error{"--tls-cert and --tls-key go together"};
     }
@@ -253,13 +225,10 @@ std::string ServerHelpText() {
         "Options (each also read from the environment variable shown; options win):\n";
     for (const OptionInfo& option : Options()) {
         std::string left = std::string("  ") + option.flag;
-        if (option.value)
-            left += std::string(" ") + option.value;
-        if (left.size() < 30)
-            left.resize(30, ' ');
+        if (option.value) left += std::string(" ") + option.value;
+        if (left.size() < 30) left.resize(30, ' ');
         text += left + " " + option.help;
-        if (option.env)
-            text += std::string(" [") + option.env + "]";
+        if (option.env) text += std::string(" [") + option.env + "]";
         text += "\n";
     }
     text +=
@@ -273,14 +242,12 @@ std::string ServerHelpText() {
 
 std::string RedactDatabaseUrl(const std::string& url) {
     const size_t scheme = url.find("://");
-    if (scheme == std::string::npos)
-        return url;
+    if (scheme == std::string::npos) return url;
     const size_t at = url.find('@', scheme + 3);
     std::string out = url;
     if (at != std::string::npos) {
         const size_t colon = url.find(':', scheme + 3);
-        if (colon != std::string::npos && colon < at)
-            out = url.substr(0, colon + 1) + "***" + url.substr(at);
+        if (colon != std::string::npos && colon < at) out = url.substr(0, colon + 1) + "***" + url.substr(at);
     }
     // A password may also come as a query parameter.
     const size_t pw = out.find("password=");

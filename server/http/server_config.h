@@ -58,8 +58,7 @@ using EnvLookup = std::function<std::optional<std::string>(const std::string&)>;
 std::optional<std::string> ProcessEnv(const std::string& name);
 
 /// Reads the options (args without the program name) over the environment over the defaults.
-echo::Result<ServerConfig> ParseServerConfig(const std::vector<std::string>& args,
-                                             const EnvLookup& env = ProcessEnv);
+echo::Result<ServerConfig> ParseServerConfig(const std::vector<std::string>& args, const EnvLookup& env = ProcessEnv);
 
 /// The text `ghostd --help` prints.
 std::string ServerHelpText();

@@ -27,14 +27,11 @@ void DatabaseWatch::Forget(uint64_t token) {
 }
 
 bool DatabaseWatch::Degraded(double stallSeconds) const {
-    if (runningCount_.load(std::memory_order_acquire) == 0 &&
-        !lastFailedFlag_.load(std::memory_order_acquire))
+    if (runningCount_.load(std::memory_order_acquire) == 0 && !lastFailedFlag_.load(std::memory_order_acquire))
         return false;
     std::lock_guard lock(mutex_);
-    if (lastFailed_)
-        return true;
-    if (running_.empty())
-        return false;
+    if (lastFailed_) return true;
+    if (running_.empty()) return false;
     // Tokens grow with time, so the first is the oldest call still running.
     const auto age = Clock::now() - running_.begin()->second;
     return std::chrono::duration<double>(age).count() > stallSeconds;
@@ -57,8 +54,7 @@ bool StoreQueue::Submit(std::function<void()> work) {
         work();
         admitted_.fetch_sub(1);
     });
-    if (!taken)
-        admitted_.fetch_sub(1);
+    if (!taken) admitted_.fetch_sub(1);
     return taken;
 }
 

@@ -47,8 +47,7 @@ bool AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
     X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-    if (!ext)
-        return false;
+    if (!ext) return false;
     const bool ok = X509_add_ext(cert, ext, -1) == 1;
     X509_EXTENSION_free(ext);
     return ok;
@@ -56,34 +55,28 @@ bool AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
 
 bool RandomSerial(X509* cert) {
     unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
-        return false;
+    if (RAND_bytes(bytes, sizeof bytes) != 1) return false;
     bytes[0] &= 0x7f;  // serials are positive
     BIGNUM* bn = BN_bin2bn(bytes, sizeof bytes, nullptr);
-    if (!bn)
-        return false;
+    if (!bn) return false;
     const bool ok = BN_to_ASN1_INTEGER(bn, X509_get_serialNumber(cert)) != nullptr;
     BN_free(bn);
     return ok;
 }
 
 // issuer null makes a self-signed certificate authority.
-X509Ptr MakeCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey,
-                 bool isCa, long days) {
+X509Ptr MakeCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, bool isCa, long days) {
     X509Ptr cert(X509_new());
-    if (!cert)
-        return nullptr;
+    if (!cert) return nullptr;
     X509* c = cert.get();
-    if (X509_set_version(c, 2) != 1 || !RandomSerial(c))
-        return nullptr;
+    if (X509_set_version(c, 2) != 1 || !RandomSerial(c)) return nullptr;
     X509_gmtime_adj(X509_getm_notBefore(c), -3600);
     X509_gmtime_adj(X509_getm_notAfter(c), days * 24 * 3600);
     X509_set_pubkey(c, key);
     X509_NAME* name = X509_get_subject_name(c);
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>("ghostd local"), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("ghostd local"), -1, -1,
+                               0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
     X509* signer = issuer ? issuer : c;
     X509_set_issuer_name(c, X509_get_subject_name(signer));
     bool ok = true;
@@ -91,23 +84,19 @@ X509Ptr MakeCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* 
         ok = ok && AddExtension(c, signer, NID_basic_constraints, "critical,CA:TRUE,pathlen:0");
         ok = ok && AddExtension(c, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
         // The CA can only vouch for this machine, so its key is worth nothing for any other name.
-        ok = ok && AddExtension(
-                       c, signer, NID_name_constraints,
-                       "critical,permitted;DNS:localhost,permitted;IP:127.0.0.1/255.255.255.255");
+        ok = ok && AddExtension(c, signer, NID_name_constraints,
+                                "critical,permitted;DNS:localhost,permitted;IP:127.0.0.1/255.255.255.255");
         ok = ok && AddExtension(c, signer, NID_subject_key_identifier, "hash");
     } else {
         ok = ok && AddExtension(c, signer, NID_basic_constraints, "critical,CA:FALSE");
-        ok = ok &&
-             AddExtension(c, signer, NID_key_usage, "critical,digitalSignature,keyEncipherment");
+        ok = ok && AddExtension(c, signer, NID_key_usage, "critical,digitalSignature,keyEncipherment");
         ok = ok && AddExtension(c, signer, NID_ext_key_usage, "serverAuth");
         ok = ok && AddExtension(c, signer, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
         ok = ok && AddExtension(c, signer, NID_subject_key_identifier, "hash");
         ok = ok && AddExtension(c, signer, NID_authority_key_identifier, "keyid:always");
     }
-    if (!ok)
-        return nullptr;
-    if (X509_sign(c, issuerKey ? issuerKey : key, EVP_sha256()) == 0)
-        return nullptr;
+    if (!ok) return nullptr;
+    if (X509_sign(c, issuerKey ? issuerKey : key, EVP_sha256()) == 0) return nullptr;
     return cert;
 }
 
@@ -155,18 +144,13 @@ PkeyPtr ReadKey(const fs::path& path) {
 // signed by the CA and valid for more than renewDays.
 std::string ServerCertProblem(const TlsFiles& files, EVP_PKEY* caKey, int renewDays) {
     std::error_code ec;
-    if (!fs::exists(files.certFile, ec))
-        return "server.pem is missing";
-    if (!fs::exists(files.keyFile, ec))
-        return "server-key.pem is missing";
+    if (!fs::exists(files.certFile, ec)) return "server.pem is missing";
+    if (!fs::exists(files.keyFile, ec)) return "server-key.pem is missing";
     X509Ptr cert = ReadCert(files.certFile);
     PkeyPtr key = ReadKey(files.keyFile);
-    if (!cert || !key)
-        return "server.pem or server-key.pem is unreadable";
-    if (X509_check_private_key(cert.get(), key.get()) != 1)
-        return "server-key.pem does not belong to server.pem";
-    if (X509_verify(cert.get(), caKey) != 1)
-        return "server.pem was not issued by this CA";
+    if (!cert || !key) return "server.pem or server-key.pem is unreadable";
+    if (X509_check_private_key(cert.get(), key.get()) != 1) return "server-key.pem does not belong to server.pem";
+    if (X509_verify(cert.get(), caKey) != 1) return "server.pem was not issued by this CA";
     time_t soon = time(nullptr) + static_cast<time_t>(renewDays) * 24 * 3600;
     if (X509_cmp_time(X509_get0_notAfter(cert.get()), &soon) <= 0)
         return "server.pem expires within " + std::to_string(renewDays) + " days";
@@ -177,36 +161,26 @@ std::string ServerCertProblem(const TlsFiles& files, EVP_PKEY* caKey, int renewD
 // A new server key and certificate from the CA; server.pem carries the CA after it.
 echo::Result<void> IssueServerCert(const TlsFiles& files, X509* ca, EVP_PKEY* caKey, long days) {
     PkeyPtr serverKey = NewKey();
-    if (!serverKey)
-        return echo::Error{"tls: key generation failed"};
+    if (!serverKey) return echo::Error{"tls: key generation failed"};
     X509Ptr server = MakeCert(serverKey.get(), "localhost", ca, caKey, false, days);
-    if (!server)
-        return echo::Error{"tls: server certificate creation failed"};
+    if (!server) return echo::Error{"tls: server certificate creation failed"};
     // The key first: a crash in between leaves a certificate that does not match its key, which
     // the next start notices and issues again.
-    if (auto written = WritePem(files.keyFile, KeyPem(serverKey.get()), 0600); !written)
-        return written.error();
+    if (auto written = WritePem(files.keyFile, KeyPem(serverKey.get()), 0600); !written) return written.error();
     return WritePem(files.certFile, CertPem(server.get()) + CertPem(ca), 0644);
 }
 
-echo::Result<TlsFiles> MakeAuthority(const TlsFiles& files, const fs::path& caKeyFile,
-                                     const LocalTlsOptions& options) {
+echo::Result<TlsFiles> MakeAuthority(const TlsFiles& files, const fs::path& caKeyFile, const LocalTlsOptions& options) {
     PkeyPtr caKey = NewKey();
-    if (!caKey)
-        return echo::Error{"tls: key generation failed"};
+    if (!caKey) return echo::Error{"tls: key generation failed"};
     X509Ptr ca = MakeCert(caKey.get(), "ghostd local CA", nullptr, nullptr, true, 3650);
-    if (!ca)
-        return echo::Error{"tls: CA certificate creation failed"};
-    if (auto written = WritePem(caKeyFile, KeyPem(caKey.get()), 0600); !written)
-        return written.error();
-    if (auto written = WritePem(files.caFile, CertPem(ca.get()), 0644); !written)
-        return written.error();
-    if (auto issued = IssueServerCert(files, ca.get(), caKey.get(), options.serverDays); !issued)
-        return issued.error();
+    if (!ca) return echo::Error{"tls: CA certificate creation failed"};
+    if (auto written = WritePem(caKeyFile, KeyPem(caKey.get()), 0600); !written) return written.error();
+    if (auto written = WritePem(files.caFile, CertPem(ca.get()), 0644); !written) return written.error();
+    if (auto issued = IssueServerCert(files, ca.get(), caKey.get(), options.serverDays); !issued) return issued.error();
     TlsFiles made = files;
     made.generated = true;
-    echo::LogInfo("ghostd: generated a local certificate authority; clients trust it through " +
-                  files.caFile);
+    echo::LogInfo("ghostd: generated a local certificate authority; clients trust it through " + files.caFile);
     return made;
 }
 
@@ -214,18 +188,15 @@ echo::Result<TlsFiles> MakeAuthority(const TlsFiles& files, const fs::path& caKe
 
 echo::Result<TlsFiles> EnsureLocalTls(const std::string& dataDir, const LocalTlsOptions& options) {
     const fs::path dir(dataDir);
-    TlsFiles files{(dir / "server.pem").string(), (dir / "server-key.pem").string(),
-                   (dir / "ca.pem").string(), false};
+    TlsFiles files{(dir / "server.pem").string(), (dir / "server-key.pem").string(), (dir / "ca.pem").string(), false};
     const fs::path caKeyFile = dir / "ca-key.pem";
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec)
-        return echo::Error{"tls: cannot create " + dataDir + ": " + ec.message()};
+    if (ec) return echo::Error{"tls: cannot create " + dataDir + ": " + ec.message()};
     const bool haveCa = fs::exists(files.caFile, ec);
     const bool haveCaKey = fs::exists(caKeyFile, ec);
     // Clients trust ca.pem: a new CA is made only on a first start, never in place of one.
-    if (!haveCa && !haveCaKey)
-        return MakeAuthority(files, caKeyFile, options);
+    if (!haveCa && !haveCaKey) return MakeAuthority(files, caKeyFile, options);
     if (haveCa != haveCaKey) {
         const std::string present = haveCa ? files.caFile : caKeyFile.string();
         const std::string absent = haveCa ? caKeyFile.string() : files.caFile;
@@ -241,10 +212,8 @@ echo::Result<TlsFiles> EnsureLocalTls(const std::string& dataDir, const LocalTls
                            " are unreadable or do not belong together"};
     }
     const std::string problem = ServerCertProblem(files, caKey.get(), options.renewDays);
-    if (problem.empty())
-        return files;
-    if (auto issued = IssueServerCert(files, ca.get(), caKey.get(), options.serverDays); !issued)
-        return issued.error();
+    if (problem.empty()) return files;
+    if (auto issued = IssueServerCert(files, ca.get(), caKey.get(), options.serverDays); !issued) return issued.error();
     files.generated = true;
     echo::LogInfo("ghostd: issued a new server certificate from the local CA (" + problem + ")");
     return files;

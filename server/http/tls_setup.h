@@ -28,7 +28,6 @@ struct LocalTlsOptions {
 /// DNS:localhost and IP:127.0.0.1; a server certificate that is missing, damaged, not from that CA
 /// or expiring within renewDays is issued again from the CA. One CA file without the other is an
 /// error. Keys are written with mode 0600. Creates dataDir when missing.
-echo::Result<TlsFiles> EnsureLocalTls(const std::string& dataDir,
-                                      const LocalTlsOptions& options = {});
+echo::Result<TlsFiles> EnsureLocalTls(const std::string& dataDir, const LocalTlsOptions& options = {});
 
 }  // namespace ghostd

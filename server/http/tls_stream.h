@@ -47,8 +47,7 @@ public:
             // Without the descriptor the handshake fails at once, which ends the connection.
             error_code ec;
             socket_.non_blocking(true, ec);
-            if (!ec)
-                SSL_set_fd(ssl_, static_cast<int>(socket_.native_handle()));
+            if (!ec) SSL_set_fd(ssl_, static_cast<int>(socket_.native_handle()));
         }
     }
     ~TlsStream() { SSL_free(ssl_); }
@@ -69,8 +68,7 @@ public:
         return boost::asio::async_initiate<Token, void(error_code, std::size_t)>(
             [this](auto handler, const MutableBuffers& b) {
                 boost::asio::mutable_buffer target;
-                for (auto it = boost::asio::buffer_sequence_begin(b);
-                     it != boost::asio::buffer_sequence_end(b); ++it) {
+                for (auto it = boost::asio::buffer_sequence_begin(b); it != boost::asio::buffer_sequence_end(b); ++it) {
                     if (boost::asio::mutable_buffer(*it).size() != 0) {
                         target = *it;
                         break;
@@ -102,15 +100,12 @@ private:
     boost::asio::const_buffer Gather(const ConstBuffers& buffers) {
         auto it = boost::asio::buffer_sequence_begin(buffers);
         const auto end = boost::asio::buffer_sequence_end(buffers);
-        while (it != end && boost::asio::const_buffer(*it).size() == 0)
-            ++it;
-        if (it == end)
-            return {};
+        while (it != end && boost::asio::const_buffer(*it).size() == 0) ++it;
+        if (it == end) return {};
         boost::asio::const_buffer first(*it);
         auto next = it;
         ++next;
-        if (first.size() >= kCoalesceBytes || next == end)
-            return first;
+        if (first.size() >= kCoalesceBytes || next == end) return first;
         scratch_.clear();
         for (; it != end && scratch_.size() < kCoalesceBytes; ++it) {
             boost::asio::const_buffer piece(*it);
@@ -125,8 +120,8 @@ private:
     template <class Handler, class... Args>
     void Complete(Handler&& handler, bool initiating, Args... args) {
         if (initiating) {
-            boost::asio::post(socket_.get_executor(), [handler = std::forward<Handler>(handler),
-                                                       args...]() mutable { handler(args...); });
+            boost::asio::post(socket_.get_executor(),
+                              [handler = std::forward<Handler>(handler), args...]() mutable { handler(args...); });
         } else {
             handler(args...);
         }
@@ -136,21 +131,18 @@ private:
     // wait (the socket closed, the loop stopping) ends the operation with its error.
     template <class Handler, class Retry>
     void WaitThen(int sslError, Handler handler, Retry retry) {
-        socket_.async_wait(
-            sslError == SSL_ERROR_WANT_WRITE ? socket_type::wait_write : socket_type::wait_read,
-            [handler = std::move(handler), retry = std::move(retry)](const error_code& ec) mutable {
-                if (!ec)
-                    retry(std::move(handler));
-                else if constexpr (std::is_invocable_v<Handler&, error_code, std::size_t>)
-                    handler(ec, std::size_t{0});
-                else
-                    handler(ec);
-            });
+        socket_.async_wait(sslError == SSL_ERROR_WANT_WRITE ? socket_type::wait_write : socket_type::wait_read,
+                           [handler = std::move(handler), retry = std::move(retry)](const error_code& ec) mutable {
+                               if (!ec)
+                                   retry(std::move(handler));
+                               else if constexpr (std::is_invocable_v<Handler&, error_code, std::size_t>)
+                                   handler(ec, std::size_t{0});
+                               else
+                                   handler(ec);
+                           });
     }
 
-    static bool Wants(int sslError) {
-        return sslError == SSL_ERROR_WANT_READ || sslError == SSL_ERROR_WANT_WRITE;
-    }
+    static bool Wants(int sslError) { return sslError == SSL_ERROR_WANT_READ || sslError == SSL_ERROR_WANT_WRITE; }
 
     // The error for a failed SSL call; a peer that closed (with or without close_notify) reads as
     // the end of the stream. Clears the thread's OpenSSL error queue.
@@ -159,12 +151,10 @@ private:
         const unsigned long queued = ERR_peek_error();
         if (sslError == SSL_ERROR_ZERO_RETURN) {
             ec = boost::asio::error::eof;
-        } else if (sslError == SSL_ERROR_SSL &&
-                   ERR_GET_REASON(queued) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
+        } else if (sslError == SSL_ERROR_SSL && ERR_GET_REASON(queued) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
             ec = boost::asio::error::eof;
         } else if (sslError == SSL_ERROR_SYSCALL && queued == 0) {
-            ec = errno != 0 ? error_code(errno, boost::system::system_category())
-                            : error_code(boost::asio::error::eof);
+            ec = errno != 0 ? error_code(errno, boost::system::system_category()) : error_code(boost::asio::error::eof);
         } else if (queued != 0) {
             ec = error_code(static_cast<int>(queued), boost::asio::error::get_ssl_category());
         } else {
@@ -176,45 +166,34 @@ private:
 
     template <class Handler>
     void Handshake(Handler handler, bool initiating) {
-        if (!ssl_)
-            return Complete(std::move(handler), initiating,
-                            error_code(boost::asio::error::no_memory));
+        if (!ssl_) return Complete(std::move(handler), initiating, error_code(boost::asio::error::no_memory));
         ERR_clear_error();
         errno = 0;
         const int result = SSL_do_handshake(ssl_);
-        if (result == 1)
-            return Complete(std::move(handler), initiating, error_code());
+        if (result == 1) return Complete(std::move(handler), initiating, error_code());
         const int sslError = SSL_get_error(ssl_, result);
-        if (!Wants(sslError))
-            return Complete(std::move(handler), initiating, ErrorFor(sslError));
-        WaitThen(sslError, std::move(handler),
-                 [this](Handler h) { Handshake(std::move(h), false); });
+        if (!Wants(sslError)) return Complete(std::move(handler), initiating, ErrorFor(sslError));
+        WaitThen(sslError, std::move(handler), [this](Handler h) { Handshake(std::move(h), false); });
     }
 
     template <class Handler>
     void Read(boost::asio::mutable_buffer target, Handler handler, bool initiating) {
-        if (target.size() == 0)
-            return Complete(std::move(handler), initiating, error_code(), std::size_t{0});
+        if (target.size() == 0) return Complete(std::move(handler), initiating, error_code(), std::size_t{0});
         ERR_clear_error();
         errno = 0;
         std::size_t done = 0;
         const int result = SSL_read_ex(ssl_, target.data(), target.size(), &done);
-        if (result == 1)
-            return Complete(std::move(handler), initiating, error_code(), done);
+        if (result == 1) return Complete(std::move(handler), initiating, error_code(), done);
         const int sslError = SSL_get_error(ssl_, result);
-        if (!Wants(sslError))
-            return Complete(std::move(handler), initiating, ErrorFor(sslError), std::size_t{0});
-        WaitThen(sslError, std::move(handler),
-                 [this, target](Handler h) { Read(target, std::move(h), false); });
+        if (!Wants(sslError)) return Complete(std::move(handler), initiating, ErrorFor(sslError), std::size_t{0});
+        WaitThen(sslError, std::move(handler), [this, target](Handler h) { Read(target, std::move(h), false); });
     }
 
     template <class ConstBuffers, class Handler>
-    void Write(boost::beast::buffers_suffix<ConstBuffers> rest, std::size_t written,
-               Handler handler, bool initiating) {
+    void Write(boost::beast::buffers_suffix<ConstBuffers> rest, std::size_t written, Handler handler, bool initiating) {
         for (;;) {
             const boost::asio::const_buffer chunk = Gather(rest);
-            if (chunk.size() == 0)
-                return Complete(std::move(handler), initiating, error_code(), written);
+            if (chunk.size() == 0) return Complete(std::move(handler), initiating, error_code(), written);
             ERR_clear_error();
             errno = 0;
             std::size_t done = 0;
@@ -225,13 +204,11 @@ private:
                 continue;
             }
             const int sslError = SSL_get_error(ssl_, result);
-            if (!Wants(sslError))
-                return Complete(std::move(handler), initiating, ErrorFor(sslError), written);
+            if (!Wants(sslError)) return Complete(std::move(handler), initiating, ErrorFor(sslError), written);
             // Once the socket drains, the same chunk is gathered again from the same place.
-            return WaitThen(sslError, std::move(handler),
-                            [this, rest = std::move(rest), written](Handler h) mutable {
-                                Write(std::move(rest), written, std::move(h), false);
-                            });
+            return WaitThen(sslError, std::move(handler), [this, rest = std::move(rest), written](Handler h) mutable {
+                Write(std::move(rest), written, std::move(h), false);
+            });
         }
     }
 

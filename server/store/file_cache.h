@@ -8,8 +8,8 @@
 #include <list>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 #include "server/store/ghost_store.h"

@@ -9,7 +9,9 @@ namespace {
 // rolled-back ids must not grow this without bound.
 constexpr size_t kMaxGaps = 10000;
 
-bool NewerFirst(const GhostMeta& a, const GhostMeta& b) { return a.id > b.id; }
+bool NewerFirst(const GhostMeta& a, const GhostMeta& b) {
+    return a.id > b.id;
+}
 
 }  // namespace
 
@@ -59,16 +61,15 @@ void GhostIndex::KeepNewest(std::vector<GhostMeta>& window, const GhostMeta& met
 
 void GhostIndex::NoteNick(const GhostMeta& meta) {
     if (meta.nick.empty() || limits_.nickCount == 0) return;
-    auto same = std::find_if(nicks_.begin(), nicks_.end(),
-                             [&](const auto& entry) { return entry.second == meta.nick; });
+    auto same =
+        std::find_if(nicks_.begin(), nicks_.end(), [&](const auto& entry) { return entry.second == meta.nick; });
     if (same != nicks_.end()) {
         if (same->first >= meta.id) return;
         nicks_.erase(same);
     } else if (nicks_.size() >= static_cast<size_t>(limits_.nickCount) && nicks_.back().first > meta.id) {
         return;
     }
-    auto at = std::find_if(nicks_.begin(), nicks_.end(),
-                           [&](const auto& entry) { return entry.first < meta.id; });
+    auto at = std::find_if(nicks_.begin(), nicks_.end(), [&](const auto& entry) { return entry.first < meta.id; });
     nicks_.emplace(at, meta.id, meta.nick);
     if (nicks_.size() > static_cast<size_t>(limits_.nickCount)) nicks_.pop_back();
 }

@@ -50,9 +50,9 @@ public:
 
 private:
     struct Level {
-        std::vector<int64_t> successIds, failIds;   // every ghost of the level, in arrival order
-        std::vector<GhostMeta> newestSuccesses;     // at most perMap, highest id first
-        std::vector<GhostMeta> newestFails;         // at most perMap, highest id first
+        std::vector<int64_t> successIds, failIds;  // every ghost of the level, in arrival order
+        std::vector<GhostMeta> newestSuccesses;    // at most perMap, highest id first
+        std::vector<GhostMeta> newestFails;        // at most perMap, highest id first
     };
     bool MarkSeen(int64_t id);
     void KeepNewest(std::vector<GhostMeta>& window, const GhostMeta& meta) const;

@@ -63,13 +63,12 @@ bool IsCleanText(const std::string& text) {
 
 echo::Result<void> CheckFields(const NewGhost& g) {
     const std::pair<const char*, const std::string*> fields[] = {
-        {"mapid", &g.mapid}, {"mapname", &g.mapname}, {"nick", &g.nick},        {"flag", &g.flag},
+        {"mapid", &g.mapid}, {"mapname", &g.mapname}, {"nick", &g.nick},         {"flag", &g.flag},
         {"type", &g.type},   {"version", &g.version}, {"clientIp", &g.clientIp},
     };
     for (const auto& [name, text] : fields) {
         if (!IsCleanText(*text)) {
-            return echo::Error{std::string("ghost store: field ") + name +
-                               " holds a NUL byte or invalid UTF-8"};
+            return echo::Error{std::string("ghost store: field ") + name + " holds a NUL byte or invalid UTF-8"};
         }
     }
     if (g.mapid.empty()) return echo::Error{"ghost store: mapid is empty"};
@@ -77,8 +76,7 @@ echo::Result<void> CheckFields(const NewGhost& g) {
 }
 
 int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -101,8 +99,8 @@ public:
         snapshot_ = std::make_shared<const ListSnapshot>(index_.BuildList(++listVersion_));
         publishedVersion_ = snapshot_->version;
         count_ = index_.Count();
-        echo::LogInfo("ghost store: opened " + std::string(postgres_ ? "PostgreSQL" : "SQLite") +
-                      " database with " + std::to_string(index_.Count()) + " ghosts");
+        echo::LogInfo("ghost store: opened " + std::string(postgres_ ? "PostgreSQL" : "SQLite") + " database with " +
+                      std::to_string(index_.Count()) + " ghosts");
         writerThread_ = std::thread([this] {
             pthread_setname_np(pthread_self(), "ghostd-writer");
             WriterLoop();
@@ -120,7 +118,8 @@ public:
     echo::Result<GhostMeta> Insert(NewGhost ghost) override {
         std::promise<echo::Result<GhostMeta>> promise;
         std::future<echo::Result<GhostMeta>> done = promise.get_future();
-        InsertAsync(std::move(ghost), [&promise](echo::Result<GhostMeta> result) { promise.set_value(std::move(result)); });
+        InsertAsync(std::move(ghost),
+                    [&promise](echo::Result<GhostMeta> result) { promise.set_value(std::move(result)); });
         return done.get();
     }
 
@@ -386,8 +385,8 @@ private:
     }
 
     void RefreshLoop() {
-        auto period = std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(options_.refreshSeconds));
+        auto period =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.refreshSeconds));
         std::unique_ptr<GhostDatabase> db;
         std::unique_lock lock(refreshMutex_);
         while (!refreshWake_.wait_for(lock, period, [&] { return stopRefresh_; })) {
@@ -395,8 +394,10 @@ private:
             ErrorLog().FlushDue();
             if (!db) {
                 auto opened = OpenConnection(false);
-                if (opened) db = std::move(*opened);
-                else echo::LogWarning("ghost store: refresh: " + opened.error().message);
+                if (opened)
+                    db = std::move(*opened);
+                else
+                    echo::LogWarning("ghost store: refresh: " + opened.error().message);
             }
             if (db) {
                 if (auto r = RefreshWith(*db); !r) {

@@ -36,9 +36,9 @@ struct GhostFile {
 
 /// The cached selection served as the ghost list.
 struct ListSnapshot {
-    uint64_t version = 0;           // changes whenever the selection changes
-    std::vector<GhostMeta> ghosts;  // per level: newest successes (perMap), then fails where fewer;
-                                    // newest first; capped
+    uint64_t version = 0;            // changes whenever the selection changes
+    std::vector<GhostMeta> ghosts;   // per level: newest successes (perMap), then fails where fewer;
+                                     // newest first; capped
     std::vector<std::string> nicks;  // distinct recent uploader nicks, newest first
 };
 
@@ -47,14 +47,12 @@ struct StoreOptions {
     std::string sqlitePath;   // used when postgresUrl is empty
     std::string postgresUrl;  // "postgresql://..." selects PostgreSQL
     int perMap = 20, totalCap = 500, nickCount = 50;
-    size_t fileCacheBytes = 64 << 20;  // in-memory LRU of gzip blobs
-    double refreshSeconds =
-        1.0;  // how often to look for ghosts other instances or processes added; 0 = never
-    uint64_t randomSeed = 0;  // seed of the random-ghost pick; 0 seeds from the system
-    size_t maxBatch = 256;    // most uploads one commit carries
-    size_t walCheckpointBytes =
-        4 << 20;                    // SQLite: the writer copies its log into the file past this ...
-    size_t walCapBytes = 64 << 20;  // ... and past this also waits for readers of old pages
+    size_t fileCacheBytes = 64 << 20;     // in-memory LRU of gzip blobs
+    double refreshSeconds = 1.0;          // how often to look for ghosts other instances or processes added; 0 = never
+    uint64_t randomSeed = 0;              // seed of the random-ghost pick; 0 seeds from the system
+    size_t maxBatch = 256;                // most uploads one commit carries
+    size_t walCheckpointBytes = 4 << 20;  // SQLite: the writer copies its log into the file past this ...
+    size_t walCapBytes = 64 << 20;        // ... and past this also waits for readers of old pages
 };
 
 /// The durable ghost store; every method is thread-safe.

@@ -6,15 +6,13 @@ namespace ghostd {
 
 LogThrottle::LogThrottle(std::chrono::steady_clock::duration interval, Clock clock)
     : interval_(interval), clock_(std::move(clock)) {
-    if (!clock_)
-        clock_ = [] { return std::chrono::steady_clock::now(); };
+    if (!clock_) clock_ = [] { return std::chrono::steady_clock::now(); };
 }
 
 void LogThrottle::ReportHeldBack(const std::string& reason, Reason& state) {
-    if (state.heldBack == 0)
-        return;
-    echo::LogError("ghostd: " + std::to_string(state.heldBack) + " more error" +
-                   (state.heldBack == 1 ? "" : "s") + " of the kind '" + reason + "' not logged");
+    if (state.heldBack == 0) return;
+    echo::LogError("ghostd: " + std::to_string(state.heldBack) + " more error" + (state.heldBack == 1 ? "" : "s") +
+                   " of the kind '" + reason + "' not logged");
     state.heldBack = 0;
 }
 
@@ -39,8 +37,7 @@ void LogThrottle::Error(std::string_view reason, std::string_view text) {
 
 void LogThrottle::Flush() {
     std::lock_guard lock(mutex_);
-    for (auto& [reason, state] : reasons_)
-        ReportHeldBack(reason, state);
+    for (auto& [reason, state] : reasons_) ReportHeldBack(reason, state);
 }
 
 void LogThrottle::FlushDue() {

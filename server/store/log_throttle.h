@@ -20,8 +20,7 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     /// At most one line per reason each interval; clock is the steady clock unless given.
-    explicit LogThrottle(std::chrono::steady_clock::duration interval = std::chrono::seconds(10),
-                         Clock clock = {});
+    explicit LogThrottle(std::chrono::steady_clock::duration interval = std::chrono::seconds(10), Clock clock = {});
 
     /// Logs text at error level unless a line of this reason was written within the interval.
     void Error(std::string_view reason, std::string_view text);

@@ -73,10 +73,10 @@ public:
         // A database server that stops answering must not hold a thread for ever: connecting,
         // a silent peer (keepalives, unacknowledged sends) and each statement are bounded unless
         // the URL, which comes after these defaults and wins, says otherwise.
-        const char* keys[] = {"connect_timeout", "keepalives",  "keepalives_idle",
-                              "keepalives_interval", "keepalives_count", "tcp_user_timeout",
-                              "options", "dbname", "fallback_application_name", nullptr};
-        const char* values[] = {"5", "1", "10", "5", "3", "15000", "-c statement_timeout=15000",
+        const char* keys[] = {
+            "connect_timeout",  "keepalives", "keepalives_idle", "keepalives_interval",       "keepalives_count",
+            "tcp_user_timeout", "options",    "dbname",          "fallback_application_name", nullptr};
+        const char* values[] = {"5",         "1",      "10",   "5", "3", "15000", "-c statement_timeout=15000",
                                 url.c_str(), "ghostd", nullptr};
         conn_ = PQconnectdbParams(keys, values, 1);
         if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return Fail("connect");
@@ -249,15 +249,18 @@ private:
     }
 
     echo::Result<void> PrepareAll() {
-        if (auto r = Prepare("scan", std::string("SELECT ") + kMetaColumns +
-                                         " FROM ghosts WHERE id > $1::bigint ORDER BY id DESC");
-            !r) return r;
-        if (auto r = Prepare("by_id", std::string("SELECT ") + kMetaColumns +
-                                          ", ghost_gz FROM ghosts WHERE id = $1::bigint");
-            !r) return r;
-        if (auto r = Prepare("meta_by_ids", std::string("SELECT ") + kMetaColumns +
-                                                " FROM ghosts WHERE id = ANY($1::bigint[])");
-            !r) return r;
+        if (auto r = Prepare(
+                "scan", std::string("SELECT ") + kMetaColumns + " FROM ghosts WHERE id > $1::bigint ORDER BY id DESC");
+            !r)
+            return r;
+        if (auto r = Prepare("by_id",
+                             std::string("SELECT ") + kMetaColumns + ", ghost_gz FROM ghosts WHERE id = $1::bigint");
+            !r)
+            return r;
+        if (auto r = Prepare("meta_by_ids",
+                             std::string("SELECT ") + kMetaColumns + " FROM ghosts WHERE id = ANY($1::bigint[])");
+            !r)
+            return r;
         return Prepare("max_id", "SELECT coalesce(max(id), 0) FROM ghosts");
     }
 
@@ -310,8 +313,8 @@ private:
         if (auto r = Exec("DELETE FROM schema_version"); !r) return r;
         std::string v = std::to_string(kSchemaVersion);
         const char* values[] = {v.c_str()};
-        PgResult r(PQexecParams(conn_, "INSERT INTO schema_version (version) VALUES ($1::integer)", 1, nullptr,
-                                values, nullptr, nullptr, 0));
+        PgResult r(PQexecParams(conn_, "INSERT INTO schema_version (version) VALUES ($1::integer)", 1, nullptr, values,
+                                nullptr, nullptr, 0));
         if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) return Fail("write schema version", r.get());
         return echo::Ok();
     }

@@ -87,21 +87,21 @@ public:
             if (auto r = Exec(limit.c_str()); !r) return r;
             sqlite3_wal_hook(db_, &SqliteDatabase::OnWalCommit, this);
         }
-        if (auto r = Prepare(scan_, std::string("SELECT ") + kMetaColumns +
-                                         " FROM ghosts WHERE id > ?1 ORDER BY id DESC");
-            !r) return r;
-        if (auto r = Prepare(byId_, std::string("SELECT ") + kMetaColumns +
-                                        ", ghost_gz FROM ghosts WHERE id = ?1");
-            !r) return r;
-        if (auto r = Prepare(metaById_, std::string("SELECT ") + kMetaColumns +
-                                            " FROM ghosts WHERE id = ?1");
-            !r) return r;
+        if (auto r =
+                Prepare(scan_, std::string("SELECT ") + kMetaColumns + " FROM ghosts WHERE id > ?1 ORDER BY id DESC");
+            !r)
+            return r;
+        if (auto r = Prepare(byId_, std::string("SELECT ") + kMetaColumns + ", ghost_gz FROM ghosts WHERE id = ?1"); !r)
+            return r;
+        if (auto r = Prepare(metaById_, std::string("SELECT ") + kMetaColumns + " FROM ghosts WHERE id = ?1"); !r)
+            return r;
         if (auto r = Prepare(maxId_, "SELECT coalesce(max(id), 0) FROM ghosts"); !r) return r;
         if (auto r = Prepare(insert_,
                              "INSERT INTO ghosts (mapid, mapname, nick, flag, type, time, len, distance,"
                              " version, uploaded_at_ms, client_ip, ghost_gz)"
                              " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
-            !r) return r;
+            !r)
+            return r;
         return echo::Ok();
     }
 
@@ -204,8 +204,8 @@ public:
         const bool cap = walFrames_ >= limits_.capFrames;
         const auto start = std::chrono::steady_clock::now();
         int logFrames = 0, copied = 0;
-        const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, cap ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE,
-                                                 &logFrames, &copied);
+        const int rc = sqlite3_wal_checkpoint_v2(
+            db_, nullptr, cap ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
         const int64_t us =
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
         ++checkpoints_;
@@ -214,8 +214,8 @@ public:
         if (rc == SQLITE_OK && copied == logFrames) {
             walFrames_ = 0;  // until the next commit says how long the log is
         } else if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
-            echo::LogWarning("ghost store: checkpoint at " + std::to_string(walFrames_) + " log pages failed: " +
-                             sqlite3_errmsg(db_));
+            echo::LogWarning("ghost store: checkpoint at " + std::to_string(walFrames_) +
+                             " log pages failed: " + sqlite3_errmsg(db_));
         } else if (cap) {
             echo::LogWarning("ghost store: the log passed " + std::to_string(limits_.capFrames) +
                              " pages and readers still hold old ones");
@@ -239,8 +239,8 @@ private:
     }
 
     echo::Result<void> Prepare(Statement& statement, const std::string& sql) {
-        if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement.Raw(),
-                               nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v3(db_, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement.Raw(), nullptr) !=
+            SQLITE_OK) {
             return Fail("prepare");
         }
         return echo::Ok();
@@ -270,14 +270,12 @@ private:
     }
 
     echo::Result<void> MigrateInTransaction() {
-        if (auto r = Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"); !r)
-            return r;
+        if (auto r = Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"); !r) return r;
         auto version = ReadVersion();
         if (!version) return version.error();
         if (*version > kSchemaVersion) {
             return echo::Error{"sqlite: database schema version " + std::to_string(*version) +
-                               " is newer than this ghostd understands (" +
-                               std::to_string(kSchemaVersion) + ")"};
+                               " is newer than this ghostd understands (" + std::to_string(kSchemaVersion) + ")"};
         }
         if (*version < 1) {
             for (const char* sql : kCreateV1) {
@@ -315,6 +313,8 @@ echo::Result<std::unique_ptr<GhostDatabase>> OpenSqliteDatabase(const std::strin
     return std::unique_ptr<GhostDatabase>(std::move(db));
 }
 
-std::string GhostFileName(int64_t id) { return std::to_string(id) + ".json"; }
+std::string GhostFileName(int64_t id) {
+    return std::to_string(id) + ".json";
+}
 
 }  // namespace ghostd

@@ -38,10 +38,8 @@ size_t Utf16Units(std::string_view text) {
 bool HasControl(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F)
-            return true;
-        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F)
-            return true;
+        if (c < 0x20 || c == 0x7F) return true;
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return true;
     }
     return false;
 }
@@ -80,8 +78,7 @@ bool SkipChecked(echo::json::Reader& r, std::string_view body, std::optional<ech
     r.SkipWs();
     const size_t start = r.Offset();
     const char first = r.Peek();
-    if (!r.SkipValue(1))
-        return false;
+    if (!r.SkipValue(1)) return false;
     if (first == '{' || first == '[') {
         echo::Result<Value> nested = echo::json::Parse(body.substr(start, r.Offset() - start));
         if (!nested.ok()) {
@@ -99,8 +96,7 @@ bool ReadInt32(echo::json::Reader& r, int32_t& out, FieldState& state) {
     bool isInteger = false;
     int64_t integer = 0;
     double number = 0;
-    if (!r.ReadNumber(isInteger, integer, number))
-        return false;
+    if (!r.ReadNumber(isInteger, integer, number)) return false;
     if (isInteger) {
         if (integer < INT32_MIN || integer > INT32_MAX) {
             state = FieldState::OutOfRange;
@@ -122,8 +118,7 @@ std::optional<UploadVerdict> ReadUpload(std::string_view body, NewGhost& g) {
     echo::json::Reader r(body);
     if (r.Peek() != '{') {
         echo::Result<Value> doc = echo::json::Parse(body);
-        if (!doc.ok())
-            return BadJson(doc.error());
+        if (!doc.ok()) return BadJson(doc.error());
         return Reject(400, "not_object", "the upload must be a JSON object");
     }
     std::array<FieldState, kFields.size()> states{};
@@ -133,8 +128,7 @@ std::optional<UploadVerdict> ReadUpload(std::string_view body, NewGhost& g) {
     bool more = ok && !r.TryTake('}');
     while (ok && more) {
         std::string_view key;
-        if (!(ok = r.ReadKey(key)))
-            break;
+        if (!(ok = r.ReadKey(key))) break;
         size_t found = kFields.size();
         for (size_t i = 0; i < kFields.size(); ++i) {
             if (key == kFields[i].key) {
@@ -165,16 +159,12 @@ std::optional<UploadVerdict> ReadUpload(std::string_view body, NewGhost& g) {
                 ok = SkipChecked(r, body, fault);
                 state = FieldState::WrongType;
             }
-            if (!ok)
-                r.NoteField(field.key);
+            if (!ok) r.NoteField(field.key);
         }
-        if (ok)
-            ok = r.NextOrClose('}', more);
+        if (ok) ok = r.NextOrClose('}', more);
     }
-    if (fault)
-        return BadJson(*fault);
-    if (!ok || !r.ExpectEnd())
-        return BadJson(r.MakeError());
+    if (fault) return BadJson(*fault);
+    if (!ok || !r.ExpectEnd()) return BadJson(r.MakeError());
     for (size_t i = 0; i < kFields.size(); ++i) {
         const std::string key = kFields[i].key;
         switch (states[i]) {
@@ -184,9 +174,8 @@ std::optional<UploadVerdict> ReadUpload(std::string_view body, NewGhost& g) {
                 return Reject(422, "missing_field", "missing field '" + key + "'");
             case FieldState::WrongType:
                 return Reject(422, "wrong_type",
-                              kFields[i].kind == FieldKind::Text
-                                  ? "field '" + key + "' must be a text"
-                                  : "field '" + key + "' must be an integer");
+                              kFields[i].kind == FieldKind::Text ? "field '" + key + "' must be a text"
+                                                                 : "field '" + key + "' must be an integer");
             case FieldState::OutOfRange:
                 return Reject(422, "out_of_range", "field '" + key + "' must be a 32-bit integer");
         }
@@ -204,22 +193,18 @@ std::optional<UploadVerdict> CheckFields(const NewGhost& g, const UploadLimits& 
     }
     if (!IsSafeName(g.mapid, limits.maxIdChars)) {
         return Reject(422, "bad_mapid",
-                      "field 'mapid' must be 1 to " + std::to_string(limits.maxIdChars) +
-                          " of A-Z a-z 0-9 _ -");
+                      "field 'mapid' must be 1 to " + std::to_string(limits.maxIdChars) + " of A-Z a-z 0-9 _ -");
     }
-    if (g.mapname != g.mapid)
-        return Reject(422, "bad_mapname", "field 'mapname' must equal 'mapid'");
+    if (g.mapname != g.mapid) return Reject(422, "bad_mapname", "field 'mapname' must equal 'mapid'");
     if (g.type != "success" && g.type != "fail") {
         return Reject(422, "bad_type", "field 'type' must be \"success\" or \"fail\"");
     }
     if (g.version.size() > limits.maxVersionBytes) {
         return Reject(422, "bad_version",
-                      "field 'version' must be at most " + std::to_string(limits.maxVersionBytes) +
-                          " bytes");
+                      "field 'version' must be at most " + std::to_string(limits.maxVersionBytes) + " bytes");
     }
     if (g.len < 0 || g.len > limits.maxSamples) {
-        return Reject(422, "bad_len",
-                      "field 'len' must be between 0 and " + std::to_string(limits.maxSamples));
+        return Reject(422, "bad_len", "field 'len' must be between 0 and " + std::to_string(limits.maxSamples));
     }
     return std::nullopt;
 }
@@ -227,20 +212,14 @@ std::optional<UploadVerdict> CheckFields(const NewGhost& g, const UploadLimits& 
 // The embedded text must be a ghost record of the same level whose sample count is the message's
 // `len`; the record's other fields are the game's business and are stored as they came.
 std::optional<UploadVerdict> CheckGhost(const NewGhost& g, const UploadLimits& limits) {
-    if (g.ghostText.empty())
-        return Reject(422, "bad_ghost", "field 'ghost' is empty");
-    echo::Result<echo::game::GhostData> parsed =
-        echo::json::FromJson<echo::game::GhostData>(g.ghostText);
-    if (!parsed.ok())
-        return Reject(422, "bad_ghost",
-                      "field 'ghost' is not a ghost record: " + parsed.error().message);
+    if (g.ghostText.empty()) return Reject(422, "bad_ghost", "field 'ghost' is empty");
+    echo::Result<echo::game::GhostData> parsed = echo::json::FromJson<echo::game::GhostData>(g.ghostText);
+    if (!parsed.ok()) return Reject(422, "bad_ghost", "field 'ghost' is not a ghost record: " + parsed.error().message);
     const echo::game::GhostData& record = parsed.value();
-    if (record.mapid != g.mapid)
-        return Reject(422, "ghost_mismatch", "ghost field 'mapid' differs from the upload");
+    if (record.mapid != g.mapid) return Reject(422, "ghost_mismatch", "ghost field 'mapid' differs from the upload");
     if (record.moves.size() > static_cast<size_t>(limits.maxSamples)) {
         return Reject(422, "bad_moves",
-                      "ghost 'moves' holds more than " + std::to_string(limits.maxSamples) +
-                          " samples");
+                      "ghost 'moves' holds more than " + std::to_string(limits.maxSamples) + " samples");
     }
     if (record.moves.size() != static_cast<size_t>(g.len))
         return Reject(422, "bad_moves", "ghost 'moves' must hold exactly 'len' samples");
@@ -250,47 +229,38 @@ std::optional<UploadVerdict> CheckGhost(const NewGhost& g, const UploadLimits& l
 }  // namespace
 
 bool IsSafeName(std::string_view text, size_t maxChars) {
-    if (text.empty() || text.size() > maxChars)
-        return false;
+    if (text.empty() || text.size() > maxChars) return false;
     for (char c : text) {
-        const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                        (c >= 'A' && c <= 'Z') || c == '_' || c == '-';
-        if (!ok)
-            return false;
+        const bool ok =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-';
+        if (!ok) return false;
     }
     return true;
 }
 
 UploadVerdict ValidateUpload(std::string_view body, const UploadLimits& limits) {
     if (body.size() > limits.maxBodyBytes) {
-        return Reject(
-            413, "body_too_large",
-            "the upload is larger than " + std::to_string(limits.maxBodyBytes) + " bytes");
+        return Reject(413, "body_too_large",
+                      "the upload is larger than " + std::to_string(limits.maxBodyBytes) + " bytes");
     }
     if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) {
         return Reject(400, "empty_body", "the upload body is empty");
     }
     UploadVerdict verdict;
     NewGhost& g = verdict.ghost;
-    if (auto bad = ReadUpload(body, g))
-        return std::move(*bad);
-    if (auto bad = CheckFields(g, limits))
-        return std::move(*bad);
-    if (auto bad = CheckGhost(g, limits))
-        return std::move(*bad);
+    if (auto bad = ReadUpload(body, g)) return std::move(*bad);
+    if (auto bad = CheckFields(g, limits)) return std::move(*bad);
+    if (auto bad = CheckGhost(g, limits)) return std::move(*bad);
     verdict.ok = true;
     return verdict;
 }
 
-UploadVerdict ValidateRecordFile(std::string_view recordText, std::string_view version,
-                                 const UploadLimits& limits) {
-    echo::Result<echo::game::GhostData> parsed =
-        echo::json::FromJson<echo::game::GhostData>(recordText);
-    if (!parsed.ok())
-        return Reject(422, "bad_ghost", "not a ghost record: " + parsed.error().message);
+UploadVerdict ValidateRecordFile(std::string_view recordText, std::string_view version, const UploadLimits& limits) {
+    echo::Result<echo::game::GhostData> parsed = echo::json::FromJson<echo::game::GhostData>(recordText);
+    if (!parsed.ok()) return Reject(422, "bad_ghost", "not a ghost record: " + parsed.error().message);
     // Built as the game builds its upload, so a seeded ghost meets exactly the checks of an upload.
-    const std::string body = echo::json::ToJson(echo::game::UploadPayload::From(
-        parsed.value(), std::string(version), std::string(recordText)));
+    const std::string body = echo::json::ToJson(
+        echo::game::UploadPayload::From(parsed.value(), std::string(version), std::string(recordText)));
     return ValidateUpload(body, limits);
 }
 

@@ -18,7 +18,7 @@ struct UploadLimits {
     size_t maxNickUnits = 16;       // UTF-16 code units, as the game's nickname field counts them
     size_t maxIdChars = 64;         // mapid (and so mapname)
     size_t maxVersionBytes = 32;
-    int32_t maxSamples = 36000;     // `len` and the number of `moves`: one hour at 0.1 s a sample
+    int32_t maxSamples = 36000;  // `len` and the number of `moves`: one hour at 0.1 s a sample
 };
 
 /// Why an upload was refused: the HTTP status, a stable reason code (a metrics label) and a message

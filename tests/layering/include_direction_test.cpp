@@ -1,6 +1,6 @@
 // Every include of our own headers points down the folder table (layers.txt) or into its own
-// folder; game code sees no third-party engine header; no source file passes 800 lines. The checker runs on small trees written
-// here first, so a fault it should report is known to be reported.
+// folder; game code sees no third-party engine header; no source file passes 800 lines. The checker runs on small trees
+// written here first, so a fault it should report is known to be reported.
 
 #include <gtest/gtest.h>
 
@@ -71,8 +71,23 @@ std::string OwningFolder(const LayerTable& table, const std::string& path) {
 
 /// Angle-bracket headers the game's own folders never include: they see platform/ interfaces only.
 const std::vector<std::string> kEngineOnlyHeaders = {
-    "SDL", "GL/", "GLES", "EGL/", "AL/", "btBullet", "bullet/", "BulletCollision", "BulletDynamics",
-    "LinearMath", "curl/", "rapidjson", "simdjson", "nlohmann", "sqlite3", "libpq", "openssl/",
+    "SDL",
+    "GL/",
+    "GLES",
+    "EGL/",
+    "AL/",
+    "btBullet",
+    "bullet/",
+    "BulletCollision",
+    "BulletDynamics",
+    "LinearMath",
+    "curl/",
+    "rapidjson",
+    "simdjson",
+    "nlohmann",
+    "sqlite3",
+    "libpq",
+    "openssl/",
 };
 
 /// Reads every .h/.cpp under root's code folders and lists the includes that break the table.
@@ -188,8 +203,10 @@ TEST_F(ScratchTree, ReportsEachWrongInclude) {
 }
 
 TEST(LayerTable, NamesOnlyFoldersListedAboveIt) {
-    LayerTable table = TableFrom("platform/base:\nplatform/core: platform/base platform/ui\nplatform/ui: platform/core\n");
-    EXPECT_EQ(table.problems, std::vector<std::string>{"platform/core stands on platform/ui, which is not listed above it"});
+    LayerTable table =
+        TableFrom("platform/base:\nplatform/core: platform/base platform/ui\nplatform/ui: platform/core\n");
+    EXPECT_EQ(table.problems,
+              std::vector<std::string>{"platform/core stands on platform/ui, which is not listed above it"});
     EXPECT_EQ(TableFrom("platform/core: platform/core\n").problems.size(), 1u);
 }
 

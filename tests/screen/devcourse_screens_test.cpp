@@ -7,14 +7,14 @@
 #include <iterator>
 #include <string>
 
-#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
+#include <glm/geometric.hpp>
 
-#include "game/record/ghost_data.h"
 #include "game/ghost/ghost_player.h"
 #include "game/level/gui_manager.h"
 #include "game/main/headless_runner.h"
 #include "game/main/screenshot_runner.h"
+#include "game/record/ghost_data.h"
 #include "platform/core/scene_file.h"
 #include "platform/core/world.h"
 #include "platform/json/record.h"
@@ -37,8 +37,7 @@ struct Rgb {
 };
 
 Rgb PixelAt(const RgbaImage& image, int x, int y) {
-    const std::uint8_t* p =
-        image.At(std::clamp(x, 0, image.width - 1), std::clamp(y, 0, image.height - 1));
+    const std::uint8_t* p = image.At(std::clamp(x, 0, image.width - 1), std::clamp(y, 0, image.height - 1));
     return {p[0], p[1], p[2]};
 }
 
@@ -46,8 +45,7 @@ class ScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dataDir = std::filesystem::temp_directory_path() /
-                  ("echo_screen_" +
-                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                  ("echo_screen_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dataDir);
     }
     void TearDown() override {
@@ -56,14 +54,12 @@ protected:
     }
 
     // Opens a screenshot run; skips the test when this machine can make no GL context.
-    bool Open(const std::string& scene, const std::string& input, int width = 1280,
-              int height = 720) {
+    bool Open(const std::string& scene, const std::string& input, int width = 1280, int height = 720) {
         RunnerOptions options;
         options.scene = scene;
         options.sceneDirs = {ECHO_SOURCE_DIR "/tests/screen/scenes"};
         options.dataDir = dataDir.string();
-        if (!input.empty())
-            options.inputFile = std::string(ECHO_SOURCE_DIR "/tests/runs/") + input;
+        if (!input.empty()) options.inputFile = std::string(ECHO_SOURCE_DIR "/tests/runs/") + input;
         options.screenshot = (dataDir / "shot.png").string();
         options.at = 0.0;
         options.width = width;
@@ -84,8 +80,7 @@ protected:
 
     Object* Find(const char* path) {
         for (Scene* scene : run->GetWorld().LoadedScenes())
-            if (Object* found = scene->FindByPath(path))
-                return found;
+            if (Object* found = scene->FindByPath(path)) return found;
         return nullptr;
     }
     bool Active(const char* path) {
@@ -94,8 +89,7 @@ protected:
     }
     // Runs on in half seconds until path is active or limit seconds have passed.
     bool RunUntilActive(const char* path, double limit) {
-        while (!Active(path) && run->GetWorld().GameTime() < limit)
-            run->AdvanceTo(run->GetWorld().GameTime() + 0.5);
+        while (!Active(path) && run->GetWorld().GameTime() < limit) run->AdvanceTo(run->GetWorld().GameTime() + 0.5);
         return Active(path);
     }
     UiRect RectOf(const char* path, const RgbaImage& image) {
@@ -117,13 +111,12 @@ protected:
     bool skipped = false;
 };
 
-#define OPEN_OR_SKIP(...)                                 \
-    do {                                                  \
-        if (!Open(__VA_ARGS__)) {                         \
-            if (skipped)                                  \
-                GTEST_SKIP() << "no OpenGL context here"; \
-            return;                                       \
-        }                                                 \
+#define OPEN_OR_SKIP(...)                                          \
+    do {                                                           \
+        if (!Open(__VA_ARGS__)) {                                  \
+            if (skipped) GTEST_SKIP() << "no OpenGL context here"; \
+            return;                                                \
+        }                                                          \
     } while (0)
 
 TEST_F(ScreenTest, ShowcaseDrawsSkyGroundShapesAndTheSameFrameTwice) {
@@ -162,8 +155,7 @@ TEST_F(ScreenTest, TimerAndStarRowShowWhileRunning) {
     const Rgb sky = PixelAt(image, 1000, 200);
     EXPECT_GT(sky.b, sky.r + 30) << "sky beside the HUD";
     const UiRect pill = RectOf("Canvas/TimeText", image);
-    const Rgb back = PixelAt(image, static_cast<int>(pill.x + pill.h * 0.5f),
-                             static_cast<int>(pill.y + pill.h * 0.5f));
+    const Rgb back = PixelAt(image, static_cast<int>(pill.x + pill.h * 0.5f), static_cast<int>(pill.y + pill.h * 0.5f));
     EXPECT_LT(back.r + back.g + back.b, 3 * 110) << "the timer sits on a dark pill";
 }
 
@@ -176,8 +168,7 @@ TEST_F(ScreenTest, DeathPanelAfterTheFallAndGoneAfterRetry) {
     Keep(image, "devcourse_death.png");
     EXPECT_FALSE(Active("Canvas/FinishPanel"));
     const UiRect retry = RectOf("Canvas/DeathPanel/RetryButton", image);
-    const Rgb button =
-        PixelAt(image, static_cast<int>(retry.x + 12), static_cast<int>(retry.y + retry.h * 0.5f));
+    const Rgb button = PixelAt(image, static_cast<int>(retry.x + 12), static_cast<int>(retry.y + retry.h * 0.5f));
     EXPECT_GT(button.g, button.r + 40) << "a green retry button";
     EXPECT_GT(button.g, button.b);
     const Rgb veil = PixelAt(image, 20, image.height / 2);
@@ -196,26 +187,21 @@ TEST_F(ScreenTest, FinishPanelAtTheEndOfTheCourse) {
     Keep(image, "devcourse_finish.png");
     EXPECT_FALSE(Active("Canvas/DeathPanel"));
     const UiRect card = RectOf("Canvas/FinishPanel/Card", image);
-    const Rgb inside =
-        PixelAt(image, static_cast<int>(card.x + 24), static_cast<int>(card.y + card.h * 0.5f));
+    const Rgb inside = PixelAt(image, static_cast<int>(card.x + 24), static_cast<int>(card.y + card.h * 0.5f));
     EXPECT_LT(inside.r, 70) << "the dark card";
     EXPECT_GE(inside.b, inside.r);
     // Both stars of the course and the time star: three gold stars, drawn yellow.
-    for (const char* path :
-         {"Canvas/FinishPanel/Star1", "Canvas/FinishPanel/Star2", "Canvas/FinishPanel/Star3"}) {
+    for (const char* path : {"Canvas/FinishPanel/Star1", "Canvas/FinishPanel/Star2", "Canvas/FinishPanel/Star3"}) {
         ASSERT_NE(Find(path), nullptr) << path;
         EXPECT_EQ(Find(path)->GetComponent<Image>()->sprite, "star_gold") << path;
         const UiRect star = RectOf(path, image);
-        const Rgb centre = PixelAt(image, static_cast<int>(star.x + star.w * 0.5f),
-                                   static_cast<int>(star.y + star.h * 0.55f));
+        const Rgb centre =
+            PixelAt(image, static_cast<int>(star.x + star.w * 0.5f), static_cast<int>(star.y + star.h * 0.55f));
         EXPECT_GT(centre.r, 180) << path;
         EXPECT_GT(centre.g, 130) << path;
         EXPECT_LT(centre.b, 120) << path;
     }
-    EXPECT_EQ(Find("Canvas/FinishPanel/BestTimeText")
-                  ->GetComponent<TextLabel>()
-                  ->text.rfind("Best Time: ", 0),
-              0u);
+    EXPECT_EQ(Find("Canvas/FinishPanel/BestTimeText")->GetComponent<TextLabel>()->text.rfind("Best Time: ", 0), 0u);
 }
 
 TEST_F(ScreenTest, PhoneSizedWindowKeepsTheHudOnScreen) {
@@ -229,8 +215,7 @@ TEST_F(ScreenTest, PhoneSizedWindowKeepsTheHudOnScreen) {
     ASSERT_EQ(image.width, 390);
     ASSERT_EQ(image.height, 844);
     ASSERT_NE(Find("Canvas/TimeText"), nullptr) << "the HUD is loaded";
-    for (const char* path :
-         {"Canvas/TimeText", "Canvas/StarPanel", "Controls/Jump", "Controls/Left"}) {
+    for (const char* path : {"Canvas/TimeText", "Canvas/StarPanel", "Controls/Jump", "Controls/Left"}) {
         const UiRect r = RectOf(path, image);
         EXPECT_GE(r.x, 0.0f) << path;
         EXPECT_GE(r.y, 0.0f) << path;
@@ -245,8 +230,7 @@ TEST_F(ScreenTest, GhostAheadOfThePlayerShowsItsNicknameAndFlag) {
     const struct {
         int width, height;
         const char* file;
-    } sizes[] = {{1280, 720, "ghost_beside_player.png"},
-                 {390, 844, "ghost_beside_player_phone.png"}};
+    } sizes[] = {{1280, 720, "ghost_beside_player.png"}, {390, 844, "ghost_beside_player_phone.png"}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(size.file);
         OPEN_OR_SKIP("DevCourse", "devcourse_finish.input", size.width, size.height);
@@ -257,8 +241,7 @@ TEST_F(ScreenTest, GhostAheadOfThePlayerShowsItsNicknameAndFlag) {
             std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
         ASSERT_TRUE(record.ok());
         // Another player's line: a little to the right of the scripted one.
-        for (GhostPos& sample : record->moves)
-            sample.x += 1000;
+        for (GhostPos& sample : record->moves) sample.x += 1000;
         Result<Object*> templ = LoadTemplateFile(world, "templates/ghost.json");
         ASSERT_TRUE(templ.ok());
         Object* copy = world.Instantiate(*templ.value());
@@ -315,8 +298,7 @@ namespace {
 // Where world point lands in the picture (pixels, y down), seen by the world's first camera.
 glm::vec2 OnScreen(World& world, glm::vec3 point, const RgbaImage& image) {
     const Camera* camera = world.Find<Camera>();
-    const glm::vec4 clip =
-        camera->ProjectionMatrix() * camera->ViewMatrix() * glm::vec4(point, 1.0f);
+    const glm::vec4 clip = camera->ProjectionMatrix() * camera->ViewMatrix() * glm::vec4(point, 1.0f);
     const glm::vec2 ndc = glm::vec2(clip) / clip.w;
     return {(ndc.x * 0.5f + 0.5f) * static_cast<float>(image.width),
             (0.5f - ndc.y * 0.5f) * static_cast<float>(image.height)};
@@ -336,12 +318,10 @@ TEST_F(ScreenTest, AtTheStartTheWayAheadIsInViewBesideThePlayer) {
     const glm::vec2 b = OnScreen(world, feet + glm::vec3(0.45f, 1.85f, 0.0f), image);
     const glm::vec2 lo = glm::min(a, b), hi = glm::max(a, b);
     for (const char* tag : {"yildiz", "anahtar"}) {
-        const glm::vec2 at =
-            OnScreen(world, world.FindWithTag(tag)->GetTransform().WorldPosition(), image);
+        const glm::vec2 at = OnScreen(world, world.FindWithTag(tag)->GetTransform().WorldPosition(), image);
         SCOPED_TRACE(testing::Message() << tag << " at " << at.x << ", " << at.y);
         EXPECT_TRUE(at.x > 0.0f && at.x < 1280.0f && at.y > 0.0f && at.y < 720.0f);
-        EXPECT_FALSE(at.x > lo.x && at.x < hi.x && at.y > lo.y && at.y < hi.y)
-            << "hidden by the character";
+        EXPECT_FALSE(at.x > lo.x && at.x < hi.x && at.y > lo.y && at.y < hi.y) << "hidden by the character";
     }
     // The character stands in the lower half, off the middle, with the course ahead above it.
     EXPECT_GT(lo.y, 360.0f);
@@ -359,11 +339,10 @@ TEST_F(ScreenTest, OnAPhoneTheKingPanelLeavesTheOnScreenControlsClear) {
     Keep(image, "devcourse_phone_king.png");
     const UiRect king = RectOf("Canvas/KingPanel", image);
     EXPECT_LE(king.x + king.w, 390.5f);
-    for (const char* path : {"Controls/Left", "Controls/Right", "Controls/Forward", "Controls/Back",
-                             "Controls/Jump", "Controls/Run", "Canvas/TimeText"}) {
+    for (const char* path : {"Controls/Left", "Controls/Right", "Controls/Forward", "Controls/Back", "Controls/Jump",
+                             "Controls/Run", "Canvas/TimeText"}) {
         const UiRect c = RectOf(path, image);
-        const bool overlap = king.x < c.x + c.w && c.x < king.x + king.w && king.y < c.y + c.h &&
-                             c.y < king.y + king.h;
+        const bool overlap = king.x < c.x + c.w && c.x < king.x + king.w && king.y < c.y + c.h && c.y < king.y + king.h;
         EXPECT_FALSE(overlap) << path;
     }
 }
@@ -437,15 +416,24 @@ TEST_F(ScreenTest, MenuScreensFitBothSizes) {
         const char* name;
         std::vector<const char*> inside;
     } screens[] = {
-        {"", "menu", {"Canvas/TopBar/Profile", "Canvas/TopBar/SettingsButton", "Canvas/Title", "Canvas/BottomBar/PlayButton",
-                      "Canvas/BottomBar/RoomButton"}},
-        {"Canvas/BottomBar/PlayButton", "map",
-         {"LevelMap/Header/BackButton", "LevelMap/Content/Level1", "LevelMap/Content/DevCourse", "LevelMap/Content/Finale"}},
-        {"Canvas/TopBar/SettingsButton", "settings",
+        {"",
+         "menu",
+         {"Canvas/TopBar/Profile", "Canvas/TopBar/SettingsButton", "Canvas/Title", "Canvas/BottomBar/PlayButton",
+          "Canvas/BottomBar/RoomButton"}},
+        {"Canvas/BottomBar/PlayButton",
+         "map",
+         {"LevelMap/Header/BackButton", "LevelMap/Content/Level1", "LevelMap/Content/DevCourse",
+          "LevelMap/Content/Finale"}},
+        {"Canvas/TopBar/SettingsButton",
+         "settings",
          {"Settings/Card", "Settings/Card/NickRow/SaveButton", "Settings/Card/DeleteButton"}},
-        {"Settings/Card/FlagRow/ChangeFlag", "flags", {"FlagPicker/Card", "FlagPicker/Card/Content/tr", "FlagPicker/Card/Content/vn"}},
+        {"Settings/Card/FlagRow/ChangeFlag",
+         "flags",
+         {"FlagPicker/Card", "FlagPicker/Card/Content/tr", "FlagPicker/Card/Content/vn"}},
         {"Canvas/BottomBar/RoomButton", "room", {"JoinRoom/Card", "JoinRoom/Card/Pad/KeyOk"}},
-        {"Settings/Card/DeleteButton", "delete", {"DeleteAccount/Card", "DeleteAccount/Card/YesButton", "DeleteAccount/Card/NoButton"}},
+        {"Settings/Card/DeleteButton",
+         "delete",
+         {"DeleteAccount/Card", "DeleteAccount/Card/YesButton", "DeleteAccount/Card/NoButton"}},
     };
     for (const ScreenSize& size : kBothSizes) {
         OPEN_OR_SKIP("Menu", "", size.width, size.height);
@@ -463,22 +451,27 @@ TEST_F(ScreenTest, MenuScreensFitBothSizes) {
             for (const char* path : screen.inside) EXPECT_TRUE(Inside(RectOf(path, image), image)) << path;
             if (std::string(screen.name) == "menu") {
                 const UiRect play = RectOf("Canvas/BottomBar/PlayButton", image);
-                const Rgb green = PixelAt(image, static_cast<int>(play.x + play.w * 0.8f), static_cast<int>(play.y + play.h * 0.5f));
+                const Rgb green =
+                    PixelAt(image, static_cast<int>(play.x + play.w * 0.8f), static_cast<int>(play.y + play.h * 0.5f));
                 EXPECT_GT(green.g, green.r + 60);
             }
             if (std::string(screen.name) == "map") {
                 // The first level is open on its blue card; the locked ones are dimmed.
                 const UiRect first = RectOf("LevelMap/Content/Level1", image);
-                const Rgb open = PixelAt(image, static_cast<int>(first.x + 10), static_cast<int>(first.y + first.h * 0.3f));
+                const Rgb open =
+                    PixelAt(image, static_cast<int>(first.x + 10), static_cast<int>(first.y + first.h * 0.3f));
                 EXPECT_GT(open.b, open.r + 80);
                 const UiRect locked = RectOf("LevelMap/Content/Finale", image);
-                const Rgb dim = PixelAt(image, static_cast<int>(locked.x + 10), static_cast<int>(locked.y + locked.h * 0.3f));
+                const Rgb dim =
+                    PixelAt(image, static_cast<int>(locked.x + 10), static_cast<int>(locked.y + locked.h * 0.3f));
                 EXPECT_LT(dim.r + dim.g + dim.b, open.r + open.g + open.b);
                 Find("LevelMap/Header/BackButton")->GetComponent<Button>()->Click();
             }
-            if (std::string(screen.name) == "flags") Find("FlagPicker/Card/CloseButton")->GetComponent<Button>()->Click();
+            if (std::string(screen.name) == "flags")
+                Find("FlagPicker/Card/CloseButton")->GetComponent<Button>()->Click();
             if (std::string(screen.name) == "room") Find("JoinRoom/Card/CloseButton")->GetComponent<Button>()->Click();
-            if (std::string(screen.name) == "room") Find("Canvas/TopBar/SettingsButton")->GetComponent<Button>()->Click();
+            if (std::string(screen.name) == "room")
+                Find("Canvas/TopBar/SettingsButton")->GetComponent<Button>()->Click();
         }
         run.reset();
     }

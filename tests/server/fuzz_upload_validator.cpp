@@ -15,13 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const ghostd::NewGhost& g = verdict.ghost;
         const ghostd::UploadLimits limits;
         const bool sound = ghostd::IsSafeName(g.mapid, limits.maxIdChars) && g.mapname == g.mapid &&
-                           (g.type == "success" || g.type == "fail") && g.len >= 0 &&
-                           g.len <= limits.maxSamples && g.version.size() <= limits.maxVersionBytes &&
-                           g.nick.size() <= 4 * limits.maxNickUnits && !g.ghostText.empty();
-        if (!sound)
-            std::abort();
-    } else if (verdict.rejection.status < 400 || verdict.rejection.status > 499 ||
-               verdict.rejection.reason.empty()) {
+                           (g.type == "success" || g.type == "fail") && g.len >= 0 && g.len <= limits.maxSamples &&
+                           g.version.size() <= limits.maxVersionBytes && g.nick.size() <= 4 * limits.maxNickUnits &&
+                           !g.ghostText.empty();
+        if (!sound) std::abort();
+    } else if (verdict.rejection.status < 400 || verdict.rejection.status > 499 || verdict.rejection.reason.empty()) {
         std::abort();
     }
     // Record files go through the same check.

@@ -20,22 +20,18 @@ GhostdProgram::GhostdProgram(const std::string& executable, const std::vector<st
                              const std::string& errPath)
     : errFile(errPath) {
     int fds[2];
-    if (::pipe(fds) != 0)
-        return;
+    if (::pipe(fds) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> all = {executable};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& a : all)
-        argv.push_back(a.data());
+    for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
+    if (posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     out = fds[0];
@@ -46,16 +42,14 @@ GhostdProgram::~GhostdProgram() {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
     }
-    if (out >= 0)
-        ::close(out);
+    if (out >= 0) ::close(out);
 }
 
 std::string GhostdProgram::Line() {
     std::string line;
     char c;
     while (::read(out, &c, 1) == 1) {
-        if (c == '\n')
-            return line;
+        if (c == '\n') return line;
         line += c;
     }
     return line;
@@ -65,8 +59,7 @@ std::string GhostdProgram::Rest() {
     std::string text;
     char buffer[512];
     ssize_t n;
-    while ((n = ::read(out, buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(n));
+    while ((n = ::read(out, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
     return text;
 }
 
@@ -74,10 +67,8 @@ int GhostdProgram::ListenPort() {
     const std::string marker = "ghostd: listening on https://";
     for (;;) {
         const std::string line = Line();
-        if (line.empty())
-            return 0;
-        if (line.rfind(marker, 0) != 0)
-            continue;
+        if (line.empty()) return 0;
+        if (line.rfind(marker, 0) != 0) continue;
         const size_t colon = line.rfind(':');
         return colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
     }
@@ -91,8 +82,7 @@ int GhostdProgram::Wait() {
 }
 
 bool GhostdProgram::Kill9() {
-    if (pid <= 0 || ::kill(pid, SIGKILL) != 0)
-        return false;
+    if (pid <= 0 || ::kill(pid, SIGKILL) != 0) return false;
     int status = 0;
     ::waitpid(pid, &status, 0);
     pid = -1;

@@ -20,8 +20,7 @@ namespace ghostd::test {
 class GhostdProgram {
 public:
     /// Starts executable with args; pid stays -1 when it could not be started.
-    GhostdProgram(const std::string& executable, const std::vector<std::string>& args,
-                  const std::string& errPath);
+    GhostdProgram(const std::string& executable, const std::vector<std::string>& args, const std::string& errPath);
     ~GhostdProgram();
     GhostdProgram(const GhostdProgram&) = delete;
     GhostdProgram& operator=(const GhostdProgram&) = delete;

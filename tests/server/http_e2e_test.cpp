@@ -37,13 +37,9 @@ struct Instance {
 
     Instance(const fs::path& dataDir, const std::string& db, const fs::path& errFile) {
         // Lists large enough to hold every upload, and no upload limit for one busy address.
-        const std::vector<std::string> args = {"--data-dir", dataDir.string(),
-                                               "--db", db,
-                                               "--listen", "127.0.0.1:0",
-                                               "--threads", "2",
-                                               "--per-map", "10000",
-                                               "--list-cap", "100000",
-                                               "--uploads-per-minute", "0"};
+        const std::vector<std::string> args = {
+            "--data-dir", dataDir.string(), "--db",  db,           "--listen", "127.0.0.1:0",          "--threads",
+            "2",          "--per-map",      "10000", "--list-cap", "100000",   "--uploads-per-minute", "0"};
         program = std::make_unique<GhostdProgram>(GHOSTD_PROGRAM, args, errFile.string());
         port = program->ListenPort();
         caFile = (dataDir / "ca.pem").string();
@@ -62,14 +58,11 @@ struct Answered {
 // The ghost list as served, by nick; nullopt when it could not be read.
 std::optional<std::map<std::string, GhostDoc>> ListByNick(TestClient& client) {
     TestResponse got = client.Get("/ghost-api/get_ghosts/", {"Accept-Encoding: identity"});
-    if (got.status != 200)
-        return std::nullopt;
+    if (got.status != 200) return std::nullopt;
     auto list = echo::json::FromJson<ResultGetGhosts>(got.body);
-    if (!list.ok())
-        return std::nullopt;
+    if (!list.ok()) return std::nullopt;
     std::map<std::string, GhostDoc> byNick;
-    for (const GhostDoc& doc : list->ghosts)
-        byNick[doc.nick] = doc;
+    for (const GhostDoc& doc : list->ghosts) byNick[doc.nick] = doc;
     return byNick;
 }
 
@@ -104,7 +97,7 @@ TEST_P(GhostdEndToEndTest, EveryUploadAnswered200SurvivesKill9) {
     std::condition_variable progress;
     std::vector<Answered> answered;
     std::vector<std::string> unexpected;  // answers other than 200 while the server ran
-    int finished = 0;  // senders that stopped
+    int finished = 0;                     // senders that stopped
     std::vector<std::thread> senders;
     for (int t = 0; t < kThreads; ++t) {
         senders.emplace_back([&, t] {
@@ -116,8 +109,7 @@ TEST_P(GhostdEndToEndTest, EveryUploadAnswered200SurvivesKill9) {
                 const auto record = MakeRecord(mapid, nick, i % 5 ? "success" : "fail", 3 + i % 11);
                 const std::string text = RecordText(record);
                 TestResponse up = client.Post("/ghostupload", UploadBody(record, text));
-                if (up.status == 0)
-                    break;  // the server is gone
+                if (up.status == 0) break;  // the server is gone
                 std::lock_guard<std::mutex> lock(mutex);
                 if (up.status == 200) {
                     auto answer = echo::json::FromJson<ResultGhostUpload>(up.body);
@@ -137,17 +129,15 @@ TEST_P(GhostdEndToEndTest, EveryUploadAnswered200SurvivesKill9) {
     {
         std::unique_lock<std::mutex> lock(mutex);
         // The deadline only keeps a broken server from hanging the test.
-        progress.wait_for(lock, std::chrono::seconds(60), [&] {
-            return answered.size() >= kKillAfter || finished == kThreads;
-        });
+        progress.wait_for(lock, std::chrono::seconds(60),
+                          [&] { return answered.size() >= kKillAfter || finished == kThreads; });
     }
     const int stillSending = [&] {
         std::lock_guard<std::mutex> lock(mutex);
         return kThreads - finished;
     }();
     EXPECT_TRUE(server->program->Kill9());
-    for (std::thread& s : senders)
-        s.join();
+    for (std::thread& s : senders) s.join();
     EXPECT_GT(stillSending, 0) << "the stream ended before the kill";
     EXPECT_TRUE(unexpected.empty()) << unexpected.size() << " answers, first: " << unexpected[0];
     ASSERT_GE(answered.size(), kKillAfter) << server->program->Err();
@@ -169,13 +159,12 @@ TEST_P(GhostdEndToEndTest, EveryUploadAnswered200SurvivesKill9) {
         EXPECT_EQ(doc->second.len, std::to_string(a.len));
         ExpectFileServed(client, doc->second.filename, a.text);
     }
-    EXPECT_TRUE(lost.empty()) << lost.size() << " of " << answered.size()
-                              << " uploads answered 200 are lost, e.g. " << lost.front();
+    EXPECT_TRUE(lost.empty()) << lost.size() << " of " << answered.size() << " uploads answered 200 are lost, e.g. "
+                              << lost.front();
 }
 
 TEST_P(GhostdEndToEndTest, TwoInstancesOnOnePostgresServeEachOthersGhosts) {
-    if (GetParam() != Backend::Postgres)
-        GTEST_SKIP() << "several instances share a PostgreSQL database only";
+    if (GetParam() != Backend::Postgres) GTEST_SKIP() << "several instances share a PostgreSQL database only";
     Instance a(dir_ / "a", Db(), dir_ / "a.stderr");
     Instance b(dir_ / "b", Db(), dir_ / "b.stderr");
     ASSERT_NE(a.port, 0) << a.program->Err();
@@ -226,8 +215,8 @@ TEST_P(GhostdEndToEndTest, TwoInstancesOnOnePostgresServeEachOthersGhosts) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, GhostdEndToEndTest,
-                         testing::Values(Backend::Sqlite, Backend::Postgres), BackendLabel);
+INSTANTIATE_TEST_SUITE_P(Backends, GhostdEndToEndTest, testing::Values(Backend::Sqlite, Backend::Postgres),
+                         BackendLabel);
 
 }  // namespace
 }  // namespace ghostd::test

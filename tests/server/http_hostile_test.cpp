@@ -39,10 +39,8 @@ double CpuSeconds(pid_t pid) {
     std::string field;
     unsigned long long utime = 0, stime = 0;
     for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14)
-            utime = std::stoull(field);
-        if (i == 15)
-            stime = std::stoull(field);
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
     }
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
@@ -51,8 +49,7 @@ double CpuSeconds(pid_t pid) {
 // it fails.
 int ConnectFrom(const char* source, int port) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
+    if (fd < 0) return -1;
     sockaddr_in local{};
     local.sin_family = AF_INET;
     inet_pton(AF_INET, source, &local.sin_addr);
@@ -78,8 +75,7 @@ bool ClosedByServer(int fd) {
 struct Sockets {
     std::vector<int> fds;
     ~Sockets() {
-        for (int fd : fds)
-            close(fd);
+        for (int fd : fds) close(fd);
     }
 };
 
@@ -102,8 +98,7 @@ protected:
             args = std::move(wrapped);
             executable = "/usr/bin/prlimit";
         }
-        auto program =
-            std::make_unique<GhostdProgram>(executable, args, (dir_ / "stderr.txt").string());
+        auto program = std::make_unique<GhostdProgram>(executable, args, (dir_ / "stderr.txt").string());
         port_ = program->ListenPort();
         return program;
     }
@@ -150,8 +145,7 @@ TEST_P(GhostdHostileTest, OneAddressHoldingItsShareLeavesOthersServed) {
     // 1,000 connections need more descriptors than a default soft limit gives this test.
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_max < 1200)
-        GTEST_SKIP() << "needs 1200 descriptors, the hard limit is " << limit.rlim_max;
+    if (limit.rlim_max < 1200) GTEST_SKIP() << "needs 1200 descriptors, the hard limit is " << limit.rlim_max;
     const rlimit saved = limit;
     limit.rlim_cur = std::max<rlim_t>(limit.rlim_cur, 1200);
     setrlimit(RLIMIT_NOFILE, &limit);
@@ -168,8 +162,7 @@ TEST_P(GhostdHostileTest, OneAddressHoldingItsShareLeavesOthersServed) {
         // Every connection beyond the address's 64 is closed at once; the 64 stay open.
         auto closed = [&] {
             int count = 0;
-            for (int fd : held.fds)
-                count += ClosedByServer(fd) ? 1 : 0;
+            for (int fd : held.fds) count += ClosedByServer(fd) ? 1 : 0;
             return count;
         };
         EXPECT_TRUE(WaitFor([&] { return closed() >= 936; })) << closed();
@@ -184,8 +177,7 @@ TEST_P(GhostdHostileTest, OneAddressHoldingItsShareLeavesOthersServed) {
 TEST_P(GhostdHostileTest, OutOfDescriptorsTheAcceptLoopPausesInsteadOfSpinning) {
     auto program = Start({"--threads", "1", "--handshake-timeout", "60"}, {"--nofile=64:64"});
     ASSERT_GT(port_, 0) << program->Err();
-    EXPECT_NE(program->Err().find("exceeds the 64 open files"), std::string::npos)
-        << program->Err();
+    EXPECT_NE(program->Err().find("exceeds the 64 open files"), std::string::npos) << program->Err();
     {
         Sockets held;
         for (int i = 0; i < 80; ++i) {
@@ -193,22 +185,19 @@ TEST_P(GhostdHostileTest, OutOfDescriptorsTheAcceptLoopPausesInsteadOfSpinning) 
             ASSERT_GE(fd, 0);
             held.fds.push_back(fd);
         }
-        ASSERT_TRUE(WaitFor([&] {
-            return program->Err().find("accept failed") != std::string::npos;
-        })) << program->Err();
+        ASSERT_TRUE(WaitFor([&] { return program->Err().find("accept failed") != std::string::npos; }))
+            << program->Err();
         // A loop retrying at once burns a whole core; paused, it wakes a few times a second.
         const double cpuBefore = CpuSeconds(program->pid);
         const auto wallBefore = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(2s);
         const double cpu = CpuSeconds(program->pid) - cpuBefore;
-        const double wall =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
         EXPECT_LT(cpu / wall, 0.05) << cpu << " s of CPU in " << wall << " s";
         // One report per interval, not one per failed accept.
         const std::string err = program->Err();
         size_t reports = 0;
-        for (size_t at = err.find("accept failed"); at != std::string::npos;
-             at = err.find("accept failed", at + 1))
+        for (size_t at = err.find("accept failed"); at != std::string::npos; at = err.find("accept failed", at + 1))
             ++reports;
         EXPECT_LE(reports, 2u) << err;
     }
@@ -238,29 +227,25 @@ TEST_P(GhostdHostileTest, RepeatedSigtermsDuringTheDrain) {
         ASSERT_TRUE(upload.StartUpload(body.size()));
         ASSERT_TRUE(upload.Send(body.substr(0, body.size() / 2)));
         kill(program->pid, SIGTERM);
-        ASSERT_TRUE(WaitFor([&] {
-            return program->Err().find("finishing running requests") != std::string::npos;
-        })) << program->Err();
+        ASSERT_TRUE(WaitFor([&] { return program->Err().find("finishing running requests") != std::string::npos; }))
+            << program->Err();
         // Signals of one kind do not queue: each is sent once the one before was taken.
         auto agains = [&] {
             const std::string err = program->Err();
             size_t count = 0;
-            for (size_t at = err.find("SIGTERM again"); at != std::string::npos;
-                 at = err.find("SIGTERM again", at + 1))
+            for (size_t at = err.find("SIGTERM again"); at != std::string::npos; at = err.find("SIGTERM again", at + 1))
                 ++count;
             return count;
         };
         for (int i = 1; i < c.terms; ++i) {
             kill(program->pid, SIGTERM);
             if (i + 1 < c.terms || c.stored) {
-                ASSERT_TRUE(WaitFor([&] { return agains() == static_cast<size_t>(i); }))
-                    << program->Err();
+                ASSERT_TRUE(WaitFor([&] { return agains() == static_cast<size_t>(i); })) << program->Err();
             }
         }
         if (!c.stored) {
             EXPECT_EQ(program->Wait(), 1);
-            EXPECT_NE(program->Err().find("a third time, ending at once"), std::string::npos)
-                << program->Err();
+            EXPECT_NE(program->Err().find("a third time, ending at once"), std::string::npos) << program->Err();
             continue;
         }
         ASSERT_TRUE(upload.Send(body.substr(body.size() / 2)));
@@ -279,8 +264,7 @@ TEST_P(GhostdHostileTest, RepeatedSigtermsDuringTheDrain) {
 // Another process holds the SQLite file's write lock, as a frozen disk would stall a commit: the
 // upload waiting for it hears 503 when the shutdown time is up, and the process ends in time.
 TEST_P(GhostdHostileTest, ALockedDatabaseDoesNotHoldUpTheShutdown) {
-    if (GetParam() != Backend::Sqlite)
-        GTEST_SKIP() << "a SQLite file's lock";
+    if (GetParam() != Backend::Sqlite) GTEST_SKIP() << "a SQLite file's lock";
     auto program = Start({"--shutdown-timeout", "3"});
     ASSERT_GT(port_, 0) << program->Err();
     sqlite3* lock = nullptr;
@@ -300,14 +284,13 @@ TEST_P(GhostdHostileTest, ALockedDatabaseDoesNotHoldUpTheShutdown) {
     EXPECT_NE(answer.find("\"res\":\"rejected\""), std::string::npos) << answer;
     EXPECT_EQ(program->Wait(), 1);
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, 8s);
-    EXPECT_NE(program->Err().find("did not finish within --shutdown-timeout"), std::string::npos)
-        << program->Err();
+    EXPECT_NE(program->Err().find("did not finish within --shutdown-timeout"), std::string::npos) << program->Err();
     sqlite3_exec(lock, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(lock);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, GhostdHostileTest,
-                         testing::Values(Backend::Sqlite, Backend::Postgres), BackendLabel);
+INSTANTIATE_TEST_SUITE_P(Backends, GhostdHostileTest, testing::Values(Backend::Sqlite, Backend::Postgres),
+                         BackendLabel);
 
 // Start-up on SQLite files an operator may have damaged or left open to others.
 class GhostdStartupTest : public GhostdHostileTest {};
@@ -370,20 +353,16 @@ TEST_P(GhostdStartupTest, DamagedFilesStopTheStartWithAClearError) {
     auto program = Start({"--db", db.string(), "--init"});
     ASSERT_GT(port_, 0) << program->Err();
     std::ifstream in(Ca());
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
-              caPem);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), caPem);
     TestClient client(Base(), Ca());
     EXPECT_EQ(client.Get("/healthz").status, 200);
     const std::string err = program->Err();
-    EXPECT_NE(err.find("issued a new server certificate from the local CA (server.pem is missing)"),
-              std::string::npos)
+    EXPECT_NE(err.find("issued a new server certificate from the local CA (server.pem is missing)"), std::string::npos)
         << err;
-    EXPECT_NE(err.find("ca-key.pem can be read by other users (mode 0644)"), std::string::npos)
-        << err;
+    EXPECT_NE(err.find("ca-key.pem can be read by other users (mode 0644)"), std::string::npos) << err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, GhostdStartupTest, testing::Values(Backend::Sqlite),
-                         BackendLabel);
+INSTANTIATE_TEST_SUITE_P(Backends, GhostdStartupTest, testing::Values(Backend::Sqlite), BackendLabel);
 
 }  // namespace
 }  // namespace ghostd::test

@@ -45,14 +45,11 @@ protected:
     // Uploads one run and returns its file name ("<id>.json").
     std::string Upload(const std::string& nick) {
         const auto record = MakeRecord("Level1", nick, "success");
-        EXPECT_EQ(client_->Post("/ghostupload", UploadBody(record, RecordText(record))).status,
-                  200);
-        auto list = echo::json::FromJson<echo::game::ResultGetGhosts>(
-            client_->Get("/ghost-api/get_ghosts/").body);
+        EXPECT_EQ(client_->Post("/ghostupload", UploadBody(record, RecordText(record))).status, 200);
+        auto list = echo::json::FromJson<echo::game::ResultGetGhosts>(client_->Get("/ghost-api/get_ghosts/").body);
         EXPECT_TRUE(list.ok());
         for (const auto& doc : list->ghosts) {
-            if (doc.nick == nick)
-                return doc.filename;
+            if (doc.nick == nick) return doc.filename;
         }
         return "";
     }
@@ -102,8 +99,7 @@ TEST_P(GhostLimitsTest, AStalledStoreLeavesHealthAndCachedFilesServedAndStopsInT
     };
     // One read holds the store's only thread; of two more, one waits in the queue and the other
     // is refused at once.
-    auto stuck =
-        std::async(std::launch::async, [&] { return GetOnNewClient("/ghost/" + uncached); });
+    auto stuck = std::async(std::launch::async, [&] { return GetOnNewClient("/ghost/" + uncached); });
     ASSERT_TRUE(WaitFor([&] { return gate->entered.load() == 1; }));
     const auto record = MakeRecord("Level1", "Cid", "success");
     auto upload = std::async(std::launch::async, [&] {
@@ -113,19 +109,16 @@ TEST_P(GhostLimitsTest, AStalledStoreLeavesHealthAndCachedFilesServedAndStopsInT
     auto second = std::async(std::launch::async, [&] { return GetOnNewClient("/ghosts/Level1"); });
     auto third = std::async(std::launch::async, [&] { return GetOnNewClient("/ghosts/Level1"); });
     ASSERT_TRUE(WaitFor([&] {
-        return second.wait_for(0s) == std::future_status::ready ||
-               third.wait_for(0s) == std::future_status::ready;
+        return second.wait_for(0s) == std::future_status::ready || third.wait_for(0s) == std::future_status::ready;
     }));
-    TestResponse refused =
-        second.wait_for(0s) == std::future_status::ready ? second.get() : third.get();
+    TestResponse refused = second.wait_for(0s) == std::future_status::ready ? second.get() : third.get();
     EXPECT_EQ(refused.status, 503) << refused.body;
     EXPECT_EQ(refused.Header("retry-after"), "1");
 
     // Meanwhile everything that needs no database answers, and health tells of the stall.
     EXPECT_TRUE(WaitFor([&] {
         TestResponse health = client_->Get("/healthz");
-        return health.status == 200 &&
-               health.body.find("\"database\":\"degraded\"") != std::string::npos;
+        return health.status == 200 && health.body.find("\"database\":\"degraded\"") != std::string::npos;
     }));
     EXPECT_EQ(GetOnNewClient("/ghost/" + cached).status, 200);
     EXPECT_EQ(client_->Get("/ghost-api/get_ghosts/").status, 200);
@@ -176,8 +169,7 @@ TEST_P(GhostLimitsTest, ChunkExtensionsAndTrailersShareTheHeaderBudget) {
     Start(settings);
     const auto record = MakeRecord("Level1", "Ann", "success");
     const std::string body = UploadBody(record, RecordText(record));
-    auto chunked = [&](const std::string& extraHeader, const std::string& extension,
-                       const std::string& trailer) {
+    auto chunked = [&](const std::string& extraHeader, const std::string& extension, const std::string& trailer) {
         std::string request =
             "POST /ghostupload HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
             "Transfer-Encoding: chunked\r\nConnection: close\r\n" +
@@ -198,8 +190,7 @@ TEST_P(GhostLimitsTest, ChunkExtensionsAndTrailersShareTheHeaderBudget) {
         const char* status;
     } cases[] = {
         {"small extensions and a trailer", chunked("", ";n=1", "X-Note: fine\r\n"), "200"},
-        {"extensions adding up past the limit", chunked("", ";" + std::string(120, 'e'), ""),
-         "431"},
+        {"extensions adding up past the limit", chunked("", ";" + std::string(120, 'e'), ""), "431"},
         {"header and trailer each under the limit, together over it",
          chunked("X-Filler: " + filler + "\r\n", "", "X-More: " + filler + filler + "\r\n"), "431"},
     };
@@ -250,8 +241,7 @@ TEST_P(GhostLimitsTest, AConnectionThatNeverStartsTlsIsClosedByTheHandshakeTimeo
     EXPECT_TRUE(WaitFor([&] { return server_->Server().OpenConnections() == 0; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, GhostLimitsTest,
-                         testing::Values(Backend::Sqlite, Backend::Postgres), BackendLabel);
+INSTANTIATE_TEST_SUITE_P(Backends, GhostLimitsTest, testing::Values(Backend::Sqlite, Backend::Postgres), BackendLabel);
 
 }  // namespace
 }  // namespace ghostd::test

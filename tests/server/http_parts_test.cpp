@@ -34,8 +34,7 @@ namespace {
 EnvLookup Env(std::map<std::string, std::string> values) {
     return [values](const std::string& name) -> std::optional<std::string> {
         auto it = values.find(name);
-        if (it == values.end())
-            return std::nullopt;
+        if (it == values.end()) return std::nullopt;
         return it->second;
     };
 }
@@ -67,8 +66,8 @@ TEST(ServerConfig, DefaultsThenEnvironmentThenOptions) {
     EXPECT_EQ(fromEnv->threads, 3);
     EXPECT_EQ(fromEnv->uploadsPerMinute, 7);
 
-    auto both = ParseServerConfig(
-        {"--listen", "127.0.0.1:0", "--threads=5", "--data-dir", "/d", "--access-log", "off"}, env);
+    auto both =
+        ParseServerConfig({"--listen", "127.0.0.1:0", "--threads=5", "--data-dir", "/d", "--access-log", "off"}, env);
     ASSERT_TRUE(both.ok());
     EXPECT_EQ(both->port, 0);
     EXPECT_EQ(both->threads, 5);
@@ -89,9 +88,8 @@ TEST(ServerConfig, LimitsAgainstHostileClientsHaveDefaultsAndOptions) {
     EXPECT_EQ(defaults->storeQueue, 256);
     EXPECT_FALSE(defaults->init);
     auto set = ParseServerConfig(
-        {"--max-connections-per-address", "8", "--header-limit", "4096", "--body-memory=2097152",
-         "--handshake-timeout", "1.5", "--shutdown-timeout", "3", "--store-threads", "2",
-         "--store-queue", "9", "--init"},
+        {"--max-connections-per-address", "8", "--header-limit", "4096", "--body-memory=2097152", "--handshake-timeout",
+         "1.5", "--shutdown-timeout", "3", "--store-threads", "2", "--store-queue", "9", "--init"},
         Env({{"HOME", "/home/u"}}));
     ASSERT_TRUE(set.ok()) << set.error().message;
     EXPECT_EQ(set->maxConnectionsPerAddress, 8);
@@ -128,33 +126,17 @@ TEST(ServerConfig, RefusesBadOptions) {
 
 TEST(ServerConfig, HelpNamesEveryOptionAndItsVariable) {
     const std::string help = ServerHelpText();
-    for (const char* word : {"--listen",
-                             "GHOSTD_LISTEN",
-                             "--data-dir",
-                             "GHOSTD_DATA_DIR",
-                             "--db",
-                             "GHOSTD_DB",
-                             "--tls-cert",
-                             "GHOSTD_TLS_CERT",
-                             "--tls-key",
-                             "GHOSTD_TLS_KEY",
-                             "--threads",
-                             "GHOSTD_THREADS",
-                             "--max-connections",
-                             "--body-limit",
-                             "--uploads-per-minute",
-                             "--read-timeout",
-                             "--idle-timeout",
-                             "--import",
-                             "--help",
-                             "SIGTERM"}) {
+    for (const char* word :
+         {"--listen",       "GHOSTD_LISTEN",  "--data-dir",        "GHOSTD_DATA_DIR", "--db",
+          "GHOSTD_DB",      "--tls-cert",     "GHOSTD_TLS_CERT",   "--tls-key",       "GHOSTD_TLS_KEY",
+          "--threads",      "GHOSTD_THREADS", "--max-connections", "--body-limit",    "--uploads-per-minute",
+          "--read-timeout", "--idle-timeout", "--import",          "--help",          "SIGTERM"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }
 
 TEST(ServerConfig, DatabaseAddressesLoseTheirPasswordInLogs) {
-    EXPECT_EQ(RedactDatabaseUrl("postgresql://ghost:s3cret@db:5432/g"),
-              "postgresql://ghost:***@db:5432/g");
+    EXPECT_EQ(RedactDatabaseUrl("postgresql://ghost:s3cret@db:5432/g"), "postgresql://ghost:***@db:5432/g");
     EXPECT_EQ(RedactDatabaseUrl("postgresql://db/g?user=a&password=s3cret&x=1"),
               "postgresql://db/g?user=a&password=***&x=1");
     EXPECT_EQ(RedactDatabaseUrl("postgresql://ghost@db/g"), "postgresql://ghost@db/g");
@@ -163,8 +145,7 @@ TEST(ServerConfig, DatabaseAddressesLoseTheirPasswordInLogs) {
 TEST(RateLimiter, AllowsTheLimitPerMinutePerAddressAndRefillsEvenly) {
     int64_t now = 0;
     RateLimiter limiter(30, [&] { return now; });
-    for (int i = 0; i < 30; ++i)
-        EXPECT_TRUE(limiter.Allow("a")) << i;
+    for (int i = 0; i < 30; ++i) EXPECT_TRUE(limiter.Allow("a")) << i;
     EXPECT_FALSE(limiter.Allow("a"));
     EXPECT_TRUE(limiter.Allow("b"));  // addresses are counted apart
     EXPECT_EQ(limiter.RetryAfterMs("a"), 2000);
@@ -174,16 +155,14 @@ TEST(RateLimiter, AllowsTheLimitPerMinutePerAddressAndRefillsEvenly) {
     EXPECT_TRUE(limiter.Allow("a"));
     EXPECT_FALSE(limiter.Allow("a"));
     now += 10 * 60'000;  // a long pause refills to the limit, not beyond
-    for (int i = 0; i < 30; ++i)
-        EXPECT_TRUE(limiter.Allow("a"));
+    for (int i = 0; i < 30; ++i) EXPECT_TRUE(limiter.Allow("a"));
     EXPECT_FALSE(limiter.Allow("a"));
 }
 
 TEST(RateLimiter, ZeroTurnsItOffAndTheTableStaysBounded) {
     int64_t now = 0;
     RateLimiter off(0, [&] { return now; });
-    for (int i = 0; i < 1000; ++i)
-        EXPECT_TRUE(off.Allow("a"));
+    for (int i = 0; i < 1000; ++i) EXPECT_TRUE(off.Allow("a"));
 
     RateLimiter small(
         1, [&] { return now; }, 2);
@@ -196,15 +175,11 @@ TEST(RateLimiter, ZeroTurnsItOffAndTheTableStaysBounded) {
 
 TEST(AcceptEncoding, FindsGzipUnlessRefused) {
     const std::vector<std::pair<const char*, bool>> cases = {
-        {"", false},          {"gzip", true},
-        {"GZIP", true},       {"deflate, gzip", true},
-        {"gzip;q=0", false},  {"gzip; q=0.000", false},
-        {"gzip;q=0.5", true}, {"br", false},
-        {"*", true},          {"x-gzip", true},
-        {"identity", false},  {"gzipper", false},
+        {"", false},         {"gzip", true},           {"GZIP", true},       {"deflate, gzip", true},
+        {"gzip;q=0", false}, {"gzip; q=0.000", false}, {"gzip;q=0.5", true}, {"br", false},
+        {"*", true},         {"x-gzip", true},         {"identity", false},  {"gzipper", false},
     };
-    for (const auto& [header, expected] : cases)
-        EXPECT_EQ(AcceptsGzip(header), expected) << header;
+    for (const auto& [header, expected] : cases) EXPECT_EQ(AcceptsGzip(header), expected) << header;
 }
 
 TEST(Metrics, RendersPrometheusText) {
@@ -222,16 +197,14 @@ TEST(Metrics, RendersPrometheusText) {
           "ghostd_request_duration_seconds_bucket{route=\"ghost_list\",le=\"0.001\"} 1\n",
           "ghostd_request_duration_seconds_bucket{route=\"ghost_list\",le=\"5\"} 2\n",
           "ghostd_request_duration_seconds_bucket{route=\"ghost_list\",le=\"+Inf\"} 2\n",
-          "ghostd_request_duration_seconds_count{route=\"ghost_list\"} 2\n",
-          "ghostd_stored_ghosts 12\n", "ghostd_open_connections 3\n",
-          "# TYPE ghostd_request_duration_seconds histogram\n"}) {
+          "ghostd_request_duration_seconds_count{route=\"ghost_list\"} 2\n", "ghostd_stored_ghosts 12\n",
+          "ghostd_open_connections 3\n", "# TYPE ghostd_request_duration_seconds histogram\n"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line;
     }
 }
 
 TEST(LocalTls, GeneratesOnceWithPrivateKeys) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("ghostd_tls_test_" + std::to_string(getpid()));
+    const auto dir = std::filesystem::temp_directory_path() / ("ghostd_tls_test_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     auto first = EnsureLocalTls(dir.string());
     ASSERT_TRUE(first.ok()) << first.error().message;
@@ -267,10 +240,8 @@ Verified VerifyUnder(const std::filesystem::path& certFile, const std::filesyste
     FILE* caIn = std::fopen(caFile.c_str(), "r");
     X509* cert = certIn ? PEM_read_X509(certIn, nullptr, nullptr, nullptr) : nullptr;
     X509* ca = caIn ? PEM_read_X509(caIn, nullptr, nullptr, nullptr) : nullptr;
-    if (certIn)
-        std::fclose(certIn);
-    if (caIn)
-        std::fclose(caIn);
+    if (certIn) std::fclose(certIn);
+    if (caIn) std::fclose(caIn);
     if (cert && ca) {
         X509_STORE* store = X509_STORE_new();
         X509_STORE_add_cert(store, ca);
@@ -356,9 +327,8 @@ TEST(LocalTls, OneCaFileWithoutTheOtherIsAnError) {
         std::filesystem::remove(dir.path / missing);
         auto result = EnsureLocalTls(dir.path.string());
         ASSERT_FALSE(result.ok());
-        EXPECT_NE(
-            result.error().message.find(std::string("without ") + (dir.path / missing).string()),
-            std::string::npos)
+        EXPECT_NE(result.error().message.find(std::string("without ") + (dir.path / missing).string()),
+                  std::string::npos)
             << result.error().message;
         EXPECT_FALSE(std::filesystem::exists(dir.path / missing));  // nothing made in its place
         EXPECT_EQ(ReadText(dir.path / "server.pem"), before);
@@ -391,8 +361,7 @@ TEST(StartupChecks, DatabaseFileMustBeEmptyOnlyWithInit) {
         auto checked = CheckSqliteFile(c.path, c.init);
         EXPECT_EQ(checked.ok(), c.error == nullptr);
         if (c.error && !checked.ok()) {
-            EXPECT_NE(checked.error().message.find(c.error), std::string::npos)
-                << checked.error().message;
+            EXPECT_NE(checked.error().message.find(c.error), std::string::npos) << checked.error().message;
         }
     }
 }
@@ -402,8 +371,7 @@ TEST(StartupChecks, KeyFilesOpenToOthersAreNamed) {
     std::filesystem::create_directories(dir.path);
     const std::string key = (dir.path / "key.pem").string();
     std::ofstream(key) << "key";
-    for (const auto& [mode, warned] :
-         {std::pair{0600, false}, {0400, false}, {0640, true}, {0604, true}}) {
+    for (const auto& [mode, warned] : {std::pair{0600, false}, {0400, false}, {0640, true}, {0604, true}}) {
         SCOPED_TRACE(mode);
         ::chmod(key.c_str(), static_cast<mode_t>(mode));
         EXPECT_EQ(KeyFileWarning(key).empty(), !warned) << KeyFileWarning(key);
@@ -449,8 +417,7 @@ TEST(DatabaseWatch, DegradedWhileACallHangsOrAfterAFailure) {
     watch.Finish(quick, true);
     const uint64_t hanging = watch.Begin();
     const auto start = std::chrono::steady_clock::now();
-    while (!watch.Degraded(0.05) &&
-           std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+    while (!watch.Degraded(0.05) && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(watch.Degraded(0.05));
     watch.Finish(hanging, false);
@@ -474,8 +441,7 @@ TEST(StoreQueue, RefusesWorkBeyondItsCapacityAndRunsTheRest) {
         };
         ASSERT_TRUE(queue.Submit(blocking));
         const auto start = std::chrono::steady_clock::now();
-        while (started.load() == 0 &&
-               std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+        while (started.load() == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
             std::this_thread::yield();
         EXPECT_TRUE(queue.Submit([&] { ++done; }));
         EXPECT_TRUE(queue.Submit([&] { ++done; }));

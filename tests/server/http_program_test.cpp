@@ -41,8 +41,7 @@ protected:
 };
 
 TEST(GhostdProgram, HelpDocumentsTheOptions) {
-    const std::string err =
-        (fs::temp_directory_path() / ("ghostd_help_" + std::to_string(getpid()))).string();
+    const std::string err = (fs::temp_directory_path() / ("ghostd_help_" + std::to_string(getpid()))).string();
     Program p({"--help"}, err);
     const std::string text = p.Rest();
     EXPECT_EQ(p.Wait(), 0);
@@ -55,10 +54,8 @@ TEST(GhostdProgram, HelpDocumentsTheOptions) {
 
 TEST_P(GhostdProgramTest, FirstStartServesVerifiedHttpsAndStopsCleanlyOnSigterm) {
     const fs::path data = dir_ / "data";
-    std::vector<std::string> args = {"--data-dir",  data.string(), "--listen",
-                                     "127.0.0.1:0", "--threads",   "2"};
-    for (auto& a : DbArgs())
-        args.push_back(a);
+    std::vector<std::string> args = {"--data-dir", data.string(), "--listen", "127.0.0.1:0", "--threads", "2"};
+    for (auto& a : DbArgs()) args.push_back(a);
     Program p(args, (dir_ / "stderr.txt").string());
     const std::string caLine = p.Line();
     const std::string listenLine = p.Line();
@@ -75,8 +72,7 @@ TEST_P(GhostdProgramTest, FirstStartServesVerifiedHttpsAndStopsCleanlyOnSigterm)
     const std::string text = RecordText(record);
     TestResponse up = client.Post("/ghostupload", UploadBody(record, text));
     EXPECT_EQ(up.status, 200) << up.body << up.error;
-    auto list = echo::json::FromJson<echo::game::ResultGetGhosts>(
-        client.Get("/ghost-api/get_ghosts/").body);
+    auto list = echo::json::FromJson<echo::game::ResultGetGhosts>(client.Get("/ghost-api/get_ghosts/").body);
     ASSERT_TRUE(list.ok());
     ASSERT_EQ(list->ghosts.size(), 1u);
     EXPECT_EQ(client.Get("/ghost/" + list->ghosts[0].filename).body, text);
@@ -84,12 +80,11 @@ TEST_P(GhostdProgramTest, FirstStartServesVerifiedHttpsAndStopsCleanlyOnSigterm)
     TestClient untrusting("https://localhost:" + std::to_string(port), "/nonexistent-ca.pem");
     EXPECT_EQ(untrusting.Get("/healthz").status, 0);
     // A second ghostd on the same port fails to start instead of sharing this one's clients.
-    Program second({"--data-dir", (dir_ / "second").string(), "--listen",
-                    "127.0.0.1:" + std::to_string(port), "--threads", "1"},
-                   (dir_ / "second-stderr.txt").string());
+    Program second(
+        {"--data-dir", (dir_ / "second").string(), "--listen", "127.0.0.1:" + std::to_string(port), "--threads", "1"},
+        (dir_ / "second-stderr.txt").string());
     EXPECT_EQ(second.Wait(), 1);
-    EXPECT_NE(second.Err().find("cannot listen on 127.0.0.1:" + std::to_string(port)),
-              std::string::npos)
+    EXPECT_NE(second.Err().find("cannot listen on 127.0.0.1:" + std::to_string(port)), std::string::npos)
         << second.Err();
     EXPECT_EQ(client.Get("/healthz").status, 200);
 
@@ -109,18 +104,14 @@ TEST_P(GhostdProgramTest, FirstStartServesVerifiedHttpsAndStopsCleanlyOnSigterm)
 TEST_P(GhostdProgramTest, ImportSeedsGhostsFromRecordFilesThroughTheUploadCheck) {
     const fs::path records = dir_ / "records";
     fs::create_directories(records);
-    auto write = [&](const std::string& name, const std::string& text) {
-        std::ofstream(records / name) << text;
-    };
+    auto write = [&](const std::string& name, const std::string& text) { std::ofstream(records / name) << text; };
     write("Level1.json", RecordText(MakeRecord("Level1", "Ann", "success")));
     write("DevCourse.json", RecordText(MakeRecord("DevCourse", "Bob", "fail", 5)));
     write("Broken.json", "{\"nick\":");
     write("Running.json", RecordText(MakeRecord("Level2", "Cy", "-")));
     write("notes.txt", "not a record");
-    std::vector<std::string> args = {"--data-dir", (dir_ / "data").string(), "--import",
-                                     records.string()};
-    for (auto& a : DbArgs())
-        args.push_back(a);
+    std::vector<std::string> args = {"--data-dir", (dir_ / "data").string(), "--import", records.string()};
+    for (auto& a : DbArgs()) args.push_back(a);
     Program p(args, (dir_ / "stderr.txt").string());
     const std::string out = p.Rest();
     EXPECT_EQ(p.Wait(), 0) << p.Err();
@@ -130,8 +121,7 @@ TEST_P(GhostdProgramTest, ImportSeedsGhostsFromRecordFilesThroughTheUploadCheck)
     EXPECT_EQ(store->Count(), 2);
     auto snapshot = store->List();
     std::vector<std::string> maps;
-    for (const GhostMeta& m : snapshot->ghosts)
-        maps.push_back(m.mapid);
+    for (const GhostMeta& m : snapshot->ghosts) maps.push_back(m.mapid);
     std::sort(maps.begin(), maps.end());
     EXPECT_EQ(maps, (std::vector<std::string>{"DevCourse", "Level1"}));
     store->Close();
@@ -145,8 +135,7 @@ TEST_P(GhostdProgramTest, UsesAGivenCertificateInsteadOfMakingOne) {
                                      "--tls-cert", tls->certFile,
                                      "--tls-key",  tls->keyFile,
                                      "--threads",  "1"};
-    for (auto& a : DbArgs())
-        args.push_back(a);
+    for (auto& a : DbArgs()) args.push_back(a);
     Program own(args, (dir_ / "stderr.txt").string());
     const std::string line = own.Line();
     const std::string prefix = "ghostd: listening on https://127.0.0.1:";
@@ -158,8 +147,8 @@ TEST_P(GhostdProgramTest, UsesAGivenCertificateInsteadOfMakingOne) {
     EXPECT_EQ(own.Wait(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, GhostdProgramTest,
-                         testing::Values(Backend::Sqlite, Backend::Postgres), BackendLabel);
+INSTANTIATE_TEST_SUITE_P(Backends, GhostdProgramTest, testing::Values(Backend::Sqlite, Backend::Postgres),
+                         BackendLabel);
 
 }  // namespace
 }  // namespace ghostd::test

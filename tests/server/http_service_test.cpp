@@ -50,11 +50,9 @@ protected:
     }
 
     // Uploads a fresh record and returns its file text.
-    std::string Upload(const std::string& mapid, const std::string& nick,
-                       const std::string& type = "success") {
+    std::string Upload(const std::string& mapid, const std::string& nick, const std::string& type = "success") {
         const std::string text = RecordText(MakeRecord(mapid, nick, type));
-        TestResponse r =
-            client_->Post("/ghostupload", UploadBody(MakeRecord(mapid, nick, type), text));
+        TestResponse r = client_->Post("/ghostupload", UploadBody(MakeRecord(mapid, nick, type), text));
         EXPECT_EQ(r.status, 200) << r.body << r.error;
         return text;
     }
@@ -84,12 +82,11 @@ TEST_P(GhostServiceTest, EveryExchangeAnswersWithItsKeysInOrder) {
     ASSERT_TRUE(parsed.ok()) << list.body;
     ASSERT_EQ(parsed->ghosts.size(), 1u);
     const echo::game::GhostDoc& doc = parsed->ghosts[0];
-    const std::string expected =
-        R"({"res":"ok","ghosts":[{"_id":")" + doc._id + R"(","id":")" + doc.id +
-        R"(","ip":"","dt":")" + doc.dt +
-        R"(","nick":"Ann","mapname":"Level1","mapid":"Level1","type":"success",)"
-        R"("time":"0","len":"3","version":"1.2.3","filename":")" +
-        doc._id + R"(.json"}],"nicks":["Ann"]})";
+    const std::string expected = R"({"res":"ok","ghosts":[{"_id":")" + doc._id + R"(","id":")" + doc.id +
+                                 R"(","ip":"","dt":")" + doc.dt +
+                                 R"(","nick":"Ann","mapname":"Level1","mapid":"Level1","type":"success",)"
+                                 R"("time":"0","len":"3","version":"1.2.3","filename":")" +
+                                 doc._id + R"(.json"}],"nicks":["Ann"]})";
     EXPECT_EQ(list.body, expected);
     EXPECT_EQ(doc.dt.size(), std::string("2026-01-01T00:00:00.000Z").size()) << doc.dt;
     EXPECT_EQ(doc.dt.back(), 'Z');
@@ -108,11 +105,10 @@ TEST_P(GhostServiceTest, EveryExchangeAnswersWithItsKeysInOrder) {
 
     TestResponse random = client_->Get("/ghosts/Level1");
     ASSERT_EQ(random.status, 200);
-    EXPECT_EQ(random.body,
-              R"({"id":)" + doc._id +
-                  R"(,"nick":"Ann","mapname":"Level1","mapid":"Level1","type":"success","time":0,)"
-                  R"("len":3,"distance":250,"version":"1.2.3","ghost":)" +
-                  Quoted(text) + "}");
+    EXPECT_EQ(random.body, R"({"id":)" + doc._id +
+                               R"(,"nick":"Ann","mapname":"Level1","mapid":"Level1","type":"success","time":0,)"
+                               R"("len":3,"distance":250,"version":"1.2.3","ghost":)" +
+                               Quoted(text) + "}");
 
     TestResponse none = client_->Get("/ghosts/Level2");
     EXPECT_EQ(none.status, 404);
@@ -122,13 +118,10 @@ TEST_P(GhostServiceTest, EveryExchangeAnswersWithItsKeysInOrder) {
     EXPECT_EQ(health.status, 200);
     TestResponse metrics = client_->Get("/metrics");
     ASSERT_EQ(metrics.status, 200);
-    EXPECT_NE(metrics.body.find("ghostd_requests_total{route=\"upload\",status=\"200\"} 1\n"),
-              std::string::npos)
+    EXPECT_NE(metrics.body.find("ghostd_requests_total{route=\"upload\",status=\"200\"} 1\n"), std::string::npos)
         << metrics.body;
-    EXPECT_NE(metrics.body.find("ghostd_requests_total{route=\"random_ghost\",status=\"404\"} 1\n"),
-              std::string::npos);
-    EXPECT_NE(metrics.body.find("ghostd_request_duration_seconds_count{route=\"ghost_list\"} 2\n"),
-              std::string::npos);
+    EXPECT_NE(metrics.body.find("ghostd_requests_total{route=\"random_ghost\",status=\"404\"} 1\n"), std::string::npos);
+    EXPECT_NE(metrics.body.find("ghostd_request_duration_seconds_count{route=\"ghost_list\"} 2\n"), std::string::npos);
     EXPECT_NE(metrics.body.find("ghostd_stored_ghosts 1\n"), std::string::npos);
 }
 
@@ -136,8 +129,7 @@ TEST_P(GhostServiceTest, ListIsTheSameThroughGzipAndFollowsNewUploads) {
     Start();
     Upload("Level1", "Ann");
     TestResponse plain = client_->Get("/ghost-api/get_ghosts/");
-    TestResponse zipped =
-        client_->Get("/ghost-api/get_ghosts/", {"Accept-Encoding: br;q=1, gzip;q=0.5"});
+    TestResponse zipped = client_->Get("/ghost-api/get_ghosts/", {"Accept-Encoding: br;q=1, gzip;q=0.5"});
     ASSERT_EQ(zipped.Header("content-encoding"), "gzip");
     EXPECT_EQ(zipped.Header("vary"), "Accept-Encoding");
     auto unzipped = GzipDecompress(zipped.body);
@@ -148,8 +140,7 @@ TEST_P(GhostServiceTest, ListIsTheSameThroughGzipAndFollowsNewUploads) {
     EXPECT_EQ(refused.body, plain.body);
 
     Upload("Level2", "Bob", "fail");
-    auto after = echo::json::FromJson<echo::game::ResultGetGhosts>(
-        client_->Get("/ghost-api/get_ghosts/").body);
+    auto after = echo::json::FromJson<echo::game::ResultGetGhosts>(client_->Get("/ghost-api/get_ghosts/").body);
     ASSERT_TRUE(after.ok());
     ASSERT_EQ(after->ghosts.size(), 2u);
     EXPECT_EQ(after->ghosts[0].nick, "Bob");  // newest first
@@ -166,14 +157,12 @@ TEST_P(GhostServiceTest, UploadedTextIsServedUnchangedEvenWhenNotCompact) {
         R"({"x":0,"y":1500,"z":0,"ry":707,"rw":-707},{"x":100,"y":1500,"z":-7,"ry":707,"rw":-707}] })";
     TestResponse up = client_->Post("/ghostupload", UploadBody(record, text));
     ASSERT_EQ(up.status, 200) << up.body;
-    auto list = echo::json::FromJson<echo::game::ResultGetGhosts>(
-        client_->Get("/ghost-api/get_ghosts/").body);
+    auto list = echo::json::FromJson<echo::game::ResultGetGhosts>(client_->Get("/ghost-api/get_ghosts/").body);
     ASSERT_TRUE(list.ok());
     ASSERT_EQ(list->ghosts.size(), 1u);
     EXPECT_EQ(list->ghosts[0].nick, "Émile ☃");
     EXPECT_EQ(client_->Get("/ghost/" + list->ghosts[0].filename).body, text);
-    auto random =
-        echo::json::FromJson<echo::game::GetGhostPayload>(client_->Get("/ghosts/Level3").body);
+    auto random = echo::json::FromJson<echo::game::GetGhostPayload>(client_->Get("/ghosts/Level3").body);
     ASSERT_TRUE(random.ok());
     EXPECT_EQ(random->ghost, text);
 }
@@ -221,12 +210,10 @@ TEST_P(GhostServiceTest, BadUploadsAreRefusedWithAJsonErrorAndNothingStored) {
         {"control in nick", with([](auto& p) { p.nick = "An\x01n"; }), 422},
         {"long version", with([](auto& p) { p.version = std::string(33, '1'); }), 422},
         {"traversal mapid", with([](auto& p) { p.mapid = p.mapname = "../../etc"; }), 422},
-        {"sql mapid", with([](auto& p) { p.mapid = p.mapname = "Level1'; DROP TABLE ghosts;--"; }),
-         422},
+        {"sql mapid", with([](auto& p) { p.mapid = p.mapname = "Level1'; DROP TABLE ghosts;--"; }), 422},
         {"mapname differs", with([](auto& p) { p.mapname = "Level2"; }), 422},
         {"ghost not json", with([](auto& p) { p.ghost = "{\"nick\":"; }), 422},
-        {"ghost of another level", otherRecord([](auto& r) { r.mapid = r.mapname = "Level9"; }),
-         422},
+        {"ghost of another level", otherRecord([](auto& r) { r.mapid = r.mapname = "Level9"; }), 422},
         {"moves fewer than len", otherRecord([](auto& r) { r.moves.pop_back(); }), 422},
         {"wrong content type", UploadBody(good, text), 415, {"Content-Type: text/plain"}},
         {"too large", std::string((1 << 20) + 1, ' '), 413},
@@ -291,19 +278,16 @@ TEST_P(GhostServiceTest, GzipUploadsAreInflatedNoFurtherThanTheBodyLimit) {
     EXPECT_LT(bomb.size(), 16u << 10);
     EXPECT_EQ(server_->Store().Count(), stored);
     EXPECT_EQ(server_->Service().metrics().Rejections("body_too_large"), 1u);
-    auto list = echo::json::FromJson<echo::game::ResultGetGhosts>(
-        client_->Get("/ghost-api/get_ghosts/").body);
+    auto list = echo::json::FromJson<echo::game::ResultGetGhosts>(client_->Get("/ghost-api/get_ghosts/").body);
     ASSERT_TRUE(list.ok());
     ASSERT_EQ(list->ghosts.size(), static_cast<size_t>(stored));
-    for (const echo::game::GhostDoc& doc : list->ghosts)
-        EXPECT_EQ(client_->Get("/ghost/" + doc.filename).body, text);
+    for (const echo::game::GhostDoc& doc : list->ghosts) EXPECT_EQ(client_->Get("/ghost/" + doc.filename).body, text);
 }
 
 TEST_P(GhostServiceTest, HostilePathsNeverReachAFile) {
     Start();
     const std::string text = Upload("Level1", "Ann");
-    auto list = echo::json::FromJson<echo::game::ResultGetGhosts>(
-        client_->Get("/ghost-api/get_ghosts/").body);
+    auto list = echo::json::FromJson<echo::game::ResultGetGhosts>(client_->Get("/ghost-api/get_ghosts/").body);
     ASSERT_TRUE(list.ok());
     ASSERT_EQ(list->ghosts.size(), 1u);
     const std::string filename = list->ghosts[0].filename;
@@ -336,29 +320,26 @@ TEST_P(GhostServiceTest, HostilePathsNeverReachAFile) {
         TestResponse r = client_->Get(path);
         EXPECT_GE(r.status, 400) << r.error;
         EXPECT_LT(r.status, 500);
-        if (r.status != 400 || !r.body.empty())
-            ExpectJsonError(r);
+        if (r.status != 400 || !r.body.empty()) ExpectJsonError(r);
         EXPECT_EQ(r.body.find("PRIVATE KEY"), std::string::npos);
         EXPECT_EQ(r.body.find("moves"), std::string::npos);
     }
     // A NUL byte in the request line itself is a malformed request.
     using namespace std::string_literals;
-    const std::string raw = RawTlsExchange(
-        server_->Port(), server_->CaFile(),
-        "GET /ghost/1.json\0/../x HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n"s);
+    const std::string raw =
+        RawTlsExchange(server_->Port(), server_->CaFile(),
+                       "GET /ghost/1.json\0/../x HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n"s);
     EXPECT_EQ(raw.rfind("HTTP/1.1 400", 0), 0u) << raw;
     EXPECT_EQ(server_->Store().Count(), 1);
 }
 
 TEST_P(GhostServiceTest, InjectionLookingNicksAreStoredAsPlainText) {
     Start();
-    const std::vector<std::string> nicks = {"R');DROP TABLE g", "' OR '1'='1", "\"; DELETE FROM x",
-                                            "%s%s%n", "<script>"};
-    for (const std::string& nick : nicks)
-        Upload("Level1", nick);
+    const std::vector<std::string> nicks = {"R');DROP TABLE g", "' OR '1'='1", "\"; DELETE FROM x", "%s%s%n",
+                                            "<script>"};
+    for (const std::string& nick : nicks) Upload("Level1", nick);
     EXPECT_EQ(server_->Store().Count(), static_cast<int64_t>(nicks.size()));
-    auto list = echo::json::FromJson<echo::game::ResultGetGhosts>(
-        client_->Get("/ghost-api/get_ghosts/").body);
+    auto list = echo::json::FromJson<echo::game::ResultGetGhosts>(client_->Get("/ghost-api/get_ghosts/").body);
     ASSERT_TRUE(list.ok());
     ASSERT_EQ(list->ghosts.size(), nicks.size());
     for (size_t i = 0; i < nicks.size(); ++i) {
@@ -374,8 +355,7 @@ TEST_P(GhostServiceTest, UploadsBeyondTheRateLimitGet429UntilTheMinuteRefills) {
     settings.service.uploadsPerMinute = 3;
     settings.clock = clock.Fn();
     Start(settings);
-    for (int i = 0; i < 3; ++i)
-        Upload("Level1", "Ann" + std::to_string(i));
+    for (int i = 0; i < 3; ++i) Upload("Level1", "Ann" + std::to_string(i));
     const echo::game::GhostData record = MakeRecord("Level1", "Ann", "success");
     TestResponse limited = client_->Post("/ghostupload", UploadBody(record, RecordText(record)));
     EXPECT_EQ(limited.status, 429);
@@ -408,23 +388,18 @@ TEST_P(GhostServiceTest, KeepsConnectionsAliveAndClosesIdleOnesAtTheCap) {
 
 TEST_P(GhostServiceTest, ClosesWhenTheClientAsksAndAnswersPipelinedRequestsInOrder) {
     TestServerSettings settings;
-    settings.http.idleTimeoutSeconds =
-        60;  // a connection left open would stall this test, not pass it
+    settings.http.idleTimeoutSeconds = 60;  // a connection left open would stall this test, not pass it
     Start(settings);
-    const std::string closing =
-        RawTlsExchange(server_->Port(), server_->CaFile(),
-                       "GET /healthz HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
+    const std::string closing = RawTlsExchange(server_->Port(), server_->CaFile(),
+                                               "GET /healthz HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
     EXPECT_EQ(closing.rfind("HTTP/1.1 200", 0), 0u) << closing;
     EXPECT_NE(closing.find("Connection: close"), std::string::npos) << closing;
-    const std::string old =
-        RawTlsExchange(server_->Port(), server_->CaFile(), "GET /healthz HTTP/1.0\r\n\r\n");
-    EXPECT_EQ(old.rfind("HTTP/1.1 200", 0), 0u)
-        << old;  // answered, then closed: 1.0 has no keep-alive by default
+    const std::string old = RawTlsExchange(server_->Port(), server_->CaFile(), "GET /healthz HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(old.rfind("HTTP/1.1 200", 0), 0u) << old;  // answered, then closed: 1.0 has no keep-alive by default
     EXPECT_NE(old.find("Connection: close"), std::string::npos) << old;
-    const std::string pipelined =
-        RawTlsExchange(server_->Port(), server_->CaFile(),
-                       "GET /ghosts/Level1 HTTP/1.1\r\nHost: x\r\n\r\nGET /healthz "
-                       "HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    const std::string pipelined = RawTlsExchange(server_->Port(), server_->CaFile(),
+                                                 "GET /ghosts/Level1 HTTP/1.1\r\nHost: x\r\n\r\nGET /healthz "
+                                                 "HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     const size_t first = pipelined.find("HTTP/1.1 404");
     const size_t second = pipelined.find("HTTP/1.1 200");
     EXPECT_EQ(first, 0u) << pipelined;
@@ -437,17 +412,14 @@ TEST_P(GhostServiceTest, SlowReadersGetWholeAnswersAndHangingUpMidAnswerLeavesTh
     // the socket to drain, and a client that hangs up does so while the server is still writing.
     const auto record = MakeRecord("Level1", "Ann", "success", 5000);
     ASSERT_EQ(client_->Post("/ghostupload", UploadBody(record, RecordText(record))).status, 200);
-    auto list = echo::json::FromJson<echo::game::ResultGetGhosts>(
-        client_->Get("/ghost-api/get_ghosts/").body);
+    auto list = echo::json::FromJson<echo::game::ResultGetGhosts>(client_->Get("/ghost-api/get_ghosts/").body);
     ASSERT_TRUE(list.ok());
     ASSERT_EQ(list->ghosts.size(), 1u);
     const std::string path = "/ghost/" + list->ghosts[0].filename;
     std::string requests;
-    for (int i = 0; i < 40; ++i)
-        requests += "GET " + path + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    for (int i = 0; i < 40; ++i) requests += "GET " + path + " HTTP/1.1\r\nHost: localhost\r\n\r\n";
     // Read through the small window, every answer arrives whole and in order.
-    const std::string all =
-        SmallWindowTlsExchange(server_->Port(), server_->CaFile(), requests, WindowedEnd::ReadAll);
+    const std::string all = SmallWindowTlsExchange(server_->Port(), server_->CaFile(), requests, WindowedEnd::ReadAll);
     const std::string body = RecordText(record);
     size_t at = 0;
     for (int i = 0; i < 40; ++i) {
@@ -460,9 +432,9 @@ TEST_P(GhostServiceTest, SlowReadersGetWholeAnswersAndHangingUpMidAnswerLeavesTh
     }
     EXPECT_EQ(at, all.size());
     for (int attempt = 0; attempt < 3; ++attempt) {
-        EXPECT_EQ(SmallWindowTlsExchange(server_->Port(), server_->CaFile(), requests,
-                                         WindowedEnd::HangUpAfterFirstByte),
-                  "H");
+        EXPECT_EQ(
+            SmallWindowTlsExchange(server_->Port(), server_->CaFile(), requests, WindowedEnd::HangUpAfterFirstByte),
+            "H");
     }
     TestResponse after = client_->Get(path);
     EXPECT_EQ(after.status, 200) << after.error;
@@ -474,8 +446,7 @@ TEST_P(GhostServiceTest, SilentConnectionsAreClosedByTheReadTimeout) {
     settings.http.readTimeoutSeconds = 0.2;
     Start(settings);
     // Handshake done, then nothing: the server must hang up (this returns once it does).
-    const std::string answer =
-        RawTlsExchange(server_->Port(), server_->CaFile(), "GET /healthz HTTP/1.1\r\n");
+    const std::string answer = RawTlsExchange(server_->Port(), server_->CaFile(), "GET /healthz HTTP/1.1\r\n");
     EXPECT_EQ(answer, "");
 }
 
@@ -500,8 +471,7 @@ TEST_P(GhostServiceTest, StopLetsTheRunningUploadFinishThenRefusesConnections) {
     });
     entered.get_future().wait();
     auto stopping = std::async(std::launch::async, [&] { server_->Stop(); });
-    while (!server_->Server().Stopping())
-        std::this_thread::yield();
+    while (!server_->Server().Stopping()) std::this_thread::yield();
     release.set_value();
     stopping.wait();
     TestResponse answer = upload.get();
@@ -525,8 +495,7 @@ TEST_P(GhostServiceTest, AnUploadTheStoreCannotKeepIsNotReportedAsStored) {
     EXPECT_EQ(client_->Get("/healthz").status, 200);  // the service itself still answers
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, GhostServiceTest,
-                         testing::Values(Backend::Sqlite, Backend::Postgres), BackendLabel);
+INSTANTIATE_TEST_SUITE_P(Backends, GhostServiceTest, testing::Values(Backend::Sqlite, Backend::Postgres), BackendLabel);
 
 }  // namespace
 }  // namespace ghostd::test

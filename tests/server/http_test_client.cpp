@@ -30,12 +30,10 @@ size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
     const size_t colon = line.find(':');
     if (colon != std::string::npos) {
         std::string name = line.substr(0, colon);
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return std::tolower(c); });
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
         std::string value = line.substr(colon + 1);
         value.erase(0, value.find_first_not_of(" \t"));
-        while (!value.empty() &&
-               (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+        while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
             value.pop_back();
         (*headers)[name] = value;
     } else if (line.rfind("HTTP/", 0) == 0) {
@@ -57,18 +55,15 @@ TestResponse TestClient::Get(const std::string& path, const std::vector<std::str
     return Send("GET", path, nullptr, headers);
 }
 
-TestResponse TestClient::Post(const std::string& path, const std::string& body,
-                              std::vector<std::string> headers) {
-    const bool hasType = std::any_of(headers.begin(), headers.end(), [](const std::string& h) {
-        return h.rfind("Content-Type:", 0) == 0;
-    });
-    if (!hasType)
-        headers.push_back("Content-Type: application/json");
+TestResponse TestClient::Post(const std::string& path, const std::string& body, std::vector<std::string> headers) {
+    const bool hasType = std::any_of(headers.begin(), headers.end(),
+                                     [](const std::string& h) { return h.rfind("Content-Type:", 0) == 0; });
+    if (!hasType) headers.push_back("Content-Type: application/json");
     return Send("POST", path, &body, headers);
 }
 
-TestResponse TestClient::Send(const std::string& method, const std::string& path,
-                              const std::string* body, const std::vector<std::string>& headers) {
+TestResponse TestClient::Send(const std::string& method, const std::string& path, const std::string* body,
+                              const std::vector<std::string>& headers) {
     TestResponse response;
     CURL* c = curl_;
     curl_easy_reset(c);
@@ -93,8 +88,7 @@ TestResponse TestClient::Send(const std::string& method, const std::string& path
         curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     }
     curl_slist* list = nullptr;
-    for (const std::string& h : headers)
-        list = curl_slist_append(list, h.c_str());
+    for (const std::string& h : headers) list = curl_slist_append(list, h.c_str());
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, list);
     char error[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
@@ -111,14 +105,11 @@ TestResponse TestClient::Send(const std::string& method, const std::string& path
 }
 
 std::string RawTlsExchange(int port, const std::string& caFile, const std::string& bytes) {
-    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()),
-                                                          SSL_CTX_free);
-    if (!ctx || SSL_CTX_load_verify_locations(ctx.get(), caFile.c_str(), nullptr) != 1)
-        return "";
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    if (!ctx || SSL_CTX_load_verify_locations(ctx.get(), caFile.c_str(), nullptr) != 1) return "";
     SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
     BIO* bio = BIO_new_ssl_connect(ctx.get());
-    if (!bio)
-        return "";
+    if (!bio) return "";
     std::unique_ptr<BIO, decltype(&BIO_free_all)> guard(bio, BIO_free_all);
     const std::string host = "127.0.0.1:" + std::to_string(port);
     BIO_set_conn_hostname(bio, host.c_str());
@@ -126,31 +117,24 @@ std::string RawTlsExchange(int port, const std::string& caFile, const std::strin
     BIO_get_ssl(bio, &ssl);
     SSL_set_tlsext_host_name(ssl, "localhost");
     SSL_set1_host(ssl, "localhost");
-    if (BIO_do_connect(bio) <= 0 || BIO_do_handshake(bio) <= 0)
-        return "";
-    if (!bytes.empty() && BIO_write(bio, bytes.data(), static_cast<int>(bytes.size())) <= 0)
-        return "";
+    if (BIO_do_connect(bio) <= 0 || BIO_do_handshake(bio) <= 0) return "";
+    if (!bytes.empty() && BIO_write(bio, bytes.data(), static_cast<int>(bytes.size())) <= 0) return "";
     std::string out;
     char buffer[4096];
     for (;;) {
         const int n = BIO_read(bio, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         out.append(buffer, static_cast<size_t>(n));
     }
     return out;
 }
 
-std::string SmallWindowTlsExchange(int port, const std::string& caFile, const std::string& bytes,
-                                   WindowedEnd end) {
-    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()),
-                                                          SSL_CTX_free);
-    if (!ctx || SSL_CTX_load_verify_locations(ctx.get(), caFile.c_str(), nullptr) != 1)
-        return "";
+std::string SmallWindowTlsExchange(int port, const std::string& caFile, const std::string& bytes, WindowedEnd end) {
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    if (!ctx || SSL_CTX_load_verify_locations(ctx.get(), caFile.c_str(), nullptr) != 1) return "";
     SSL_CTX_set_verify(ctx.get(), SSL_VERIFY_PEER, nullptr);
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return "";
+    if (fd < 0) return "";
     // A small window: the server's answers back up in its own buffers instead of ours.
     const int small = 4096;
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
@@ -167,16 +151,14 @@ std::string SmallWindowTlsExchange(int port, const std::string& caFile, const st
             SSL_set1_host(ssl.get(), "localhost");
             // Our side is done sending at once: the server answers everything, then sees the end.
             // Hanging up later finds it half-closed, so its next write fails with EPIPE.
-            if (SSL_connect(ssl.get()) == 1 &&
-                SSL_write(ssl.get(), bytes.data(), static_cast<int>(bytes.size())) > 0 &&
+            if (SSL_connect(ssl.get()) == 1 && SSL_write(ssl.get(), bytes.data(), static_cast<int>(bytes.size())) > 0 &&
                 shutdown(fd, SHUT_WR) == 0) {
                 char buffer[4096];
                 const int want = end == WindowedEnd::HangUpAfterFirstByte ? 1 : sizeof buffer;
                 int n = 0;
                 while ((n = SSL_read(ssl.get(), buffer, want)) > 0) {
                     out.append(buffer, static_cast<size_t>(n));
-                    if (end == WindowedEnd::HangUpAfterFirstByte)
-                        break;
+                    if (end == WindowedEnd::HangUpAfterFirstByte) break;
                 }
             }
         }
@@ -192,21 +174,17 @@ std::string SmallWindowTlsExchange(int port, const std::string& caFile, const st
 
 TlsConnection::TlsConnection(int port, const std::string& caFile) {
     ctx_ = SSL_CTX_new(TLS_client_method());
-    if (!ctx_ || SSL_CTX_load_verify_locations(ctx_, caFile.c_str(), nullptr) != 1)
-        return;
+    if (!ctx_ || SSL_CTX_load_verify_locations(ctx_, caFile.c_str(), nullptr) != 1) return;
     SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, nullptr);
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0)
-        return;
+    if (fd_ < 0) return;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        return;
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
     SSL* ssl = SSL_new(ctx_);
-    if (!ssl)
-        return;
+    if (!ssl) return;
     SSL_set_fd(ssl, fd_);
     SSL_set_tlsext_host_name(ssl, "localhost");
     SSL_set1_host(ssl, "localhost");
@@ -221,12 +199,9 @@ TlsConnection::TlsConnection(int port, const std::string& caFile) {
 }
 
 TlsConnection::~TlsConnection() {
-    if (ssl_)
-        SSL_free(ssl_);
-    if (ctx_)
-        SSL_CTX_free(ctx_);
-    if (fd_ >= 0)
-        close(fd_);
+    if (ssl_) SSL_free(ssl_);
+    if (ctx_) SSL_CTX_free(ctx_);
+    if (fd_ >= 0) close(fd_);
 }
 
 bool TlsConnection::ReadAvailable() {
@@ -244,8 +219,7 @@ bool TlsConnection::ReadAvailable() {
 }
 
 bool TlsConnection::Send(const std::string& bytes) {
-    if (!ssl_)
-        return false;
+    if (!ssl_) return false;
     size_t sent = 0;
     while (sent < bytes.size()) {
         const int n = SSL_write(ssl_, bytes.data() + sent, static_cast<int>(bytes.size() - sent));
@@ -255,11 +229,9 @@ bool TlsConnection::Send(const std::string& bytes) {
         }
         const int error = SSL_get_error(ssl_, n);
         ERR_clear_error();
-        if (error != SSL_ERROR_WANT_WRITE && error != SSL_ERROR_WANT_READ)
-            return false;
+        if (error != SSL_ERROR_WANT_WRITE && error != SSL_ERROR_WANT_READ) return false;
         pollfd p{fd_, POLLOUT, 0};
-        if (poll(&p, 1, 20000) <= 0)
-            return false;
+        if (poll(&p, 1, 20000) <= 0) return false;
     }
     return true;
 }
@@ -273,21 +245,17 @@ bool TlsConnection::StartUpload(size_t bodySize) {
 }
 
 std::string TlsConnection::StreamUntilAnswered(const std::string& piece, size_t total) {
-    if (!ssl_)
-        return "";
+    if (!ssl_) return "";
     size_t sent = 0, offset = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (sent < total && std::chrono::steady_clock::now() < deadline) {
         pollfd p{fd_, POLLIN | POLLOUT, 0};
-        if (poll(&p, 1, 1000) <= 0)
-            continue;
+        if (poll(&p, 1, 1000) <= 0) continue;
         if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
             const bool open = ReadAvailable();
-            if (!open || AnswerComplete(answer_))
-                return Take();
+            if (!open || AnswerComplete(answer_)) return Take();
         }
-        if (!(p.revents & POLLOUT))
-            continue;
+        if (!(p.revents & POLLOUT)) continue;
         const size_t size = std::min(piece.size() - offset, total - sent);
         const int n = SSL_write(ssl_, piece.data() + offset, static_cast<int>(size));
         if (n > 0) {
@@ -310,16 +278,13 @@ std::string TlsConnection::Take() {
 }
 
 std::string TlsConnection::ReadAnswer(double timeoutSeconds) {
-    if (!ssl_)
-        return Take();
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(timeoutSeconds));
+    if (!ssl_) return Take();
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(timeoutSeconds));
     while (!AnswerComplete(answer_) && std::chrono::steady_clock::now() < deadline) {
-        if (!ReadAvailable())
-            break;
-        if (AnswerComplete(answer_))
-            break;
+        if (!ReadAvailable()) break;
+        if (AnswerComplete(answer_)) break;
         pollfd p{fd_, POLLIN, 0};
         poll(&p, 1, 200);
     }
@@ -328,17 +293,14 @@ std::string TlsConnection::ReadAnswer(double timeoutSeconds) {
 
 bool AnswerComplete(const std::string& text) {
     const size_t end = text.find("\r\n\r\n");
-    if (end == std::string::npos)
-        return false;
+    if (end == std::string::npos) return false;
     std::string head = text.substr(0, end);
     std::transform(head.begin(), head.end(), head.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     // An interim 100 Continue is whole on its own.
-    if (head.rfind("http/1.1 100", 0) == 0)
-        return true;
+    if (head.rfind("http/1.1 100", 0) == 0) return true;
     const size_t length = head.find("content-length:");
-    if (length == std::string::npos)
-        return true;
+    if (length == std::string::npos) return true;
     const size_t body = std::stoul(head.substr(length + 15));
     return text.size() >= end + 4 + body;
 }
@@ -346,8 +308,7 @@ bool AnswerComplete(const std::string& text) {
 bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds deadline) {
     const auto end = std::chrono::steady_clock::now() + deadline;
     while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
+        if (condition()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return condition();
@@ -357,8 +318,7 @@ size_t ResidentBytes(int pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stoul(line.substr(6)) * 1024;
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
     }
     return 0;
 }

@@ -41,8 +41,7 @@ public:
     /// GET path; extra headers as "Name: value".
     TestResponse Get(const std::string& path, const std::vector<std::string>& headers = {});
     /// POST body to path with Content-Type application/json unless headers give another.
-    TestResponse Post(const std::string& path, const std::string& body,
-                      std::vector<std::string> headers = {});
+    TestResponse Post(const std::string& path, const std::string& body, std::vector<std::string> headers = {});
     /// Any method.
     TestResponse Send(const std::string& method, const std::string& path, const std::string* body,
                       const std::vector<std::string>& headers);
@@ -65,8 +64,7 @@ enum class WindowedEnd { ReadAll, HangUpAfterFirstByte };
 /// Sends bytes over one TLS connection with a 4 KB receive buffer (so the server's answers back up
 /// in its own buffers and its writes must wait), ends its sending side, then reads as end says.
 /// Returns what was read; "" when the connection or handshake failed.
-std::string SmallWindowTlsExchange(int port, const std::string& caFile, const std::string& bytes,
-                                   WindowedEnd end);
+std::string SmallWindowTlsExchange(int port, const std::string& caFile, const std::string& bytes, WindowedEnd end);
 
 /// One verified TLS connection to 127.0.0.1:port for tests that send a request piece by piece and
 /// watch for the answer meanwhile.
@@ -110,8 +108,7 @@ bool AnswerComplete(const std::string& text);
 
 /// Polls condition every few milliseconds until it holds or the (generous) deadline passes;
 /// returns whether it held.
-bool WaitFor(const std::function<bool()>& condition,
-             std::chrono::seconds deadline = std::chrono::seconds(20));
+bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds deadline = std::chrono::seconds(20));
 
 /// The resident memory of process pid in bytes (VmRSS); 0 when it cannot be read.
 size_t ResidentBytes(int pid);

@@ -28,28 +28,23 @@ TestGhostd::TestGhostd(Backend backend, TestServerSettings settings) {
     }
     store_ = std::move(store.value());
     decorator_ = std::make_unique<StoreDecorator>(*store_);
-    service_ = std::make_unique<GhostService>(
-        *decorator_, settings.service,
-        settings.clock ? settings.clock : MonotonicClock(SteadyNowMs));
+    service_ = std::make_unique<GhostService>(*decorator_, settings.service,
+                                              settings.clock ? settings.clock : MonotonicClock(SteadyNowMs));
     HttpServerOptions http = settings.http;
     http.host = "127.0.0.1";
     http.port = 0;
-    if (http.threads == 0)
-        http.threads = 2;
+    if (http.threads == 0) http.threads = 2;
     http.certFile = tls->certFile;
     http.keyFile = tls->keyFile;
-    server_ = std::make_unique<HttpServer>(http, [this](HttpRequest r, HttpReply reply) {
-        service_->HandleAsync(std::move(r), std::move(reply));
-    });
+    server_ = std::make_unique<HttpServer>(
+        http, [this](HttpRequest r, HttpReply reply) { service_->HandleAsync(std::move(r), std::move(reply)); });
     service_->SetOpenConnections([this] { return server_->OpenConnections(); });
-    if (auto started = server_->Start(); !started.ok())
-        ADD_FAILURE() << started.error().message;
+    if (auto started = server_->Start(); !started.ok()) ADD_FAILURE() << started.error().message;
 }
 
 TestGhostd::~TestGhostd() {
     Stop();
-    if (store_)
-        store_->Close();
+    if (store_) store_->Close();
     service_.reset();
     store_.reset();
     db_.reset();
@@ -62,12 +57,11 @@ std::string TestGhostd::BaseUrl() const {
 }
 
 void TestGhostd::Stop() {
-    if (server_)
-        server_->Stop();
+    if (server_) server_->Stop();
 }
 
-echo::game::GhostData MakeRecord(const std::string& mapid, const std::string& nick,
-                                 const std::string& type, int samples) {
+echo::game::GhostData MakeRecord(const std::string& mapid, const std::string& nick, const std::string& type,
+                                 int samples) {
     echo::game::GhostData record;
     record.nick = nick;
     record.mapname = mapid;
@@ -93,8 +87,7 @@ std::string RecordText(const echo::game::GhostData& record) {
     return echo::json::ToJson(record);
 }
 
-std::string UploadBody(const echo::game::GhostData& record, const std::string& fileText,
-                       const std::string& version) {
+std::string UploadBody(const echo::game::GhostData& record, const std::string& fileText, const std::string& version) {
     return echo::json::ToJson(echo::game::UploadPayload::From(record, version, fileText));
 }
 

@@ -33,40 +33,35 @@ class StoreDecorator : public GhostStore {
 public:
     explicit StoreDecorator(GhostStore& inner) : inner_(inner) {}
     echo::Result<GhostMeta> Insert(NewGhost ghost) override {
-        if (beforeInsert)
-            beforeInsert();
+        if (beforeInsert) beforeInsert();
         return inner_.Insert(std::move(ghost));
     }
     void InsertAsync(NewGhost ghost, InsertDone done) override {
-        if (beforeInsert)
-            beforeInsert();
-        if (!beforeInsertDone)
-            return inner_.InsertAsync(std::move(ghost), std::move(done));
-        inner_.InsertAsync(std::move(ghost), [hook = beforeInsertDone, done = std::move(done)](
-                                                 echo::Result<GhostMeta> stored) {
-            hook();
-            done(std::move(stored));
-        });
+        if (beforeInsert) beforeInsert();
+        if (!beforeInsertDone) return inner_.InsertAsync(std::move(ghost), std::move(done));
+        inner_.InsertAsync(std::move(ghost),
+                           [hook = beforeInsertDone, done = std::move(done)](echo::Result<GhostMeta> stored) {
+                               hook();
+                               done(std::move(stored));
+                           });
     }
     std::shared_ptr<const ListSnapshot> List() override { return inner_.List(); }
     uint64_t ListVersion() override { return inner_.ListVersion(); }
     echo::Result<std::optional<GhostFile>> File(int64_t id) override {
-        if (beforeRead)
-            beforeRead();
+        if (beforeRead) beforeRead();
         return inner_.File(id);
     }
     std::optional<GhostFile> CachedFile(int64_t id) override { return inner_.CachedFile(id); }
     echo::Result<std::optional<GhostFile>> Random(const std::string& mapid) override {
-        if (beforeRead)
-            beforeRead();
+        if (beforeRead) beforeRead();
         return inner_.Random(mapid);
     }
     int64_t Count() override { return inner_.Count(); }
     echo::Result<void> Refresh() override { return inner_.Refresh(); }
     void Close() override { inner_.Close(); }
 
-    std::function<void()> beforeInsert;  // runs on the server thread at the start of each Insert
-    std::function<void()> beforeRead;    // runs at the start of each File and Random call
+    std::function<void()> beforeInsert;      // runs on the server thread at the start of each Insert
+    std::function<void()> beforeRead;        // runs at the start of each File and Random call
     std::function<void()> beforeInsertDone;  // runs on the writer thread before a commit is told
 
 private:
@@ -109,8 +104,8 @@ private:
 };
 
 /// A ghost record as the game writes it: samples count up along x.
-echo::game::GhostData MakeRecord(const std::string& mapid, const std::string& nick,
-                                 const std::string& type, int samples = 3);
+echo::game::GhostData MakeRecord(const std::string& mapid, const std::string& nick, const std::string& type,
+                                 int samples = 3);
 /// The record's file text (compact JSON, as the recorder writes it).
 std::string RecordText(const echo::game::GhostData& record);
 /// An upload body for the record carrying fileText as its ghost, as the game sends it.
@@ -124,13 +119,12 @@ inline std::string BackendLabel(const testing::TestParamInfo<Backend>& info) {
 }
 
 /// Skips the current test when it needs PostgreSQL and none is configured.
-#define GHOSTD_SKIP_WITHOUT_BACKEND(backend)                                                     \
-    do {                                                                                         \
-        if ((backend) == ::ghostd::test::Backend::Postgres && ::ghostd::test::PgUrl().empty()) { \
-            GTEST_SKIP()                                                                         \
-                << "ECHO_TEST_PG_URL is not set; run scripts/pg-test-cluster.sh start to test "  \
-                   "on PostgreSQL";                                                              \
-        }                                                                                        \
+#define GHOSTD_SKIP_WITHOUT_BACKEND(backend)                                                             \
+    do {                                                                                                 \
+        if ((backend) == ::ghostd::test::Backend::Postgres && ::ghostd::test::PgUrl().empty()) {         \
+            GTEST_SKIP() << "ECHO_TEST_PG_URL is not set; run scripts/pg-test-cluster.sh start to test " \
+                            "on PostgreSQL";                                                             \
+        }                                                                                                \
     } while (false)
 
 }  // namespace ghostd::test

@@ -24,21 +24,18 @@ GhostData Record(int samples = 2) {
     r.len = samples;
     r.distance = 1234;
     r.type = "success";
-    for (int i = 0; i < samples; ++i)
-        r.moves.push_back({i, 2 * i, 3 * i, 707, 707});
+    for (int i = 0; i < samples; ++i) r.moves.push_back({i, 2 * i, 3 * i, 707, 707});
     return r;
 }
 
-std::string Body(const GhostData& record, const std::string& text,
-                 const std::string& version = "0.1.0") {
+std::string Body(const GhostData& record, const std::string& text, const std::string& version = "0.1.0") {
     return echo::json::ToJson(UploadPayload::From(record, version, text));
 }
 
 TEST(UploadValidator, AcceptsTheGameUploadAndKeepsTheGhostTextExactly) {
     const GhostData record = Record();
     // Spacing and an unknown key inside the record are the uploader's and stay as sent.
-    const std::string text =
-        " {\"unknown\":{\"k\":[1,2]}," + echo::json::ToJson(record).substr(1) + "\n";
+    const std::string text = " {\"unknown\":{\"k\":[1,2]}," + echo::json::ToJson(record).substr(1) + "\n";
     UploadVerdict v = ValidateUpload(Body(record, text));
     ASSERT_TRUE(v.ok) << v.rejection.message;
     EXPECT_EQ(v.ghost.ghostText, text);
@@ -99,15 +96,11 @@ TEST(UploadValidator, RefusesEachBadUploadWithItsStatusAndReason) {
         {"blank", [] { return std::string(" \r\n\t"); }, 400, "empty_body"},
         {"not json", [] { return std::string("ghost=1"); }, 400, "bad_json"},
         {"trailing text", [] { return Payload([](auto&) {}) + "x"; }, 400, "bad_json"},
-        {"bad utf-8", [] { return Payload([](auto& p) { p.nick = "A"; }).replace(9, 1, "\xff"); },
-         400, "bad_json"},
-        {"duplicate key", [] { return "{\"nick\":\"a\"," + Payload([](auto&) {}).substr(1); }, 400,
-         "bad_json"},
-        {"repeated unknown key",
-         [] { return "{\"x\":1,\"x\":2," + Payload([](auto&) {}).substr(1); }, 400, "bad_json"},
+        {"bad utf-8", [] { return Payload([](auto& p) { p.nick = "A"; }).replace(9, 1, "\xff"); }, 400, "bad_json"},
+        {"duplicate key", [] { return "{\"nick\":\"a\"," + Payload([](auto&) {}).substr(1); }, 400, "bad_json"},
+        {"repeated unknown key", [] { return "{\"x\":1,\"x\":2," + Payload([](auto&) {}).substr(1); }, 400, "bad_json"},
         {"repeated key inside an unknown value",
-         [] { return "{\"x\":[{\"k\":1,\"k\":2}]," + Payload([](auto&) {}).substr(1); }, 400,
-         "bad_json"},
+         [] { return "{\"x\":[{\"k\":1,\"k\":2}]," + Payload([](auto&) {}).substr(1); }, 400, "bad_json"},
         {"repeated key inside a mistyped field",
          [] {
              std::string b = Payload([](auto&) {});
@@ -187,45 +180,28 @@ TEST(UploadValidator, RefusesEachBadUploadWithItsStatusAndReason) {
              return b.replace(b.find("\"G\""), 3, "{}");
          },
          422, "wrong_type"},
-        {"17 characters", [] { return Payload([](auto& p) { p.nick = std::string(17, 'x'); }); },
-         422, "bad_nick"},
-        {"newline in nick", [] { return Payload([](auto& p) { p.nick = "a\nb"; }); }, 422,
-         "bad_nick"},
-        {"C1 control in nick", [] { return Payload([](auto& p) { p.nick = "a\xc2\x85"; }); }, 422,
-         "bad_nick"},
-        {"empty mapid", [] { return Payload([](auto& p) { p.mapid = p.mapname = ""; }); }, 422,
+        {"17 characters", [] { return Payload([](auto& p) { p.nick = std::string(17, 'x'); }); }, 422, "bad_nick"},
+        {"newline in nick", [] { return Payload([](auto& p) { p.nick = "a\nb"; }); }, 422, "bad_nick"},
+        {"C1 control in nick", [] { return Payload([](auto& p) { p.nick = "a\xc2\x85"; }); }, 422, "bad_nick"},
+        {"empty mapid", [] { return Payload([](auto& p) { p.mapid = p.mapname = ""; }); }, 422, "bad_mapid"},
+        {"mapid with dots", [] { return Payload([](auto& p) { p.mapid = p.mapname = ".."; }); }, 422, "bad_mapid"},
+        {"mapid with slash", [] { return Payload([](auto& p) { p.mapid = p.mapname = "a/b"; }); }, 422, "bad_mapid"},
+        {"mapid with quote", [] { return Payload([](auto& p) { p.mapid = p.mapname = "a'--"; }); }, 422, "bad_mapid"},
+        {"mapid of 65", [] { return Payload([](auto& p) { p.mapid = p.mapname = std::string(65, 'L'); }); }, 422,
          "bad_mapid"},
-        {"mapid with dots", [] { return Payload([](auto& p) { p.mapid = p.mapname = ".."; }); },
-         422, "bad_mapid"},
-        {"mapid with slash", [] { return Payload([](auto& p) { p.mapid = p.mapname = "a/b"; }); },
-         422, "bad_mapid"},
-        {"mapid with quote", [] { return Payload([](auto& p) { p.mapid = p.mapname = "a'--"; }); },
-         422, "bad_mapid"},
-        {"mapid of 65",
-         [] { return Payload([](auto& p) { p.mapid = p.mapname = std::string(65, 'L'); }); }, 422,
-         "bad_mapid"},
-        {"mapname differs", [] { return Payload([](auto& p) { p.mapname = "Level2"; }); }, 422,
-         "bad_mapname"},
+        {"mapname differs", [] { return Payload([](auto& p) { p.mapname = "Level2"; }); }, 422, "bad_mapname"},
         {"type dash", [] { return Payload([](auto& p) { p.type = "-"; }); }, 422, "bad_type"},
-        {"len over the limit", [] { return Payload([](auto& p) { p.len = 36001; }); }, 422,
-         "bad_len"},
-        {"version of 33", [] { return Payload([](auto& p) { p.version = std::string(33, '1'); }); },
-         422, "bad_version"},
+        {"len over the limit", [] { return Payload([](auto& p) { p.len = 36001; }); }, 422, "bad_len"},
+        {"version of 33", [] { return Payload([](auto& p) { p.version = std::string(33, '1'); }); }, 422,
+         "bad_version"},
         {"ghost empty", [] { return Payload([](auto& p) { p.ghost = ""; }); }, 422, "bad_ghost"},
-        {"ghost not json", [] { return Payload([](auto& p) { p.ghost = "{\"nick\":\"Ann\""; }); },
-         422, "bad_ghost"},
-        {"ghost wrong type", [] { return Payload([](auto& p) { p.ghost = "{\"len\":\"2\"}"; }); },
-         422, "bad_ghost"},
+        {"ghost not json", [] { return Payload([](auto& p) { p.ghost = "{\"nick\":\"Ann\""; }); }, 422, "bad_ghost"},
+        {"ghost wrong type", [] { return Payload([](auto& p) { p.ghost = "{\"len\":\"2\"}"; }); }, 422, "bad_ghost"},
         {"ghost sample not int",
-         [] {
-             return Payload(
-                 [](auto& p) { p.ghost.replace(p.ghost.find("\"x\":1"), 5, "\"x\":1.5"); });
-         },
-         422, "bad_ghost"},
-        {"ghost without keys", [] { return Payload([](auto& p) { p.ghost = "{}"; }); }, 422,
-         "ghost_mismatch"},
-        {"ghost of another level",
-         [] { return WithRecord([](auto& r) { r.mapid = r.mapname = "Level2"; }); }, 422,
+         [] { return Payload([](auto& p) { p.ghost.replace(p.ghost.find("\"x\":1"), 5, "\"x\":1.5"); }); }, 422,
+         "bad_ghost"},
+        {"ghost without keys", [] { return Payload([](auto& p) { p.ghost = "{}"; }); }, 422, "ghost_mismatch"},
+        {"ghost of another level", [] { return WithRecord([](auto& r) { r.mapid = r.mapname = "Level2"; }); }, 422,
          "ghost_mismatch"},
         {"more than 36,000 samples",
          [] {
@@ -233,8 +209,7 @@ TEST(UploadValidator, RefusesEachBadUploadWithItsStatusAndReason) {
              return Body(r, echo::json::ToJson(r));
          },
          422, "bad_len"},
-        {"moves short of len", [] { return WithRecord([](auto& r) { r.moves.pop_back(); }); }, 422,
-         "bad_moves"},
+        {"moves short of len", [] { return WithRecord([](auto& r) { r.moves.pop_back(); }); }, 422, "bad_moves"},
     };
     // A full hour of samples is larger than the default body limit, so the table lifts it.
     UploadLimits limits;
@@ -286,8 +261,7 @@ TEST(UploadValidator, AcceptsWhatTheGameMaySend) {
 TEST(UploadValidator, NicksCountUtf16Units) {
     GhostData r = Record();
     r.nick.clear();
-    for (int i = 0; i < 16; ++i)
-        r.nick += "\xe2\x98\x83";  // 16 snowmen: 16 units, 48 bytes
+    for (int i = 0; i < 16; ++i) r.nick += "\xe2\x98\x83";  // 16 snowmen: 16 units, 48 bytes
     EXPECT_TRUE(ValidateUpload(Body(r, echo::json::ToJson(r))).ok);
     r.nick += "x";
     EXPECT_EQ(ValidateUpload(Body(r, echo::json::ToJson(r))).rejection.reason, "bad_nick");

@@ -35,8 +35,7 @@ void HoistTriangle(FlagPainter& p, float depth, Rgb colour) {
 }
 
 void Sun(FlagPainter& p, Pt c, float r, Rgb colour) {
-    for (int k = 0; k < 4; ++k)
-        p.Star(c, r * 1.5f, colour, 18.0f * static_cast<float>(k));
+    for (int k = 0; k < 4; ++k) p.Star(c, r * 1.5f, colour, 18.0f * static_cast<float>(k));
     p.Disc(c, r, colour);
 }
 
@@ -319,8 +318,7 @@ const std::vector<FlagRecipe> kFlags = {
      }},
     {"us", "United States",
      [](FlagPainter& p) {
-         p.HStripes({kRed, kWhite, kRed, kWhite, kRed, kWhite, kRed, kWhite, kRed, kWhite, kRed,
-                     kWhite, kRed});
+         p.HStripes({kRed, kWhite, kRed, kWhite, kRed, kWhite, kRed, kWhite, kRed, kWhite, kRed, kWhite, kRed});
          p.Rect(0, 0, 0.6f, 7.0f / 13.0f, kNavy);
          for (int row = 0; row < 4; ++row)
              for (int col = 0; col < 5; ++col)
@@ -347,8 +345,7 @@ const std::vector<FlagRecipe>& AllFlags() {
 
 const FlagRecipe* FindFlag(std::string_view code) {
     for (const FlagRecipe& f : kFlags)
-        if (f.code == code)
-            return &f;
+        if (f.code == code) return &f;
     return nullptr;
 }
 

@@ -13,8 +13,7 @@ constexpr float kPi = 3.14159265358979f;
 bool InPolygon(float x, float y, const std::vector<Pt>& v) {
     bool inside = false;
     for (std::size_t i = 0, j = v.size() - 1; i < v.size(); j = i++) {
-        if ((v[i].y > y) != (v[j].y > y) &&
-            x < (v[j].x - v[i].x) * (y - v[i].y) / (v[j].y - v[i].y) + v[i].x)
+        if ((v[i].y > y) != (v[j].y > y) && x < (v[j].x - v[i].x) * (y - v[i].y) / (v[j].y - v[i].y) + v[i].x)
             inside = !inside;
     }
     return inside;
@@ -22,14 +21,11 @@ bool InPolygon(float x, float y, const std::vector<Pt>& v) {
 
 std::vector<float> Edges(std::size_t count, std::initializer_list<float> weights, float length) {
     std::vector<float> w(weights);
-    if (w.size() != count)
-        w.assign(count, 1.0f);
+    if (w.size() != count) w.assign(count, 1.0f);
     float total = 0.0f;
-    for (float x : w)
-        total += x;
+    for (float x : w) total += x;
     std::vector<float> edges{0.0f};
-    for (float x : w)
-        edges.push_back(edges.back() + x / total * length);
+    for (float x : w) edges.push_back(edges.back() + x / total * length);
     edges.back() = length + 1.0f;  // the last stripe reaches past the edge
     return edges;
 }
@@ -54,23 +50,16 @@ void FlagPainter::Shape(float x0, float y0, float x1, float y1, Rgb colour, cons
             int hits = 0;
             for (int sy = 0; sy < kSamples; ++sy)
                 for (int sx = 0; sx < kSamples; ++sx)
-                    hits += inside(
-                        (static_cast<float>(px) + (static_cast<float>(sx) + 0.5f) / kSamples) /
-                            scale,
-                        (static_cast<float>(py) + (static_cast<float>(sy) + 0.5f) / kSamples) /
-                            scale);
-            if (hits == 0)
-                continue;
+                    hits += inside((static_cast<float>(px) + (static_cast<float>(sx) + 0.5f) / kSamples) / scale,
+                                   (static_cast<float>(py) + (static_cast<float>(sy) + 0.5f) / kSamples) / scale);
+            if (hits == 0) continue;
             const float k = static_cast<float>(hits) / (kSamples * kSamples);
-            std::uint8_t* p =
-                &image_
-                     .rgba[(static_cast<std::size_t>(py) * static_cast<std::size_t>(image_.width) +
-                            static_cast<std::size_t>(px)) *
-                           4];
+            std::uint8_t* p = &image_.rgba[(static_cast<std::size_t>(py) * static_cast<std::size_t>(image_.width) +
+                                            static_cast<std::size_t>(px)) *
+                                           4];
             const std::uint8_t c[3] = {colour.r, colour.g, colour.b};
             for (int i = 0; i < 3; ++i)
-                p[i] = static_cast<std::uint8_t>(
-                    std::lround(static_cast<float>(p[i]) * (1.0f - k) + c[i] * k));
+                p[i] = static_cast<std::uint8_t>(std::lround(static_cast<float>(p[i]) * (1.0f - k) + c[i] * k));
         }
     }
 }
@@ -79,8 +68,7 @@ void FlagPainter::Fill(Rgb colour) {
     Rect(0.0f, 0.0f, aspect_, 1.0f, colour);
 }
 
-void FlagPainter::HStripes(std::initializer_list<Rgb> colours,
-                           std::initializer_list<float> weights) {
+void FlagPainter::HStripes(std::initializer_list<Rgb> colours, std::initializer_list<float> weights) {
     const std::vector<float> edges = Edges(colours.size(), weights, 1.0f);
     std::size_t k = 0;
     for (Rgb c : colours) {
@@ -89,8 +77,7 @@ void FlagPainter::HStripes(std::initializer_list<Rgb> colours,
     }
 }
 
-void FlagPainter::VStripes(std::initializer_list<Rgb> colours,
-                           std::initializer_list<float> weights) {
+void FlagPainter::VStripes(std::initializer_list<Rgb> colours, std::initializer_list<float> weights) {
     const std::vector<float> edges = Edges(colours.size(), weights, aspect_);
     std::size_t k = 0;
     for (Rgb c : colours) {
@@ -100,8 +87,7 @@ void FlagPainter::VStripes(std::initializer_list<Rgb> colours,
 }
 
 void FlagPainter::Rect(float x0, float y0, float x1, float y1, Rgb colour) {
-    Shape(x0, y0, x1, y1, colour,
-          [=](float x, float y) { return x >= x0 && x < x1 && y >= y0 && y < y1; });
+    Shape(x0, y0, x1, y1, colour, [=](float x, float y) { return x >= x0 && x < x1 && y >= y0 && y < y1; });
 }
 
 void FlagPainter::Disc(Pt c, float r, Rgb colour) {
@@ -124,8 +110,7 @@ void FlagPainter::Star(Pt c, float r, Rgb colour, float degrees) {
         const float radius = k % 2 == 0 ? r : inner;
         points.push_back({c.x + std::cos(angle) * radius, c.y + std::sin(angle) * radius});
     }
-    Shape(c.x - r, c.y - r, c.x + r, c.y + r, colour,
-          [points](float x, float y) { return InPolygon(x, y, points); });
+    Shape(c.x - r, c.y - r, c.x + r, c.y + r, colour, [points](float x, float y) { return InPolygon(x, y, points); });
 }
 
 void FlagPainter::Polygon(std::initializer_list<Pt> list, Rgb colour) {
@@ -143,12 +128,9 @@ void FlagPainter::Polygon(std::initializer_list<Pt> list, Rgb colour) {
 void FlagPainter::Band(Pt a, Pt b, float width, Rgb colour) {
     const float dx = b.x - a.x, dy = b.y - a.y;
     const float length = std::sqrt(dx * dx + dy * dy);
-    if (length <= 0.0f)
-        return;
+    if (length <= 0.0f) return;
     const float nx = -dy / length * width / 2.0f, ny = dx / length * width / 2.0f;
-    Polygon(
-        {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}},
-        colour);
+    Polygon({{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}}, colour);
 }
 
 void FlagPainter::Cross(float cx, float cy, float width, Rgb colour) {

@@ -19,8 +19,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        std::fprintf(stderr, "flaggen: cannot create %s: %s\n", folder.c_str(),
-                     ec.message().c_str());
+        std::fprintf(stderr, "flaggen: cannot create %s: %s\n", folder.c_str(), ec.message().c_str());
         return 1;
     }
     std::vector<const FlagRecipe*> chosen;
@@ -33,8 +32,7 @@ int main(int argc, char** argv) {
         chosen.push_back(recipe);
     }
     if (chosen.empty())
-        for (const FlagRecipe& recipe : AllFlags())
-            chosen.push_back(&recipe);
+        for (const FlagRecipe& recipe : AllFlags()) chosen.push_back(&recipe);
     for (const FlagRecipe* recipe : chosen) {
         const std::string path = folder + "/" + std::string(recipe->code) + ".png";
         echo::Result<void> written = echo::WritePng(PaintFlag(*recipe), path);

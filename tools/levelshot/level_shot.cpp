@@ -42,17 +42,14 @@ struct Bounds {
 Bounds CourseBounds(const Scene& scene) {
     Bounds bounds;
     for (const auto& object : scene.Objects()) {
-        if (object->CompareTag("zemin") || LayerName(object->Layer()) == "zemin")
-            continue;
+        if (object->CompareTag("zemin") || LayerName(object->Layer()) == "zemin") continue;
         for (BoxCollider* box : object->GetComponents<BoxCollider>()) {
-            if (box->isTrigger)
-                continue;
+            if (box->isTrigger) continue;
             const Transform& t = object->GetTransform();
             const glm::vec3 scale = t.LossyScale();
             for (int corner = 0; corner < 8; ++corner) {
                 const glm::vec3 sign(corner & 1 ? 1 : -1, corner & 2 ? 1 : -1, corner & 4 ? 1 : -1);
-                bounds.Add(t.WorldPosition() +
-                           t.WorldRotation() * ((box->center + 0.5f * box->size * sign) * scale));
+                bounds.Add(t.WorldPosition() + t.WorldRotation() * ((box->center + 0.5f * box->size * sign) * scale));
             }
         }
     }
@@ -67,8 +64,7 @@ void PlaceCamera(Scene& scene, const Bounds& course, float aspect) {
     camera->farClipPlane = 5000.0f;
     const float halfTan = std::tan(glm::radians(kFieldOfView) * 0.5f);
     const glm::vec3 size = course.max - course.min;
-    const float reach =
-        std::max(size.z * 0.5f / halfTan, size.x * 0.5f / (halfTan * aspect)) * kMargin;
+    const float reach = std::max(size.z * 0.5f / halfTan, size.x * 0.5f / (halfTan * aspect)) * kMargin;
     const glm::vec3 centre = (course.min + course.max) * 0.5f;
     eye->GetTransform().SetWorldPosition({centre.x, course.max.y + reach, centre.z});
     // Pitched down a quarter turn: forward is straight down and the picture's up is north.
@@ -80,26 +76,23 @@ void PlaceCamera(Scene& scene, const Bounds& course, float aspect) {
 /// unshadowed.
 void ClearTheView(World& world, Scene& level, float courseTop) {
     for (const auto& object : level.Objects())
-        if (object->GetComponent<MeshRenderer>() &&
-            object->GetTransform().WorldPosition().y > courseTop + 3.0f)
+        if (object->GetComponent<MeshRenderer>() && object->GetTransform().WorldPosition().y > courseTop + 3.0f)
             object->SetActive(false);
     for (SkySettings* sky : world.FindAll<SkySettings>()) {
         sky->fogStart = 4000.0f;
         sky->fogEnd = 5000.0f;
         // The world below, darkened, so the course stands out on the map.
-        sky->groundColor = Color{sky->groundColor.r * 0.55f, sky->groundColor.g * 0.55f,
-                                 sky->groundColor.b * 0.55f, 1.0f};
+        sky->groundColor =
+            Color{sky->groundColor.r * 0.55f, sky->groundColor.g * 0.55f, sky->groundColor.b * 0.55f, 1.0f};
     }
-    for (Light* light : world.FindAll<Light>())
-        light->shadows = false;
+    for (Light* light : world.FindAll<Light>()) light->shadows = false;
 }
 
 }  // namespace
 
 Result<void> ShootLevel(const ShotRequest& request) {
     char folder[] = "/tmp/levelshot-XXXXXX";
-    if (!mkdtemp(folder))
-        return Error{"cannot make a scratch data folder"};
+    if (!mkdtemp(folder)) return Error{"cannot make a scratch data folder"};
     game::RunnerOptions options;
     options.scene = request.scene;
     options.screenshot = request.output;
@@ -114,8 +107,7 @@ Result<void> ShootLevel(const ShotRequest& request) {
     }
     World& world = (*run)->GetWorld();
     (*run)->AdvanceTo(0.05);  // the level has added "Game" and placed its pieces
-    if (Scene* shared = world.FindScene("Game"))
-        world.UnloadScene(*shared);
+    if (Scene* shared = world.FindScene("Game")) world.UnloadScene(*shared);
     Scene* level = world.FindScene(request.scene);
     Result<void> result = Ok();
     if (!level) {
@@ -126,8 +118,7 @@ Result<void> ShootLevel(const ShotRequest& request) {
         PlaceCamera(*level, course, float(request.width) / float(request.height));
         ClearTheView(world, *level, course.max.y);
         world.Frame();
-        if (auto written = WritePng((*run)->Capture(), request.output); !written)
-            result = written.error();
+        if (auto written = WritePng((*run)->Capture(), request.output); !written) result = written.error();
     }
     (*run)->Session().Finish();
     run->reset();

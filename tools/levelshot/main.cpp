@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
         if (arg == "--list" && i + 1 < argc) {
             listPath = argv[++i];
         } else if (arg == "--size" && i + 1 < argc) {
-            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 16 ||
-                height < 16 || width > 4096 || height > 4096)
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 16 || height < 16 || width > 4096 ||
+                height > 4096)
                 return Usage();
         } else if (!arg.empty() && arg[0] == '-') {
             return Usage();
@@ -42,8 +42,7 @@ int main(int argc, char** argv) {
             rest.push_back(arg);
         }
     }
-    if (rest.empty())
-        return Usage();
+    if (rest.empty()) return Usage();
     std::ifstream in(listPath);
     std::stringstream text;
     text << in.rdbuf();
@@ -57,13 +56,10 @@ int main(int argc, char** argv) {
     int failures = 0;
     for (size_t k = 0; k < list->sceneNames.size() && k < list->levelSprites.size(); ++k) {
         const std::string& scene = list->sceneNames[k];
-        if (!only.empty() && std::find(only.begin(), only.end(), scene) == only.end())
-            continue;
-        echo::levelshot::ShotRequest request{scene, outDir + "/" + list->levelSprites[k] + ".png",
-                                             width, height};
+        if (!only.empty() && std::find(only.begin(), only.end(), scene) == only.end()) continue;
+        echo::levelshot::ShotRequest request{scene, outDir + "/" + list->levelSprites[k] + ".png", width, height};
         if (auto shot = echo::levelshot::ShootLevel(request); !shot) {
-            std::fprintf(stderr, "levelshot: %s: %s\n", scene.c_str(),
-                         shot.error().message.c_str());
+            std::fprintf(stderr, "levelshot: %s: %s\n", scene.c_str(), shot.error().message.c_str());
             ++failures;
         } else {
             std::printf("levelshot: %s -> %s\n", scene.c_str(), request.output.c_str());

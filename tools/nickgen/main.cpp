@@ -20,8 +20,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        std::fprintf(stderr, "nickgen: cannot create %s: %s\n", folder.c_str(),
-                     ec.message().c_str());
+        std::fprintf(stderr, "nickgen: cannot create %s: %s\n", folder.c_str(), ec.message().c_str());
         return 1;
     }
     for (int k = 0; k < kFileCount; ++k) {

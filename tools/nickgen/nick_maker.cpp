@@ -9,20 +9,18 @@ namespace {
 
 // Our own word lists: short, friendly words that read well in a tag.
 constexpr std::string_view kAdjectives[] = {
-    "Silent", "Rapid",  "Lucky",  "Brave", "Sneaky", "Turbo",  "Mighty", "Frosty",  "Sunny",
-    "Stormy", "Wild",   "Clever", "Dizzy", "Fuzzy",  "Golden", "Silver", "Crimson", "Neon",
-    "Cosmic", "Pixel",  "Swift",  "Jolly", "Lazy",   "Grumpy", "Happy",  "Rusty",   "Shiny",
-    "Sleepy", "Spicy",  "Salty",  "Quiet", "Loud",   "Tiny",   "Giant",  "Hyper",   "Mega",
-    "Super",  "Ultra",  "Retro",  "Funky", "Epic",   "Icy",    "Fiery",  "Misty",   "Zesty",
-    "Bouncy", "Nimble", "Daring", "Rogue", "Velvet"};
+    "Silent", "Rapid",  "Lucky", "Brave",  "Sneaky", "Turbo",  "Mighty",  "Frosty", "Sunny",  "Stormy",
+    "Wild",   "Clever", "Dizzy", "Fuzzy",  "Golden", "Silver", "Crimson", "Neon",   "Cosmic", "Pixel",
+    "Swift",  "Jolly",  "Lazy",  "Grumpy", "Happy",  "Rusty",  "Shiny",   "Sleepy", "Spicy",  "Salty",
+    "Quiet",  "Loud",   "Tiny",  "Giant",  "Hyper",  "Mega",   "Super",   "Ultra",  "Retro",  "Funky",
+    "Epic",   "Icy",    "Fiery", "Misty",  "Zesty",  "Bouncy", "Nimble",  "Daring", "Rogue",  "Velvet"};
 constexpr std::string_view kNouns[] = {
-    "Fox",     "Wolf",    "Falcon", "Tiger",  "Panda",  "Otter",  "Badger",  "Raven",   "Cobra",
-    "Shark",   "Comet",   "Rocket", "Nova",   "Pixel",  "Ninja",  "Knight",  "Wizard",  "Pirate",
-    "Ranger",  "Viking",  "Gecko",  "Lynx",   "Moose",  "Yeti",   "Dragon",  "Phoenix", "Golem",
-    "Goblin",  "Koala",   "Lemur",  "Waffle", "Noodle", "Pickle", "Muffin",  "Taco",    "Nugget",
-    "Pretzel", "Biscuit", "Mango",  "Cookie", "Blade",  "Storm",  "Thunder", "Shadow",  "Ember",
-    "Frost",   "Echo",    "Spark",  "Bolt",   "Drift",  "Owl",    "Hawk",    "Bear",    "Bunny",
-    "Turtle",  "Squid",   "Hornet", "Beetle", "Puma",   "Jaguar"};
+    "Fox",    "Wolf",   "Falcon",  "Tiger",  "Panda",  "Otter",   "Badger",  "Raven",   "Cobra",  "Shark",
+    "Comet",  "Rocket", "Nova",    "Pixel",  "Ninja",  "Knight",  "Wizard",  "Pirate",  "Ranger", "Viking",
+    "Gecko",  "Lynx",   "Moose",   "Yeti",   "Dragon", "Phoenix", "Golem",   "Goblin",  "Koala",  "Lemur",
+    "Waffle", "Noodle", "Pickle",  "Muffin", "Taco",   "Nugget",  "Pretzel", "Biscuit", "Mango",  "Cookie",
+    "Blade",  "Storm",  "Thunder", "Shadow", "Ember",  "Frost",   "Echo",    "Spark",   "Bolt",   "Drift",
+    "Owl",    "Hawk",   "Bear",    "Bunny",  "Turtle", "Squid",   "Hornet",  "Beetle",  "Puma",   "Jaguar"};
 constexpr std::string_view kTitles[] = {"Captain", "Sir", "Lord", "Agent", "Doctor",
                                         "Lil",     "Mr",  "Miss", "King",  "Queen"};
 constexpr std::string_view kParkour[] = {"Runner", "Jumper",  "Hopper", "Dash",   "Flip",
@@ -33,8 +31,7 @@ constexpr std::string_view kPlaces[] = {"Roof", "Wall", "Sky",  "Cloud", "Street
 // A small portable generator (the standard distributions differ between libraries).
 class Draw {
 public:
-    explicit Draw(std::uint64_t seed)
-        : state_(seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull) {}
+    explicit Draw(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull) {}
     std::uint32_t Next() {
         state_ ^= state_ >> 12;
         state_ ^= state_ << 25;
@@ -57,8 +54,7 @@ private:
 
 std::string Lower(std::string_view word) {
     std::string out(word);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -103,8 +99,7 @@ std::vector<std::string> MakeNicknames(int index) {
     std::set<std::string> seen;
     while (names.size() < static_cast<std::size_t>(kNamesPerFile)) {
         std::string nick = OneNickname(draw);
-        if (nick.size() < 3 || nick.size() > kMaxLength || !seen.insert(nick).second)
-            continue;
+        if (nick.size() < 3 || nick.size() > kMaxLength || !seen.insert(nick).second) continue;
         names.push_back(std::move(nick));
     }
     return names;
@@ -114,8 +109,7 @@ std::string NicknameFileText(const std::vector<std::string>& names) {
     // The words hold letters, digits and '_' only: nothing to escape.
     std::string text = "{\"names\":[";
     for (std::size_t k = 0; k < names.size(); ++k) {
-        if (k)
-            text += ',';
+        if (k) text += ',';
         text += "{\"n\":\"" + names[k] + "\"}";
     }
     return text + "]}";

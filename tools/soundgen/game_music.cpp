@@ -21,9 +21,8 @@ struct Chord {
 
 // C G Am F | C G F G | Am F C G | Am F Dm G — the last bar's G leads back into the first C.
 constexpr Chord kChords[kMusicBars] = {
-    {48, false}, {43, false}, {45, true}, {41, false}, {48, false}, {43, false},
-    {41, false}, {43, false}, {45, true}, {41, false}, {48, false}, {43, false},
-    {45, true},  {41, false}, {38, true}, {43, false},
+    {48, false}, {43, false}, {45, true},  {41, false}, {48, false}, {43, false}, {41, false}, {43, false},
+    {45, true},  {41, false}, {48, false}, {43, false}, {45, true},  {41, false}, {38, true},  {43, false},
 };
 
 // One melody note: bar (0-based), beat in the bar, length in beats, MIDI note.
@@ -130,8 +129,7 @@ Signal Hat(uint64_t seed, double tau) {
     Signal out(static_cast<size_t>(SamplesFor(0.12)));
     Rng rng(seed);
     Biquad high(Biquad::Shape::HighPass, 7000.0, 0.8);
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = high.Process(rng.Noise()) * Pluck(Seconds(i), 0.001, tau);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = high.Process(rng.Noise()) * Pluck(Seconds(i), 0.001, tau);
     FadeEdges(out, 0.0, 0.01);
     return out;
 }
@@ -141,10 +139,8 @@ std::vector<int> PadVoicing(const Chord& chord) {
     std::vector<int> notes;
     for (int offset : {0, chord.minor ? 3 : 4, 7}) {
         int note = chord.root + offset;
-        while (note < 55)
-            note += 12;
-        while (note >= 67)
-            note -= 12;
+        while (note < 55) note += 12;
+        while (note >= 67) note -= 12;
         notes.push_back(note);
     }
     return notes;
@@ -156,8 +152,7 @@ void AddToLoop(Signal& loop, const Signal& note, int start, float gain) {
     size_t at = static_cast<size_t>(start) % loop.size();
     for (float v : note) {
         loop[at] += v * gain;
-        if (++at == loop.size())
-            at = 0;
+        if (++at == loop.size()) at = 0;
     }
 }
 
@@ -192,33 +187,25 @@ Signal MakeGameMusic() {
             int offset;
         };
         int bassRoot = chord.root;  // kept within C2..B2
-        while (bassRoot < 36)
-            bassRoot += 12;
-        while (bassRoot > 47)
-            bassRoot -= 12;
-        for (const Hit& h : {Hit{0, 0.9, 0}, Hit{1.5, 0.4, 0}, Hit{2, 0.9, 7}, Hit{3, 0.4, 0},
-                             Hit{3.5, 0.4, 12}}) {
-            AddToLoop(dry, BassNote(NoteHz(bassRoot + h.offset), h.beats * kBeat), At(b, h.beat),
-                      0.24f);
+        while (bassRoot < 36) bassRoot += 12;
+        while (bassRoot > 47) bassRoot -= 12;
+        for (const Hit& h : {Hit{0, 0.9, 0}, Hit{1.5, 0.4, 0}, Hit{2, 0.9, 7}, Hit{3, 0.4, 0}, Hit{3.5, 0.4, 12}}) {
+            AddToLoop(dry, BassNote(NoteHz(bassRoot + h.offset), h.beats * kBeat), At(b, h.beat), 0.24f);
         }
         // Drums: kick on 1 and 3, a soft snare on 2 and 4, eighth-note hats, a small fill every 8
         // bars.
-        for (double beat : {0.0, 2.0})
-            AddToLoop(dry, Kick(), At(b, beat), 0.55f);
-        if (b % 4 == 3)
-            AddToLoop(dry, Kick(), At(b, 2.5), 0.35f);
+        for (double beat : {0.0, 2.0}) AddToLoop(dry, Kick(), At(b, beat), 0.55f);
+        if (b % 4 == 3) AddToLoop(dry, Kick(), At(b, 2.5), 0.35f);
         for (double beat : {1.0, 3.0}) {
-            const Signal snare =
-                Snare(static_cast<uint64_t>(1000 + b * 4 + static_cast<int>(beat)));
+            const Signal snare = Snare(static_cast<uint64_t>(1000 + b * 4 + static_cast<int>(beat)));
             AddToLoop(dry, snare, At(b, beat), 0.16f);
             AddToLoop(send, snare, At(b, beat), 0.12f);
         }
-        if (b % 8 == 7)
-            AddToLoop(dry, Snare(static_cast<uint64_t>(2000 + b)), At(b, 3.5), 0.10f);
+        if (b % 8 == 7) AddToLoop(dry, Snare(static_cast<uint64_t>(2000 + b)), At(b, 3.5), 0.10f);
         for (int e = 0; e < 8; ++e) {
             const bool offBeat = e % 2 == 1;
-            AddToLoop(dry, Hat(static_cast<uint64_t>(3000 + b * 8 + e), offBeat ? 0.03 : 0.015),
-                      At(b, e * 0.5), offBeat ? 0.07f : 0.04f);
+            AddToLoop(dry, Hat(static_cast<uint64_t>(3000 + b * 8 + e), offBeat ? 0.03 : 0.015), At(b, e * 0.5),
+                      offBeat ? 0.07f : 0.04f);
         }
     }
     for (const Note& n : kMelody) {
@@ -232,12 +219,10 @@ Signal MakeGameMusic() {
         Echo(out, 0.75 * kBeat, 0.3, 0.35);
         return out;
     });
-    for (size_t i = 0; i < length; ++i)
-        send[i] += echoed[i] * 0.6f;
+    for (size_t i = 0; i < length; ++i) send[i] += echoed[i] * 0.6f;
     const Signal room = LoopEffect(send, [](const Signal& s) { return Reverb(s, 0.75, 0.45); });
     Signal mix(length);
-    for (size_t i = 0; i < length; ++i)
-        mix[i] = dry[i] + echoed[i] + room[i] * 0.9f;
+    for (size_t i = 0; i < length; ++i) mix[i] = dry[i] + echoed[i] + room[i] * 0.9f;
     return mix;
 }
 

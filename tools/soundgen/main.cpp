@@ -19,17 +19,14 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     std::vector<std::string> names;
-    for (int k = 2; k < argc; ++k)
-        names.emplace_back(argv[k]);
+    for (int k = 2; k < argc; ++k) names.emplace_back(argv[k]);
     if (names.empty()) {
-        for (const ClipRecipe& r : AllClips())
-            names.emplace_back(r.name);
+        for (const ClipRecipe& r : AllClips()) names.emplace_back(r.name);
     }
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        std::fprintf(stderr, "soundgen: cannot create %s: %s\n", folder.c_str(),
-                     ec.message().c_str());
+        std::fprintf(stderr, "soundgen: cannot create %s: %s\n", folder.c_str(), ec.message().c_str());
         return 1;
     }
     for (const std::string& name : names) {
@@ -38,8 +35,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "soundgen: no clip called \"%s\"\n", name.c_str());
             return 2;
         }
-        const std::string error =
-            WriteWav(folder + "/" + name + ".wav", ToPcm16(clip), kSampleRate);
+        const std::string error = WriteWav(folder + "/" + name + ".wav", ToPcm16(clip), kSampleRate);
         if (!error.empty()) {
             std::fprintf(stderr, "soundgen: %s\n", error.c_str());
             return 1;

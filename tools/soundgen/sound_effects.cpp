@@ -17,16 +17,14 @@ struct Partial {
     double tau;
 };
 
-Signal Strike(double hz, double length, const std::vector<Partial>& partials,
-              double attack = 0.002) {
+Signal Strike(double hz, double length, const std::vector<Partial>& partials, double attack = 0.002) {
     Signal out(static_cast<size_t>(SamplesFor(length)));
     for (const Partial& p : partials) {
         const double w = 2.0 * kPi * hz * p.ratio / kSampleRate;
-        if (hz * p.ratio >= kSampleRate * 0.45)
-            continue;
+        if (hz * p.ratio >= kSampleRate * 0.45) continue;
         for (size_t i = 0; i < out.size(); ++i)
-            out[i] += static_cast<float>(p.gain * Pluck(Seconds(i), attack, p.tau) *
-                                         std::sin(w * static_cast<double>(i)));
+            out[i] +=
+                static_cast<float>(p.gain * Pluck(Seconds(i), attack, p.tau) * std::sin(w * static_cast<double>(i)));
     }
     // Whatever still rings at the end fades out rather than stopping dead (a click).
     FadeEdges(out, 0.0, 0.02);
@@ -34,17 +32,13 @@ Signal Strike(double hz, double length, const std::vector<Partial>& partials,
 }
 
 const std::vector<Partial>& BellPartials() {
-    static const std::vector<Partial> partials = {{1.0, 1.0, 0.35},
-                                                  {2.0, 0.45, 0.22},
-                                                  {3.01, 0.25, 0.12},
-                                                  {4.17, 0.12, 0.07},
-                                                  {5.43, 0.06, 0.05}};
+    static const std::vector<Partial> partials = {
+        {1.0, 1.0, 0.35}, {2.0, 0.45, 0.22}, {3.01, 0.25, 0.12}, {4.17, 0.12, 0.07}, {5.43, 0.06, 0.05}};
     return partials;
 }
 
 const std::vector<Partial>& MalletPartials() {
-    static const std::vector<Partial> partials = {
-        {1.0, 1.0, 0.30}, {3.98, 0.30, 0.06}, {9.1, 0.08, 0.02}};
+    static const std::vector<Partial> partials = {{1.0, 1.0, 0.30}, {3.98, 0.30, 0.06}, {9.1, 0.08, 0.02}};
     return partials;
 }
 
@@ -52,8 +46,7 @@ const std::vector<Partial>& MalletPartials() {
 Signal NoiseBurst(uint64_t seed, double length, double attack, double tau, Biquad filter) {
     Rng rng(seed);
     Signal out(static_cast<size_t>(SamplesFor(length)));
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = filter.Process(rng.Noise()) * Pluck(Seconds(i), attack, tau);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = filter.Process(rng.Noise()) * Pluck(Seconds(i), attack, tau);
     FadeEdges(out, 0.0, 0.01);
     return out;
 }
@@ -78,8 +71,7 @@ Signal MakeCollect() {
     const double notes[] = {84, 88, 91, 96};  // C6 E6 G6 C7
     for (size_t k = 0; k < std::size(notes); ++k) {
         const float gain = k == std::size(notes) - 1 ? 1.0f : 0.7f;
-        MixInto(out, Strike(NoteHz(notes[k]), 0.6, BellPartials()),
-                SamplesFor(0.055 * static_cast<double>(k)), gain);
+        MixInto(out, Strike(NoteHz(notes[k]), 0.6, BellPartials()), SamplesFor(0.055 * static_cast<double>(k)), gain);
     }
     Echo(out, 0.11, 0.3, 0.35);
     return out;
@@ -102,16 +94,13 @@ Signal MakeOpenDoor() {
         // A geared motor: a buzzy low tone with a slight wobble, on for the slide.
         motorPhase += (70.0 + 6.0 * std::sin(2.0 * kPi * 7.0 * t)) / kSampleRate;
         const double saw = 2.0 * (motorPhase - std::floor(motorPhase)) - 1.0;
-        const double motorLevel =
-            std::clamp(t / 0.06, 0.0, 1.0) * std::clamp((1.02 - t) / 0.06, 0.0, 1.0);
-        const float motor =
-            motorTone.Process(static_cast<float>(saw)) * static_cast<float>(0.35 * motorLevel);
+        const double motorLevel = std::clamp(t / 0.06, 0.0, 1.0) * std::clamp((1.02 - t) / 0.06, 0.0, 1.0);
+        const float motor = motorTone.Process(static_cast<float>(saw)) * static_cast<float>(0.35 * motorLevel);
         out[i] = air + motor;
     }
     // The door reaches its stop.
     MixInto(out, Glide(110.0, 55.0, 0.3, 0.003, 0.08), SamplesFor(1.0), 0.8f);
-    MixInto(out, NoiseBurst(12, 0.2, 0.002, 0.03, Biquad(Biquad::Shape::LowPass, 600.0, 0.8)),
-            SamplesFor(1.0), 0.9f);
+    MixInto(out, NoiseBurst(12, 0.2, 0.002, 0.03, Biquad(Biquad::Shape::LowPass, 600.0, 0.8)), SamplesFor(1.0), 0.9f);
     return out;
 }
 
@@ -130,8 +119,7 @@ Signal MakeDoorLocked() {
     }
     // A wooden clunk under the first buzz.
     MixInto(out, Glide(140.0, 70.0, 0.2, 0.002, 0.05), 0, 0.7f);
-    MixInto(out, NoiseBurst(21, 0.12, 0.001, 0.02, Biquad(Biquad::Shape::BandPass, 400.0, 1.5)), 0,
-            1.2f);
+    MixInto(out, NoiseBurst(21, 0.12, 0.001, 0.02, Biquad(Biquad::Shape::BandPass, 400.0, 1.5)), 0, 1.2f);
     return out;
 }
 
@@ -143,12 +131,10 @@ Signal MakeLockDoor() {
         uint64_t seed;
     };
     for (const Click& c : {Click{0.0, 3200.0, 31}, Click{0.13, 2300.0, 32}}) {
-        MixInto(out,
-                NoiseBurst(c.seed, 0.05, 0.0005, 0.006, Biquad(Biquad::Shape::BandPass, c.hz, 3.0)),
+        MixInto(out, NoiseBurst(c.seed, 0.05, 0.0005, 0.006, Biquad(Biquad::Shape::BandPass, c.hz, 3.0)),
                 SamplesFor(c.at), 2.5f);
         // The latch rings briefly, a little metallic.
-        MixInto(out, Strike(c.hz * 0.8, 0.2, {{1.0, 1.0, 0.05}, {2.76, 0.5, 0.03}}, 0.0005),
-                SamplesFor(c.at), 0.35f);
+        MixInto(out, Strike(c.hz * 0.8, 0.2, {{1.0, 1.0, 0.05}, {2.76, 0.5, 0.03}}, 0.0005), SamplesFor(c.at), 0.35f);
     }
     // The bolt seats with a low knock.
     MixInto(out, Glide(180.0, 120.0, 0.15, 0.001, 0.03), SamplesFor(0.13), 0.5f);
@@ -164,8 +150,8 @@ Signal MakeDead() {
     for (size_t i = 0; i < out.size(); ++i) {
         const double t = Seconds(i);
         // Down two octaves, with a widening wobble as it falls.
-        const double hz = 523.25 * std::pow(0.25, std::min(t / 1.0, 1.0)) *
-                          (1.0 + 0.02 * t * std::sin(2.0 * kPi * 6.0 * t));
+        const double hz =
+            523.25 * std::pow(0.25, std::min(t / 1.0, 1.0)) * (1.0 + 0.02 * t * std::sin(2.0 * kPi * 6.0 * t));
         phase += hz / kSampleRate;
         soften.SetCutoff(2500.0 - 1800.0 * std::min(t, 1.0));
         out[i] = soften.Process(tone.At(phase)) * Adsr(t, 0.95, 0.01, 0.8, 0.6, 0.25);
@@ -184,8 +170,7 @@ Signal MakePortal() {
         const double u = std::clamp(t / 1.1, 0.0, 1.0);
         const double curve = std::sin(kPi * std::pow(u, 0.6));
         sweep.Set(Biquad::Shape::BandPass, 300.0 + 3200.0 * curve, 2.5);
-        out[i] = sweep.Process(rng.Noise()) *
-                 static_cast<float>(0.9 * Adsr(t, 0.8, 0.15, 1.0, 1.0, 0.5));
+        out[i] = sweep.Process(rng.Noise()) * static_cast<float>(0.9 * Adsr(t, 0.8, 0.15, 1.0, 1.0, 0.5));
     }
     // Shimmer: detuned high partials with their own tremolo.
     const double shimmer[] = {1318.5, 1567.98, 1975.5, 2637.0, 3135.96};
@@ -195,9 +180,9 @@ Signal MakePortal() {
         for (size_t i = 0; i < out.size(); ++i) {
             const double t = Seconds(i);
             const double trem = 0.5 + 0.5 * std::sin(2.0 * kPi * rate * t);
-            out[i] += static_cast<float>(
-                0.09 * trem * Adsr(t - 0.05 * static_cast<double>(k), 0.7, 0.2, 1.0, 1.0, 0.45) *
-                std::sin(2.0 * kPi * hz * t));
+            out[i] +=
+                static_cast<float>(0.09 * trem * Adsr(t - 0.05 * static_cast<double>(k), 0.7, 0.2, 1.0, 1.0, 0.45) *
+                                   std::sin(2.0 * kPi * hz * t));
         }
     }
     const Signal wet = Reverb(out, 0.6, 0.4);
@@ -219,8 +204,7 @@ Signal MakeCheckpoint() {
 Signal MakeClick2() {
     Signal out(static_cast<size_t>(SamplesFor(0.05)));
     MixInto(out, Strike(1900.0, 0.05, {{1.0, 1.0, 0.006}, {2.4, 0.3, 0.003}}, 0.0003), 0, 1.0f);
-    MixInto(out, NoiseBurst(81, 0.02, 0.0002, 0.002, Biquad(Biquad::Shape::HighPass, 3000.0, 0.7)),
-            0, 0.4f);
+    MixInto(out, NoiseBurst(81, 0.02, 0.0002, 0.002, Biquad(Biquad::Shape::HighPass, 3000.0, 0.7)), 0, 0.4f);
     return out;
 }
 
@@ -243,15 +227,10 @@ Signal MakeFootstep(int variant) {
     const auto seed = static_cast<uint64_t>(100 + variant);
     Signal out(static_cast<size_t>(SamplesFor(0.22)));
     MixInto(out, Glide(s.thumpHz * 1.4, s.thumpHz, 0.2, 0.003, s.tau), 0, 0.9f);
-    MixInto(
-        out,
-        NoiseBurst(seed, 0.2, 0.002, s.tau * 0.8, Biquad(Biquad::Shape::LowPass, s.bodyHz, 0.9)), 0,
-        1.6f);
+    MixInto(out, NoiseBurst(seed, 0.2, 0.002, s.tau * 0.8, Biquad(Biquad::Shape::LowPass, s.bodyHz, 0.9)), 0, 1.6f);
     // The heel lands just before the sole scuffs.
-    MixInto(
-        out,
-        NoiseBurst(seed + 50, 0.1, 0.004, 0.018, Biquad(Biquad::Shape::BandPass, s.scuffHz, 1.0)),
-        SamplesFor(0.012), static_cast<float>(s.scuff));
+    MixInto(out, NoiseBurst(seed + 50, 0.1, 0.004, 0.018, Biquad(Biquad::Shape::BandPass, s.scuffHz, 1.0)),
+            SamplesFor(0.012), static_cast<float>(s.scuff));
     return out;
 }
 
@@ -304,21 +283,19 @@ Signal MakeJumpVoice(bool male) {
     for (size_t i = 0; i < out.size(); ++i) {
         const double t = Seconds(i);
         // Effort lifts the pitch at first, then it drops as the breath is cut.
-        const double contour =
-            1.0 + 0.18 * std::sin(kPi * std::clamp((t - voiceStart) / 0.2, 0.0, 1.0) * 0.8) -
-            0.10 * std::clamp((t - 0.15) / 0.08, 0.0, 1.0);
+        const double contour = 1.0 + 0.18 * std::sin(kPi * std::clamp((t - voiceStart) / 0.2, 0.0, 1.0) * 0.8) -
+                               0.10 * std::clamp((t - 0.15) / 0.08, 0.0, 1.0);
         phase += baseHz * contour * (1.0 + 0.004 * rng.Noise()) / kSampleRate;
         const double frac = phase - std::floor(phase);
         // A glottal-like pulse: a slow opening and a sharp closing, softened by the tilt filter.
-        const double pulse = frac < 0.7 ? 0.5 - 0.5 * std::cos(kPi * frac / 0.7)
-                                        : std::cos(0.5 * kPi * (frac - 0.7) / 0.3);
+        const double pulse =
+            frac < 0.7 ? 0.5 - 0.5 * std::cos(kPi * frac / 0.7) : std::cos(0.5 * kPi * (frac - 0.7) / 0.3);
         const float source = tilt.Process(static_cast<float>(pulse - 0.45));
         const float noise = rng.Noise();
         // "h": breath alone, fading into the voice; "p": the lips close fast.
-        const double breath =
-            std::clamp(t / 0.015, 0.0, 1.0) * std::clamp((voiceStart + 0.04 - t) / 0.05, 0.0, 1.0);
-        const double voice = std::clamp((t - voiceStart + 0.02) / 0.03, 0.0, 1.0) *
-                             std::clamp((voiceEnd - t) / 0.025, 0.0, 1.0);
+        const double breath = std::clamp(t / 0.015, 0.0, 1.0) * std::clamp((voiceStart + 0.04 - t) / 0.05, 0.0, 1.0);
+        const double voice =
+            std::clamp((t - voiceStart + 0.02) / 0.03, 0.0, 1.0) * std::clamp((voiceEnd - t) / 0.025, 0.0, 1.0);
         float sample = 0.0f;
         for (size_t k = 0; k < voiced.size(); ++k) {
             sample += voiced[k].Process(source) * static_cast<float>(gains[k] * voice * 3.0);
@@ -327,9 +304,7 @@ Signal MakeJumpVoice(bool male) {
         out[i] = sample;
     }
     // The small pop of the lips opening again after the "p".
-    MixInto(out,
-            NoiseBurst(male ? 311 : 312, 0.04, 0.001, 0.006,
-                       Biquad(Biquad::Shape::LowPass, 1500.0, 0.7)),
+    MixInto(out, NoiseBurst(male ? 311 : 312, 0.04, 0.001, 0.006, Biquad(Biquad::Shape::LowPass, 1500.0, 0.7)),
             SamplesFor(voiceEnd + 0.03), 0.15f);
     return out;
 }

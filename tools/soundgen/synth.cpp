@@ -57,25 +57,20 @@ float Wavetable::At(double phase) const {
 }
 
 float Adsr(double t, double hold, double attack, double decay, double sustain, double release) {
-    if (t < 0.0)
-        return 0.0f;
+    if (t < 0.0) return 0.0f;
     auto held = [&](double u) {
-        if (u < attack)
-            return u / attack;
+        if (u < attack) return u / attack;
         const double d = u - attack;
         return sustain + (1.0 - sustain) * std::exp(-d / std::max(decay, 1e-6));
     };
-    if (t < hold)
-        return static_cast<float>(held(t));
+    if (t < hold) return static_cast<float>(held(t));
     const double r = t - hold;
-    if (r >= release)
-        return 0.0f;
+    if (r >= release) return 0.0f;
     return static_cast<float>(held(hold) * (1.0 - r / release));
 }
 
 float Pluck(double t, double attack, double tau) {
-    if (t < 0.0)
-        return 0.0f;
+    if (t < 0.0) return 0.0f;
     const double ramp = attack > 0.0 ? std::min(1.0, t / attack) : 1.0;
     return static_cast<float>(ramp * std::exp(-t / tau));
 }
@@ -142,8 +137,7 @@ struct DampedComb {
         const float out = line[pos];
         store = out * (1.0f - damp) + store * damp;
         line[pos] = x + store * feedback;
-        if (++pos == line.size())
-            pos = 0;
+        if (++pos == line.size()) pos = 0;
         return out;
     }
 };
@@ -155,8 +149,7 @@ struct AllPass {
         const float delayed = line[pos];
         const float out = delayed - 0.5f * x;
         line[pos] = x + 0.5f * delayed;
-        if (++pos == line.size())
-            pos = 0;
+        if (++pos == line.size()) pos = 0;
         return out;
     }
 };
@@ -170,20 +163,16 @@ Signal Reverb(const Signal& in, double roomSize, double damping) {
     const float feedback = static_cast<float>(0.70 + 0.28 * std::clamp(roomSize, 0.0, 1.0));
     const float damp = static_cast<float>(std::clamp(damping, 0.0, 0.95));
     std::vector<DampedComb> combs;
-    for (int length : kCombs)
-        combs.push_back(DampedComb{std::vector<float>(static_cast<size_t>(length)), 0, 0.0f});
+    for (int length : kCombs) combs.push_back(DampedComb{std::vector<float>(static_cast<size_t>(length)), 0, 0.0f});
     std::vector<AllPass> passes;
-    for (int length : kAllPasses)
-        passes.push_back(AllPass{std::vector<float>(static_cast<size_t>(length)), 0});
+    for (int length : kAllPasses) passes.push_back(AllPass{std::vector<float>(static_cast<size_t>(length)), 0});
     Signal out(in.size());
     const float inputGain = 0.015f * 6.0f / static_cast<float>(std::size(kCombs));
     for (size_t i = 0; i < in.size(); ++i) {
         const float x = in[i] * inputGain;
         float sum = 0.0f;
-        for (DampedComb& c : combs)
-            sum += c.Process(x, feedback, damp);
-        for (AllPass& p : passes)
-            sum = p.Process(sum);
+        for (DampedComb& c : combs) sum += c.Process(x, feedback, damp);
+        for (AllPass& p : passes) sum = p.Process(sum);
         out[i] = sum;
     }
     return out;
@@ -194,57 +183,46 @@ void Echo(Signal& signal, double delaySeconds, double feedback, double mix) {
     Signal wet(signal.size(), 0.0f);
     for (size_t i = delay; i < signal.size(); ++i)
         wet[i] = static_cast<float>((signal[i - delay] + wet[i - delay]) * feedback);
-    for (size_t i = 0; i < signal.size(); ++i)
-        signal[i] += static_cast<float>(mix) * wet[i];
+    for (size_t i = 0; i < signal.size(); ++i) signal[i] += static_cast<float>(mix) * wet[i];
 }
 
 void MixInto(Signal& target, const Signal& source, int offset, float gain) {
     for (size_t i = 0; i < source.size(); ++i) {
         const int64_t at = static_cast<int64_t>(offset) + static_cast<int64_t>(i);
-        if (at < 0)
-            continue;
-        if (at >= static_cast<int64_t>(target.size()))
-            break;
+        if (at < 0) continue;
+        if (at >= static_cast<int64_t>(target.size())) break;
         target[static_cast<size_t>(at)] += source[i] * gain;
     }
 }
 
 void RemoveDc(Signal& signal) {
-    if (signal.empty())
-        return;
+    if (signal.empty()) return;
     double sum = 0.0;
-    for (float v : signal)
-        sum += v;
+    for (float v : signal) sum += v;
     const auto mean = static_cast<float>(sum / static_cast<double>(signal.size()));
-    for (float& v : signal)
-        v -= mean;
+    for (float& v : signal) v -= mean;
 }
 
 void FadeEdges(Signal& signal, double fadeInSeconds, double fadeOutSeconds) {
     const size_t n = signal.size();
     const auto in = std::min(n, static_cast<size_t>(SamplesFor(fadeInSeconds)));
     const auto out = std::min(n, static_cast<size_t>(SamplesFor(fadeOutSeconds)));
-    for (size_t i = 0; i < in; ++i)
-        signal[i] *= static_cast<float>(i) / static_cast<float>(in);
+    for (size_t i = 0; i < in; ++i) signal[i] *= static_cast<float>(i) / static_cast<float>(in);
     // The very last sample lands on zero, so the clip ends without a step.
-    for (size_t i = 0; i < out; ++i)
-        signal[n - 1 - i] *= static_cast<float>(i) / static_cast<float>(out);
+    for (size_t i = 0; i < out; ++i) signal[n - 1 - i] *= static_cast<float>(i) / static_cast<float>(out);
 }
 
 float Peak(const Signal& signal) {
     float peak = 0.0f;
-    for (float v : signal)
-        peak = std::max(peak, std::abs(v));
+    for (float v : signal) peak = std::max(peak, std::abs(v));
     return peak;
 }
 
 void NormalizePeak(Signal& signal, double peakDb) {
     const float peak = Peak(signal);
-    if (peak <= 0.0f)
-        return;
+    if (peak <= 0.0f) return;
     const auto gain = static_cast<float>(std::pow(10.0, peakDb / 20.0) / peak);
-    for (float& v : signal)
-        v *= gain;
+    for (float& v : signal) v *= gain;
 }
 
 std::vector<int16_t> ToPcm16(const Signal& signal) {

@@ -11,8 +11,7 @@ void PutU16(std::string& out, uint16_t v) {
 }
 
 void PutU32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
 }  // namespace
@@ -37,8 +36,7 @@ std::string WavBytes(const std::vector<int16_t>& samples, int sampleRate) {
     PutU16(out, kBits);
     out += "data";
     PutU32(out, dataBytes);
-    for (int16_t v : samples)
-        PutU16(out, static_cast<uint16_t>(v));
+    for (int16_t v : samples) PutU16(out, static_cast<uint16_t>(v));
     // 16-bit mono data is always an even number of bytes, so no pad byte is needed.
     return out;
 }

@@ -25,9 +25,8 @@ class AdManagerTest : public ConsentWorld {
 protected:
     /// A level scene with the cadence; with ads, the SDK is started and an interstitial loaded.
     AdManager& Level(const char* name = "Level1", bool ads = true) {
-        world.RegisterSceneBuilder(name, [this](Scene& scene) {
-            manager = scene.CreateObject("Managers")->AddComponent<AdManager>();
-        });
+        world.RegisterSceneBuilder(
+            name, [this](Scene& scene) { manager = scene.CreateObject("Managers")->AddComponent<AdManager>(); });
         Load(name);
         if (ads) {
             AdsHelper::i(world).InitConsent(ConsentChoice::Accept);
@@ -50,8 +49,7 @@ TEST_F(AdManagerTest, FreshStoreShowsTheFirstAdAtTheFirstDeathAfter90Seconds) {
     EXPECT_TRUE(log.Has("AdManager Start 1"));
     EXPECT_TRUE(log.Has("AdManager Start 2"));
     RunSeconds(88.0);
-    while (ads.sayac > 1)
-        world.Frame();
+    while (ads.sayac > 1) world.Frame();
     EXPECT_NEAR(world.GameTime(), 89.0, 0.11);  // one tick a second from the first frame
     EXPECT_TRUE(log.Has("sayac: 1"));
     Die();

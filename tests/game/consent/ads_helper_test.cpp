@@ -53,21 +53,18 @@ TEST_F(AdsHelperTest, ConsentReachesTheSdkBeforeItStartsAndOnlyOnce) {
         World own{&ownClock};
         AdsHelper& helper = AdsHelper::i(own);
         helper.InitConsent(c.consent);
-        for (int k = 0; k < 4; ++k)
-            own.Frame();
+        for (int k = 0; k < 4; ++k) own.Frame();
         HouseAdSdk& sdk = static_cast<HouseAdSdk&>(AdSdk::Of(own));
         ASSERT_TRUE(sdk.IsInitialized());
         EXPECT_NE(sdk.DebuggerText().find(c.expect), std::string::npos) << sdk.DebuggerText();
         EXPECT_NE(sdk.DebuggerText().find("SDK key: set, valid"), std::string::npos);
 
         log.Clear();
-        helper.InitConsent(c.consent == ConsentChoice::Accept ? ConsentChoice::Deny
-                                                              : ConsentChoice::Accept);
+        helper.InitConsent(c.consent == ConsentChoice::Accept ? ConsentChoice::Deny : ConsentChoice::Accept);
         EXPECT_TRUE(log.Lines().empty());  // a later change waits for the next start
         EXPECT_NE(sdk.DebuggerText().find(c.expect), std::string::npos);
     }
-    for (const LogLine& line : log.Lines())
-        EXPECT_EQ(line.text.find(kSdkKeySetting.Get()), std::string::npos);
+    for (const LogLine& line : log.Lines()) EXPECT_EQ(line.text.find(kSdkKeySetting.Get()), std::string::npos);
 }
 
 TEST_F(AdsHelperTest, FailedLoadsRetryWithCappedDoublingAndASuccessResets) {
@@ -75,9 +72,8 @@ TEST_F(AdsHelperTest, FailedLoadsRetryWithCappedDoublingAndASuccessResets) {
     SettingsStore::Current().Set("ads_load_latency", "0");
     std::vector<double> failedAt;
     HouseAdSdk& sdk = Sdk();
-    AdSdkSubscription watch(
-        sdk, sdk.OnInterstitialLoadFailed,
-        [&](const std::string&, const AdErrorInfo&) { failedAt.push_back(world.GameTime()); });
+    AdSdkSubscription watch(sdk, sdk.OnInterstitialLoadFailed,
+                            [&](const std::string&, const AdErrorInfo&) { failedAt.push_back(world.GameTime()); });
     AdsHelper& helper = AdsHelper::i(world);
     helper.InitConsent(ConsentChoice::Accept);
     RunSeconds(2.0 + 4 + 8 + 16 + 32 + 64 + 64 + 1.0);
@@ -89,8 +85,7 @@ TEST_F(AdsHelperTest, FailedLoadsRetryWithCappedDoublingAndASuccessResets) {
         EXPECT_LE(gap, delays[k] + 0.11) << "retry " << k + 1;
     }
     EXPECT_EQ(helper.interstitialRetryAttempt, 8);
-    EXPECT_TRUE(
-        log.HasSubstring("Interstitial failed to load with error code: 204: No fill (AdsHelper)"));
+    EXPECT_TRUE(log.HasSubstring("Interstitial failed to load with error code: 204: No fill (AdsHelper)"));
 
     // The next retry fills: the count starts again, and a later failure waits 2 s.
     SettingsStore::Current().Set("ads_load_success_rate", "1");

@@ -16,9 +16,7 @@ namespace {
 
 class AdsTestSceneTest : public ConsentWorld {
 protected:
-    std::string Status() {
-        return At("AdsTestCanvas/Card/InterstitialStatus")->GetComponent<TextLabel>()->text;
-    }
+    std::string Status() { return At("AdsTestCanvas/Card/InterstitialStatus")->GetComponent<TextLabel>()->text; }
     void Press(const char* path) {
         At(path)->GetComponent<Button>()->Click();
         world.Frame();
@@ -35,8 +33,7 @@ TEST_F(AdsTestSceneTest, TheTenthTapOpensTheTestScreenAndLaterTapsFireAgain) {
         ++fired;
         counter->LoadSampleAdsScene();
     });
-    for (int k = 1; k <= 9; ++k)
-        counter->On_ClickCounterClick();
+    for (int k = 1; k <= 9; ++k) counter->On_ClickCounterClick();
     world.Frame();
     EXPECT_EQ(fired, 0);
     EXPECT_EQ(ActiveName(), "Menu");

@@ -49,26 +49,21 @@ protected:
         world.Frame();
     }
     void Frames(int count) {
-        for (int k = 0; k < count; ++k)
-            world.Frame();
+        for (int k = 0; k < count; ++k) world.Frame();
     }
     void RunSeconds(double seconds) {
         const double until = world.GameTime() + seconds - 1e-9;
-        while (world.GameTime() < until)
-            world.Frame();
+        while (world.GameTime() < until) world.Frame();
     }
     /// The object at path in any loaded scene, or nullptr.
     Object* At(std::string_view path) const {
         for (Scene* scene : world.LoadedScenes()) {
-            if (Object* found = scene->FindByPath(path))
-                return found;
+            if (Object* found = scene->FindByPath(path)) return found;
         }
         return nullptr;
     }
     /// The name of the active scene ("" when none).
-    std::string ActiveName() const {
-        return world.ActiveScene() ? world.ActiveScene()->Name() : std::string();
-    }
+    std::string ActiveName() const { return world.ActiveScene() ? world.ActiveScene()->Name() : std::string(); }
     HouseAdSdk& Sdk() { return static_cast<HouseAdSdk&>(AdSdk::Of(world)); }
     /// A mouse click at a pixel of the 1280×720 screen, over two frames.
     void Click(glm::vec2 at) {

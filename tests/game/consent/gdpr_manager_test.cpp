@@ -35,10 +35,9 @@ TEST_F(GdprTest, RegionTableIsExactAndCaseSensitive) {
         const char* region;
         bool consent;
     };
-    const Case cases[] = {{"DE", true},  {"de", false},  {"De", false}, {"US", false},
-                          {"", false},   {"GB", true},   {"UK", true},  {"EL", true},
-                          {"GR", true},  {"OE", true},   {"CH", true},  {"NO", true},
-                          {"TR", false}, {"DEU", false}, {" DE", false}};
+    const Case cases[] = {{"DE", true}, {"de", false}, {"De", false}, {"US", false},  {"", false},
+                          {"GB", true}, {"UK", true},  {"EL", true},  {"GR", true},   {"OE", true},
+                          {"CH", true}, {"NO", true},  {"TR", false}, {"DEU", false}, {" DE", false}};
     for (const Case& c : cases) {
         Region(c.region);
         EXPECT_EQ(GDPRManager::IsGDPRRegion(), c.consent) << '"' << c.region << '"';

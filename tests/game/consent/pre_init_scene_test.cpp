@@ -22,9 +22,7 @@ constexpr std::string_view kPanel = "PrivacyCanvas/PrivacyPanel";
 class PreInitTest : public ConsentWorld {
 protected:
     Object* Panel() { return At(kPanel); }
-    Toggle* AcceptToggle() {
-        return At("PrivacyCanvas/PrivacyPanel/AcceptToggle")->GetComponent<Toggle>();
-    }
+    Toggle* AcceptToggle() { return At("PrivacyCanvas/PrivacyPanel/AcceptToggle")->GetComponent<Toggle>(); }
     Button* Ok() { return At("PrivacyCanvas/PrivacyPanel/OkButton")->GetComponent<Button>(); }
     // Stands in for the menu and notes what the first scene showed when the menu was built.
     void WatchMenu() {
@@ -104,8 +102,7 @@ TEST_F(PreInitTest, PolicyButtonOpensTheSettingsAddressInTheBrowser) {
     SetBrowserLauncher(previous);
     EXPECT_TRUE(log.Has("On_PrivacyPolicy"));
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0],
-              (std::vector<std::string>{"xdg-open", "https://privacy.example.net/echorun"}));
+    EXPECT_EQ(started[0], (std::vector<std::string>{"xdg-open", "https://privacy.example.net/echorun"}));
 }
 
 TEST_F(PreInitTest, AnalyticsGoOffBeforeTheFirstSceneAndSayItOnce) {

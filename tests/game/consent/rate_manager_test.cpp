@@ -16,9 +16,8 @@ namespace {
 class RateTest : public ConsentWorld {
 protected:
     RateTest() {
-        world.RegisterSceneBuilder("Level1", [this](Scene& scene) {
-            rate = scene.CreateObject("RateManager")->AddComponent<RateManager>();
-        });
+        world.RegisterSceneBuilder(
+            "Level1", [this](Scene& scene) { rate = scene.CreateObject("RateManager")->AddComponent<RateManager>(); });
         SettingsStore::Current().Set("region", "US");
     }
     /// One more finish as the level counts it, then the check.
@@ -28,8 +27,7 @@ protected:
     }
     bool PromptOpen() { return OpenRatingDialog(world) != nullptr; }
     void Answer(const char* button) {
-        Object* found =
-            OpenRatingDialog(world)->GetObject().FindByPath(std::string("Backdrop/Card/") + button);
+        Object* found = OpenRatingDialog(world)->GetObject().FindByPath(std::string("Backdrop/Card/") + button);
         found->GetComponent<Button>()->Click();
         world.Frame();
     }
@@ -52,8 +50,7 @@ TEST_F(RateTest, DueAtEveryFifthFinishOnceEach) {
     Load("Menu");
     EXPECT_FALSE(PromptOpen());
     Load("Level1");
-    for (int k = 6; k <= 9; ++k)
-        Finish();
+    for (int k = 6; k <= 9; ++k) Finish();
     EXPECT_FALSE(PromptOpen());
     Finish();
     EXPECT_TRUE(PromptOpen());  // "never" only waits for the next multiple of five
@@ -62,13 +59,11 @@ TEST_F(RateTest, DueAtEveryFifthFinishOnceEach) {
 
 TEST_F(RateTest, RatingEndsThePromptForGood) {
     Load("Level1");
-    for (int k = 1; k <= 5; ++k)
-        Finish();
+    for (int k = 1; k <= 5; ++k) Finish();
     Answer("RateButton");
     EXPECT_TRUE(log.Has("Send/Yes button was press from in game popup"));
     EXPECT_EQ(prefs.Store().GetString("Pref_Voted"), "True");
-    for (int k = 6; k <= 20; ++k)
-        Finish();
+    for (int k = 6; k <= 20; ++k) Finish();
     EXPECT_FALSE(PromptOpen());
     Load("Menu");
     EXPECT_FALSE(PromptOpen());
@@ -90,11 +85,9 @@ TEST_F(RateTest, MenuStartCatchesADueCount) {
         prefs.Store().DeleteAll();
         prefs.Store().SetInt("gamewin", c.gamewin);
         prefs.Store().SetInt("LastShowWin", c.lastShown);
-        if (c.voted)
-            prefs.Store().SetString("Pref_Voted", c.voted);
+        if (c.voted) prefs.Store().SetString("Pref_Voted", c.voted);
         Load("Menu");
-        EXPECT_EQ(PromptOpen(), c.prompt)
-            << c.gamewin << " " << c.lastShown << " " << (c.voted ? c.voted : "-");
+        EXPECT_EQ(PromptOpen(), c.prompt) << c.gamewin << " " << c.lastShown << " " << (c.voted ? c.voted : "-");
     }
 }
 
@@ -108,17 +101,14 @@ TEST_F(RateTest, EveryOutcomeIsLoggedAndOnlyRatedIsStored) {
         {nullptr, "LaterButton", "Later button was press from in game popup"},
         {nullptr, "NeverButton", "Never button was press from in game popup"},
         {"displayed", nullptr, "Native popup displayed"},
-        {"failed", nullptr,
-         "Native popup failed to display. Reason no system rating prompt on this device"},
+        {"failed", nullptr, "Native popup failed to display. Reason no system rating prompt on this device"},
     };
     Load("Level1");
     int wins = 0;
     for (const Case& c : cases) {
         SettingsStore::Current().Set("rating_native_prompt", c.native ? c.native : "");
-        for (int k = 0; k < 5; ++k, ++wins)
-            Finish();
-        if (c.button)
-            Answer(c.button);
+        for (int k = 0; k < 5; ++k, ++wins) Finish();
+        if (c.button) Answer(c.button);
         EXPECT_TRUE(log.Has(c.line)) << c.line;
         EXPECT_FALSE(prefs.Store().HasKey("Pref_Voted")) << c.line;
     }

@@ -39,17 +39,14 @@ protected:
 
 // A whole number written in decimal without a sign or leading zeros, or -1.
 long Number(const std::string& text) {
-    if (text.empty() || text.size() > 9 || (text.size() > 1 && text[0] == '0'))
-        return -1;
+    if (text.empty() || text.size() > 9 || (text.size() > 1 && text[0] == '0')) return -1;
     for (char ch : text)
-        if (ch < '0' || ch > '9')
-            return -1;
+        if (ch < '0' || ch > '9') return -1;
     return std::stol(text);
 }
 
 bool IsPlayerNumber(const std::string& nick) {
-    if (nick.rfind("Player", 0) != 0)
-        return false;
+    if (nick.rfind("Player", 0) != 0) return false;
     const long n = Number(nick.substr(6));
     return n >= 10000 && n <= 99998;
 }
@@ -96,8 +93,7 @@ TEST_F(GenAvatarTest, NicknameFilesFeedTheNamesOrReportWhyNot) {
             ASSERT_EQ(log.Lines().size(), 1u);
             EXPECT_EQ(log.Lines()[0].level, LogLevel::Error);
             EXPECT_EQ(log.Lines()[0].text.rfind(c.logged, 0), 0u) << log.Lines()[0].text;
-            EXPECT_GT(log.Lines()[0].text.size(), std::string(c.logged).size())
-                << "with the parser's message";
+            EXPECT_GT(log.Lines()[0].text.size(), std::string(c.logged).size()) << "with the parser's message";
         } else {
             EXPECT_TRUE(log.Lines().empty());
         }

@@ -24,15 +24,13 @@ UploadResult Upload(GhostNetWorld& w, const std::string& path) {
     GhostApi* api = holder.GetComponent<GhostApi>();
     UploadResult result;
     GhostData record = json::FromJson<GhostData>(GhostRecordText("DevCourse", 3)).value();
-    holder.StartRoutine(api->SendRecordingRoutine(
-        record, path, [&result](const ResultGhostUpload* answer, const std::string& error) {
+    holder.StartRoutine(
+        api->SendRecordingRoutine(record, path, [&result](const ResultGhostUpload* answer, const std::string& error) {
             result.called = true;
-            if (answer)
-                result.answer = *answer;
+            if (answer) result.answer = *answer;
             result.error = error;
         }));
-    for (int i = 0; i < 10 && !result.called; ++i)
-        w.Frame();
+    for (int i = 0; i < 10 && !result.called; ++i) w.Frame();
     return result;
 }
 
@@ -48,10 +46,7 @@ TEST(GhostApi, UploadSendsTheRecordFileGzippedAndReportsTheAnswer) {
          {200, {}, R"({"ip":"127.0.0.1","res":"ok","map":"DevCourse","nick":"Runner","error":""})"},
          true,
          "Upload success: "},
-        {"refused",
-         {422, {}, R"({"res":"rejected","error":"bad nick"})"},
-         false,
-         "Upload failed: HTTP 422"},
+        {"refused", {422, {}, R"({"res":"rejected","error":"bad nick"})"}, false, "Upload failed: HTTP 422"},
         {"server error", {500, {}, "oops"}, false, "Upload failed: HTTP 500"},
         {"answer not JSON", {200, {}, "<html>ok</html>"}, false, "upload answer is not valid JSON"},
     };
@@ -101,8 +96,7 @@ TEST(GhostRecorder, DistanceIsHundredthsTruncated) {
         {{0, 0, 0}, {inf, 0, 0}, std::numeric_limits<std::int32_t>::min()},
         {{0, 0, 0}, {3e7f, 0, 0}, std::numeric_limits<std::int32_t>::max()},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(GhostRecorder::DistanceHundredths(c.from, c.to), c.hundredths) << c.to.x;
+    for (const Case& c : cases) EXPECT_EQ(GhostRecorder::DistanceHundredths(c.from, c.to), c.hundredths) << c.to.x;
 }
 
 }  // namespace

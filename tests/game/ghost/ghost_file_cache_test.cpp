@@ -49,8 +49,7 @@ std::string Fetch(GhostNetWorld& w, const std::string& url) {
         co_await GhostFileCache::GetFileRoutine(u, [out](const std::string& p) { *out = p; });
         *done = true;
     }(url, &path, &ended));
-    for (int i = 0; i < 20 && !ended; ++i)
-        w.Frame();
+    for (int i = 0; i < 20 && !ended; ++i) w.Frame();
     EXPECT_TRUE(ended);
     return path;
 }

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "game/ghost/death_control_panel_item.h"
-#include "game/record/extension_math.h"
 #include "game/ghost/ghost_player.h"
 #include "game/ghost/ghost_vfx.h"
+#include "game/record/extension_math.h"
 #include "platform/core/layers.h"
 #include "platform/core/scene_file.h"
 #include "platform/physics/collider.h"
@@ -33,8 +33,7 @@ protected:
     GhostPlayer* Spawn(GhostData record, std::int32_t start = 0) {
         Result<Object*> templ = LoadTemplateFile(*world, "templates/ghost.json");
         EXPECT_TRUE(templ.ok());
-        if (!templ.ok())
-            return nullptr;
+        if (!templ.ok()) return nullptr;
         Object* copy = world->Instantiate(*templ.value());
         EXPECT_FALSE(copy->ActiveSelf()) << "copies start inactive";
         auto* ghost = copy->GetComponent<GhostPlayer>();
@@ -44,17 +43,13 @@ protected:
     }
     Object* Find(const char* path) {
         for (Scene* scene : world->LoadedScenes())
-            if (Object* found = scene->FindByPath(path))
-                return found;
+            if (Object* found = scene->FindByPath(path)) return found;
         return nullptr;
     }
     void Frames(int count) {
-        for (int k = 0; k < count; ++k)
-            world->Frame();
+        for (int k = 0; k < count; ++k) world->Frame();
     }
-    float BodyAlpha(GhostPlayer& ghost) {
-        return ghost.GetObject().GetComponentInChildren<MeshRenderer>()->color.a;
-    }
+    float BodyAlpha(GhostPlayer& ghost) { return ghost.GetObject().GetComponentInChildren<MeshRenderer>()->color.a; }
 
     LogCapture log;
 };
@@ -69,8 +64,7 @@ TEST_F(GhostInCourseTest, TemplateIsBoundAndTouchesNothing) {
     EXPECT_NE(ghost->maleHead.Get(), nullptr);
     EXPECT_NE(ghost->femaleHead.Get(), nullptr);
     EXPECT_EQ(ghost->GetObject().Layer(), LayerIndex("Ghost"));
-    for (Collider* c : ghost->GetObject().GetComponentsInChildren<Collider>(true))
-        EXPECT_TRUE(c->isTrigger);
+    for (Collider* c : ghost->GetObject().GetComponentsInChildren<Collider>(true)) EXPECT_TRUE(c->isTrigger);
     Frames(2);
     ASSERT_NE(!ghost->maleBody, !ghost->femaleBody) << "one body";
     Frames(1);
@@ -91,15 +85,12 @@ TEST_F(GhostInCourseTest, ARecordedRunReplaysToTheFinishAndCrownsItsGhost) {
     const glm::vec3 halfway{ExtensionMath::ToFloatPow3(record.moves[60].x),
                             ExtensionMath::ToFloatPow3(record.moves[60].y),
                             ExtensionMath::ToFloatPow3(record.moves[60].z)};
-    while (alive && alive->idxGhost < 61)
-        world->Frame();
+    while (alive && alive->idxGhost < 61) world->Frame();
     ASSERT_TRUE(alive);
-    EXPECT_LT(glm::length(alive->GetTransform().WorldPosition() - halfway), 1.5f)
-        << "close behind its samples";
+    EXPECT_LT(glm::length(alive->GetTransform().WorldPosition() - halfway), 1.5f) << "close behind its samples";
     EXPECT_TRUE(alive->anim->GetBool("isRunning"));
     const std::string shown = alive->txtNick->text;
-    for (int k = 0; k < 2000 && alive; ++k)
-        world->Frame();
+    for (int k = 0; k < 2000 && alive; ++k) world->Frame();
     EXPECT_FALSE(alive) << "removed at the end";
     ASSERT_NE(Find("Canvas/KingPanel"), nullptr);
     EXPECT_TRUE(Find("Canvas/KingPanel")->ActiveSelf());

@@ -26,10 +26,8 @@ protected:
         // The line template: the item on the root, its label and flag on children.
         Object* line = world.TemplateScene().CreateObject("DeathLine");
         auto* item = line->AddComponent<DeathControlPanelItem>();
-        item->nickText = Ref<TextLabel>(
-            world.TemplateScene().CreateObject("Nick", line)->AddComponent<TextLabel>());
-        item->playerFlag =
-            Ref<Image>(world.TemplateScene().CreateObject("Flag", line)->AddComponent<Image>());
+        item->nickText = Ref<TextLabel>(world.TemplateScene().CreateObject("Nick", line)->AddComponent<TextLabel>());
+        item->playerFlag = Ref<Image>(world.TemplateScene().CreateObject("Flag", line)->AddComponent<Image>());
         managerObject = scene->CreateObject("GhostKingDeathManager");
         manager = managerObject->AddComponent<GhostKingDeathManager>();
         manager->panelKingKose = Ref<Object>(king);
@@ -52,15 +50,13 @@ protected:
     std::vector<std::string> Lines() const {
         std::vector<std::string> names;
         for (Object* child : deaths->Children())
-            if (!child->IsDestroyed())
-                names.push_back(child->GetComponent<DeathControlPanelItem>()->nickText->text);
+            if (!child->IsDestroyed()) names.push_back(child->GetComponent<DeathControlPanelItem>()->nickText->text);
         return names;
     }
 
     void RunSeconds(double seconds) {
         const double until = world.GameTime() + seconds - 1e-9;
-        while (world.GameTime() < until)
-            world.Frame();
+        while (world.GameTime() < until) world.Frame();
     }
 
     Object* king = nullptr;
@@ -97,8 +93,7 @@ TEST_F(GhostKingDeathManagerTest, EachGhostDeathShowsALineForThreeSeconds) {
     EXPECT_TRUE(deaths->ActiveSelf());
     EXPECT_EQ(Lines(), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_TRUE(log.Has("On_GhostDeath: Path de"));
-    EXPECT_EQ(deaths->Children().front()->GetComponent<DeathControlPanelItem>()->playerFlag->sprite,
-              "de");
+    EXPECT_EQ(deaths->Children().front()->GetComponent<DeathControlPanelItem>()->playerFlag->sprite, "de");
     // A was added about 0.8 s before C: they leave one by one, 3 s after each was added.
     RunSeconds(2.3);
     EXPECT_EQ(Lines(), (std::vector<std::string>{"B", "C"}));

@@ -54,8 +54,7 @@ CannedAnswer RandomGhost(const std::string& recordText) {
 
 TEST(GhostLoaderWebapi, StartsFourRandomGhostsAndReplacesEveryFinishedOne) {
     GhostNetWorld w([](const SeenRequest& r) {
-        if (r.target != "/ghosts/DevCourse")
-            return CannedAnswer{404, {}, "{}"};
+        if (r.target != "/ghosts/DevCourse") return CannedAnswer{404, {}, "{}"};
         return RandomGhost(GhostRecordText("DevCourse", 1));
     });
     AddLoader<GhostLoaderWebapi>(w);
@@ -76,9 +75,7 @@ TEST(GhostLoaderWebapi, AnswersItCannotUseStartNoGhost) {
         const char* logPart;
     };
     const Case cases[] = {
-        {"no ghosts of the level",
-         {404, {}, "{\"error\":\"no ghosts\"}"},
-         "Error fetching ghost: HTTP 404"},
+        {"no ghosts of the level", {404, {}, "{\"error\":\"no ghosts\"}"}, "Error fetching ghost: HTTP 404"},
         {"not JSON", {200, {}, "<html>"}, "random ghost answer is not valid JSON"},
         {"no record inside", RandomGhost("{\"nick\":"), "carries no ghost record"},
     };
@@ -94,8 +91,7 @@ TEST(GhostLoaderWebapi, AnswersItCannotUseStartNoGhost) {
 }
 
 TEST(GhostLoaderWebapi, TheSharedGameSceneAsksForNothing) {
-    GhostNetWorld w([](const SeenRequest&) { return RandomGhost(GhostRecordText("Game", 5)); },
-                    "Game");
+    GhostNetWorld w([](const SeenRequest&) { return RandomGhost(GhostRecordText("Game", 5)); }, "Game");
     AddLoader<GhostLoaderWebapi>(w);
     w.Frames(3);
     EXPECT_EQ(w.log.Count("Game icin ghost istendi, return ediliyor mapid hatali"), 4);

@@ -14,12 +14,12 @@
 
 #include "game/game_components.h"
 #include "game/ghost/ghost_api.h"
-#include "game/record/ghost_messages.h"
 #include "game/ghost/ghost_player.h"
-#include "game/record/ghost_record_file.h"
 #include "game/ghost/ghost_spawner.h"
-#include "platform/core/clock.h"
+#include "game/record/ghost_messages.h"
+#include "game/record/ghost_record_file.h"
 #include "platform/base/log.h"
+#include "platform/core/clock.h"
 #include "platform/core/random.h"
 #include "platform/core/world.h"
 #include "platform/json/record.h"
@@ -89,8 +89,7 @@ public:
         world->Frame();
     }
     void Frames(int count) {
-        for (int i = 0; i < count; ++i)
-            Frame();
+        for (int i = 0; i < count; ++i) Frame();
     }
 
     /// The ghosts playing now (the template is inactive once a spawner started).
@@ -99,8 +98,7 @@ public:
     std::vector<SeenRequest> Requests(const std::string& prefix = "") const {
         std::vector<SeenRequest> out;
         for (SeenRequest& r : server_.Requests()) {
-            if (r.target.rfind(prefix, 0) == 0)
-                out.push_back(std::move(r));
+            if (r.target.rfind(prefix, 0) == 0) out.push_back(std::move(r));
         }
         return out;
     }
@@ -108,8 +106,7 @@ public:
     std::vector<std::string> DataFiles() const {
         std::vector<std::string> out;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(data.Path())) {
-            if (entry.is_regular_file())
-                out.push_back(std::filesystem::relative(entry.path(), data.Path()).string());
+            if (entry.is_regular_file()) out.push_back(std::filesystem::relative(entry.path(), data.Path()).string());
         }
         return out;
     }
@@ -129,8 +126,7 @@ private:
 };
 
 /// A ghost record text of level with samples samples walking along +z.
-std::string GhostRecordText(const std::string& level, int samples,
-                            const std::string& type = "success");
+std::string GhostRecordText(const std::string& level, int samples, const std::string& type = "success");
 /// A ghost list text with one entry per (mapid, filename) pair.
 std::string GhostListText(const std::vector<std::pair<std::string, std::string>>& entries);
 

@@ -14,12 +14,12 @@
 
 #include "game/game_components.h"
 #include "game/ghost/gen_avatar.h"
-#include "game/record/ghost_data.h"
 #include "game/ghost/ghost_player.h"
 #include "game/level/raycast_check.h"
+#include "game/record/ghost_data.h"
 #include "platform/anim/animator.h"
-#include "platform/core/clock.h"
 #include "platform/base/log.h"
+#include "platform/core/clock.h"
 #include "platform/core/random.h"
 #include "platform/core/world.h"
 #include "platform/json/record.h"
@@ -52,8 +52,7 @@ inline GhostData FixtureRecord(const std::string& name) {
 }
 
 /// A record of the given samples (positions in world units, heading identity) and type.
-inline GhostData PathRecord(const std::vector<glm::vec3>& path,
-                            const std::string& type = "success") {
+inline GhostData PathRecord(const std::vector<glm::vec3>& path, const std::string& type = "success") {
     GhostData record;
     record.nick = "Path";
     record.mapname = record.mapid = "DevCourse";
@@ -76,15 +75,12 @@ protected:
     }
 
     /// A ghost created inactive at position, given record and start index, then activated.
-    GhostRig MakeGhost(GhostData record, std::int32_t start = 0,
-                       glm::vec3 position = {0.0f, 0.0f, 0.0f}) {
+    GhostRig MakeGhost(GhostData record, std::int32_t start = 0, glm::vec3 position = {0.0f, 0.0f, 0.0f}) {
         GhostRig rig;
         rig.root = scene->CreateObject("Ghost");
         rig.root->SetActive(false);
         rig.root->GetTransform().SetWorldPosition(position);
-        auto child = [&](const char* name, Object* parent) {
-            return scene->CreateObject(name, parent);
-        };
+        auto child = [&](const char* name, Object* parent) { return scene->CreateObject(name, parent); };
         Object* probe = child("Probe", rig.root);
         rig.probe = probe->AddComponent<RaycastCheck>();
         rig.probe->SetEnabled(false);
@@ -115,15 +111,13 @@ protected:
         Object* managers = scene->CreateObject("Managers");
         auto* generator = managers->AddComponent<GenAvatar>();
         generator->nicknames.clear();
-        for (std::string& n : nicks)
-            generator->nicknames.push_back(NicknameData{std::move(n)});
+        for (std::string& n : nicks) generator->nicknames.push_back(NicknameData{std::move(n)});
         generator->flags = std::move(flagNames);
         return generator;
     }
 
     void Frames(int count) {
-        for (int k = 0; k < count; ++k)
-            world.Frame();
+        for (int k = 0; k < count; ++k) world.Frame();
     }
     /// Runs frames until the ghost's tick has read one more sample (or it finished); false when
     /// none came within a second.
@@ -133,8 +127,7 @@ protected:
         for (int k = 0; k < 70; ++k) {
             world.Frame();
             // A ghost that read its last sample is gone by the end of that frame.
-            if (!ghost || ghost->idxGhost != before || !ghost->playing)
-                return true;
+            if (!ghost || ghost->idxGhost != before || !ghost->playing) return true;
         }
         return false;
     }

@@ -20,10 +20,9 @@ struct Outcomes {
     SubscriptionId finished, success, death;
     Outcomes() {
         finished = GhostPlayer::OnGhostFinished().Subscribe([this] { seen.push_back("finished"); });
-        success =
-            GhostPlayer::OnGhostSuccess().Subscribe([this](const GhostData& gd, GhostPlayer& gp) {
-                seen.push_back("success " + gd.nick + " " + gp.txtNick->text);
-            });
+        success = GhostPlayer::OnGhostSuccess().Subscribe([this](const GhostData& gd, GhostPlayer& gp) {
+            seen.push_back("success " + gd.nick + " " + gp.txtNick->text);
+        });
         death = GhostPlayer::OnGhostDeath().Subscribe([this](const GhostData& gd, GhostPlayer& gp) {
             seen.push_back("death " + gd.nick + " " + gp.txtNick->text);
         });
@@ -97,8 +96,7 @@ TEST_F(GhostPlayerTest, RecordWithoutSamplesHoldsStillAndNeverFinishes) {
 }
 
 TEST_F(GhostPlayerTest, GlidesTowardTheTargetWithTheHeightFollowingTwiceAsFast) {
-    GhostRig rig =
-        MakeGhost(PathRecord({{1.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}}));
+    GhostRig rig = MakeGhost(PathRecord({{1.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}}));
     ASSERT_TRUE(NextTick(rig));
     // The tick's frame already glides: t = 5 × 0.016 = 0.08, the height by 0.16.
     const glm::vec3 p = rig.root->GetTransform().WorldPosition();
@@ -111,8 +109,7 @@ TEST_F(GhostPlayerTest, GlidesTowardTheTargetWithTheHeightFollowingTwiceAsFast) 
 
 TEST_F(GhostPlayerTest, LongFramesCapTheGlideAt045AndTheHeightAt09) {
     clock.SetFrameSeconds(0.1);
-    GhostRig rig =
-        MakeGhost(PathRecord({{2.0f, 2.0f, 0.0f}, {2.0f, 2.0f, 0.0f}, {2.0f, 2.0f, 0.0f}}));
+    GhostRig rig = MakeGhost(PathRecord({{2.0f, 2.0f, 0.0f}, {2.0f, 2.0f, 0.0f}, {2.0f, 2.0f, 0.0f}}));
     ASSERT_TRUE(NextTick(rig));
     const glm::vec3 p = rig.root->GetTransform().WorldPosition();
     EXPECT_NEAR(p.x, 0.9f, 1e-5f);
@@ -151,8 +148,7 @@ TEST_F(GhostPlayerTest, StartingFarFromTheFirstSampleJumpsNearGlides) {
 
 TEST_F(GhostPlayerTest, SampleAtTheOriginCountsAsNoTarget) {
     GhostRig rig =
-        MakeGhost(PathRecord({{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}), 0,
-                  {3.0f, 0.0f, 0.0f});
+        MakeGhost(PathRecord({{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}), 0, {3.0f, 0.0f, 0.0f});
     ASSERT_TRUE(NextTick(rig));
     Frames(3);
     EXPECT_EQ(rig.root->GetTransform().WorldPosition(), glm::vec3(3.0f, 0.0f, 0.0f));

@@ -36,8 +36,7 @@ std::string ReadAll(const std::string& path) {
 
 int Count(const std::string& text, const std::string& part) {
     int n = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
 }
 
@@ -49,8 +48,7 @@ protected:
         std::filesystem::remove_all(dir.File("ghostd"));
         std::filesystem::remove_all(dir.File("game"));
         const std::vector<std::string> args = {
-            "--data-dir", dir.File("ghostd"),     "--listen", "127.0.0.1:0", "--threads",
-            "2",          "--uploads-per-minute", "0"};
+            "--data-dir", dir.File("ghostd"), "--listen", "127.0.0.1:0", "--threads", "2", "--uploads-per-minute", "0"};
         ghostd = std::make_unique<GhostdProgram>(GHOSTD_PROGRAM, args, dir.File("ghostd.err"));
         port = ghostd->ListenPort();
         ASSERT_GT(port, 0) << ghostd->Err();
@@ -78,9 +76,8 @@ protected:
         std::string command = "ECHORUN_ca_file='" + caFile + "' ECHORUN_Url_GetGhosts='" + base +
                               "/ghost-api/get_ghosts/' ECHORUN_urlGhostsBase='" + base +
                               "/ghost/' ECHORUN_urlWebApiBase='" + base +
-                              "' ALSOFT_DRIVERS=null '" ECHO_BINARY_DIR "/game/main/echorun' " +
-                              args + " --data-dir '" + dir.File("game") + "' >'" + out + "' 2>'" +
-                              log + "'";
+                              "' ALSOFT_DRIVERS=null '" ECHO_BINARY_DIR "/game/main/echorun' " + args +
+                              " --data-dir '" + dir.File("game") + "' >'" + out + "' 2>'" + log + "'";
         const int status = std::system(command.c_str());
         Run run;
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -89,8 +86,7 @@ protected:
         return run;
     }
     Run Play(const std::string& script) {
-        return Echorun("--headless --scene DevCourse --input '" ECHO_SOURCE_DIR "/tests/runs/" +
-                       script + ".input'");
+        return Echorun("--headless --scene DevCourse --input '" ECHO_SOURCE_DIR "/tests/runs/" + script + ".input'");
     }
 
     ResultGetGhosts List() {
@@ -100,9 +96,7 @@ protected:
         EXPECT_TRUE(list.ok());
         return list.ok() ? *list : ResultGetGhosts{};
     }
-    std::string RecordFile() const {
-        return ReadAll(dir.File("game") + "/ghost_records/DevCourse.json");
-    }
+    std::string RecordFile() const { return ReadAll(dir.File("game") + "/ghost_records/DevCourse.json"); }
 
     TempDir dir;
     std::unique_ptr<GhostdProgram> ghostd;
@@ -135,8 +129,7 @@ TEST_F(GhostServiceE2E, AFinishWritesTheRecordAndUploadsItByteForByte) {
     EXPECT_EQ(list.ghosts[0].mapid, "DevCourse");
     EXPECT_EQ(list.ghosts[0].type, "success");
     EXPECT_EQ(list.ghosts[0].time, std::to_string(record->time));
-    TestResponse stored =
-        client->Get("/ghost/" + list.ghosts[0].filename, {"Accept-Encoding: identity"});
+    TestResponse stored = client->Get("/ghost/" + list.ghosts[0].filename, {"Accept-Encoding: identity"});
     ASSERT_EQ(stored.status, 200);
     EXPECT_EQ(stored.body, text);
 }
@@ -192,8 +185,7 @@ TEST_F(GhostServiceE2E, ASecondPlayRacesTheStoredRunsAndAThirdUsesTheCache) {
     // Seven runs of the course in the store: one death, then six finishes.
     ASSERT_EQ(Play("devcourse_retry").exitCode, 0);
     ASSERT_EQ(Play("devcourse_finish").exitCode, 0);  // races the death's ghost
-    for (int i = 0; i < 5; ++i)
-        ASSERT_EQ(Echorun("--send-ghost DevCourse").exitCode, 0);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(Echorun("--send-ghost DevCourse").exitCode, 0);
     ASSERT_EQ(List().ghosts.size(), 7u);
 
     // The next plays upload nothing, so both see the same list and draw the same ghosts.

@@ -22,13 +22,11 @@ CannedAnswer Json(std::string body, int status = 200) {
 // A service whose list is listText and whose files are files (name → text); 404 otherwise.
 ServiceRoute Service(std::string listText, std::map<std::string, std::string> files) {
     return [listText = std::move(listText), files = std::move(files)](const SeenRequest& r) {
-        if (r.target == "/ghost-api/get_ghosts/")
-            return Json(listText);
+        if (r.target == "/ghost-api/get_ghosts/") return Json(listText);
         const std::string prefix = "/ghost/";
         if (r.target.rfind(prefix, 0) == 0) {
             auto it = files.find(r.target.substr(prefix.size()));
-            if (it != files.end())
-                return Json(it->second);
+            if (it != files.end()) return Json(it->second);
         }
         return Json("{\"error\":\"not found\"}", 404);
     };
@@ -60,9 +58,7 @@ TEST(GhostSpawner, StartsFourToSevenGhostsOfThisLevelAndCachesTheirFiles) {
             // The second run finds the first run's files in its cache.
             for (const std::string& name : firstRunFiles) {
                 std::filesystem::create_directories(GhostFileCache::Folder());
-                ASSERT_TRUE(
-                    GhostRecordFile::WriteText(GhostFileCache::Folder() + "/" + name, files[name])
-                        .ok());
+                ASSERT_TRUE(GhostRecordFile::WriteText(GhostFileCache::Folder() + "/" + name, files[name]).ok());
             }
         }
         w.AddSpawner();
@@ -80,8 +76,7 @@ TEST(GhostSpawner, StartsFourToSevenGhostsOfThisLevelAndCachesTheirFiles) {
         ASSERT_TRUE(GhostSpawnerSO::Named("GhostSpawnerSO").ghostsData);
         EXPECT_EQ(GhostSpawnerSO::Named("GhostSpawnerSO").ghostsData->ghosts.size(), 11u);
         if (run == 0) {
-            for (const auto& r : w.Requests("/ghost/"))
-                firstRunFiles.insert(r.target.substr(7));
+            for (const auto& r : w.Requests("/ghost/")) firstRunFiles.insert(r.target.substr(7));
             EXPECT_FALSE(firstRunFiles.empty());
             for (const std::string& name : firstRunFiles)
                 EXPECT_TRUE(std::filesystem::exists(GhostFileCache::Folder() + "/" + name)) << name;
@@ -124,8 +119,7 @@ TEST(GhostSpawner, HostileServiceBehaviours) {
     const std::string one = GhostListText({{"DevCourse", "1.json"}});
     const std::string truncated = GhostRecordText("DevCourse", 30).substr(0, 200);
     std::vector<std::pair<std::string, std::string>> many;
-    for (int i = 0; i < 10000; ++i)
-        many.emplace_back(i % 2 ? "DevCourse" : "Level1", "same.json");
+    for (int i = 0; i < 10000; ++i) many.emplace_back(i % 2 ? "DevCourse" : "Level1", "same.json");
     const HostileCase cases[] = {
         {"connection refused", Service(one, {}), "onnect", 0, true},
         {"list 500", [](const SeenRequest&) { return Json("oops", 500); }, "HTTP 500", 0},
@@ -136,10 +130,8 @@ TEST(GhostSpawner, HostileServiceBehaviours) {
          },
          "timed out", 0},
         {"list not JSON", Service("<html>busy</html>", {}), "ghost list is not valid JSON", 0},
-        {"empty list", Service("{\"res\":\"ok\",\"ghosts\":[],\"nicks\":[]}", {}), "GhostSpawner",
-         0},
-        {"other levels only",
-         Service(GhostListText({{"Level1", "1.json"}, {"Level2", "2.json"}}), {}),
+        {"empty list", Service("{\"res\":\"ok\",\"ghosts\":[],\"nicks\":[]}", {}), "GhostSpawner", 0},
+        {"other levels only", Service(GhostListText({{"Level1", "1.json"}, {"Level2", "2.json"}}), {}),
          "the list holds no ghost of DevCourse", 0},
         {"file names leaving the cache",
          Service(GhostListText({{"DevCourse", "..%2F..%2Fescape.json"},
@@ -150,33 +142,27 @@ TEST(GhostSpawner, HostileServiceBehaviours) {
                  {}),
          "names no file for the cache", 0, false, true},
         {"file missing on the service", Service(one, {}), "HTTP 404", 0},
-        {"truncated ghost file", Service(one, {{"1.json", truncated}}), "removed from the cache",
-         0},
-        {"ghost file over the size limit", Service(one, {{"1.json", Huge()}}),
-         "answer body larger than", 0},
-        {"record longer than a run", Service(one, {{"1.json", TooLong()}}),
-         "more than a run may; skipped", 0},
+        {"truncated ghost file", Service(one, {{"1.json", truncated}}), "removed from the cache", 0},
+        {"ghost file over the size limit", Service(one, {{"1.json", Huge()}}), "answer body larger than", 0},
+        {"record longer than a run", Service(one, {{"1.json", TooLong()}}), "more than a run may; skipped", 0},
         {"record with no samples", Service(one, {{"1.json", GhostRecordText("DevCourse", 0)}}),
          "starts at sample 0 of 0", 1},
         {"record with one sample", Service(one, {{"1.json", GhostRecordText("DevCourse", 1)}}),
          "starts at sample 0 of 1", 0},
-        {"list of 10,000 entries",
-         Service(GhostListText(many), {{"same.json", GhostRecordText("DevCourse", 600)}}),
+        {"list of 10,000 entries", Service(GhostListText(many), {{"same.json", GhostRecordText("DevCourse", 600)}}),
          "starts at sample", 4},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.name);
         GhostNetWorld w(c.route);
         if (c.listUrlRefused)
-            SettingsStore::Current().Set("Url_GetGhosts",
-                                         "https://127.0.0.1:1/ghost-api/get_ghosts/");
+            SettingsStore::Current().Set("Url_GetGhosts", "https://127.0.0.1:1/ghost-api/get_ghosts/");
         w.AddSpawner();
         w.Frames(60);
         EXPECT_TRUE(w.log.HasSubstring(c.logPart));
         EXPECT_EQ(w.Ghosts().size(), c.ghosts);
         EXPECT_TRUE(AllInsideCache(w.DataFiles()));
-        for (const std::string& f : w.DataFiles())
-            EXPECT_EQ(f.find("escape"), std::string::npos) << f;
+        for (const std::string& f : w.DataFiles()) EXPECT_EQ(f.find("escape"), std::string::npos) << f;
         if (c.noFileRequest) {
             EXPECT_TRUE(w.Requests("/ghost/").empty());
         }
@@ -185,8 +171,7 @@ TEST(GhostSpawner, HostileServiceBehaviours) {
 
 TEST(GhostSpawner, ManyEntriesOfOneFileFetchItOnce) {
     std::vector<std::pair<std::string, std::string>> many(500, {"DevCourse", "same.json"});
-    GhostNetWorld w(
-        Service(GhostListText(many), {{"same.json", GhostRecordText("DevCourse", 600)}}));
+    GhostNetWorld w(Service(GhostListText(many), {{"same.json", GhostRecordText("DevCourse", 600)}}));
     w.AddSpawner();
     w.Frames(80);
     EXPECT_GE(w.Ghosts().size(), 4u);
@@ -195,8 +180,7 @@ TEST(GhostSpawner, ManyEntriesOfOneFileFetchItOnce) {
 
 TEST(GhostSpawner, TempNicksComeFromTheListsSpareNicknames) {
     std::vector<std::pair<std::string, std::string>> entries(8, {"DevCourse", "1.json"});
-    GhostNetWorld w(
-        Service(GhostListText(entries), {{"1.json", GhostRecordText("DevCourse", 50)}}));
+    GhostNetWorld w(Service(GhostListText(entries), {{"1.json", GhostRecordText("DevCourse", 50)}}));
     w.AddSpawner().useTempNicks = true;
     w.Frames(60);
     ASSERT_GE(w.Ghosts().size(), 4u);
@@ -205,9 +189,9 @@ TEST(GhostSpawner, TempNicksComeFromTheListsSpareNicknames) {
 }
 
 TEST(GhostSpawner, AResetGhostStartsFromTheBeginningOfARunOfThisLevel) {
-    GhostNetWorld w(Service(GhostListText({{"Level1", "2.json"}, {"DevCourse", "1.json"}}),
-                            {{"1.json", GhostRecordText("DevCourse", 200)},
-                             {"2.json", GhostRecordText("Level1", 200)}}));
+    GhostNetWorld w(
+        Service(GhostListText({{"Level1", "2.json"}, {"DevCourse", "1.json"}}),
+                {{"1.json", GhostRecordText("DevCourse", 200)}, {"2.json", GhostRecordText("Level1", 200)}}));
     SettingsStore::Current().Set("min_count", "1");
     SettingsStore::Current().Set("max_count", "2");
     GhostSpawner& spawner = w.AddSpawner();
@@ -216,8 +200,7 @@ TEST(GhostSpawner, AResetGhostStartsFromTheBeginningOfARunOfThisLevel) {
     spawner.GhostFinished("Ann");
     w.Frames(8 * 63);  // the reset waits 1 to 7 s
     EXPECT_TRUE(w.log.Has("GhostFinished"));
-    EXPECT_TRUE(
-        w.log.HasSubstring("GhostSpawner: ghost 1.json of Runner starts at sample 0 of 200"));
+    EXPECT_TRUE(w.log.HasSubstring("GhostSpawner: ghost 1.json of Runner starts at sample 0 of 200"));
     EXPECT_TRUE(w.Requests("/ghost/2.json").empty());
 }
 

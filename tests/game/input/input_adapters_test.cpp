@@ -16,9 +16,8 @@ struct SteerCase {
 
 TEST_F(AdapterWorld, LeftAndForwardWinOverTheirOpposites) {
     const SteerCase cases[] = {
-        {false, false, false, false, 0, 0}, {true, false, false, false, -1, 0},
-        {false, true, false, false, 1, 0},  {true, true, false, false, -1, 0},
-        {false, false, true, false, 0, 1},  {false, false, false, true, 0, -1},
+        {false, false, false, false, 0, 0}, {true, false, false, false, -1, 0}, {false, true, false, false, 1, 0},
+        {true, true, false, false, -1, 0},  {false, false, true, false, 0, 1},  {false, false, false, true, 0, -1},
         {false, false, true, true, 0, 1},   {true, true, true, true, -1, 1},
     };
     Load();

@@ -16,7 +16,9 @@ namespace {
 using ButtonWorld = test::InputWorld;
 
 // Holds a finger on the screen's left half (on the controls) so the release check keeps buttons.
-void FingerOnControls(InputState& s) { s.BeginTouch(7, {100.0f, 600.0f}); }
+void FingerOnControls(InputState& s) {
+    s.BeginTouch(7, {100.0f, 600.0f});
+}
 
 struct PointerCase {
     const char* name;
@@ -25,14 +27,20 @@ struct PointerCase {
 
 TEST_F(ButtonWorld, PointerDownAndUpSetTheNamedButtons) {
     const PointerCase cases[] = {
-        {"left", {&InputData::left}}, {"right", {&InputData::right}}, {"fwd", {&InputData::fwd}},
-        {"bck", {&InputData::bck}},   {"down", {&InputData::down}},   {"up", {&InputData::up}},
-        {"jump", {&InputData::jump}}, {"run", {&InputData::run, &InputData::fwd}},
-        {"Jump", {}}, {"", {}}, {"sprint", {}},
+        {"left", {&InputData::left}},
+        {"right", {&InputData::right}},
+        {"fwd", {&InputData::fwd}},
+        {"bck", {&InputData::bck}},
+        {"down", {&InputData::down}},
+        {"up", {&InputData::up}},
+        {"jump", {&InputData::jump}},
+        {"run", {&InputData::run, &InputData::fwd}},
+        {"Jump", {}},
+        {"", {}},
+        {"sprint", {}},
     };
-    const std::vector<bool InputData::*> all = {&InputData::left, &InputData::right, &InputData::fwd,
-                                                &InputData::bck,  &InputData::jump,  &InputData::run,
-                                                &InputData::up,   &InputData::down};
+    const std::vector<bool InputData::*> all = {&InputData::left, &InputData::right, &InputData::fwd, &InputData::bck,
+                                                &InputData::jump, &InputData::run,   &InputData::up,  &InputData::down};
     Load();
     for (const PointerCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,8 +104,8 @@ struct KeyCase {
 
 TEST_F(ButtonWorld, KeysPressAndReleaseTheirButtons) {
     const KeyCase cases[] = {
-        {Key::A, &InputData::left}, {Key::D, &InputData::right}, {Key::W, &InputData::fwd},
-        {Key::S, &InputData::bck},  {Key::Q, &InputData::up},    {Key::E, &InputData::down},
+        {Key::A, &InputData::left},     {Key::D, &InputData::right},       {Key::W, &InputData::fwd},
+        {Key::S, &InputData::bck},      {Key::Q, &InputData::up},          {Key::E, &InputData::down},
         {Key::Space, &InputData::jump}, {Key::LeftShift, &InputData::run},
     };
     Load();
@@ -281,7 +289,7 @@ TEST_F(ButtonWorld, ControlsHideAndShowWithANotice) {
     Manager()->SetAllChildrenActive(false);
     for (Object* child : ObjectAt("Controls")->Children()) EXPECT_FALSE(child->ActiveSelf());
     EXPECT_TRUE(ObjectAt("Controls")->ActiveSelf());
-    EXPECT_TRUE(Record()->left);  // hiding does not clear the record
+    EXPECT_TRUE(Record()->left);             // hiding does not clear the record
     Manager()->SetAllChildrenActive(false);  // already hidden: notified all the same
     Manager()->SetAllChildrenActive(true);
     for (Object* child : ObjectAt("Controls")->Children()) EXPECT_TRUE(child->ActiveSelf());

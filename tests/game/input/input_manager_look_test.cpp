@@ -132,10 +132,9 @@ struct DpiCase {
 
 TEST(InputManagerDpi, ImplausibleDensitiesFallBackTo150) {
     const DpiCase cases[] = {
-        {0.0f, false, 150.0f},   {24.0f, false, 150.0f},    {25.0f, false, 25.0f},
-        {326.0f, false, 326.0f}, {1000.0f, false, 1000.0f}, {1001.0f, false, 150.0f},
-        {-5.0f, false, 150.0f},  {NAN, false, 150.0f},      {0.0f, true, 428.0f},
-        {326.0f, true, 428.0f},
+        {0.0f, false, 150.0f},     {24.0f, false, 150.0f},   {25.0f, false, 25.0f},  {326.0f, false, 326.0f},
+        {1000.0f, false, 1000.0f}, {1001.0f, false, 150.0f}, {-5.0f, false, 150.0f}, {NAN, false, 150.0f},
+        {0.0f, true, 428.0f},      {326.0f, true, 428.0f},
     };
     for (const DpiCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.reported << (c.inEditor ? " in the editor" : ""));

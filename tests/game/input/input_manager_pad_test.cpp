@@ -26,8 +26,7 @@ protected:
     /// The record's left, right, fwd and bck as "LRFB" letters ("-" for each one not held).
     std::string Directions() {
         const InputData& r = *Record();
-        return std::string(r.left ? "L" : "-") + (r.right ? "R" : "-") + (r.fwd ? "F" : "-") +
-               (r.bck ? "B" : "-");
+        return std::string(r.left ? "L" : "-") + (r.right ? "R" : "-") + (r.fwd ? "F" : "-") + (r.bck ? "B" : "-");
     }
 };
 
@@ -38,9 +37,14 @@ struct StickCase {
 
 TEST_F(DesktopInput, TheLeftStickPressesTheDirectionsPastItsDeadZone) {
     const StickCase cases[] = {
-        {{0.0f, 1.0f}, "--F-"},  {{0.0f, -1.0f}, "---B"}, {{-1.0f, 0.0f}, "L---"},
-        {{1.0f, 0.0f}, "-R--"},  {{0.7f, 0.7f}, "-RF-"},  {{-0.7f, -0.7f}, "L--B"},
-        {{0.3f, 0.95f}, "--F-"},  // within 22.5 degrees of forward: forward alone
+        {{0.0f, 1.0f}, "--F-"},
+        {{0.0f, -1.0f}, "---B"},
+        {{-1.0f, 0.0f}, "L---"},
+        {{1.0f, 0.0f}, "-R--"},
+        {{0.7f, 0.7f}, "-RF-"},
+        {{-0.7f, -0.7f}, "L--B"},
+        {{0.3f, 0.95f}, "--F-"},  // within 22.5 degrees of forward:
+                                  // forward alone
         {{0.0f, 0.15f}, "----"},  // worn-stick drift inside the dead zone steers nothing
         {{0.0f, 0.0f}, "----"},
     };

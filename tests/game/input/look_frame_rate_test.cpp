@@ -28,9 +28,7 @@ protected:
             Next([&perFrame, k, n](InputState& s) { perFrame(s, k, n); });
             Frames(1);
         }
-        Next([](InputState& s) {
-            s.SetPadStick(PadStick::Right, {0.0f, 0.0f});
-        });  // a held stick lets go
+        Next([](InputState& s) { s.SetPadStick(PadStick::Right, {0.0f, 0.0f}); });  // a held stick lets go
         Frames(2);
         return camera->Yaw();
     }
@@ -49,11 +47,9 @@ TEST_F(LookFrameRate, TheSameLookInputGivesTheSameHeadingAtEveryFrameRate) {
         {"touch drag",
          [](InputState& s, int k, int n) {
              const float x = 900.0f + 200.0f * static_cast<float>(k) / static_cast<float>(n);
-             if (k == 1)
-                 s.BeginTouch(1, {900.0f, 360.0f});
+             if (k == 1) s.BeginTouch(1, {900.0f, 360.0f});
              s.MoveTouch(1, {x, 360.0f});
-             if (k == n)
-                 s.EndTouch(1, {x, 360.0f});
+             if (k == n) s.EndTouch(1, {x, 360.0f});
          }},
         {"mouse motion",
          [](InputState& s, int, int n) {

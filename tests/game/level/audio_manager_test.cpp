@@ -37,8 +37,7 @@ protected:
         SetCurrentAudioDevice(device);
         // One-second clips made in code, found by name like files in the sound folder.
         for (const char* name : {"test-collect", "test-dead", "test-music"})
-            AudioClipLibrary::Current().Add(
-                name, AudioClip::FromSamples(name, std::vector<int16_t>(8000), 1, 8000));
+            AudioClipLibrary::Current().Add(name, AudioClip::FromSamples(name, std::vector<int16_t>(8000), 1, 8000));
         Scene& scene = world.CreateScene("Sounds");
         auto loaded = LoadSceneText(world, scene, kSoundScene, "Sounds.json");
         EXPECT_TRUE(loaded) << loaded.error().message;
@@ -145,8 +144,7 @@ TEST_F(SoundPlayer, NamesMatchExactlyAndTheFirstEntryWins) {
     player->SoundFx("DEAD");
     player->SoundFx("nothing");
     player->SoundStop("nothing");
-    for (size_t k = 0; k < player->listSounds.size(); ++k)
-        EXPECT_EQ(Source(k).plays, 0) << k;
+    for (size_t k = 0; k < player->listSounds.size(); ++k) EXPECT_EQ(Source(k).plays, 0) << k;
     // The switch key is created even when no sound matches.
     EXPECT_EQ(prefs.Store().GetString("SoundFx"), "True");
 
@@ -183,10 +181,8 @@ TEST(LevelSoundList, HoldsEveryNameTheLevelPlaysWithItsGeneratedClip) {
     std::function<void(const json::Value&)> search = [&](const json::Value& list) {
         for (const json::Value& entry : list.Items()) {
             const json::Value* name = entry.Find("name");
-            if (name && name->IsString() && name->AsString() == "AudioManager")
-                audioObject = &entry;
-            if (const json::Value* children = entry.Find("children"))
-                search(*children);
+            if (name && name->IsString() && name->AsString() == "AudioManager") audioObject = &entry;
+            if (const json::Value* children = entry.Find("children")) search(*children);
         }
     };
     search(*parsed.value().Find("objects"));
@@ -207,8 +203,8 @@ TEST(LevelSoundList, HoldsEveryNameTheLevelPlaysWithItsGeneratedClip) {
     AudioManager* player = AudioManager::i.Get();
     ASSERT_NE(player, nullptr);
 
-    const std::set<std::string> played = {"collect", "opendoor", "doorlocked", "lockdoor", "dead",
-                                          "portal", "checkpoint", "gamemusic"};
+    const std::set<std::string> played = {"collect", "opendoor", "doorlocked", "lockdoor",
+                                          "dead",    "portal",   "checkpoint", "gamemusic"};
     std::set<std::string> listed;
     for (const Sound& sound : player->listSounds) {
         SCOPED_TRACE(sound.soundName);
@@ -220,8 +216,7 @@ TEST(LevelSoundList, HoldsEveryNameTheLevelPlaysWithItsGeneratedClip) {
         EXPECT_GT(sound.soundPitch, 0.0f);
         EXPECT_EQ(sound.soundLoop, sound.soundName == "gamemusic");
     }
-    for (const std::string& name : played)
-        EXPECT_EQ(listed.count(name), 1u) << name;
+    for (const std::string& name : played) EXPECT_EQ(listed.count(name), 1u) << name;
 
     player->GameMusic("gamemusic");
     EXPECT_TRUE(player->FindSound("gamemusic")->soundSource->IsPlaying());

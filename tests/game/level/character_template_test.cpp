@@ -16,8 +16,8 @@
 #include "game/preference_keys.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio_clip_library.h"
-#include "platform/core/clock.h"
 #include "platform/base/log.h"
+#include "platform/core/clock.h"
 #include "platform/core/scene_file.h"
 #include "platform/core/world.h"
 #include "platform/render/mesh_renderer.h"
@@ -36,8 +36,8 @@ protected:
     CharacterTemplate() {
         RegisterGameComponents();
         // The sound names the template uses, as short silent clips (the build makes the real ones).
-        for (const char* name : {"footstep1", "footstep2", "footstep3", "footstep4", "swim1",
-                                 "swim2", "swim3", "jump_male", "jump_female"})
+        for (const char* name : {"footstep1", "footstep2", "footstep3", "footstep4", "swim1", "swim2", "swim3",
+                                 "jump_male", "jump_female"})
             AudioClipLibrary::Current().Add(name, echo::test::SilentClip(name, 0.1));
         world.AddSceneDirectory(kAssets);  // as the game looks up "templates/..."
         // The run controller wants a level around it.
@@ -46,13 +46,11 @@ protected:
     Object* LoadPlayer() {
         auto templ = LoadTemplateFile(world, "templates/player.json");
         EXPECT_TRUE(templ) << (templ ? "" : templ.error().message);
-        if (!templ)
-            return nullptr;
+        if (!templ) return nullptr;
         return world.Instantiate(*templ.value());
     }
     void Frames(int count) {
-        for (int k = 0; k < count; ++k)
-            world.Frame();
+        for (int k = 0; k < count; ++k) world.Frame();
     }
     glm::vec3 At(Object* skin, const std::string& path) {
         Object* o = skin->FindByPath(path);
@@ -90,8 +88,7 @@ TEST_F(CharacterTemplate, BothBodiesAreWiredToTheFeedTheSoundsAndTheChoice) {
     EXPECT_EQ(changer->maleSkin.Get(), maleSkin);
     EXPECT_EQ(changer->femaleSkin.Get(), femaleSkin);
     EXPECT_EQ(changer->maleHead.Get(), maleSkin->FindByPath(std::string(kHead) + "/MaleHead"));
-    EXPECT_EQ(changer->femaleHead.Get(),
-              femaleSkin->FindByPath(std::string(kHead) + "/FemaleHead"));
+    EXPECT_EQ(changer->femaleHead.Get(), femaleSkin->FindByPath(std::string(kHead) + "/FemaleHead"));
     EXPECT_EQ(changer->soundController.Get(), sound);
     // Nothing stored: the male model.
     EXPECT_TRUE(maleSkin->ActiveInHierarchy());
@@ -100,8 +97,7 @@ TEST_F(CharacterTemplate, BothBodiesAreWiredToTheFeedTheSoundsAndTheChoice) {
     // Every animated bone exists in both bodies, and the graph loads without a complaint.
     EXPECT_GE(animator->Rig().SlotCount(), 15u);
     EXPECT_EQ(animator->Rig().BoneCount(), 2 * animator->Rig().SlotCount());
-    for (const LogLine& line : log.Lines())
-        EXPECT_EQ(line.text.find("Animator"), std::string::npos) << line.text;
+    for (const LogLine& line : log.Lines()) EXPECT_EQ(line.text.find("Animator"), std::string::npos) << line.text;
 
     // About 1.8 units tall, feet on the player's origin.
     for (Object* skin : {maleSkin, femaleSkin}) {
@@ -112,8 +108,8 @@ TEST_F(CharacterTemplate, BothBodiesAreWiredToTheFeedTheSoundsAndTheChoice) {
         float bottom = 1e9f;
         for (MeshRenderer* mesh : meshes) {
             const Transform& t = mesh->GetTransform();
-            const float half = 0.5f * t.LossyScale().y *
-                               (mesh->mesh == "capsule" || mesh->mesh == "cylinder" ? 2.0f : 1.0f);
+            const float half =
+                0.5f * t.LossyScale().y * (mesh->mesh == "capsule" || mesh->mesh == "cylinder" ? 2.0f : 1.0f);
             top = std::max(top, t.WorldPosition().y + half);
             bottom = std::min(bottom, t.WorldPosition().y - half);
         }
@@ -152,8 +148,7 @@ TEST_F(CharacterTemplate, EveryStateHasAPoseOfItsOwn) {
         poses[state] =
             Pose{At(skin, kHead), At(skin, "Body/Hips/Spine/Chest/UpperArmL/LowerArmL/HandL"),
                  At(skin, "Body/Hips/Spine/Chest/UpperArmR/LowerArmR/HandR"),
-                 At(skin, "Body/Hips/UpperLegL/LowerLegL/FootL"),
-                 At(skin, "Body/Hips/UpperLegR/LowerLegR/FootR")};
+                 At(skin, "Body/Hips/UpperLegL/LowerLegL/FootL"), At(skin, "Body/Hips/UpperLegR/LowerLegR/FootR")};
     }
     // Standing: the head up high, hands by the hips.
     EXPECT_GT(poses["Idle"].head.y, 1.45f);

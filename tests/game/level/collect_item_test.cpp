@@ -52,7 +52,7 @@ struct ItemCase {
     const char* tag;
     const char* collected;  // "" = counts nothing
     const char* counted;
-    int star, heart, key;   // counts afterwards
+    int star, heart, key;  // counts afterwards
 };
 
 class ItemKinds : public ItemWorld, public ::testing::WithParamInterface<ItemCase> {};
@@ -86,13 +86,13 @@ TEST_P(ItemKinds, ThePlayersTouchCountsOnceSoundsAndRises) {
     EXPECT_EQ(Plays("collect"), c.collected[0] ? 1 : 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tags, ItemKinds,
-    ::testing::Values(ItemCase{"yildiz", "Yıldız Toplandı!", "Toplanan Yıldız Sayısı: 2", 2, 0, 0},
-                      ItemCase{"kalp", "Kalp Toplandı!", "Toplanan Kalp Sayısı: 1", 1, 1, 0},
-                      ItemCase{"anahtar", "Anahtar Toplandı!", "Toplanan Anahtar Sayısı: 1", 1, 0, 1},
-                      ItemCase{"misc", "", "", 1, 0, 0}),
-    [](const ::testing::TestParamInfo<ItemCase>& p) { return std::string(p.param.tag); });
+INSTANTIATE_TEST_SUITE_P(Tags, ItemKinds,
+                         ::testing::Values(ItemCase{"yildiz", "Yıldız Toplandı!", "Toplanan Yıldız Sayısı: 2", 2, 0, 0},
+                                           ItemCase{"kalp", "Kalp Toplandı!", "Toplanan Kalp Sayısı: 1", 1, 1, 0},
+                                           ItemCase{"anahtar", "Anahtar Toplandı!", "Toplanan Anahtar Sayısı: 1", 1, 0,
+                                                    1},
+                                           ItemCase{"misc", "", "", 1, 0, 0}),
+                         [](const ::testing::TestParamInfo<ItemCase>& p) { return std::string(p.param.tag); });
 
 TEST_F(ItemWorld, OnlyThePlayerCollects) {
     Object* item = Item("yildiz", {0.0f, 1.0f, 0.0f});

@@ -35,8 +35,7 @@ TEST_F(CollectibleLook, StarsHeartsAndKeysSpinAndBobInPlace) {
             highest = std::max(highest, bob->GetTransform().LocalPosition().y);
             lowest = std::min(lowest, bob->GetTransform().LocalPosition().y);
             if (k == 20) {
-                EXPECT_LT(std::abs(glm::dot(spin->GetTransform().LocalRotation(), turnBefore)),
-                          0.99f);
+                EXPECT_LT(std::abs(glm::dot(spin->GetTransform().LocalRotation(), turnBefore)), 0.99f);
             }
         }
         EXPECT_EQ(item->GetTransform().WorldPosition(), itemAt);

@@ -60,10 +60,8 @@ class FinishRecordTest : public FinishTest, public ::testing::WithParamInterface
 
 TEST_P(FinishRecordTest, WritesTheRecords) {
     const RecordCase& c = GetParam();
-    if (c.storedStars)
-        Prefs().SetInt(std::string("Star_") + c.scene, *c.storedStars);
-    if (c.storedBest)
-        Prefs().SetFloat(std::string("Best_") + c.scene, *c.storedBest);
+    if (c.storedStars) Prefs().SetInt(std::string("Star_") + c.scene, *c.storedStars);
+    if (c.storedBest) Prefs().SetFloat(std::string("Best_") + c.scene, *c.storedBest);
     Prefs().SetInt("gamewin", 4);
     Build(c.scene);
     m.stars->collectedStars = c.runStars;
@@ -92,16 +90,7 @@ TEST_P(FinishRecordTest, WritesTheRecords) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FinishRecordTest,
     ::testing::Values(
-        RecordCase{"FirstFinish",
-                   "Level1",
-                   {},
-                   {},
-                   2,
-                   125'000'000,
-                   2,
-                   12.5f,
-                   "Level2",
-                   "yeni rekor kaydedildi: 12.5"},
+        RecordCase{"FirstFinish", "Level1", {}, {}, 2, 125'000'000, 2, 12.5f, "Level2", "yeni rekor kaydedildi: 12.5"},
         RecordCase{"EqualTimeKeeps", "Level1", 2, 12.5f, 2, 125'000'000, 2, 12.5f, "Level2",
                    "eski rekor geçerli: 12.5"},
         RecordCase{"FasterReplaces", "Level1", 2, 20.0f, 3, 125'000'000, 3, 12.5f, "Level2",
@@ -118,26 +107,9 @@ INSTANTIATE_TEST_SUITE_P(
                    65.0421f,
                    "Level3",
                    "yeni rekor kaydedildi: 65.0421"},
-        RecordCase{"LastLevelUnlocksNothing",
-                   "Level3",
-                   {},
-                   {},
-                   1,
-                   10'000'000,
-                   1,
-                   1.0f,
-                   nullptr,
-                   "yeni rekor kaydedildi: 1"},
-        RecordCase{"UnlistedScene",
-                   "level2",
-                   {},
-                   {},
-                   1,
-                   10'000'000,
-                   1,
-                   1.0f,
-                   nullptr,
-                   "yeni rekor kaydedildi: 1"},
+        RecordCase{
+            "LastLevelUnlocksNothing", "Level3", {}, {}, 1, 10'000'000, 1, 1.0f, nullptr, "yeni rekor kaydedildi: 1"},
+        RecordCase{"UnlistedScene", "level2", {}, {}, 1, 10'000'000, 1, 1.0f, nullptr, "yeni rekor kaydedildi: 1"},
         // The wall clock set back during the run: no time to keep, the old best stands.
         RecordCase{"NegativeRunKeepsTheBest",
                    "Level1",
@@ -241,9 +213,8 @@ TEST_F(FinishTest, ConfettiSpawnsAtTheSpawnPointAndRetryDestroysTheLastOne) {
     Object* first = sonu->confettiObject.Get();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetTransform().WorldPosition(), glm::vec3(3.0f, 4.0f, 5.0f));
-    EXPECT_NEAR(std::abs(glm::dot(first->GetTransform().WorldRotation(),
-                                  spawn->GetTransform().WorldRotation())),
-                1.0f, 1e-5);
+    EXPECT_NEAR(std::abs(glm::dot(first->GetTransform().WorldRotation(), spawn->GetTransform().WorldRotation())), 1.0f,
+                1e-5);
     Ref<Object> firstRef(first);
     EnterFinish();
     Ref<Object> second = sonu->confettiObject;
@@ -274,8 +245,7 @@ TEST_F(FinishTest, FinishPanelShowsTheStarsTheBestTimeAndTheLevelLine) {
         SCOPED_TRACE(std::string(c.scene) + " " + std::to_string(c.stars));
         scene = nullptr;
         Build(c.scene);
-        Object* hud =
-            m.gui->GetObject().Parent() ? m.gui->GetObject().Parent() : &m.gui->GetObject();
+        Object* hud = m.gui->GetObject().Parent() ? m.gui->GetObject().Parent() : &m.gui->GetObject();
         auto image = [&](const char* name) {
             return Ref<Image>(LevelScene().CreateObject(name, hud)->AddComponent<Image>());
         };
@@ -315,8 +285,7 @@ TEST_F(FinishTest, ANegativeRunTimeIsNeverABestNorShownAsOne) {
     EXPECT_FALSE(log.HasSubstring("yeni rekor kaydedildi"));
 
     Object* hud = &m.gui->GetObject();
-    m.gui->bestTimeText =
-        Ref<TextLabel>(LevelScene().CreateObject("BestTime", hud)->AddComponent<TextLabel>());
+    m.gui->bestTimeText = Ref<TextLabel>(LevelScene().CreateObject("BestTime", hud)->AddComponent<TextLabel>());
     m.gui->ShowFinishCanvas();
     EXPECT_EQ(m.gui->bestTimeText->text, "Best Time: 00:00.000");
     Prefs().SetFloat("Best_Level1", -3.0f);  // kept by an older build
@@ -332,11 +301,9 @@ struct NextCase {
 TEST(LevelListTest, GetNextLevel) {
     LevelList list;
     list.sceneNames = {"Level1", "Level2", "Level3"};
-    const NextCase cases[] = {{"Level1", "Level2"},     {"Level2", "Level3"},
-                              {"Level3", std::nullopt}, {"level2", std::nullopt},
-                              {"", std::nullopt},       {"Menu", std::nullopt}};
-    for (const NextCase& c : cases)
-        EXPECT_EQ(list.GetNextLevel(c.scene), c.next) << c.scene;
+    const NextCase cases[] = {{"Level1", "Level2"},     {"Level2", "Level3"}, {"Level3", std::nullopt},
+                              {"level2", std::nullopt}, {"", std::nullopt},   {"Menu", std::nullopt}};
+    for (const NextCase& c : cases) EXPECT_EQ(list.GetNextLevel(c.scene), c.next) << c.scene;
 
     ManualClock clock;
     World world(&clock);

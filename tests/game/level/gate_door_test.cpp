@@ -47,9 +47,7 @@ protected:
         zone->AddComponent<GateTrigger>()->gateDoor = door;
         return door;
     }
-    GateTrigger* TriggerOf(GateDoor* door) {
-        return door->GetObject().FindChild("Zone")->GetComponent<GateTrigger>();
-    }
+    GateTrigger* TriggerOf(GateDoor* door) { return door->GetObject().FindChild("Zone")->GetComponent<GateTrigger>(); }
     float Fill() { return gate->fillImg->fillAmount; }
     bool AnimatorOn() { return gate->GetObject().GetComponent<Animator>()->Enabled(); }
     void Enter() {

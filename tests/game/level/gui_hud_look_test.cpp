@@ -41,8 +41,7 @@ protected:
     void SetUp() override {
         auto loaded = world->LoadScene("DevCourse");
         ASSERT_TRUE(loaded) << loaded.error().message;
-        for (int k = 0; k < 3; ++k)
-            world->Frame();
+        for (int k = 0; k < 3; ++k) world->Frame();
         gui = world->Find<GuiManager>();
         ASSERT_NE(gui, nullptr);
     }
@@ -99,8 +98,8 @@ TEST_P(HudLook, PlayingShowsTimerStarsAndControls) {
     ExpectOnScreen("Canvas/TimeText", 30.0f);
     ExpectOnScreen("Canvas/TargetText", 18.0f);
     ExpectOnScreen("Canvas/StarPanel", 30.0f);
-    for (const char* control : {"Controls/Left", "Controls/Right", "Controls/Forward",
-                                "Controls/Back", "Controls/Jump", "Controls/Run"})
+    for (const char* control :
+         {"Controls/Left", "Controls/Right", "Controls/Forward", "Controls/Back", "Controls/Jump", "Controls/Run"})
         ExpectOnScreen(control, 50.0f);
     // The star row holds its three icons, left to right, inside the row.
     Object* row = world->FindScene("Game")->FindByPath("Canvas/StarPanel");
@@ -114,13 +113,12 @@ TEST_P(HudLook, PlayingShowsTimerStarsAndControls) {
     }
     // The timer pill is dark behind white text; the timer and the star row do not overlap.
     const UiRect timer = RectOf("Canvas/TimeText");
-    EXPECT_TRUE(Dark(picture.Pixel(static_cast<int>(timer.x + timer.w / 2),
-                                   static_cast<int>(timer.y + timer.h * 0.1f))));
+    EXPECT_TRUE(
+        Dark(picture.Pixel(static_cast<int>(timer.x + timer.w / 2), static_cast<int>(timer.y + timer.h * 0.1f))));
     EXPECT_GT(timer.x, RectOf("Canvas/StarPanel").x + RectOf("Canvas/StarPanel").w);
     // The right-hand controls sit on the right half, the direction buttons on the left half.
     EXPECT_GT(RectOf("Controls/Jump").x, static_cast<float>(GetParam().width) / 2.0f);
-    EXPECT_LT(RectOf("Controls/Right").x + RectOf("Controls/Right").w,
-              static_cast<float>(GetParam().width) / 2.0f);
+    EXPECT_LT(RectOf("Controls/Right").x + RectOf("Controls/Right").w, static_cast<float>(GetParam().width) / 2.0f);
 }
 
 TEST_P(HudLook, HeartAndKeyRowsDrawTheirIconsWithTheHeartRowFirst) {
@@ -161,16 +159,15 @@ TEST_P(HudLook, DeathPanelIsACentredCardWithItsButtons) {
     ASSERT_EQ(list->ChildCount(), 1);
     const UiNode* line = layout.Find(list->Child(0));
     ASSERT_NE(line, nullptr);
-    EXPECT_NEAR(line->rect.x + line->rect.w,
-                static_cast<float>(GetParam().width) - 20.0f * line->scale, 0.5f);
+    EXPECT_NEAR(line->rect.x + line->rect.w, static_cast<float>(GetParam().width) - 20.0f * line->scale, 0.5f);
     EXPECT_GT(line->rect.h, 20.0f);
     // The line names who died, under which flag.
     const auto* item = list->Child(0)->GetComponent<DeathControlPanelItem>();
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->nickText->text, "Ghost");
     EXPECT_EQ(item->playerFlag->sprite, "de");
-    for (const char* path : {"Canvas/DeathPanel/Card", "Canvas/DeathPanel/RetryButton",
-                             "Canvas/DeathPanel/MainMenuButton"})
+    for (const char* path :
+         {"Canvas/DeathPanel/Card", "Canvas/DeathPanel/RetryButton", "Canvas/DeathPanel/MainMenuButton"})
         ExpectOnScreen(path, 36.0f);
     const UiRect card = RectOf("Canvas/DeathPanel/Card");
     EXPECT_NEAR(card.x + card.w / 2, static_cast<float>(GetParam().width) / 2, 1.0f);
@@ -180,11 +177,9 @@ TEST_P(HudLook, DeathPanelIsACentredCardWithItsButtons) {
     EXPECT_EQ(HitTestUi(layout, {retry.x + retry.w / 2, retry.y + retry.h / 2}),
               world->FindScene("Game")->FindByPath("Canvas/DeathPanel/RetryButton"));
     // The line removes itself after its three seconds; the list stays.
-    while (world->GameTime() < 2.9)
-        world->Frame();
+    while (world->GameTime() < 2.9) world->Frame();
     EXPECT_EQ(list->ChildCount(), 1);
-    while (world->GameTime() < 3.2)
-        world->Frame();
+    while (world->GameTime() < 3.2) world->Frame();
     EXPECT_EQ(list->ChildCount(), 0);
 }
 
@@ -193,10 +188,9 @@ TEST_P(HudLook, FinishPanelShowsStarsBestTimeAndLevelLine) {
     gui->ShowFinishCanvas();
     gui->ShowKing("Speedy", "tr");
     Draw("finish");
-    for (const char* path : {"Canvas/FinishPanel/Star1", "Canvas/FinishPanel/Star2",
-                             "Canvas/FinishPanel/Star3", "Canvas/FinishPanel/BestTimeText",
-                             "Canvas/FinishPanel/LevelText", "Canvas/FinishPanel/RetryButton",
-                             "Canvas/FinishPanel/MainMenuButton", "Canvas/KingPanel"})
+    for (const char* path : {"Canvas/FinishPanel/Star1", "Canvas/FinishPanel/Star2", "Canvas/FinishPanel/Star3",
+                             "Canvas/FinishPanel/BestTimeText", "Canvas/FinishPanel/LevelText",
+                             "Canvas/FinishPanel/RetryButton", "Canvas/FinishPanel/MainMenuButton", "Canvas/KingPanel"})
         ExpectOnScreen(path, 20.0f);
     // Gold stars read yellow, the grey one does not.
     const std::uint32_t gold = PixelAtCentre(RectOf("Canvas/FinishPanel/Star1"));
@@ -207,9 +201,7 @@ TEST_P(HudLook, FinishPanelShowsStarsBestTimeAndLevelLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, HudLook, ::testing::ValuesIn(kScreens),
-                         [](const ::testing::TestParamInfo<ScreenSize>& p) {
-                             return std::string(p.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<ScreenSize>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace echo::game

@@ -114,9 +114,7 @@ TEST_F(HudTest, WiredButtonsCallTheRunController) {
 
 class LevelListFileTest : public ::testing::Test {
 protected:
-    void Write(const std::string& name, const std::string& text) {
-        std::ofstream(dir.File(name)) << text;
-    }
+    void Write(const std::string& name, const std::string& text) { std::ofstream(dir.File(name)) << text; }
     TempDir dir;
     LogCapture log;
 };

@@ -17,8 +17,7 @@ namespace {
 class GuiPanels : public LevelTestWorld {
 protected:
     /// The HUD of a level named scene in a list of levels, with every text and picture wired.
-    void Build(const char* sceneName = "Level1",
-               std::initializer_list<const char*> levels = {"Level1", "Level2"},
+    void Build(const char* sceneName = "Level1", std::initializer_list<const char*> levels = {"Level1", "Level2"},
                bool withSettings = true) {
         LevelScene(sceneName);
         if (withSettings) {
@@ -47,8 +46,7 @@ protected:
         m.gui->finishStar3 = image("Star3");
         m.gui->goldStar = "star_gold";
         m.gui->greyStar = "star_silver";
-        for (auto* label :
-             {&m.gui->checkpointSavedText, &m.gui->lostHeartText, &m.gui->needKeyText})
+        for (auto* label : {&m.gui->checkpointSavedText, &m.gui->lostHeartText, &m.gui->needKeyText})
             (*label)->GetObject().SetActive(false);
         m.gui->dieCanvas->SetActive(true);  // the scene's own state, which start-up corrects
         m.gui->finishCanvas->SetActive(true);
@@ -59,11 +57,8 @@ protected:
     static bool Shown(const Ref<TextLabel>& label) { return label->GetObject().ActiveSelf(); }
     std::string Stars() const {
         std::string out;
-        for (const Ref<Image>* star :
-             {&m.gui->finishStar1, &m.gui->finishStar2, &m.gui->finishStar3})
-            out += (*star)->sprite == "star_gold"     ? 'G'
-                   : (*star)->sprite == "star_silver" ? 's'
-                                                      : '?';
+        for (const Ref<Image>* star : {&m.gui->finishStar1, &m.gui->finishStar2, &m.gui->finishStar3})
+            out += (*star)->sprite == "star_gold" ? 'G' : (*star)->sprite == "star_silver" ? 's' : '?';
         return out;
     }
 
@@ -133,8 +128,8 @@ TEST_F(GuiPanels, FinishPanelStarsBestTimeAndLevelLine) {
         int stars;
         const char* shown;
     };
-    for (const Case& c : {Case{0, "sss"}, Case{1, "Gss"}, Case{2, "GGs"}, Case{3, "GGG"},
-                          Case{4, "sss"}, Case{-1, "sss"}}) {
+    for (const Case& c :
+         {Case{0, "sss"}, Case{1, "Gss"}, Case{2, "GGs"}, Case{3, "GGG"}, Case{4, "sss"}, Case{-1, "sss"}}) {
         SCOPED_TRACE(c.stars);
         m.stars->collectedStars = c.stars;
         m.gui->ShowFinishCanvas();
@@ -163,11 +158,9 @@ TEST_F(GuiPanels, EachMessageHidesAfterItsTimeAndHidesTheOthers) {
     GuiManager& gui = *m.gui;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const Case& other : cases)
-            (gui.*other.label)->GetObject().SetActive(true);
+        for (const Case& other : cases) (gui.*other.label)->GetObject().SetActive(true);
         (gui.*c.show)();
-        for (const Case& other : cases)
-            EXPECT_EQ(Shown(gui.*other.label), &other == &c) << other.what;
+        for (const Case& other : cases) EXPECT_EQ(Shown(gui.*other.label), &other == &c) << other.what;
         RunSeconds(c.seconds - 0.05);
         EXPECT_TRUE(Shown(gui.*c.label));
         RunSeconds(0.1);
@@ -245,8 +238,7 @@ protected:
         m.gui->nextLevelButton->AddComponent<RectTransform>()->anchoredPosition = {185.0f, 140.0f};
         Frames(1);
         std::vector<float> xs;
-        for (const Ref<Object>* b :
-             {&m.gui->retryButton, &m.gui->mainMenuButton, &m.gui->nextLevelButton}) {
+        for (const Ref<Object>* b : {&m.gui->retryButton, &m.gui->mainMenuButton, &m.gui->nextLevelButton}) {
             const glm::vec2 at = (*b)->GetComponent<RectTransform>()->anchoredPosition;
             EXPECT_FLOAT_EQ(at.y, 140.0f);
             xs.push_back(at.x);

@@ -28,9 +28,9 @@
 #include "game/level/star_manager.h"
 #include "platform/audio/audio_clip_library.h"
 #include "platform/audio/null_audio_device.h"
+#include "platform/base/log.h"
 #include "platform/core/clock.h"
 #include "platform/core/layers.h"
-#include "platform/base/log.h"
 #include "platform/core/scene_file.h"
 #include "platform/core/world.h"
 #include "platform/input/input_source.h"
@@ -44,8 +44,7 @@
 namespace echo::game::test {
 
 /// The sounds the items play, in the sound player's order.
-inline constexpr const char* kItemSounds[] = {"collect",    "checkpoint", "portal", "opendoor",
-                                              "doorlocked", "lockdoor"};
+inline constexpr const char* kItemSounds[] = {"collect", "checkpoint", "portal", "opendoor", "doorlocked", "lockdoor"};
 
 /// Presses the keys queued by the test in the next frame's poll (after the frame's start, so they
 /// count as having gone down in that frame).
@@ -145,12 +144,8 @@ protected:
         probe->AddComponent<RaycastCheck>();
         return root;
     }
-    static RaycastCheck* ProbeOf(Object* character) {
-        return character->GetComponentInChildren<RaycastCheck>();
-    }
-    static void Place(Object* object, glm::vec3 position) {
-        object->GetTransform().SetWorldPosition(position);
-    }
+    static RaycastCheck* ProbeOf(Object* character) { return character->GetComponentInChildren<RaycastCheck>(); }
+    static void Place(Object* object, glm::vec3 position) { object->GetTransform().SetWorldPosition(position); }
 
     /// A HUD with a GuiManager, its checkpoint marker (inactive) and the three message texts.
     GuiManager* Hud() {

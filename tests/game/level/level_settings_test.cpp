@@ -33,10 +33,8 @@ protected:
     }
     std::vector<glm::vec3> PositionsTagged(const char* tag) const {
         std::vector<glm::vec3> out;
-        for (Object* o : world.FindAllWithTag(tag))
-            out.push_back(o->GetTransform().WorldPosition());
-        std::sort(out.begin(), out.end(),
-                  [](const glm::vec3& a, const glm::vec3& b) { return a.x < b.x; });
+        for (Object* o : world.FindAllWithTag(tag)) out.push_back(o->GetTransform().WorldPosition());
+        std::sort(out.begin(), out.end(), [](const glm::vec3& a, const glm::vec3& b) { return a.x < b.x; });
         return out;
     }
 };
@@ -51,10 +49,10 @@ struct Kind {
 
 TEST_F(LayoutTest, RetryPutsEveryKindBackAtItsRecordedPositionsWithTheTemplateRotation) {
     const Kind kinds[] = {
-        {"yildiz", &LevelSettings::stars, &LevelSettings::starPositions,
-         &LevelSettings::starTemplate, [](LevelSettings& s) { s.RespawnStars(); }},
-        {"kalp", &LevelSettings::hearts, &LevelSettings::heartPositions,
-         &LevelSettings::heartTemplate, [](LevelSettings& s) { s.RespawnHearts(); }},
+        {"yildiz", &LevelSettings::stars, &LevelSettings::starPositions, &LevelSettings::starTemplate,
+         [](LevelSettings& s) { s.RespawnStars(); }},
+        {"kalp", &LevelSettings::hearts, &LevelSettings::heartPositions, &LevelSettings::heartTemplate,
+         [](LevelSettings& s) { s.RespawnHearts(); }},
         {"anahtar", &LevelSettings::keys, &LevelSettings::keyPositions, &LevelSettings::keyTemplate,
          [](LevelSettings& s) { s.RespawnKeys(); }},
         {"kapi", &LevelSettings::gates, &LevelSettings::gatePositions, &LevelSettings::gateTemplate,
@@ -64,8 +62,7 @@ TEST_F(LayoutTest, RetryPutsEveryKindBackAtItsRecordedPositionsWithTheTemplateRo
     std::vector<Object*> first;
     for (const Kind& k : kinds) {
         m.settings->*(k.templ) = Template(k.tag, k.tag, 45.0f);
-        for (int i = 0; i < 3; ++i)
-            first.push_back(Placed(k.tag, k.tag, {float(i) * 2.0f, 1.0f, 0.0f}));
+        for (int i = 0; i < 3; ++i) first.push_back(Placed(k.tag, k.tag, {float(i) * 2.0f, 1.0f, 0.0f}));
     }
     Object* hidden = Placed("Hidden", "yildiz", {9.0f, 1.0f, 0.0f});
     hidden->SetActive(false);  // not recorded, never respawned
@@ -76,15 +73,13 @@ TEST_F(LayoutTest, RetryPutsEveryKindBackAtItsRecordedPositionsWithTheTemplateRo
         EXPECT_EQ((m.settings->*(k.positions)).size(), 3u);
     }
     std::uint64_t newestBefore = 0;
-    for (Object* old : first)
-        newestBefore = std::max(newestBefore, old->CreationIndex());
+    for (Object* old : first) newestBefore = std::max(newestBefore, old->CreationIndex());
     // One of each picked up or opened (gone or moved) before the retry.
     world.Destroy(first[0]);
     first[3]->GetTransform().SetLocalPosition({0.0f, 6.0f, 0.0f});
     Frames(1);
 
-    for (const Kind& k : kinds)
-        k.respawn(*m.settings);
+    for (const Kind& k : kinds) k.respawn(*m.settings);
     for (const Kind& k : kinds) {
         EXPECT_TRUE((m.settings->*(k.objects)).empty());
         EXPECT_TRUE((m.settings->*(k.positions)).empty());
@@ -95,18 +90,15 @@ TEST_F(LayoutTest, RetryPutsEveryKindBackAtItsRecordedPositionsWithTheTemplateRo
         SCOPED_TRACE(k.tag);
         const auto positions = PositionsTagged(k.tag);
         ASSERT_EQ(positions.size(), 3u);
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(positions[i], glm::vec3(float(i) * 2.0f, 1.0f, 0.0f));
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(positions[i], glm::vec3(float(i) * 2.0f, 1.0f, 0.0f));
         for (Object* o : world.FindAllWithTag(k.tag)) {
-            EXPECT_NEAR(std::abs(glm::dot(o->GetTransform().WorldRotation(), templateRotation)),
-                        1.0f, 1e-5);
+            EXPECT_NEAR(std::abs(glm::dot(o->GetTransform().WorldRotation(), templateRotation)), 1.0f, 1e-5);
             EXPECT_GT(o->CreationIndex(), newestBefore);  // fresh copies
         }
     }
     EXPECT_FALSE(hidden->ActiveSelf());
     RunSeconds(0.25);  // the delayed finds record the copies
-    for (const Kind& k : kinds)
-        EXPECT_EQ((m.settings->*(k.positions)).size(), 3u) << k.tag;
+    for (const Kind& k : kinds) EXPECT_EQ((m.settings->*(k.positions)).size(), 3u) << k.tag;
 }
 
 TEST_F(LayoutTest, TwoRetriesWithinTwoTenthsOfASecond) {
@@ -156,8 +148,7 @@ TEST_F(LayoutTest, PlayerManagerMovesTheExistingPlayerKeepingItsIdentity) {
     EXPECT_EQ(world.FindAllWithTag("Player").size(), before);
     EXPECT_EQ(world.FindWithTag("Player"), rig.root);
     EXPECT_EQ(rig.root->GetTransform().WorldPosition(), glm::vec3(4.0f, 1.0f, -2.0f));
-    EXPECT_NEAR(std::abs(glm::dot(rig.root->GetTransform().WorldRotation(),
-                                  m.start->GetTransform().WorldRotation())),
+    EXPECT_NEAR(std::abs(glm::dot(rig.root->GetTransform().WorldRotation(), m.start->GetTransform().WorldRotation())),
                 1.0f, 1e-5);
     EXPECT_TRUE(rig.root->ActiveSelf());
 }
@@ -190,8 +181,7 @@ TEST_F(LayoutTest, PlayerManagerWithoutLevelSettingsSpawnsNoPlayer) {
     auto* spawner = manager->AddComponent<PlayerManager>();
     spawner->playerTemplate = Template("PlayerTemplate", "Player", 0.0f);
     Frames(2);
-    EXPECT_TRUE(
-        log.Has("PlayerManager: no LevelSettings in the scene; no player is placed or spawned"));
+    EXPECT_TRUE(log.Has("PlayerManager: no LevelSettings in the scene; no player is placed or spawned"));
     EXPECT_EQ(world.FindWithTag("Player"), nullptr);
 }
 

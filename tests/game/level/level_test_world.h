@@ -29,9 +29,9 @@
 #include "game/level/raycast_check.h"
 #include "game/level/star_manager.h"
 #include "game/level/time_manager.h"
+#include "platform/base/log.h"
 #include "platform/core/clock.h"
 #include "platform/core/layers.h"
-#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
 #include "platform/movement/camera_controller.h"
@@ -47,14 +47,14 @@ namespace echo::game::test {
 
 /// The parts of a player rig that tests reach for.
 struct PlayerRig {
-    Object* root = nullptr;           ///< tag "Player", layer "IgnoreRaycast", origin at the feet
+    Object* root = nullptr;  ///< tag "Player", layer "IgnoreRaycast", origin at the feet
     PlayerGame* game = nullptr;
     PlayerAnim* anim = nullptr;
     Rigidbody* body = nullptr;
-    RaycastCheck* probe = nullptr;    ///< on child "Probe" at (0, 0.1, 0)
-    Object* modelRoot = nullptr;      ///< child "ModelRoot"
-    Object* cameraControls = nullptr; ///< child "CameraControls" with the CameraController
-    Camera* camera = nullptr;         ///< "CameraControls/CameraRoot/Camera" at (0, 0, -5)
+    RaycastCheck* probe = nullptr;     ///< on child "Probe" at (0, 0.1, 0)
+    Object* modelRoot = nullptr;       ///< child "ModelRoot"
+    Object* cameraControls = nullptr;  ///< child "CameraControls" with the CameraController
+    Camera* camera = nullptr;          ///< "CameraControls/CameraRoot/Camera" at (0, 0, -5)
 };
 
 /// The level's shared managers, all on one object "Managers" unless noted.

@@ -26,8 +26,7 @@ namespace {
 class QueuedSource final : public InputSource {
 public:
     void Poll(double, InputState& state) override {
-        for (auto& change : queued)
-            change(state);
+        for (auto& change : queued) change(state);
         queued.clear();
     }
     std::vector<std::function<void(InputState&)>> queued;
@@ -51,12 +50,9 @@ protected:
         ASSERT_NE(player, nullptr);
     }
     void Frames(int count) {
-        for (int k = 0; k < count; ++k)
-            world->Frame();
+        for (int k = 0; k < count; ++k) world->Frame();
     }
-    void Next(std::function<void(InputState&)> change) {
-        source.queued.push_back(std::move(change));
-    }
+    void Next(std::function<void(InputState&)> change) { source.queued.push_back(std::move(change)); }
     void Tap(PadButton button) {
         Next([=](InputState& s) { s.SetPadButton(button, true); });
         Frames(1);
@@ -66,8 +62,7 @@ protected:
     Cursor& Pointer() { return CursorOf(*world); }
     Object* Find(std::string_view path) {
         for (Scene* scene : world->LoadedScenes())
-            if (Object* o = scene->FindByPath(path))
-                return o;
+            if (Object* o = scene->FindByPath(path)) return o;
         return nullptr;
     }
     Button* ButtonAt(std::string_view path) { return Find(path)->GetComponent<Button>(); }
@@ -129,8 +124,7 @@ TEST_F(PanelPointer, TheFinishPanelFreesThePointer) {
     // The king panel shows at once; it has no buttons, so the pointer stays with the player.
     EXPECT_TRUE(gui->kingPanel->ActiveSelf());
     EXPECT_TRUE(Pointer().Locked());
-    for (int k = 0; k < 250 && !gui->finishCanvas->ActiveSelf(); ++k)
-        Frames(1);
+    for (int k = 0; k < 250 && !gui->finishCanvas->ActiveSelf(); ++k) Frames(1);
     ASSERT_TRUE(gui->finishCanvas->ActiveSelf());
     Frames(1);
     EXPECT_FALSE(Pointer().Locked());
@@ -209,8 +203,7 @@ TEST_F(PanelPointer, TheMouseHintShowsOnceAtTheFirstLockForAFewSeconds) {
     Frames(1);
     EXPECT_TRUE(hint->ActiveSelf());
     EXPECT_EQ(PreferencesStore::Current().GetInt("mouseHintShown", 0), 1);
-    for (int k = 0; k < 260; ++k)
-        Frames(1);  // a little over 4 s
+    for (int k = 0; k < 260; ++k) Frames(1);  // a little over 4 s
     EXPECT_FALSE(hint->ActiveSelf());
 
     // The next level (or the same one again) locks the pointer too, and shows no hint.
@@ -232,17 +225,16 @@ TEST_F(PanelPointer, OnAPhoneTheKingPanelLeavesTheControlsFree) {
     LayoutUi(*world, 390, 844, layout);
     const UiNode* king = layout.Find(gui->kingPanel.Get());
     ASSERT_NE(king, nullptr);
-    for (const char* path : {"Controls/Left", "Controls/Right", "Controls/Forward", "Controls/Back",
-                             "Controls/Jump", "Controls/Run"}) {
+    for (const char* path :
+         {"Controls/Left", "Controls/Right", "Controls/Forward", "Controls/Back", "Controls/Jump", "Controls/Run"}) {
         Object* control = Find(path);
         control->SetActive(true);  // hidden at the finish; where they stand is what counts
         LayoutUi(*world, 390, 844, layout);
         const UiNode* c = layout.Find(control);
         king = layout.Find(gui->kingPanel.Get());
         ASSERT_NE(c, nullptr) << path;
-        const bool overlap =
-            king->rect.x < c->rect.x + c->rect.w && c->rect.x < king->rect.x + king->rect.w &&
-            king->rect.y < c->rect.y + c->rect.h && c->rect.y < king->rect.y + king->rect.h;
+        const bool overlap = king->rect.x < c->rect.x + c->rect.w && c->rect.x < king->rect.x + king->rect.w &&
+                             king->rect.y < c->rect.y + c->rect.h && c->rect.y < king->rect.y + king->rect.h;
         EXPECT_FALSE(overlap) << path;
     }
 }

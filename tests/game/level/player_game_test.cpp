@@ -282,14 +282,13 @@ TEST_P(SkipButtonTest, ShowsFromTheThirdDeathWhenANextLevelExists) {
     EXPECT_EQ(m.gui->skipButton->ActiveSelf(), c.skipShown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Deaths, SkipButtonTest,
-    ::testing::Values(SkipCase{"TwoDeaths", {"Level1", "Level2"}, 2, false},
-                      SkipCase{"ThreeDeaths", {"Level1", "Level2"}, 3, true},
-                      SkipCase{"FourDeaths", {"Level1", "Level2"}, 4, true},
-                      SkipCase{"LastLevel", {"Level0", "Level1"}, 3, false},
-                      SkipCase{"NotListed", {"Level2", "Level3"}, 3, false}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Deaths, SkipButtonTest,
+                         ::testing::Values(SkipCase{"TwoDeaths", {"Level1", "Level2"}, 2, false},
+                                           SkipCase{"ThreeDeaths", {"Level1", "Level2"}, 3, true},
+                                           SkipCase{"FourDeaths", {"Level1", "Level2"}, 4, true},
+                                           SkipCase{"LastLevel", {"Level0", "Level1"}, 3, false},
+                                           SkipCase{"NotListed", {"Level2", "Level3"}, 3, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(PlayerGameTest, WithoutLevelSettingsTheControllerSwitchesItselfOff) {
     Managers();

@@ -52,8 +52,7 @@ protected:
         physics.Detach();
     }
     void Frames(int count) {
-        for (int k = 0; k < count; ++k)
-            world.Frame();
+        for (int k = 0; k < count; ++k) world.Frame();
     }
 
     /// A character: body without gravity (it keeps the velocity it is given), walker, PlayerAnim,
@@ -104,8 +103,7 @@ TEST_F(Presentation, HorizontalSpeedDecidesBetweenIdleAndRunning) {
         SCOPED_TRACE(c.velocity.x + c.velocity.z);
         body->SetVelocity(c.velocity);
         Frames(1);
-        const float horizontal =
-            std::sqrt(c.velocity.x * c.velocity.x + c.velocity.z * c.velocity.z);
+        const float horizontal = std::sqrt(c.velocity.x * c.velocity.x + c.velocity.z * c.velocity.z);
         EXPECT_FLOAT_EQ(anim->speed, horizontal);
         EXPECT_EQ(anim->isRunning, c.running);
         EXPECT_EQ(anim->isIdle, !c.running);
@@ -126,12 +124,9 @@ TEST_F(Presentation, OneOffStatesPlayAtOnceAndTheTKeySwims) {
     Frames(1);
     EXPECT_EQ(anim->animator.Get(), animator);  // found below ModelRoot
     for (const char* state : {"Dance", "Die", "Run"}) {
-        if (std::string(state) == "Dance")
-            anim->Dance();
-        if (std::string(state) == "Die")
-            anim->Die();
-        if (std::string(state) == "Run")
-            anim->Run();
+        if (std::string(state) == "Dance") anim->Dance();
+        if (std::string(state) == "Die") anim->Die();
+        if (std::string(state) == "Run") anim->Run();
         EXPECT_EQ(animator->CurrentState(), state);
         EXPECT_EQ(anim->LastPlayedState(), state);
     }
@@ -182,8 +177,7 @@ TEST_F(Presentation, TheStoredChoicePicksTheModelAndTheVoice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "(nothing)");
         PreferencesStore::Current().DeleteAll();
-        if (c.stored)
-            PreferencesStore::Current().SetString(kSelectCharKey, c.stored);
+        if (c.stored) PreferencesStore::Current().SetString(kSelectCharKey, c.stored);
         Object* root = scene->CreateObject("Character");
         root->SetActive(false);
         auto* sound = root->AddComponent<PlayerSoundController>();
@@ -191,8 +185,7 @@ TEST_F(Presentation, TheStoredChoicePicksTheModelAndTheVoice) {
         auto* changer = root->AddComponent<CharChanger>();
         Object* parts[4];
         const char* names[4] = {"MaleSkin", "MaleHead", "FemaleSkin", "FemaleHead"};
-        for (int k = 0; k < 4; ++k)
-            parts[k] = scene->CreateObject(names[k], root);
+        for (int k = 0; k < 4; ++k) parts[k] = scene->CreateObject(names[k], root);
         changer->maleSkin = Ref<Object>(parts[0]);
         changer->maleHead = Ref<Object>(parts[1]);
         changer->femaleSkin = Ref<Object>(parts[2]);
@@ -224,8 +217,7 @@ TEST_F(Presentation, RotatorsTurnAboutTheirOwnAxesEveryPhysicsStep) {
     Object* tumbler = scene->CreateObject("Tumbler");
     Object* sprite = scene->CreateObject("Sprite");
     const glm::quat start = glm::angleAxis(glm::radians(90.0f), glm::vec3(0.0f, 0.0f, 1.0f));
-    for (Object* o : {spinner, tumbler, sprite})
-        o->GetTransform().SetLocalRotation(start);
+    for (Object* o : {spinner, tumbler, sprite}) o->GetTransform().SetLocalRotation(start);
     spinner->AddComponent<RotateThis>()->rotateSpeed = 10.0f;
     auto* tumble = tumbler->AddComponent<RotateThis>();
     tumble->rotateSpeed = 10.0f;
@@ -240,8 +232,7 @@ TEST_F(Presentation, RotatorsTurnAboutTheirOwnAxesEveryPhysicsStep) {
     };
     for (const auto& [object, rotation] : expected) {
         SCOPED_TRACE(object->Name());
-        EXPECT_NEAR(std::abs(glm::dot(object->GetTransform().LocalRotation(), rotation)), 1.0f,
-                    1e-5f);
+        EXPECT_NEAR(std::abs(glm::dot(object->GetTransform().LocalRotation(), rotation)), 1.0f, 1e-5f);
     }
 }
 
@@ -281,19 +272,15 @@ TEST_F(Presentation, ABillboardFacesTheWayTheCameraLooks) {
     other->GetTransform().SetEulerAngles({0.0f, -90.0f, 0.0f});
     Frames(1);
     EXPECT_EQ(billboard->camBilBoard.Get(), main);
-    for (const auto& [object, camera] :
-         std::vector<std::pair<Object*, Object*>>{{label, main}, {follower, other}}) {
+    for (const auto& [object, camera] : std::vector<std::pair<Object*, Object*>>{{label, main}, {follower, other}}) {
         SCOPED_TRACE(object->Name());
-        EXPECT_NEAR(glm::dot(object->GetTransform().Forward(), camera->GetTransform().Forward()),
-                    1.0f, 1e-5f);
-        EXPECT_NEAR(glm::dot(object->GetTransform().Up(), camera->GetTransform().Up()), 1.0f,
-                    1e-5f);
+        EXPECT_NEAR(glm::dot(object->GetTransform().Forward(), camera->GetTransform().Forward()), 1.0f, 1e-5f);
+        EXPECT_NEAR(glm::dot(object->GetTransform().Up(), camera->GetTransform().Up()), 1.0f, 1e-5f);
     }
     // It keeps following as the camera turns.
     main->GetTransform().SetEulerAngles({-10.0f, 200.0f, 0.0f});
     Frames(1);
-    EXPECT_NEAR(glm::dot(label->GetTransform().Forward(), main->GetTransform().Forward()), 1.0f,
-                1e-5f);
+    EXPECT_NEAR(glm::dot(label->GetTransform().Forward(), main->GetTransform().Forward()), 1.0f, 1e-5f);
 }
 
 /// Records what the frame limiter asks of the window.

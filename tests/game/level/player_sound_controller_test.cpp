@@ -55,8 +55,7 @@ protected:
         feet->GetTransform().SetLocalPosition({0.0f, 0.05f, 0.0f});
         sound = player->AddComponent<PlayerSoundController>();
         sound->groundCheck = Ref<Object>(feet);
-        sound->footstepClips = {echo::test::SilentClip("step-a", 5.0),
-                                echo::test::SilentClip("step-b", 5.0)};
+        sound->footstepClips = {echo::test::SilentClip("step-a", 5.0), echo::test::SilentClip("step-b", 5.0)};
         sound->swimmingClips = {echo::test::SilentClip("stroke", 5.0)};
         sound->maleJumpClip = echo::test::SilentClip("jump-m", 5.0);
         sound->femaleJumpClip = echo::test::SilentClip("jump-f", 5.0);
@@ -89,23 +88,19 @@ protected:
         world.Frame();
         const int started = device->OneShotsStarted() - before;
         const auto& shots = device->OneShots();
-        for (int k = started; k > 0; --k)
-            played.push_back(shots[shots.size() - static_cast<size_t>(k)].clip->Name());
+        for (int k = started; k > 0; --k) played.push_back(shots[shots.size() - static_cast<size_t>(k)].clip->Name());
     }
     void Frames(int count) {
-        for (int k = 0; k < count; ++k)
-            Frame();
+        for (int k = 0; k < count; ++k) Frame();
     }
     /// Frames until at least seconds more of game time have passed.
     void RunSeconds(double seconds) {
         const double until = world.GameTime() + seconds - 1e-9;
-        while (world.GameTime() < until)
-            Frame();
+        while (world.GameTime() < until) Frame();
     }
     int Count(const std::string& prefix) const {
         int n = 0;
-        for (const std::string& name : played)
-            n += name.rfind(prefix, 0) == 0 ? 1 : 0;
+        for (const std::string& name : played) n += name.rfind(prefix, 0) == 0 ? 1 : 0;
         return n;
     }
     void Jump() {
@@ -137,8 +132,7 @@ TEST_F(CharacterSounds, StepsComeFasterWithSpeedUpToTheShortestDelay) {
         float delay;
     };
     // 0.6 - 0.3 * min(speed / 6, 1) seconds between steps.
-    for (const Case& c :
-         std::vector<Case>{{0.21f, 0.5895f}, {3.0f, 0.45f}, {6.0f, 0.3f}, {12.0f, 0.3f}}) {
+    for (const Case& c : std::vector<Case>{{0.21f, 0.5895f}, {3.0f, 0.45f}, {6.0f, 0.3f}, {12.0f, 0.3f}}) {
         SCOPED_TRACE(c.speed);
         played.clear();
         sound->nextStepTime = 0.0f;

@@ -47,9 +47,7 @@ protected:
         Frames(1);
     }
     glm::vec3 Feet() const { return player->GetTransform().WorldPosition(); }
-    static float Angle(glm::quat a, glm::quat b) {
-        return glm::degrees(glm::angle(glm::inverse(a) * b));
-    }
+    static float Angle(glm::quat a, glm::quat b) { return glm::degrees(glm::angle(glm::inverse(a) * b)); }
 
     Object* start = nullptr;
     Object* pad = nullptr;

@@ -67,21 +67,19 @@ TEST_P(ProbeGround, ReportsWhatItStandsOn) {
     EXPECT_EQ(probe->raycastHitWater, c.water);
     EXPECT_EQ(probe->lastObjectName, "Ground");
     // The heart target is the object's origin, not the point the ray met.
-    EXPECT_EQ(probe->lastNormalPosition,
-              c.becomesLastNormal ? glm::vec3(4.0f, 0.5f, 2.0f) : glm::vec3(0.0f));
+    EXPECT_EQ(probe->lastNormalPosition, c.becomesLastNormal ? glm::vec3(4.0f, 0.5f, 2.0f) : glm::vec3(0.0f));
     EXPECT_FALSE(probe->checkpointActive);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, ProbeGround,
-    ::testing::Values(GroundCase{"platform", "", "", false, false, true},
-                      GroundCase{"zeminTag", "zemin", "", true, false, false},
-                      GroundCase{"zeminLayerUntagged", "", "zemin", true, false, true},
-                      GroundCase{"zeminTagAndLayer", "zemin", "zemin", true, false, false},
-                      GroundCase{"water", "water", "", false, true, false},
-                      GroundCase{"waterOnZeminLayer", "water", "zemin", true, true, false},
-                      GroundCase{"otherTag", "yildiz", "", false, false, false}),
-    [](const ::testing::TestParamInfo<GroundCase>& p) { return std::string(p.param.what); });
+INSTANTIATE_TEST_SUITE_P(Kinds, ProbeGround,
+                         ::testing::Values(GroundCase{"platform", "", "", false, false, true},
+                                           GroundCase{"zeminTag", "zemin", "", true, false, false},
+                                           GroundCase{"zeminLayerUntagged", "", "zemin", true, false, true},
+                                           GroundCase{"zeminTagAndLayer", "zemin", "zemin", true, false, false},
+                                           GroundCase{"water", "water", "", false, true, false},
+                                           GroundCase{"waterOnZeminLayer", "water", "zemin", true, true, false},
+                                           GroundCase{"otherTag", "yildiz", "", false, false, false}),
+                         [](const ::testing::TestParamInfo<GroundCase>& p) { return std::string(p.param.what); });
 
 TEST_F(ProbeWorld, NothingInReachClearsTheFlagsButKeepsWhatWasSeen) {
     Object* lava = Pad("Lava", {0.0f, 0.0f, 0.0f}, "", LayerIndex("zemin"));
@@ -158,8 +156,9 @@ TEST(CheckpointLogLine, WritesTwoDecimalsAndQuaternionsAsXyzw) {
     EXPECT_EQ(RaycastCheck::CheckpointLogLine({1.0f, 2.0f, 3.0f}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f)),
               "Checkpoint [checkpointPosition: (1.00, 2.00, 3.00) checkpointRotation: (0.00, 0.00, 0.00, 1.00)]");
     // glm::quat takes w first; the line writes x, y, z, w. Tiny negatives never read "-0.00".
-    EXPECT_EQ(RaycastCheck::CheckpointLogLine({-12.345f, -0.001f, 1234.5f}, glm::quat(0.5f, -0.5f, 0.25f, -0.126f)),
-              "Checkpoint [checkpointPosition: (-12.35, 0.00, 1234.50) checkpointRotation: (-0.50, 0.25, -0.13, 0.50)]");
+    EXPECT_EQ(
+        RaycastCheck::CheckpointLogLine({-12.345f, -0.001f, 1234.5f}, glm::quat(0.5f, -0.5f, 0.25f, -0.126f)),
+        "Checkpoint [checkpointPosition: (-12.35, 0.00, 1234.50) checkpointRotation: (-0.50, 0.25, -0.13, 0.50)]");
 }
 
 TEST_F(ProbeWorld, LandingOnAPortalJumpsOnceToOneAndAHalfAboveItsExit) {

@@ -37,8 +37,12 @@ TEST_F(StarRow, DrawsThreeIconsForCountsZeroToThreeAndNoneOtherwise) {
         int count;
         const char* icons;
     };
-    const Case cases[] = {{0, "Silver Silver Silver"}, {1, "Gold Silver Silver"}, {2, "Gold Gold Silver"},
-                          {3, "Gold Gold Gold"},       {4, ""},                   {-1, ""}};
+    const Case cases[] = {{0, "Silver Silver Silver"},
+                          {1, "Gold Silver Silver"},
+                          {2, "Gold Gold Silver"},
+                          {3, "Gold Gold Gold"},
+                          {4, ""},
+                          {-1, ""}};
     Frames(1);
     for (const Case& c : cases) {
         stars->collectedStars = c.count;

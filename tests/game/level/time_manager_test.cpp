@@ -157,8 +157,7 @@ TEST_F(TimerWorld, UnreadableTargetKeepsTheStarAndWarnsOnce) {
     EXPECT_EQ(Stars()->collectedStars, 1);
     int warnings = 0;
     for (const LogLine& line : log.Lines())
-        warnings +=
-            line.level == LogLevel::Warning && line.text.find("1:3O.000") != std::string::npos;
+        warnings += line.level == LogLevel::Warning && line.text.find("1:3O.000") != std::string::npos;
     EXPECT_EQ(warnings, 1);
 }
 
@@ -184,12 +183,10 @@ TEST(TimeManagerConversions, FloatTimeSpanRoundsOnceToTheMillisecond) {
         float seconds;
         const char* text;
     } cases[] = {
-        {65.0421f, "01:05.042"},    {3725.5f, "01:02:05.500"}, {0.0f, "00:00.000"},
-        {59.9996f, "01:00.000"},    {1.2344f, "00:01.234"},    {0.0625f, "00:00.063"},
-        {90061.0f, "01:01:01.000"},
+        {65.0421f, "01:05.042"}, {3725.5f, "01:02:05.500"}, {0.0f, "00:00.000"},        {59.9996f, "01:00.000"},
+        {1.2344f, "00:01.234"},  {0.0625f, "00:00.063"},    {90061.0f, "01:01:01.000"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(TimeManager::FloatTimeSpan(c.seconds), c.text) << c.seconds;
+    for (const Case& c : cases) EXPECT_EQ(TimeManager::FloatTimeSpan(c.seconds), c.text) << c.seconds;
 
     LogCapture log;
     EXPECT_EQ(TimeManager::FloatTimeSpan(std::nanf("")), "00:00.000");
@@ -213,8 +210,7 @@ TEST(TimeManagerConversions, TimeSpanFloatReadsDurationTexts) {
 
 TEST(TimeManagerConversions, RunTimeTextRoundTripsThroughDurationText) {
     // The finish records turn the shown elapsed time into float seconds and back.
-    EXPECT_EQ(TimeManager::FloatTimeSpan(TimeManager::TimeSpanFloat("00:01:05.0420000")),
-              "01:05.042");
+    EXPECT_EQ(TimeManager::FloatTimeSpan(TimeManager::TimeSpanFloat("00:01:05.0420000")), "01:05.042");
 }
 
 }  // namespace

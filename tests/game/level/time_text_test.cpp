@@ -18,16 +18,14 @@ TEST(RunTimeText, FormsTruncateEachField) {
     } cases[] = {
         {TickDuration(0), "00:00.000"},
         {Ms(65'042), "01:05.042"},
-        {TickDuration(12'349'000), "00:01.234"},  // 1.2349 s: milliseconds truncate to 234
-        {TickDuration(3600LL * 10'000'000 - 1),
-         "59:59.999"},  // just under an hour keeps the short form
+        {TickDuration(12'349'000), "00:01.234"},               // 1.2349 s: milliseconds truncate to 234
+        {TickDuration(3600LL * 10'000'000 - 1), "59:59.999"},  // just under an hour keeps the short form
         {Ms(3'600'000), "01:00:00.000"},
         {Ms(3'725'500), "01:02:05.500"},
         {Ms(25LL * 3'600'000 + 61'001), "01:01:01.001"},  // days are not shown
         {Ms(-5'042), "-00:05.042"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(FormatRunTime(c.duration), c.text) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(FormatRunTime(c.duration), c.text) << c.text;
 }
 
 TEST(RunTimeText, SecondsRoundToNearestMillisecondHalvesAway) {
@@ -80,23 +78,10 @@ TEST(RunTimeText, ParsesInvariantDurationText) {
 }
 
 TEST(RunTimeText, RejectsMalformedDurationText) {
-    const char* bad[] = {"",
-                         "abc",
-                         "00:01:05.",
-                         "00:01:05.12345678",
-                         "24:00:00",
-                         "00:60:00",
-                         "00:00:60",
-                         "00:01:05x",
-                         "--00:00:01",
-                         "00::05",
-                         "1.2",
-                         "99999999.00:00:00",
-                         "00:01:05,042",
-                         "٠٠:٠١:٠٥",
-                         "0:0:0:0"};
-    for (const char* text : bad)
-        EXPECT_FALSE(ParseDurationText(text)) << text;
+    const char* bad[] = {
+        "",           "abc",    "00:01:05.", "00:01:05.12345678", "24:00:00",     "00:60:00", "00:00:60", "00:01:05x",
+        "--00:00:01", "00::05", "1.2",       "99999999.00:00:00", "00:01:05,042", "٠٠:٠١:٠٥", "0:0:0:0"};
+    for (const char* text : bad) EXPECT_FALSE(ParseDurationText(text)) << text;
 }
 
 TEST(RunTimeText, TargetComparisonByMinutesThenSeconds) {
@@ -124,8 +109,7 @@ TEST(RunTimeText, TargetComparisonByMinutesThenSeconds) {
         {"10:00.000", "00:30.000.1", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IsRunTimeReached(c.current, c.target), c.reached)
-            << c.current << " vs " << c.target;
+        EXPECT_EQ(IsRunTimeReached(c.current, c.target), c.reached) << c.current << " vs " << c.target;
 }
 
 TEST(RunTimeText, ReadsFieldsOfEachForm) {

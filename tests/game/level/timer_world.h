@@ -12,8 +12,8 @@
 #include "game/level/level_settings.h"
 #include "game/level/star_manager.h"
 #include "game/level/time_manager.h"
-#include "platform/core/clock.h"
 #include "platform/base/log.h"
+#include "platform/core/clock.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
 #include "platform/ui/text_label.h"
@@ -45,8 +45,7 @@ protected:
     std::string StarText() { return ObjectAt("Canvas/StarText")->GetComponent<TextLabel>()->text; }
 
     void Frames(int count) {
-        for (int k = 0; k < count; ++k)
-            world.Frame();
+        for (int k = 0; k < count; ++k) world.Frame();
     }
     void HoldKey(Key key, bool down) { input.MutableState().SetKey(key, down); }
 

@@ -20,9 +20,9 @@
 #include "game/level/portal_cube.h"
 #include "game/main/headless_runner.h"
 #include "platform/audio/audio_device.h"
+#include "platform/base/log.h"
 #include "platform/core/clock.h"
 #include "platform/core/layers.h"
-#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
@@ -41,8 +41,7 @@ const std::string kFixtures = ECHO_SOURCE_DIR "/tests/game/main/fixtures";
 class CourseWorld : public ::testing::Test, protected test::GameResourcesWorld {
 protected:
     void Frames(int count) {
-        for (int k = 0; k < count; ++k)
-            world->Frame();
+        for (int k = 0; k < count; ++k) world->Frame();
     }
 };
 
@@ -62,8 +61,7 @@ TEST_F(CourseWorld, DevCourseHoldsEveryElementAndAddsTheSharedScene) {
         size_t count;
     } counts[] = {{"yildiz", 2}, {"kalp", 1},  {"anahtar", 1}, {"kapi", 1},  {"checkpoint", 2},
                   {"portal", 2}, {"water", 1}, {"zemin", 2},   {"Player", 1}};
-    for (const Count& c : counts)
-        EXPECT_EQ(world->FindAllWithTag(c.tag).size(), c.count) << c.tag;
+    for (const Count& c : counts) EXPECT_EQ(world->FindAllWithTag(c.tag).size(), c.count) << c.tag;
 
     // Lethal ground by layer: an untagged object on the layer "zemin".
     Object* layerLava = world->FindObject("LavaLayer");
@@ -122,9 +120,9 @@ TEST_F(CourseWorld, DevCourseHoldsEveryElementAndAddsTheSharedScene) {
 
     // The HUD's buttons the scripts press exist and carry Buttons.
     Scene* game = world->FindScene("Game");
-    for (const char* path : {"Canvas/DeathPanel/RetryButton", "Canvas/DeathPanel/CheckpointButton",
-                             "Canvas/DeathPanel/SkipButton", "Canvas/DeathPanel/MainMenuButton",
-                             "Controls/Forward", "Controls/Jump"}) {
+    for (const char* path :
+         {"Canvas/DeathPanel/RetryButton", "Canvas/DeathPanel/CheckpointButton", "Canvas/DeathPanel/SkipButton",
+          "Canvas/DeathPanel/MainMenuButton", "Controls/Forward", "Controls/Jump"}) {
         Object* button = game->FindByPath(path);
         ASSERT_NE(button, nullptr) << path;
         EXPECT_NE(button->GetComponent<Button>(), nullptr) << path;
@@ -143,8 +141,7 @@ TEST_F(CourseWorld, TheCourseStandsStillWithoutInput) {
 }
 
 TEST(PlayerPositionLine, ExactPartReadsBackToTheSameBits) {
-    const glm::vec3 positions[] = {
-        {0.1f, -3.25f, 85.123456f}, {0.0f, -0.0f, 1e-30f}, {-7.5f, 1e6f, 3.0f}};
+    const glm::vec3 positions[] = {{0.1f, -3.25f, 85.123456f}, {0.0f, -0.0f, 1e-30f}, {-7.5f, 1e6f, 3.0f}};
     for (const glm::vec3& p : positions) {
         std::string line = PlayerPositionLine(p);
         size_t exact = line.find(" exact (");
@@ -155,8 +152,7 @@ TEST(PlayerPositionLine, ExactPartReadsBackToTheSameBits) {
         EXPECT_EQ(std::memcmp(&y, &p.y, sizeof y), 0) << line;
         EXPECT_EQ(std::memcmp(&z, &p.z, sizeof z), 0) << line;
     }
-    EXPECT_NE(PlayerPositionLine({0.1f, -3.25f, 85.123456f}).find("(0.100, -3.250, 85.123)"),
-              std::string::npos);
+    EXPECT_NE(PlayerPositionLine({0.1f, -3.25f, 85.123456f}).find("(0.100, -3.250, 85.123)"), std::string::npos);
 }
 
 // The headless runner in this process: the HUD controls, and levels with a missing piece.
@@ -176,8 +172,7 @@ protected:
         AppFolders::Current().SetPersistentDataPath("");
     }
     /// Plays script text on DevCourse for seconds (its own data folder by name); the exit code.
-    int PlayOnCourse(const std::string& name, const std::string& scriptText, double seconds,
-                     double trace = 0.0) {
+    int PlayOnCourse(const std::string& name, const std::string& scriptText, double seconds, double trace = 0.0) {
         const std::string script = dir.File(name + ".input");
         std::ofstream(script) << scriptText;
         RunnerOptions options;
@@ -186,19 +181,16 @@ protected:
         options.seconds = seconds;
         options.dataDir = dir.File("data_" + name);
         options.inputFile = script;
-        if (trace > 0.0)
-            options.tracePlayer = trace;
+        if (trace > 0.0) options.tracePlayer = trace;
         return RunHeadless(options);
     }
     /// The player's end position from the last run's log line, or nothing.
     std::optional<glm::vec3> FinalPosition() const {
         std::string last;
         for (const LogLine& line : log.Lines())
-            if (line.text.find("echorun: player final position") != std::string::npos)
-                last = line.text;
+            if (line.text.find("echorun: player final position") != std::string::npos) last = line.text;
         float x = 0, y = 0, z = 0;
-        if (std::sscanf(last.c_str(), "echorun: player final position (%f, %f, %f)", &x, &y, &z) !=
-            3)
+        if (std::sscanf(last.c_str(), "echorun: player final position (%f, %f, %f)", &x, &y, &z) != 3)
             return std::nullopt;
         return glm::vec3(x, y, z);
     }

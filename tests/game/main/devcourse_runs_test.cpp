@@ -16,8 +16,7 @@ namespace {
 class DevCourseRuns : public ::testing::Test {
 protected:
     /// Plays tests/runs/<script>.input on DevCourse with data folder <dataName> of this test.
-    CourseRun Play(const std::string& script, const std::string& dataName,
-                   const std::vector<std::string>& extra = {}) {
+    CourseRun Play(const std::string& script, const std::string& dataName, const std::vector<std::string>& extra = {}) {
         return PlayCourse("DevCourse", script, dir.File(dataName), extra);
     }
 
@@ -47,8 +46,7 @@ TEST_F(DevCourseRuns, FinishRunLeavesItsRecordsAndIsRepeatableToTheBit) {
         {"1 can yandi player isinlandi", 0},
         {"Hedef süre geçti!", 0},
     };
-    for (const Seen& s : seen)
-        EXPECT_EQ(run.Count(s.line), s.count) << s.line << "\n" << run.log;
+    for (const Seen& s : seen) EXPECT_EQ(run.Count(s.line), s.count) << s.line << "\n" << run.log;
     EXPECT_LT(run.Find("kapi acildiii!!!"), run.Find("portal TRUE !!!"));
     // The closed gate held the player back (its door's face is at z 24.75) until it opened.
     std::vector<glm::vec3> beforeGate = run.Trace(0, run.Find("kapi acildiii!!!"));

@@ -21,7 +21,8 @@ class EchorunScreenshot : public ::testing::Test {
 protected:
     // Runs echorun with the video driver given (each argument one word); exit code and stderr.
     std::pair<int, std::string> Run(const std::string& driver, const std::vector<std::string>& args) {
-        std::string command = "SDL_VIDEODRIVER=" + driver + " ALSOFT_DRIVERS=null '" ECHO_BINARY_DIR "/game/main/echorun'";
+        std::string command =
+            "SDL_VIDEODRIVER=" + driver + " ALSOFT_DRIVERS=null '" ECHO_BINARY_DIR "/game/main/echorun'";
         for (const std::string& arg : args) command += " '" + arg + "'";
         command += " >/dev/null 2>'" + dir.File("err.txt") + "'";
         const int status = std::system(command.c_str());
@@ -31,8 +32,12 @@ protected:
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, err.str()};
     }
     std::vector<std::string> Shot(const std::string& file, const char* size) {
-        return {"--scene", "TimerFixture", "--scene-dir", ECHO_FIXTURES_DIR "/scenes", "--data-dir",
-                dir.File("data"), "--screenshot", file, "--at", "0.5", "--size", size};
+        return {"--scene",      "TimerFixture",
+                "--scene-dir",  ECHO_FIXTURES_DIR "/scenes",
+                "--data-dir",   dir.File("data"),
+                "--screenshot", file,
+                "--at",         "0.5",
+                "--size",       size};
     }
     test::TempDir dir;
 };
@@ -47,7 +52,8 @@ TEST_F(EchorunScreenshot, WritesAPngOfTheAskedSize) {
     ASSERT_GT(png.size(), 33u);
     EXPECT_EQ(png[1], 'P');
     auto be32 = [&](std::size_t at) {
-        return (std::uint32_t{png[at]} << 24) | (std::uint32_t{png[at + 1]} << 16) | (std::uint32_t{png[at + 2]} << 8) | png[at + 3];
+        return (std::uint32_t{png[at]} << 24) | (std::uint32_t{png[at + 1]} << 16) | (std::uint32_t{png[at + 2]} << 8) |
+               png[at + 3];
     };
     EXPECT_EQ(be32(16), 390u);
     EXPECT_EQ(be32(20), 844u);

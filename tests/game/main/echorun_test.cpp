@@ -25,8 +25,7 @@ protected:
     /// Runs echorun with args (each passed as one word) and returns its exit code and output.
     RunResult Run(const std::vector<std::string>& args) {
         std::string command = "'" ECHO_BINARY_DIR "/game/main/echorun'";
-        for (const std::string& arg : args)
-            command += " '" + arg + "'";
+        for (const std::string& arg : args) command += " '" + arg + "'";
         command += " >'" + dir.File("out.txt") + "' 2>'" + dir.File("err.txt") + "'";
         int status = std::system(command.c_str());
         RunResult result;
@@ -52,8 +51,7 @@ protected:
     }
     static int Count(const std::string& text, const std::string& part) {
         int count = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-            ++count;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
         return count;
     }
 
@@ -72,8 +70,7 @@ TEST_F(Echorun, ScriptedKeyPressStartsTheLevelTimer) {
     EXPECT_LT(loaded, first);
     EXPECT_LT(first, passed);  // the fixture's one-second target passes after the start
     EXPECT_EQ(Count(run.err, "TimeManager First Input"), 1);
-    EXPECT_NE(run.err.find("echorun: ran 625 frames"), std::string::npos)
-        << run.err;  // 10 s of 0.016 s
+    EXPECT_NE(run.err.find("echorun: ran 625 frames"), std::string::npos) << run.err;  // 10 s of 0.016 s
 
     // Same options, same input: the same run.
     RunResult again = Run(args);
@@ -112,17 +109,15 @@ TEST_F(Echorun, BadSceneBadInputAndBadOptionsEndWithExitCodeTwo) {
     std::string badSceneDir = dir.File("scenes");
     std::string mkdir = "mkdir -p '" + badSceneDir + "'";
     ASSERT_EQ(std::system(mkdir.c_str()), 0);
-    Write(
-        "scenes/Broken.json",
-        R"({"objects": [{"name": "Timer", "components": [{"type": "TimeManager", "fields": {"stopTimer": 3}}]}]})");
+    Write("scenes/Broken.json",
+          R"({"objects": [{"name": "Timer", "components": [{"type": "TimeManager", "fields": {"stopTimer": 3}}]}]})");
 
     struct Case {
         std::vector<std::string> args;
         const char* message;
     } cases[] = {
         {Headless("NoSuchScene"), "echorun: bad scene \"NoSuchScene\""},
-        {{"--headless", "--scene", "Broken", "--scene-dir", badSceneDir, "--data-dir",
-          dir.File("data")},
+        {{"--headless", "--scene", "Broken", "--scene-dir", badSceneDir, "--data-dir", dir.File("data")},
          "echorun: bad scene \"Broken\""},
         {[&] {
              auto a = Headless("TimerFixture");
@@ -164,9 +159,9 @@ TEST_F(Echorun, WithoutASceneTheGameOpensItsFirstScreenAndSaysWhereItEnded) {
 TEST_F(Echorun, HelpDocumentsTheRunner) {
     RunResult run = Run({"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* word : {"echorun --headless --scene NAME", "--screenshot", "--at", "--size", "--frames", "--seconds",
-                             "--frame-dt", "--input", "--data-dir", "--scene-dir", "--trace-player",
-                             "SCRIPT_FORMAT.md", "Exit codes", "hexadecimal"})
+    for (const char* word :
+         {"echorun --headless --scene NAME", "--screenshot", "--at", "--size", "--frames", "--seconds", "--frame-dt",
+          "--input", "--data-dir", "--scene-dir", "--trace-player", "SCRIPT_FORMAT.md", "Exit codes", "hexadecimal"})
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
 }
 

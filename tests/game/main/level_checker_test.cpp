@@ -40,8 +40,7 @@ const std::set<std::string> kKnownTags = {"",     "Player", "yildiz",     "kalp"
 std::vector<std::string> TemplateFiles() {
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(kAssets + "/templates"))
-        if (entry.path().extension() == ".json")
-            files.push_back(entry.path().filename().string());
+        if (entry.path().extension() == ".json") files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -50,8 +49,7 @@ std::vector<std::string> TemplateFiles() {
 std::vector<std::string> UnknownTagsAndLayers(const std::vector<Object*>& objects) {
     std::vector<std::string> bad;
     for (const Object* object : objects) {
-        if (!kKnownTags.count(object->Tag()))
-            bad.push_back(object->Name() + ": tag \"" + object->Tag() + "\"");
+        if (!kKnownTags.count(object->Tag())) bad.push_back(object->Name() + ": tag \"" + object->Tag() + "\"");
         if (LayerName(object->Layer()).empty())
             bad.push_back(object->Name() + ": layer " + std::to_string(object->Layer()));
     }
@@ -65,9 +63,8 @@ float BoxTop(const BoxCollider& box) {
     const glm::quat rotation = t.WorldRotation();
     float top = -std::numeric_limits<float>::infinity();
     for (int corner = 0; corner < 8; ++corner) {
-        glm::vec3 local = box.center + 0.5f * box.size *
-                                           glm::vec3(corner & 1 ? 1 : -1, corner & 2 ? 1 : -1,
-                                                     corner & 4 ? 1 : -1);
+        glm::vec3 local =
+            box.center + 0.5f * box.size * glm::vec3(corner & 1 ? 1 : -1, corner & 2 ? 1 : -1, corner & 4 ? 1 : -1);
         top = std::max(top, (t.WorldPosition() + rotation * (local * scale)).y);
     }
     return top;
@@ -88,14 +85,12 @@ TEST(LevelListAsset, ListsEqualInLengthAndEveryNamedSceneExists) {
     EXPECT_FALSE(seen.count("DevCourse"));
 }
 
-class ListedLevel : public ::testing::TestWithParam<std::string>,
-                    protected test::GameResourcesWorld {
+class ListedLevel : public ::testing::TestWithParam<std::string>, protected test::GameResourcesWorld {
 protected:
     std::vector<Object*> LevelObjects() const {
         std::vector<Object*> objects;
         if (Scene* level = world->FindScene(GetParam()))
-            for (const auto& object : level->Objects())
-                objects.push_back(object.get());
+            for (const auto& object : level->Objects()) objects.push_back(object.get());
         return objects;
     }
     template <typename T>
@@ -103,8 +98,7 @@ protected:
         std::vector<T*> found;
         for (Object* object : LevelObjects())
             for (const auto& component : object->Components())
-                if (auto* typed = dynamic_cast<T*>(component.get()))
-                    found.push_back(typed);
+                if (auto* typed = dynamic_cast<T*>(component.get())) found.push_back(typed);
         return found;
     }
 };
@@ -112,8 +106,7 @@ protected:
 TEST_P(ListedLevel, HoldsWhatPlayNeeds) {
     auto loaded = world->LoadScene(GetParam());
     ASSERT_TRUE(loaded) << loaded.error().message;
-    for (int frame = 0; frame < 3; ++frame)
-        world->Frame();
+    for (int frame = 0; frame < 3; ++frame) world->Frame();
 
     // It stays the active scene and has added "Game" once.
     ASSERT_NE(world->ActiveScene(), nullptr);
@@ -142,8 +135,7 @@ TEST_P(ListedLevel, HoldsWhatPlayNeeds) {
     }
 
     for (PortalCube* portal : InLevel<PortalCube>())
-        EXPECT_NE(portal->portalExit.Get(), nullptr)
-            << portal->GetObject().Name() << " has no exit";
+        EXPECT_NE(portal->portalExit.Get(), nullptr) << portal->GetObject().Name() << " has no exit";
 
     // Every gate takes a key for good, so there are at least as many keys as gates (the
     // level's scripted finish shows that they can be reached).
@@ -151,24 +143,20 @@ TEST_P(ListedLevel, HoldsWhatPlayNeeds) {
     // Two stars to find besides the time star.
     EXPECT_EQ(world->FindAllWithTag("yildiz").size(), 2u);
 
-    for (const std::string& bad : UnknownTagsAndLayers(LevelObjects()))
-        ADD_FAILURE() << bad;
+    for (const std::string& bad : UnknownTagsAndLayers(LevelObjects())) ADD_FAILURE() << bad;
 }
 
 INSTANTIATE_TEST_SUITE_P(LevelList, ListedLevel, ::testing::ValuesIn(ListedScenes()), CaseNameOf);
 
-class Template : public ::testing::TestWithParam<std::string>,
-                 protected test::GameResourcesWorld {};
+class Template : public ::testing::TestWithParam<std::string>, protected test::GameResourcesWorld {};
 
 TEST_P(Template, LoadsWithKnownTagsAndLayers) {
     auto root = LoadTemplateFile(*world, kAssets + "/templates/" + GetParam());
     ASSERT_TRUE(root) << root.error().message;
     std::vector<Object*> objects{*root};
     for (size_t k = 0; k < objects.size(); ++k)
-        for (Object* child : objects[k]->Children())
-            objects.push_back(child);
-    for (const std::string& bad : UnknownTagsAndLayers(objects))
-        ADD_FAILURE() << bad;
+        for (Object* child : objects[k]->Children()) objects.push_back(child);
+    for (const std::string& bad : UnknownTagsAndLayers(objects)) ADD_FAILURE() << bad;
 }
 
 INSTANTIATE_TEST_SUITE_P(Templates, Template, ::testing::ValuesIn(TemplateFiles()), CaseNameOf);

@@ -23,16 +23,13 @@ const std::string kRuns = ECHO_SOURCE_DIR "/tests/runs/";
 std::vector<std::string> LevelsWithCheckpointRuns() {
     std::vector<std::string> levels;
     for (const std::string& scene : ReadCommittedLevelList().sceneNames)
-        if (fs::exists(kRuns + scene + "_checkpoint.input"))
-            levels.push_back(scene);
+        if (fs::exists(kRuns + scene + "_checkpoint.input")) levels.push_back(scene);
     return levels;
 }
 
 class LevelRun : public ::testing::TestWithParam<std::string> {
 protected:
-    CourseRun Play(const std::string& kind) {
-        return PlayCourse(GetParam(), GetParam() + "_" + kind, dir.File(kind));
-    }
+    CourseRun Play(const std::string& kind) { return PlayCourse(GetParam(), GetParam() + "_" + kind, dir.File(kind)); }
     /// The records a finish leaves: a best time, the star count, the next level unlocked.
     void ExpectFinishRecords(const CourseRun& run, int stars) {
         EXPECT_EQ(run.Count("Oyuncu Level Sonu Trigger'ına girdi!"), 1) << run.log;
@@ -47,8 +44,7 @@ protected:
 
     /// The gates the scene file places (each is a copy of the gate template).
     int GatesInScene() const {
-        const std::string text =
-            ReadWholeFile(ECHO_SOURCE_DIR "/assets/levels/" + GetParam() + ".json");
+        const std::string text = ReadWholeFile(ECHO_SOURCE_DIR "/assets/levels/" + GetParam() + ".json");
         int gates = 0;
         for (size_t at = text.find("templates/gate.json"); at != std::string::npos;
              at = text.find("templates/gate.json", at + 1))
@@ -67,8 +63,8 @@ TEST_P(LevelFinishRun, FinishesWithEveryStarInsideTheTargetTime) {
     CourseRun run = Play("finish");
     ASSERT_EQ(run.exitCode, 0) << run.log;
     // A clean run: no death, no heart spent, both stars found and the target time kept.
-    for (const char* line : {"zemin ray hit", "levelSettings.ypos_die hit",
-                             "1 can yandi player isinlandi", "Hedef süre geçti!"})
+    for (const char* line :
+         {"zemin ray hit", "levelSettings.ypos_die hit", "1 can yandi player isinlandi", "Hedef süre geçti!"})
         EXPECT_EQ(run.Count(line), 0) << line << "\n" << run.log;
     EXPECT_EQ(run.Count("Yıldız Toplandı!"), 2) << run.log;
     EXPECT_EQ(run.Count("TimeManager First Input"), 1);
@@ -82,8 +78,7 @@ TEST_P(LevelCheckpointRun, DiesContinuesFromTheCheckpointAndFinishes) {
     ASSERT_EQ(run.exitCode, 0) << run.log;
     size_t saved = run.Find("Checkpoint [checkpointPosition: ");
     ASSERT_NE(saved, std::string::npos) << run.log;
-    size_t died =
-        std::min(run.Find("levelSettings.ypos_die hit", saved), run.Find("zemin ray hit", saved));
+    size_t died = std::min(run.Find("levelSettings.ypos_die hit", saved), run.Find("zemin ray hit", saved));
     ASSERT_NE(died, std::string::npos) << run.log;
     size_t continued = run.Find("OnCheckpointClicked", died);
     ASSERT_NE(continued, std::string::npos) << run.log;
@@ -96,10 +91,8 @@ TEST_P(LevelCheckpointRun, DiesContinuesFromTheCheckpointAndFinishes) {
     ExpectFinishRecords(run, run.Count("Hedef süre geçti!") ? 2 : 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(LevelList, LevelFinishRun, ::testing::ValuesIn(ListedScenes()),
-                         CaseNameOf);
-INSTANTIATE_TEST_SUITE_P(LevelList, LevelCheckpointRun,
-                         ::testing::ValuesIn(LevelsWithCheckpointRuns()), CaseNameOf);
+INSTANTIATE_TEST_SUITE_P(LevelList, LevelFinishRun, ::testing::ValuesIn(ListedScenes()), CaseNameOf);
+INSTANTIATE_TEST_SUITE_P(LevelList, LevelCheckpointRun, ::testing::ValuesIn(LevelsWithCheckpointRuns()), CaseNameOf);
 
 }  // namespace
 }  // namespace echo::game

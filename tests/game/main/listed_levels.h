@@ -26,16 +26,14 @@ inline LevelList ReadCommittedLevelList() {
 /// cases fail instead of vanishing.
 inline std::vector<std::string> ListedScenes() {
     std::vector<std::string> scenes = ReadCommittedLevelList().sceneNames;
-    if (scenes.empty())
-        scenes.push_back("(the level list is missing or empty)");
+    if (scenes.empty()) scenes.push_back("(the level list is missing or empty)");
     return scenes;
 }
 
 /// A test case name for a level or file name: letters and digits kept, the rest '_'.
 inline std::string CaseNameOf(const ::testing::TestParamInfo<std::string>& test) {
     std::string name;
-    for (char c : test.param)
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    for (char c : test.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     return name;
 }
 

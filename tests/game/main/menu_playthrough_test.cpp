@@ -48,8 +48,7 @@ TEST(MenuPlaythrough, FromAFreshStartToTheMapWithTwoLevelsDone) {
         World& world = (*session)->GetWorld();
         EXPECT_EQ(Scenes(world), "PreInit: PreInit");
         auto runUntil = [&](double seconds) {
-            while (world.GameTime() < seconds - 1e-9)
-                (*session)->Frame();
+            while (world.GameTime() < seconds - 1e-9) (*session)->Frame();
         };
         runUntil(1.0);
         EXPECT_EQ(Scenes(world), "Menu: Menu");

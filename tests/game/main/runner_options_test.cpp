@@ -10,9 +10,9 @@ Result<RunnerOptions> Parse(std::vector<std::string_view> args) {
 }
 
 TEST(RunnerOptions, ReadsEveryOptionInBothSpellings) {
-    auto options = Parse({"--headless", "--scene", "Level1", "--frames=120", "--frame-dt", "0.02",
-                          "--input", "run.input", "--data-dir=/tmp/d", "--scene-dir", "a",
-                          "--scene-dir=b", "--trace-player", "0.5"});
+    auto options =
+        Parse({"--headless", "--scene", "Level1", "--frames=120", "--frame-dt", "0.02", "--input", "run.input",
+               "--data-dir=/tmp/d", "--scene-dir", "a", "--scene-dir=b", "--trace-player", "0.5"});
     ASSERT_TRUE(options) << options.error().message;
     EXPECT_TRUE(options->headless);
     EXPECT_EQ(options->scene, "Level1");
@@ -55,8 +55,8 @@ TEST(RunnerOptions, ReadsTheWindowAndScreenshotOptions) {
     EXPECT_EQ(windowed->height, 720);
     EXPECT_TRUE(windowed->screenshot.empty());
 
-    auto shot = Parse({"--scene", "DevCourse", "--screenshot", "out.png", "--at=2.5", "--input", "run.input",
-                       "--size", "390x844"});
+    auto shot = Parse(
+        {"--scene", "DevCourse", "--screenshot", "out.png", "--at=2.5", "--input", "run.input", "--size", "390x844"});
     ASSERT_TRUE(shot) << shot.error().message;
     EXPECT_EQ(shot->screenshot, "out.png");
     EXPECT_DOUBLE_EQ(*shot->at, 2.5);
@@ -109,8 +109,7 @@ TEST(RunnerOptions, RejectsBadOptionsWithAReason) {
     for (const Case& c : cases) {
         auto options = Parse(c.args);
         ASSERT_FALSE(options) << c.reason;
-        EXPECT_NE(options.error().message.find(c.reason), std::string::npos)
-            << options.error().message;
+        EXPECT_NE(options.error().message.find(c.reason), std::string::npos) << options.error().message;
     }
 }
 

@@ -22,19 +22,13 @@ protected:
         Press("Canvas/TopBar/SettingsButton");
         Press("Settings/Card/DeleteButton");
     }
-    void Type(const std::string& text) {
-        Get<InputField>("DeleteAccount/Card/NumInput")->SetText(text);
-    }
+    void Type(const std::string& text) { Get<InputField>("DeleteAccount/Card/NumInput")->SetText(text); }
     std::string Marks() {
         std::string marks;
-        if (Shown("DeleteAccount/Card/OkMark"))
-            marks += "ok ";
-        if (Shown("DeleteAccount/Card/WrongMark"))
-            marks += "wrong ";
-        if (Shown("DeleteAccount/Card/YesButton"))
-            marks += "yes ";
-        if (Shown("DeleteAccount/Card/NoButton"))
-            marks += "no";
+        if (Shown("DeleteAccount/Card/OkMark")) marks += "ok ";
+        if (Shown("DeleteAccount/Card/WrongMark")) marks += "wrong ";
+        if (Shown("DeleteAccount/Card/YesButton")) marks += "yes ";
+        if (Shown("DeleteAccount/Card/NoButton")) marks += "no";
         return marks;
     }
 };
@@ -60,8 +54,7 @@ TEST_F(DeleteAccountTest, OnlyTheExactNumberIsAccepted) {
     OpenMenu();
     OpenPanel();
     const std::string number = std::to_string(Panel().randomDeleteNums);
-    for (const std::string& wrong :
-         {std::string(""), "0" + number, number + " ", " " + number, number.substr(0, 4)}) {
+    for (const std::string& wrong : {std::string(""), "0" + number, number + " ", " " + number, number.substr(0, 4)}) {
         SCOPED_TRACE("\"" + wrong + "\"");
         // Straight into the field's text: the field itself stops at five characters.
         Get<InputField>("DeleteAccount/Card/NumInput")->text = wrong;

@@ -70,10 +70,8 @@ TEST_F(LevelMapTest, LocksAndStarsComeFromTheStore) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         prefs.Store().DeleteAll();
-        for (const auto& [key, value] : c.ints)
-            prefs.Store().SetInt(key, value);
-        for (const char* key : c.unlocked)
-            prefs.Store().SetString(key, "x");
+        for (const auto& [key, value] : c.ints) prefs.Store().SetInt(key, value);
+        for (const char* key : c.unlocked) prefs.Store().SetString(key, "x");
         MapCanvas& map = OpenMap();
         EXPECT_EQ(map.levelItems.size(), 3u);
         EXPECT_EQ(Look("Level1"), c.level1);
@@ -165,8 +163,7 @@ TEST_F(LevelMapTest, PlayStartsTheLevelWithTheGameSceneOnTop) {
     EXPECT_EQ(world->ActiveScene()->Name(), "Level1");
     std::vector<std::string> loaded;
     for (Scene* scene : world->LoadedScenes())
-        if (scene->Name() != kKeptAcrossLoadsScene)
-            loaded.push_back(scene->Name());
+        if (scene->Name() != kKeptAcrossLoadsScene) loaded.push_back(scene->Name());
     EXPECT_EQ(loaded, (std::vector<std::string>{"Level1", "Game"}));
 }
 
@@ -190,12 +187,9 @@ TEST_F(LevelMapTest, TheModePanelTitleNamesTheLevelAndTheMode) {
         const char* word;
         const char* title;
     } cases[] = {
-        {"Level 3", "race", "Level 3 (Race Game)"},
-        {"Level 3", "parkour", "Level 3 (Parkour Game)"},
-        {"Level 3", "Race", "Level 3 (Race Game)"},
-        {"First Steps", "", "First Steps ( Game)"},
-        {"Dev", "9lives", "Dev (9lives Game)"},
-        {"Dev", "élan", "Dev (élan Game)"},
+        {"Level 3", "race", "Level 3 (Race Game)"}, {"Level 3", "parkour", "Level 3 (Parkour Game)"},
+        {"Level 3", "Race", "Level 3 (Race Game)"}, {"First Steps", "", "First Steps ( Game)"},
+        {"Dev", "9lives", "Dev (9lives Game)"},     {"Dev", "élan", "Dev (élan Game)"},
     };
     OpenMenu();
     OpenMap();

@@ -20,8 +20,7 @@ protected:
     LevelPicturesTest() {
         // A resources folder of our own: the committed assets plus a level_pictures folder.
         for (const char* folder : {"scenes", "levels", "templates"})
-            std::filesystem::create_directory_symlink(kGameAssets + "/" + folder,
-                                                      resources.File(folder));
+            std::filesystem::create_directory_symlink(kGameAssets + "/" + folder, resources.File(folder));
         std::filesystem::create_directories(resources.File("level_pictures"));
         RgbaImage picture;
         picture.width = 4;

@@ -28,8 +28,7 @@ protected:
     MenuScreensTest() {
         // Short clips made in code stand in for the generated sounds.
         for (const char* name : {"click2", "gamemusic"})
-            AudioClipLibrary::Current().Add(
-                name, AudioClip::FromSamples(name, std::vector<int16_t>(8000), 1, 8000));
+            AudioClipLibrary::Current().Add(name, AudioClip::FromSamples(name, std::vector<int16_t>(8000), 1, 8000));
     }
     ~MenuScreensTest() override { AudioClipLibrary::Current().Clear(); }
 
@@ -43,25 +42,19 @@ protected:
     /// "M" or "m" for the male character shown selected or not, "F"/"f" for the female.
     std::string Characters() {
         std::string shown;
-        if (Shown("Runners/MaleChar"))
-            shown += "M";
-        if (Shown("Runners/MaleChar2"))
-            shown += "m";
-        if (Shown("Runners/FemaleChar"))
-            shown += "F";
-        if (Shown("Runners/FemaleChar2"))
-            shown += "f";
+        if (Shown("Runners/MaleChar")) shown += "M";
+        if (Shown("Runners/MaleChar2")) shown += "m";
+        if (Shown("Runners/FemaleChar")) shown += "F";
+        if (Shown("Runners/FemaleChar2")) shown += "f";
         return shown;
     }
     /// Where the character object at path stands on the 1280×720 screen (1 unit above its feet).
     glm::vec2 CharacterOnScreen(std::string_view path) {
         const Camera& camera = *Get<Camera>("MenuCamera");
-        const glm::mat4 projection =
-            glm::perspectiveLH_NO(glm::radians(camera.fieldOfView), 1280.0f / 720.0f,
-                                  camera.nearClipPlane, camera.farClipPlane);
-        const glm::vec4 clip =
-            projection * camera.ViewMatrix() *
-            glm::vec4(At(path)->GetTransform().WorldPosition() + glm::vec3(0, 1, 0), 1.0f);
+        const glm::mat4 projection = glm::perspectiveLH_NO(glm::radians(camera.fieldOfView), 1280.0f / 720.0f,
+                                                           camera.nearClipPlane, camera.farClipPlane);
+        const glm::vec4 clip = projection * camera.ViewMatrix() *
+                               glm::vec4(At(path)->GetTransform().WorldPosition() + glm::vec3(0, 1, 0), 1.0f);
         const glm::vec2 ndc = glm::vec2(clip) / clip.w;
         return {(ndc.x * 0.5f + 0.5f) * 1280.0f, (0.5f - ndc.y * 0.5f) * 720.0f};
     }
@@ -158,8 +151,7 @@ TEST_F(MenuScreensTest, ThePrivacyButtonOpensTheSettingsPageInTheBrowser) {
         opened.push_back(argv);
         return true;
     });
-    SettingsStore::Current().Set(kSettingsPrivacyUrlSetting.Name(),
-                                 "https://privacy.example.org/menu");
+    SettingsStore::Current().Set(kSettingsPrivacyUrlSetting.Name(), "https://privacy.example.org/menu");
     OpenMenu();
     Press("Canvas/TopBar/SettingsButton");
     Press("Settings/Card/PrivacyButton");
@@ -174,8 +166,7 @@ TEST_F(MenuScreensTest, PickingAFlagStoresItShowsItTwiceAndClosesThePicker) {
     Press("Settings/Card/FlagRow/ChangeFlag");
     ASSERT_TRUE(Shown("FlagPicker"));
     Object* content = At("FlagPicker/Card/Content");
-    ASSERT_EQ(content->ChildCount(),
-              static_cast<int>(Get<FlagCanvas>("Managers")->flagSprites.size()));
+    ASSERT_EQ(content->ChildCount(), static_cast<int>(Get<FlagCanvas>("Managers")->flagSprites.size()));
     EXPECT_EQ(content->Child(0)->Name(), "tr");
     EXPECT_EQ(content->Child(1)->GetComponent<Image>()->sprite, "de");
 

@@ -28,8 +28,7 @@ namespace echo::game::test {
 class QueuedInput final : public InputSource {
 public:
     void Poll(double, InputState& state) override {
-        for (auto& action : pending)
-            action(state);
+        for (auto& action : pending) action(state);
         pending.clear();
     }
     std::vector<std::function<void(InputState&)>> pending;
@@ -40,8 +39,7 @@ protected:
     static constexpr const char* kFixtureLevels = ECHO_FIXTURES_DIR "/levels";
 
     MenuWorld() {
-        SettingsStore::Current().Set(kLevelListFileSetting.Name(),
-                                     std::string(kFixtureLevels) + "/level_list.json");
+        SettingsStore::Current().Set(kLevelListFileSetting.Name(), std::string(kFixtureLevels) + "/level_list.json");
         AppFolders::Current().SetPersistentDataPath(data.Path());
         ResetApplicationServices();
         input.Attach(*world);
@@ -64,8 +62,7 @@ protected:
     /// The object at path in the loaded scenes (nullptr when none).
     Object* At(std::string_view path) const {
         for (Scene* scene : world->LoadedScenes())
-            if (Object* found = scene->FindByPath(path))
-                return found;
+            if (Object* found = scene->FindByPath(path)) return found;
         return nullptr;
     }
     template <class T>
@@ -95,18 +92,14 @@ protected:
         LayoutUi(*world, 1280, 720, layout);
         const UiNode* node = layout.Find(At(path));
         EXPECT_NE(node, nullptr) << path;
-        return node ? glm::vec2(node->rect.x + node->rect.w * 0.5f,
-                                node->rect.y + node->rect.h * 0.5f)
-                    : glm::vec2(0);
+        return node ? glm::vec2(node->rect.x + node->rect.w * 0.5f, node->rect.y + node->rect.h * 0.5f) : glm::vec2(0);
     }
     void Frames(int count) {
-        for (int k = 0; k < count; ++k)
-            world->Frame();
+        for (int k = 0; k < count; ++k) world->Frame();
     }
     void RunSeconds(double seconds) {
         const double until = world->GameTime() + seconds - 1e-9;
-        while (world->GameTime() < until)
-            world->Frame();
+        while (world->GameTime() < until) world->Frame();
     }
     /// A mouse click at a screen point: down in one frame, up in the next.
     void Click(glm::vec2 at) {

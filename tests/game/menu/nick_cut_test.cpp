@@ -9,8 +9,7 @@ namespace {
 
 std::string Repeat(const std::string& text, int times) {
     std::string out;
-    for (int k = 0; k < times; ++k)
-        out += text;
+    for (int k = 0; k < times; ++k) out += text;
     return out;
 }
 
@@ -26,11 +25,9 @@ TEST(NickCut, KeepsWholeCharactersWithinSixteenUnits) {
         {"seventeen letters", "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOP"},
         {"exactly sixteen", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"},
         {"a surrogate pair across the cut", "ABCDEFGHIJKLMNO" + grin, "ABCDEFGHIJKLMNO"},
-        {"a surrogate pair ending at the cut", "ABCDEFGHIJKLMN" + grin + "Z",
-         "ABCDEFGHIJKLMN" + grin},
+        {"a surrogate pair ending at the cut", "ABCDEFGHIJKLMN" + grin + "Z", "ABCDEFGHIJKLMN" + grin},
         {"two-byte letters count one each", Repeat(e, 17), Repeat(e, 16)},
-        {"a broken byte is one unit", std::string(15, 'a') + "\xFF" + "b",
-         std::string(15, 'a') + "\xFF"},
+        {"a broken byte is one unit", std::string(15, 'a') + "\xFF" + "b", std::string(15, 'a') + "\xFF"},
         {"empty", "", ""},
     };
     for (const Case& c : cases) {

@@ -16,11 +16,9 @@ using test::TempPreferences;
 
 // "Player" followed by five digits, the first not 0.
 bool IsGeneratedNick(const std::string& nick) {
-    if (nick.size() != 11 || nick.rfind("Player", 0) != 0 || nick[6] == '0')
-        return false;
+    if (nick.size() != 11 || nick.rfind("Player", 0) != 0 || nick[6] == '0') return false;
     for (size_t k = 6; k < nick.size(); ++k)
-        if (nick[k] < '0' || nick[k] > '9')
-            return false;
+        if (nick[k] < '0' || nick[k] > '9') return false;
     return true;
 }
 
@@ -129,9 +127,8 @@ TEST_F(ProfileAccessors, ConsentStatusMapsStoredNames) {
     struct Case {
         const char* stored;
         ConsentChoice read;
-    } cases[] = {{"Accept", ConsentChoice::Accept}, {"Deny", ConsentChoice::Deny},
-                 {"accept", ConsentChoice::Unset},  {"", ConsentChoice::Unset},
-                 {"1", ConsentChoice::Unset},       {"Unset", ConsentChoice::Unset}};
+    } cases[] = {{"Accept", ConsentChoice::Accept}, {"Deny", ConsentChoice::Deny}, {"accept", ConsentChoice::Unset},
+                 {"", ConsentChoice::Unset},        {"1", ConsentChoice::Unset},   {"Unset", ConsentChoice::Unset}};
     for (const Case& c : cases) {
         prefs.Store().SetString("gdpr_consent_status", c.stored);
         EXPECT_EQ(GDPRManager::ConsentStatus(), c.read) << c.stored;

@@ -15,8 +15,7 @@ protected:
         std::string names;
         for (Scene* scene : world->LoadedScenes())
             if (scene->Name() != kKeptAcrossLoadsScene) names += (names.empty() ? "" : ", ") + scene->Name();
-        return (world->ActiveScene() ? world->ActiveScene()->Name() : std::string("(none)")) +
-               ": " + names;
+        return (world->ActiveScene() ? world->ActiveScene()->Name() : std::string("(none)")) + ": " + names;
     }
 };
 
@@ -36,8 +35,7 @@ TEST_F(SceneFlowTest, ALevelAddedAgainOverGameDoesNotAddASecondGame) {
     ASSERT_TRUE(world->LoadScene("Level1", LoadMode::Additive));
     Frames(2);
     int games = 0;
-    for (Scene* scene : world->LoadedScenes())
-        games += scene->Name() == "Game";
+    for (Scene* scene : world->LoadedScenes()) games += scene->Name() == "Game";
     EXPECT_EQ(games, 1);
     EXPECT_EQ(world->ActiveScene()->Name(), "Level1");
 }

@@ -15,14 +15,11 @@ TEST(ExtensionMath, ToIntPow3TruncatesTowardZero) {
         std::int32_t out;
     };
     const Case cases[] = {
-        {2.5f, 2500},       {-2.5f, -2500},    {0.1f, 100},
-        {0.3f, 300},        {0.7071068f, 707}, {-0.7071068f, -707},
-        {123.456f, 123456}, {2.675f, 2674},    {-2.675f, -2674},
-        {0.9999f, 999},     {-0.0019f, -1},    {0.0f, 0},
-        {-0.0f, 0},         {1.2345f, 1234},   {2147483.5f, 2147483500},
+        {2.5f, 2500},        {-2.5f, -2500},     {0.1f, 100},    {0.3f, 300},      {0.7071068f, 707},
+        {-0.7071068f, -707}, {123.456f, 123456}, {2.675f, 2674}, {-2.675f, -2674}, {0.9999f, 999},
+        {-0.0019f, -1},      {0.0f, 0},          {-0.0f, 0},     {1.2345f, 1234},  {2147483.5f, 2147483500},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ExtensionMath::ToIntPow3(c.in), c.out) << c.in;
+    for (const Case& c : cases) EXPECT_EQ(ExtensionMath::ToIntPow3(c.in), c.out) << c.in;
 }
 
 TEST(ExtensionMath, ToIntPow3HandlesValuesWithoutAnIntegerDefined) {

@@ -13,8 +13,7 @@ namespace {
 class GhostRecordFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "echo-ghost-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "echo-ghost-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
     }
@@ -33,8 +32,7 @@ TEST_F(GhostRecordFileTest, PathIsPlainConcatenation) {
 }
 
 TEST_F(GhostRecordFileTest, MapIdsThatWouldLeaveTheFolderAreRefused) {
-    const std::string bad[] = {"",    "../x", "..", "a/b", "a\\b", std::string("Level1\0x", 8),
-                               "a..b"};
+    const std::string bad[] = {"", "../x", "..", "a/b", "a\\b", std::string("Level1\0x", 8), "a..b"};
     for (const std::string& mapid : bad) {
         auto path = GhostRecordFile::PathFor(dir_, mapid);
         EXPECT_FALSE(path.ok()) << mapid;
@@ -58,8 +56,7 @@ TEST_F(GhostRecordFileTest, TwoRunsOnOneLevelLeaveOneFileWithTheLaterRecord) {
     ASSERT_TRUE(GhostRecordFile::Write(path, second).ok());
 
     std::size_t files = 0;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(GhostRecordFile::FolderFor(dir_))) {
+    for (const auto& entry : std::filesystem::directory_iterator(GhostRecordFile::FolderFor(dir_))) {
         (void)entry;
         ++files;
     }

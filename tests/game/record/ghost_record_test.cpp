@@ -40,9 +40,8 @@ TEST(GhostRecord, EmptyMovesAreAnEmptyArray) {
     GhostData r;
     r.mapname = r.mapid = "DevCourse";
     r.type = "fail";
-    EXPECT_EQ(json::ToJson(r),
-              R"({"nick":"","mapname":"DevCourse","mapid":"DevCourse","flag":"","time":0,"len":0,)"
-              R"("distance":0,"type":"fail","moves":[]})");
+    EXPECT_EQ(json::ToJson(r), R"({"nick":"","mapname":"DevCourse","mapid":"DevCourse","flag":"","time":0,"len":0,)"
+                               R"("distance":0,"type":"fail","moves":[]})");
 }
 
 TEST(GhostRecord, UnknownKeysAreIgnoredAndAbsentKeysKeepDefaults) {
@@ -77,12 +76,11 @@ TEST(GhostMessages, UploadCarriesTheRecordTextAsOneStringAndGivesItBack) {
     std::string fileText = kSmallRecordText;
     UploadPayload payload = UploadPayload::From(SmallRecord(), "0.1.0", fileText);
     std::string body = json::ToJson(payload);
-    EXPECT_EQ(
-        body.rfind(R"({"nick":"Ayşe \"fast\"","flag":"tr","mapname":"Level1","mapid":"Level1",)"
-                   R"("type":"success","time":0,"len":2,"distance":1234,"version":"0.1.0",)"
-                   R"("ghost":"{\"nick\":\"Ayşe \\\"fast\\\"\",\"mapname\":\"Level1\",)",
-                   0),
-        0u)
+    EXPECT_EQ(body.rfind(R"({"nick":"Ayşe \"fast\"","flag":"tr","mapname":"Level1","mapid":"Level1",)"
+                         R"("type":"success","time":0,"len":2,"distance":1234,"version":"0.1.0",)"
+                         R"("ghost":"{\"nick\":\"Ayşe \\\"fast\\\"\",\"mapname\":\"Level1\",)",
+                         0),
+              0u)
         << body;
     auto back = json::FromJson<UploadPayload>(body);
     ASSERT_TRUE(back.ok()) << back.error().message;
@@ -91,10 +89,9 @@ TEST(GhostMessages, UploadCarriesTheRecordTextAsOneStringAndGivesItBack) {
 }
 
 TEST(GhostMessages, GhostListParsesWithItsKeyOrderAndTextFields) {
-    const char* body =
-        R"({"res":"ok","ghosts":[{"_id":"a1","id":"7","ip":"10.0.0.1","dt":"2024-05-01T12:34:56.789Z",)"
-        R"("nick":"n","mapname":"Level1","mapid":"Level1","type":"success","time":"0","len":"311",)"
-        R"("version":"0.1.0","filename":"g7.json"}],"nicks":["x","y"]})";
+    const char* body = R"({"res":"ok","ghosts":[{"_id":"a1","id":"7","ip":"10.0.0.1","dt":"2024-05-01T12:34:56.789Z",)"
+                       R"("nick":"n","mapname":"Level1","mapid":"Level1","type":"success","time":"0","len":"311",)"
+                       R"("version":"0.1.0","filename":"g7.json"}],"nicks":["x","y"]})";
     auto list = json::FromJson<ResultGetGhosts>(std::string("\n  ") + body + " \r\n");
     ASSERT_TRUE(list.ok()) << list.error().message;
     ASSERT_EQ(list->ghosts.size(), 1u);
@@ -113,12 +110,10 @@ TEST(GhostMessages, RandomGhostAndUploadAnswerRoundTrip) {
     g.len = 2;
     g.ghost = kSmallRecordText;
     std::string text = json::ToJson(g);
-    EXPECT_EQ(
-        text.rfind(
-            R"({"id":42,"nick":"n","mapname":"Level1","mapid":"Level1","type":"fail","time":0,"len":2,)"
-            R"("distance":0,"version":"","ghost":"{\")",
-            0),
-        0u);
+    EXPECT_EQ(text.rfind(R"({"id":42,"nick":"n","mapname":"Level1","mapid":"Level1","type":"fail","time":0,"len":2,)"
+                         R"("distance":0,"version":"","ghost":"{\")",
+                         0),
+              0u);
     auto back = json::FromJson<GetGhostPayload>(text);
     ASSERT_TRUE(back.ok());
     EXPECT_EQ(*back, g);
@@ -127,8 +122,7 @@ TEST(GhostMessages, RandomGhostAndUploadAnswerRoundTrip) {
     EXPECT_EQ(*record, SmallRecord());
 
     ResultGhostUpload answer{"1.2.3.4", "ok", "Level1", "n", ""};
-    EXPECT_EQ(json::ToJson(answer),
-              R"({"ip":"1.2.3.4","res":"ok","map":"Level1","nick":"n","error":""})");
+    EXPECT_EQ(json::ToJson(answer), R"({"ip":"1.2.3.4","res":"ok","map":"Level1","nick":"n","error":""})");
 }
 
 TEST(GhostMessages, DatesAreIsoUtcWithMilliseconds) {

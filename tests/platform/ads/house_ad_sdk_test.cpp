@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/clock.h"
 #include "platform/base/log.h"
+#include "platform/core/clock.h"
 #include "platform/core/world.h"
 #include "platform/storage/settings.h"
 #include "platform/ui/button.h"
@@ -30,27 +30,23 @@ protected:
             events.push_back(std::string("init consent=") +
                              (c.consentAsked ? (c.consentGiven ? "yes" : "no") : "unset"));
         });
-        subs.emplace_back(
-            *sdk, sdk->OnInterstitialLoaded,
-            [this](const std::string&, const AdInfo&) { events.push_back("loaded"); });
-        subs.emplace_back(*sdk, sdk->OnInterstitialLoadFailed,
-                          [this](const std::string&, const AdErrorInfo& e) {
-                              events.push_back("load failed " + e.Text());
-                          });
+        subs.emplace_back(*sdk, sdk->OnInterstitialLoaded,
+                          [this](const std::string&, const AdInfo&) { events.push_back("loaded"); });
+        subs.emplace_back(*sdk, sdk->OnInterstitialLoadFailed, [this](const std::string&, const AdErrorInfo& e) {
+            events.push_back("load failed " + e.Text());
+        });
         subs.emplace_back(*sdk, sdk->OnInterstitialDisplayFailed,
                           [this](const std::string&, const AdErrorInfo& e, const AdInfo&) {
                               events.push_back("display failed " + std::to_string(e.code));
                           });
-        subs.emplace_back(
-            *sdk, sdk->OnInterstitialHidden,
-            [this](const std::string&, const AdInfo&) { events.push_back("hidden"); });
+        subs.emplace_back(*sdk, sdk->OnInterstitialHidden,
+                          [this](const std::string&, const AdInfo&) { events.push_back("hidden"); });
     }
     ~HouseAdSdkTest() override { SettingsStore::Current().Clear(); }
 
     void Run(double seconds) {
         const double until = world.GameTime() + seconds - 1e-9;
-        while (world.GameTime() < until)
-            world.Frame();
+        while (world.GameTime() < until) world.Frame();
     }
     void Initialize() {
         sdk->SetSdkKey(kKey);
@@ -170,9 +166,8 @@ TEST_F(HouseAdSdkTest, DebuggerListsTheStateButNeverTheKey) {
     sdk->ShowMediationDebugger();
     EXPECT_TRUE(sdk->DebuggerShowing());
     const std::string text = sdk->DebuggerText();
-    for (const char* fact :
-         {"Initialised: yes", "SDK key: set, valid", "User consent: denied", "Verbose logging: on",
-          "Loads: 1 started, 0 failed", "Interstitial 0123456789abcdef: ready"}) {
+    for (const char* fact : {"Initialised: yes", "SDK key: set, valid", "User consent: denied", "Verbose logging: on",
+                             "Loads: 1 started, 0 failed", "Interstitial 0123456789abcdef: ready"}) {
         EXPECT_NE(text.find(fact), std::string::npos) << fact << "\n" << text;
     }
     // While open it follows the SDK.

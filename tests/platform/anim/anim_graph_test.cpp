@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/anim/animator.h"
-#include "platform/core/clock.h"
 #include "platform/base/log.h"
+#include "platform/core/clock.h"
 #include "platform/core/object.h"
 #include "platform/core/world.h"
 
@@ -17,8 +17,8 @@ namespace echo {
 namespace {
 
 /// A motion turning bone about X from the first key's degrees to the last's, linearly.
-AnimMotion Swing(const std::string& name, const std::string& bone, std::vector<glm::vec2> keys,
-                 float length, bool loop) {
+AnimMotion Swing(const std::string& name, const std::string& bone, std::vector<glm::vec2> keys, float length,
+                 bool loop) {
     AnimMotion motion;
     motion.name = name;
     motion.length = length;
@@ -26,8 +26,7 @@ AnimMotion Swing(const std::string& name, const std::string& bone, std::vector<g
     AnimCurve curve;
     curve.bone = bone;
     curve.smooth = false;
-    for (glm::vec2 key : keys)
-        curve.keys.emplace_back(key.x, key.y, 0.0f, 0.0f);
+    for (glm::vec2 key : keys) curve.keys.emplace_back(key.x, key.y, 0.0f, 0.0f);
     motion.curves.push_back(curve);
     return motion;
 }
@@ -44,9 +43,8 @@ AnimState Single(const std::string& name, const std::string& motion) {
     return state;
 }
 
-AnimTransition Go(const std::string& from, const std::string& to,
-                  std::vector<std::string> conditions, float duration = 0.0f,
-                  float exitTime = -1.0f) {
+AnimTransition Go(const std::string& from, const std::string& to, std::vector<std::string> conditions,
+                  float duration = 0.0f, float exitTime = -1.0f) {
     AnimTransition transition;
     transition.from = from;
     transition.to = to;
@@ -74,8 +72,7 @@ protected:
     }
     void Start() { model->SetActive(true); }
     void Frames(int count) {
-        for (int k = 0; k < count; ++k)
-            world.Frame();
+        for (int k = 0; k < count; ++k) world.Frame();
     }
     static float Pitch(const Object* object) {
         float x = object->GetTransform().LocalEulerAngles().x;
@@ -93,8 +90,7 @@ protected:
 TEST_F(AnimGraph, MotionsSampleLoopAndHold) {
     MakeModel();
     // Up to 90 degrees in half a second and back, looping; and a one-shot that holds its end.
-    animator->motions.push_back(
-        Swing("Wave", "Arm", {{0.0f, 0.0f}, {0.5f, 90.0f}, {1.0f, 0.0f}}, 1.0f, true));
+    animator->motions.push_back(Swing("Wave", "Arm", {{0.0f, 0.0f}, {0.5f, 90.0f}, {1.0f, 0.0f}}, 1.0f, true));
     animator->motions.push_back(Swing("Raise", "Arm", {{0.0f, 0.0f}, {1.0f, 60.0f}}, 1.0f, false));
     AnimMotion lift;
     lift.name = "Lift";
@@ -199,8 +195,7 @@ TEST_F(AnimGraph, TransitionsCrossFadeThePose) {
     MakeModel();
     animator->motions = {Hold("Idle", 0.0f), Hold("Run", 80.0f)};
     animator->states = {Single("Idle", "Idle"), Single("Run", "Run")};
-    animator->transitions = {Go("Idle", "Run", {"isRunning"}, 1.0f),
-                             Go("Run", "Idle", {"!isRunning"}, 0.5f)};
+    animator->transitions = {Go("Idle", "Run", {"isRunning"}, 1.0f), Go("Run", "Idle", {"!isRunning"}, 0.5f)};
     Start();
     Frames(2);
     EXPECT_EQ(animator->CurrentState(), "Idle");
@@ -233,8 +228,7 @@ TEST_F(AnimGraph, ATriggerPlaysAOneShotThatReturnsByExitTime) {
     animator->motions = {Hold("Idle", 0.0f), Hold("Run", 20.0f),
                          Swing("Jump", "Arm", {{0.0f, 0.0f}, {0.5f, 90.0f}}, 0.5f, false)};
     animator->states = {Single("Idle", "Idle"), Single("Run", "Run"), Single("Jump", "Jump")};
-    animator->transitions = {Go("*", "Jump", {"jump"}),
-                             Go("Jump", "Run", {"isRunning"}, 0.0f, 1.0f),
+    animator->transitions = {Go("*", "Jump", {"jump"}), Go("Jump", "Run", {"isRunning"}, 0.0f, 1.0f),
                              Go("Jump", "Idle", {}, 0.0f, 1.0f)};
     Start();
     Frames(1);
@@ -275,8 +269,7 @@ TEST_F(AnimGraph, AStateBlendsItsMotionsByAFloatParameter) {
         float speed;
         float degrees;
     };
-    for (const Case& c : std::vector<Case>{
-             {0.0f, 0.0f}, {2.0f, 0.0f}, {6.0f, 45.0f}, {10.0f, 90.0f}, {30.0f, 90.0f}}) {
+    for (const Case& c : std::vector<Case>{{0.0f, 0.0f}, {2.0f, 0.0f}, {6.0f, 45.0f}, {10.0f, 90.0f}, {30.0f, 90.0f}}) {
         animator->SetFloat("speed", c.speed);
         Frames(1);
         EXPECT_NEAR(Pitch(arm), c.degrees, 1e-2f) << "speed " << c.speed;
@@ -293,8 +286,7 @@ TEST_F(AnimGraph, FloatConditionsAndPlayFade) {
     MakeModel();
     animator->motions = {Hold("Idle", 0.0f), Hold("Fall", 60.0f), Hold("Die", 90.0f)};
     animator->states = {Single("Idle", "Idle"), Single("Fall", "Fall"), Single("Die", "Die")};
-    animator->transitions = {Go("Idle", "Fall", {"height > 2.5", "height < 10"}),
-                             Go("Fall", "Idle", {"height < 0.5"})};
+    animator->transitions = {Go("Idle", "Fall", {"height > 2.5", "height < 10"}), Go("Fall", "Idle", {"height < 0.5"})};
     animator->playFade = 0.5f;
     Start();
     animator->SetFloat("height", 2.5f);
@@ -328,15 +320,13 @@ TEST_F(AnimGraph, FaultsInTheGraphAreLoggedAndNothingBreaks) {
     bare.bone = "Arm";
     empty.curves.push_back(bare);
     animator->motions = {Hold("Idle", 10.0f), empty, Hold("Ghost", 5.0f, "NoSuchBone")};
-    animator->states = {Single("Idle", "Idle"), Single("Broken", "Missing"),
-                        Single("Empty", "Empty")};
+    animator->states = {Single("Idle", "Idle"), Single("Broken", "Missing"), Single("Empty", "Empty")};
     animator->transitions = {Go("Nowhere", "Idle", {}), Go("Idle", "Lost", {"flag"}),
                              Go("Idle", "Broken", {"speed >> x"})};
     Start();
     animator->SetBool("flag", false);
     Frames(1);
-    EXPECT_EQ(log.Count("Animator on Model: motion \"Empty\" has a curve of \"Arm\" without keys"),
-              1);
+    EXPECT_EQ(log.Count("Animator on Model: motion \"Empty\" has a curve of \"Arm\" without keys"), 1);
     EXPECT_EQ(log.Count("Animator on Model: no bone \"NoSuchBone\""), 1);
     EXPECT_EQ(log.Count("Animator on Model: state \"Broken\" has no motion \"Missing\""), 1);
     EXPECT_EQ(log.Count("Animator on Model: transition from unknown state \"Nowhere\""), 1);

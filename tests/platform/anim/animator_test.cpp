@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/clock.h"
 #include "platform/base/log.h"
+#include "platform/core/clock.h"
 #include "platform/core/object.h"
 #include "platform/core/world.h"
 

@@ -56,8 +56,9 @@ TEST_F(AudioClipLibraryTest, BadNamesAndFilesAreErrors) {
         const char* errorPart;
     };
     const Case cases[] = {
-        {"missing", "missing.wav"}, {"bad", "bad.wav"},      {"../collect", "bad clip name"},
-        {"ui/../../x", "bad clip name"}, {"/etc/passwd", "bad clip name"}, {"", "bad clip name"},
+        {"missing", "missing.wav"},       {"bad", "bad.wav"},
+        {"../collect", "bad clip name"},  {"ui/../../x", "bad clip name"},
+        {"/etc/passwd", "bad clip name"}, {"", "bad clip name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

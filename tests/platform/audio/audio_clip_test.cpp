@@ -68,18 +68,27 @@ WavLayout With(void (*change)(WavLayout&)) {
     return s;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, GoodWavTest,
-    ::testing::Values(
-        GoodWav{"Plain", With([](WavLayout&) {}), 1, 4},
-        GoodWav{"Stereo44100", With([](WavLayout& s) { s.channels = 2; s.rate = 44100; }), 2, 2},
-        GoodWav{"OddRate", With([](WavLayout& s) { s.rate = 12345; }), 1, 4},
-        GoodWav{"Extensible", With([](WavLayout& s) { s.extensible = true; }), 1, 4},
-        // An odd-sized chunk before the format is padded to an even length.
-        GoodWav{"ListChunkFirst", With([](WavLayout& s) { s.extraChunkBeforeFormat = test::Chunk("LIST", "abc"); }), 1, 4},
-        GoodWav{"EightBitOddLength", With([](WavLayout& s) { s.bits = 8; s.data = "\x80\x80\x80"; }), 1, 3},
-        GoodWav{"NoSamples", With([](WavLayout& s) { s.data.clear(); }), 1, 0}),
-    [](const ::testing::TestParamInfo<GoodWav>& param) { return std::string(param.param.label); });
+INSTANTIATE_TEST_SUITE_P(Files, GoodWavTest,
+                         ::testing::Values(GoodWav{"Plain", With([](WavLayout&) {}), 1, 4},
+                                           GoodWav{"Stereo44100", With([](WavLayout& s) {
+                                                       s.channels = 2;
+                                                       s.rate = 44100;
+                                                   }),
+                                                   2, 2},
+                                           GoodWav{"OddRate", With([](WavLayout& s) { s.rate = 12345; }), 1, 4},
+                                           GoodWav{"Extensible", With([](WavLayout& s) { s.extensible = true; }), 1, 4},
+                                           // An odd-sized chunk before the format is padded to an even length.
+                                           GoodWav{"ListChunkFirst", With([](WavLayout& s) {
+                                                       s.extraChunkBeforeFormat = test::Chunk("LIST", "abc");
+                                                   }),
+                                                   1, 4},
+                                           GoodWav{"EightBitOddLength", With([](WavLayout& s) {
+                                                       s.bits = 8;
+                                                       s.data = "\x80\x80\x80";
+                                                   }),
+                                                   1, 3},
+                                           GoodWav{"NoSamples", With([](WavLayout& s) { s.data.clear(); }), 1, 0}),
+                         [](const ::testing::TestParamInfo<GoodWav>& param) { return std::string(param.param.label); });
 
 struct BadWav {
     const char* label;
@@ -95,13 +104,14 @@ TEST_P(BadWavTest, IsRefusedWithAReason) {
     EXPECT_NE(clip.error().message.find(GetParam().errorPart), std::string::npos) << clip.error().message;
 }
 
-std::string Wav(void (*change)(WavLayout&)) { return MakeWav(With(change)); }
+std::string Wav(void (*change)(WavLayout&)) {
+    return MakeWav(With(change));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadWavTest,
     ::testing::Values(
-        BadWav{"Empty", "", "too short"},
-        BadWav{"HeaderOnly", "RIFF\x04\x00\x00\x00WAV"s, "too short"},
+        BadWav{"Empty", "", "too short"}, BadWav{"HeaderOnly", "RIFF\x04\x00\x00\x00WAV"s, "too short"},
         BadWav{"NotRiff", "RIFX" + Wav([](WavLayout&) {}).substr(4), "not a RIFF"},
         BadWav{"NotWave", Wav([](WavLayout&) {}).replace(8, 4, "AVI "), "not a RIFF"},
         BadWav{"NoFormat", Wav([](WavLayout& s) { s.omitFormat = true; }), "format chunk"},
@@ -109,13 +119,34 @@ INSTANTIATE_TEST_SUITE_P(
         BadWav{"DataBeforeFormat", Wav([](WavLayout& s) { s.dataBeforeFormat = true; }), "before the format"},
         BadWav{"DataRunsPastEnd", Wav([](WavLayout& s) { s.dataSizeDelta = 2; }), "truncated"},
         BadWav{"HugeChunkSize", Wav([](WavLayout& s) { s.dataSizeDelta = 0x7ffffff0; }), "truncated"},
-        BadWav{"HalfFrame", Wav([](WavLayout& s) { s.channels = 2; s.data = test::Samples16({1, 2, 3}); }), "middle of a frame"},
-        BadWav{"FloatSamples", Wav([](WavLayout& s) { s.format = 3; s.bits = 32; s.data = std::string(16, '\0'); }), "only PCM"},
-        BadWav{"ExtensibleFloat", Wav([](WavLayout& s) { s.extensible = true; s.format = 3; }), "only PCM"},
+        BadWav{"HalfFrame", Wav([](WavLayout& s) {
+                   s.channels = 2;
+                   s.data = test::Samples16({1, 2, 3});
+               }),
+               "middle of a frame"},
+        BadWav{"FloatSamples", Wav([](WavLayout& s) {
+                   s.format = 3;
+                   s.bits = 32;
+                   s.data = std::string(16, '\0');
+               }),
+               "only PCM"},
+        BadWav{"ExtensibleFloat", Wav([](WavLayout& s) {
+                   s.extensible = true;
+                   s.format = 3;
+               }),
+               "only PCM"},
         BadWav{"Compressed", Wav([](WavLayout& s) { s.format = 2; }), "only PCM"},
-        BadWav{"ThreeChannels", Wav([](WavLayout& s) { s.channels = 3; s.data = test::Samples16({1, 2, 3}); }), "channel count"},
+        BadWav{"ThreeChannels", Wav([](WavLayout& s) {
+                   s.channels = 3;
+                   s.data = test::Samples16({1, 2, 3});
+               }),
+               "channel count"},
         BadWav{"NoChannels", Wav([](WavLayout& s) { s.channels = 0; }), "channel count"},
-        BadWav{"TwentyFourBits", Wav([](WavLayout& s) { s.bits = 24; s.data = std::string(6, '\0'); }), "sample size"},
+        BadWav{"TwentyFourBits", Wav([](WavLayout& s) {
+                   s.bits = 24;
+                   s.data = std::string(6, '\0');
+               }),
+               "sample size"},
         BadWav{"ZeroRate", Wav([](WavLayout& s) { s.rate = 0; }), "sample rate"},
         BadWav{"WrongBlockSize", Wav([](WavLayout& s) { s.blockAlignDelta = 2; }), "block size"},
         BadWav{"ShortFormatChunk", "RIFF\x14\x00\x00\x00WAVEfmt \x04\x00\x00\x00\x01\x00\x01\x00"s, "too short"}),

@@ -19,9 +19,7 @@ protected:
     AudioClipPtr dead = SilentClip("dead", 1.0);
     AudioClipPtr collect = SilentClip("collect", 0.5);
 
-    const NullAudioDevice::SourceState& StateOf(const AudioChannel& channel) {
-        return test::StateOf(*device, channel);
-    }
+    const NullAudioDevice::SourceState& StateOf(const AudioChannel& channel) { return test::StateOf(*device, channel); }
 };
 
 TEST_F(NullDeviceTest, NewChannelIsStoppedWithDefaults) {

@@ -15,13 +15,11 @@ namespace echo::test {
 
 /// A silent mono clip of `seconds` at 100 frames per second.
 inline AudioClipPtr SilentClip(const char* name, double seconds) {
-    return AudioClip::FromSamples(name, std::vector<int16_t>(static_cast<size_t>(seconds * 100), 0),
-                                  1, 100);
+    return AudioClip::FromSamples(name, std::vector<int16_t>(static_cast<size_t>(seconds * 100), 0), 1, 100);
 }
 
 /// What device knows of channel (a test failure when it knows nothing; then a stopped state).
-inline const NullAudioDevice::SourceState& StateOf(const NullAudioDevice& device,
-                                                   const AudioChannel& channel) {
+inline const NullAudioDevice::SourceState& StateOf(const NullAudioDevice& device, const AudioChannel& channel) {
     static const NullAudioDevice::SourceState unknown;
     const NullAudioDevice::SourceState* state = device.State(channel.Id());
     EXPECT_NE(state, nullptr) << "the device has no source " << channel.Id();

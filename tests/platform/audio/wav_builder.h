@@ -12,10 +12,10 @@ struct WavLayout {
     uint16_t channels = 1;
     uint32_t rate = 8000;
     uint16_t bits = 16;
-    int blockAlignDelta = 0;  // added to the correct block size
-    std::string data;         // raw sample bytes
+    int blockAlignDelta = 0;             // added to the correct block size
+    std::string data;                    // raw sample bytes
     std::string extraChunkBeforeFormat;  // whole chunks (id, size, body) placed first
-    bool extensible = false;  // WAVE_FORMAT_EXTENSIBLE header with `format` as its sub-format
+    bool extensible = false;             // WAVE_FORMAT_EXTENSIBLE header with `format` as its sub-format
     bool omitFormat = false;
     bool omitData = false;
     bool dataBeforeFormat = false;
@@ -49,10 +49,10 @@ inline std::string MakeWav(const WavLayout& s) {
     PutU16(fmt, block);
     PutU16(fmt, s.bits);
     if (s.extensible) {
-        PutU16(fmt, 22);          // extension size
-        PutU16(fmt, s.bits);      // valid bits
-        PutU32(fmt, 0);           // channel mask
-        PutU16(fmt, s.format);    // first two bytes of the sub-format GUID
+        PutU16(fmt, 22);        // extension size
+        PutU16(fmt, s.bits);    // valid bits
+        PutU32(fmt, 0);         // channel mask
+        PutU16(fmt, s.format);  // first two bytes of the sub-format GUID
         fmt += std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
     }
     std::string dataChunk = "data";

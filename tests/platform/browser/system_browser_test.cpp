@@ -47,15 +47,13 @@ TEST(BrowserAddress, OnlyWebAddressesPass) {
         {"httpx://example.org", false},
         {" https://example.org", false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(IsBrowserAddress(c.url), c.ok) << c.url;
+    for (const Case& c : cases) EXPECT_EQ(IsBrowserAddress(c.url), c.ok) << c.url;
 }
 
 TEST_F(BrowserTest, WebAddressGoesToXdgOpenAsOneArgument) {
     EXPECT_TRUE(OpenInSystemBrowser("https://example.org/p;$(reboot)&x=`id`"));
     ASSERT_EQ(started_.size(), 1u);
-    EXPECT_EQ(started_[0],
-              (std::vector<std::string>{"xdg-open", "https://example.org/p;$(reboot)&x=`id`"}));
+    EXPECT_EQ(started_[0], (std::vector<std::string>{"xdg-open", "https://example.org/p;$(reboot)&x=`id`"}));
 }
 
 TEST_F(BrowserTest, OtherAddressesAreRefusedWithOneLogLine) {

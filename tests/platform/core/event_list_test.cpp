@@ -60,13 +60,14 @@ TEST_F(EventListTest, RunsSceneCallsThenListenersInOrder) {
         {"target": "Gui", "component": "ReflProbe", "method": "Toggle", "argument": false},
         {"target": "Gui", "component": "ReflProbe", "method": "Pick", "argument": "Button"},
         {"target": "ReflCounter", "component": "ReflCounter", "method": "Increment"}
-    ])").ok());
+    ])")
+                    .ok());
     std::vector<std::string> order;
     list.AddListener([&] { order.push_back("first listener"); });
     list.AddListener([&] { order.push_back("second listener"); });
     list.Invoke();
-    EXPECT_EQ(probe->calls, (std::vector<std::string>{"Hit", "SetLabel:Level2", "Add:-4", "Scale:2.000000",
-                                                      "Toggle:0", "Pick:Button"}));
+    EXPECT_EQ(probe->calls, (std::vector<std::string>{"Hit", "SetLabel:Level2", "Add:-4", "Scale:2.000000", "Toggle:0",
+                                                      "Pick:Button"}));
     EXPECT_EQ(counter->count, 1);
     EXPECT_EQ(order, (std::vector<std::string>{"first listener", "second listener"}));
     list.Invoke();
@@ -98,7 +99,8 @@ TEST_F(EventListTest, CallsWhoseTargetIsGoneAreLoggedAndSkipped) {
         {"target": "ReflCounter", "component": "ReflCounter", "method": "Increment"},
         {"target": "Gui", "component": "ReflProbe", "method": "Hit"},
         {"target": "Gui", "component": "ReflProbe", "method": "Pick", "argument": "Button"}
-    ])").ok());
+    ])")
+                    .ok());
     world.DestroyImmediate(&counter->GetObject());
     world.DestroyImmediate(button);
     bool listenerRan = false;
@@ -147,9 +149,11 @@ TEST_F(EventListTest, BadCallListsAreRejectedWhole) {
         {R"([7])", "[0]: expected a call"},
         {R"([{"target": "Gui", "component": "ReflProbe"}])", "[0].method: expected a method name"},
         {R"([{"component": "ReflProbe", "method": "Hit"}])", "[0].target: expected an object path"},
-        {R"([{"target": "Nope", "component": "ReflProbe", "method": "Hit"}])", "[0].target: no object at path \"Nope\""},
+        {R"([{"target": "Nope", "component": "ReflProbe", "method": "Hit"}])",
+         "[0].target: no object at path \"Nope\""},
         {R"([{"target": "Gui", "component": "Ghost", "method": "Hit"}])", "unknown component type \"Ghost\""},
-        {R"([{"target": "Button", "component": "ReflProbe", "method": "Hit"}])", "object \"Button\" has no component ReflProbe"},
+        {R"([{"target": "Button", "component": "ReflProbe", "method": "Hit"}])",
+         "object \"Button\" has no component ReflProbe"},
         {R"([{"target": "Gui", "component": "ReflProbe", "method": "Fly"}])", "ReflProbe has no method \"Fly\""},
         {R"([{"target": "Gui", "component": "ReflProbe", "method": "Hit", "argument": 1}])", "Hit takes no argument"},
         {R"([{"target": "Gui", "component": "ReflProbe", "method": "Add"}])", "Add takes an integer argument"},

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/clock.h"
 #include "platform/base/log.h"
+#include "platform/core/clock.h"
 #include "platform/core/world.h"
 #include "tests/platform/core/recorder.h"
 
@@ -120,10 +120,9 @@ TEST_F(FrameLoop, FixedStepsFromAccumulatorWithFrameCap) {
         double gameTime;
     };
     const Case cases[] = {
-        {0.016, 5, 4, 0.080},  // 0.016 s frames: a step on four frames of five
-        {0.02, 3, 3, 0.06},
-        {0.05, 2, 5, 0.10},    // 2.5 steps per frame: the remainder carries over
-        {1.0, 1, 16, 0.333},   // a long frame is cut to 0.333 s
+        {0.016, 5, 4, 0.080},                      // 0.016 s frames: a step on four frames of five
+        {0.02, 3, 3, 0.06},   {0.05, 2, 5, 0.10},  // 2.5 steps per frame: the remainder carries over
+        {1.0, 1, 16, 0.333},                       // a long frame is cut to 0.333 s
         {0.0, 3, 0, 0.0},
     };
     for (const Case& c : cases) {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/clock.h"
 #include "platform/base/log.h"
+#include "platform/core/clock.h"
 #include "platform/core/ref.h"
 #include "platform/core/world.h"
 #include "tests/platform/core/recorder.h"

@@ -5,24 +5,26 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/component_registry.h"
 #include "platform/base/log.h"
+#include "platform/core/component_registry.h"
 #include "platform/core/world.h"
 #include "platform/json/value.h"
 #include "tests/platform/core/reflect_test_types.h"
 
 namespace echo::test {
 
-void ReflProbe::Pick(Object* o) { calls.push_back("Pick:" + (o ? o->Name() : std::string("null"))); }
+void ReflProbe::Pick(Object* o) {
+    calls.push_back("Pick:" + (o ? o->Name() : std::string("null")));
+}
 
 // The shared test types of this folder's tests.
 ECHO_REFLECT(ReflCounter, ECHO_FIELD(count), ECHO_FIELD(peer), ECHO_METHOD(Increment))
 ECHO_REFLECT(ReflProbe, ECHO_FIELD(flag), ECHO_FIELD(count), ECHO_FIELD(big), ECHO_FIELD(small), ECHO_FIELD(speed),
              ECHO_FIELD(precise), ECHO_FIELD(label), ECHO_FIELD(size), ECHO_FIELD(pos), ECHO_FIELD(corner),
              ECHO_FIELD(rot), ECHO_FIELD(tint), ECHO_FIELD(mode), ECHO_FIELD(target), ECHO_FIELD(counter),
-             ECHO_FIELD(anyComponent), ECHO_FIELD(numbers), ECHO_FIELD(sounds), ECHO_FIELD(targets),
-             ECHO_FIELD(onHit), ECHO_FIELD(clip), ECHO_METHOD(Hit), ECHO_METHOD(SetLabel), ECHO_METHOD(Add),
-             ECHO_METHOD(Scale), ECHO_METHOD(Toggle), ECHO_METHOD(Pick))
+             ECHO_FIELD(anyComponent), ECHO_FIELD(numbers), ECHO_FIELD(sounds), ECHO_FIELD(targets), ECHO_FIELD(onHit),
+             ECHO_FIELD(clip), ECHO_METHOD(Hit), ECHO_METHOD(SetLabel), ECHO_METHOD(Add), ECHO_METHOD(Scale),
+             ECHO_METHOD(Toggle), ECHO_METHOD(Pick))
 ECHO_REFLECT(ReflPlain)
 
 // A component deriving from another reflected one lists the base's fields it wants.
@@ -273,7 +275,8 @@ TEST_F(ReflectTest, CopyFieldsCopiesReflectedStateAndRemapMovesInsideReferences)
     ASSERT_TRUE(Read("counter", "\"ReflCounter\"").ok());
     ASSERT_TRUE(Read("sounds", "[{\"soundName\": \"a\", \"owner\": \"Canvas/Text\"}]").ok());
     ASSERT_TRUE(Read("targets", "[\"Canvas/Text\", \"ReflProbe\"]").ok());
-    ASSERT_TRUE(Read("onHit", R"([{"target": "ReflCounter", "component": "ReflCounter", "method": "Increment"}])").ok());
+    ASSERT_TRUE(
+        Read("onHit", R"([{"target": "ReflCounter", "component": "ReflCounter", "method": "Increment"}])").ok());
     probe->scratch = 9;
     probe->onHit.AddListener([] {});
 
@@ -320,8 +323,8 @@ TEST_F(ReflectTest, MethodsAreCalledByNameWithTheirArgument) {
     type.FindMethod("Toggle")->invoke(*probe, arg);
     arg.object = text;
     type.FindMethod("Pick")->invoke(*probe, arg);
-    EXPECT_EQ(probe->calls, (std::vector<std::string>{"Hit", "SetLabel:go", "Add:3", "Scale:0.500000", "Toggle:1",
-                                                      "Pick:Text"}));
+    EXPECT_EQ(probe->calls,
+              (std::vector<std::string>{"Hit", "SetLabel:go", "Add:3", "Scale:0.500000", "Toggle:1", "Pick:Text"}));
 }
 
 TEST_F(ReflectTest, DelayedCallByReflectedName) {

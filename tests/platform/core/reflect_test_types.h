@@ -13,8 +13,8 @@
 #include "platform/core/color.h"
 #include "platform/core/component.h"
 #include "platform/core/event_list.h"
-#include "platform/core/reflect.h"
 #include "platform/core/ref.h"
+#include "platform/core/reflect.h"
 
 namespace echo::test {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "platform/base/log.h"
 #include "platform/core/clock.h"
 #include "platform/core/layers.h"
-#include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "tests/platform/core/reflect_test_types.h"
 
@@ -95,23 +95,27 @@ TEST_F(SceneFileTest, BadFilesFailWithTheirPlaceAndLeaveNothingBehind) {
         {"not_object.json", {"expected an object with \"objects\""}},
         {"no_objects.json", {"unknown key \"object\" in the file"}},
         {"unknown_component.json", {"object \"Root/Child\", component \"Nope\": unknown component type"}},
-        {"unknown_field.json", {"object \"Hud\", component \"ReflProbe\", field \"lable\": unknown field of ReflProbe"}},
-        {"wrong_type.json", {"object \"Hud\", component \"ReflProbe\", field \"count\": expected an integer, got a text"}},
+        {"unknown_field.json",
+         {"object \"Hud\", component \"ReflProbe\", field \"lable\": unknown field of ReflProbe"}},
+        {"wrong_type.json",
+         {"object \"Hud\", component \"ReflProbe\", field \"count\": expected an integer, got a text"}},
         {"wrong_nested_type.json",
          {"object \"Audio\", component \"ReflProbe\", field \"sounds[1].soundVolume\": expected a number, got a text"}},
         {"missing_reference.json",
          {"object \"Canvas\", component \"ReflProbe\", field \"target\": no object at path \"Canvas/Missing\""}},
-        {"missing_template.json",
-         {"object \"Stars/Star9\": template file \"templates/nope.json\": file not found"}},
-        {"template_cycle.json", {"template cycle: templates/cycle_a.json -> templates/cycle_b.json -> templates/cycle_a.json"}},
+        {"missing_template.json", {"object \"Stars/Star9\": template file \"templates/nope.json\": file not found"}},
+        {"template_cycle.json",
+         {"template cycle: templates/cycle_a.json -> templates/cycle_b.json -> templates/cycle_a.json"}},
         {"bad_in_template.json",
-         {"scene file", "object \"Stars/Star1\": template file \"templates/broken.json\": object \"Star/Model\", "
-                        "component \"ReflProbe\", field \"speed\": expected a number, got a text"}},
+         {"scene file",
+          "object \"Stars/Star1\": template file \"templates/broken.json\": object \"Star/Model\", "
+          "component \"ReflProbe\", field \"speed\": expected a number, got a text"}},
         {"unknown_key.json", {"object \"Root\": unknown key \"chidren\" in an object"}},
         {"unknown_layer.json", {"object \"Root\": unknown layer \"Nowhere\""}},
         {"no_type.json", {"object \"Root\", component \"#0\": a component needs a \"type\""}},
         {"no_name.json", {"object \"#1\": an object needs a \"name\""}},
-        {"two_roots_template.json", {"template file \"templates/two_roots.json\": a template file holds exactly one root"}},
+        {"two_roots_template.json",
+         {"template file \"templates/two_roots.json\": a template file holds exactly one root"}},
         {"bad_override.json", {"override: no object at path \"Nope\""}},
         {"does_not_exist.json", {"does_not_exist.json\": file not found"}},
     };

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/clock.h"
 #include "platform/base/log.h"
+#include "platform/core/clock.h"
 #include "platform/core/ref.h"
 #include "platform/core/reflect.h"
 #include "platform/core/world.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/core/clock.h"
 #include "platform/base/log.h"
+#include "platform/core/clock.h"
 #include "platform/core/scene_file.h"
 #include "platform/core/template_copy.h"
 #include "platform/core/world.h"

@@ -14,18 +14,15 @@ namespace echo {
 namespace {
 
 void Be32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<std::uint8_t>(v >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
-void Chunk(std::vector<std::uint8_t>& out, const char* type,
-           const std::vector<std::uint8_t>& data) {
+void Chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
     Be32(out, static_cast<std::uint32_t>(data.size()));
     const std::size_t start = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
-    Be32(out,
-         static_cast<std::uint32_t>(crc32(0L, &out[start], static_cast<uInt>(data.size() + 4))));
+    Be32(out, static_cast<std::uint32_t>(crc32(0L, &out[start], static_cast<uInt>(data.size() + 4))));
 }
 
 int Paeth(int a, int b, int c) {
@@ -58,8 +55,7 @@ std::vector<std::uint8_t> MakePng(int w, int h, int channels, int colourType, in
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::vector<std::uint8_t> packed(packedSize);
-    EXPECT_EQ(compress(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size())),
-              Z_OK);
+    EXPECT_EQ(compress(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size())), Z_OK);
     packed.resize(packedSize);
     std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<std::uint8_t> header;
@@ -81,8 +77,7 @@ TEST(PngReader, ReadsBackOurOwnWriter) {
     RgbaImage image;
     image.width = 5;
     image.height = 3;
-    for (int k = 0; k < 5 * 3 * 4; ++k)
-        image.rgba.push_back(static_cast<std::uint8_t>(k * 7));
+    for (int k = 0; k < 5 * 3 * 4; ++k) image.rgba.push_back(static_cast<std::uint8_t>(k * 7));
     auto bytes = EncodePng(image);
     ASSERT_TRUE(bytes);
     auto read = DecodePng(*bytes);
@@ -98,8 +93,7 @@ TEST(PngReader, UndoesEveryFilterForEveryColourKind) {
     } kinds[] = {{6, 4}, {2, 3}, {0, 1}, {4, 2}};
     for (const Kind& kind : kinds) {
         for (int filter = 0; filter <= 4; ++filter) {
-            SCOPED_TRACE("colour type " + std::to_string(kind.colourType) + ", filter " +
-                         std::to_string(filter));
+            SCOPED_TRACE("colour type " + std::to_string(kind.colourType) + ", filter " + std::to_string(filter));
             auto read = DecodePng(MakePng(7, 4, kind.channels, kind.colourType, filter, Gradient));
             ASSERT_TRUE(read) << read.error().message;
             for (int y = 0; y < 4; ++y) {
@@ -147,8 +141,7 @@ TEST(PngReader, RefusesBrokenAndUnsupportedFiles) {
              png[18] = 0x23;
              png[19] = 0x28;
              const auto crc = static_cast<std::uint32_t>(crc32(0L, &png[12], 17));
-             for (int k = 0; k < 4; ++k)
-                 png[29 + k] = static_cast<std::uint8_t>(crc >> (24 - 8 * k));
+             for (int k = 0; k < 4; ++k) png[29 + k] = static_cast<std::uint8_t>(crc >> (24 - 8 * k));
              return png;
          }()},
     };

@@ -34,7 +34,8 @@ TEST(Cursor, BackendHearsEveryChange) {
     cursor.Unlock();
     cursor.Show();
     using S = RecordingBackend::Seen;
-    EXPECT_EQ(backend.seen, (std::vector<S>{{false, true}, {true, true}, {true, false}, {false, false}, {false, true}}));
+    EXPECT_EQ(backend.seen,
+              (std::vector<S>{{false, true}, {true, true}, {true, false}, {false, false}, {false, true}}));
     cursor.SetBackend(nullptr);
     cursor.Lock();
     EXPECT_EQ(backend.seen.size(), 5u);

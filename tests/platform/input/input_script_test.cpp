@@ -69,8 +69,7 @@ TEST(InputScriptParse, FieldsOfAFullScript) {
 }
 
 TEST(InputScriptParse, GamepadAndMouseMotionFields) {
-    auto script =
-        ParseInputScript("1 pad down A\n2 pad stick Right -0.5 1\n3 mouse motion 7 -2\n", "p.txt");
+    auto script = ParseInputScript("1 pad down A\n2 pad stick Right -0.5 1\n3 mouse motion 7 -2\n", "p.txt");
     ASSERT_TRUE(script.ok()) << script.error().message;
     const auto& e = script->events;
     ASSERT_EQ(e.size(), 3u);
@@ -92,8 +91,7 @@ TEST(InputScriptParse, BadLinesFailWholeFileWithFileAndLine) {
         {"-1 key down W", "s.txt:1: time -1 is negative"},
         {"1 key down W\n0.5 key up W", "s.txt:2: time 0.5 is earlier than the previous event's 1"},
         {"1.5", "s.txt:1: missing event after the time"},
-        {"# c\n1 jump",
-         "s.txt:2: unknown event 'jump' (expected key, touch, mouse, pad, press or pointer)"},
+        {"# c\n1 jump", "s.txt:2: unknown event 'jump' (expected key, touch, mouse, pad, press or pointer)"},
         {"1 key press W", "s.txt:1: key needs 'down' or 'up' and a key name"},
         {"1 key down", "s.txt:1: key needs 'down' or 'up' and a key name"},
         {"1 key down w", "s.txt:1: unknown key 'w'"},
@@ -106,17 +104,14 @@ TEST(InputScriptParse, BadLinesFailWholeFileWithFileAndLine) {
         {"1 touch begin 1 2 inf", "s.txt:1: bad y coordinate 'inf'"},
         {"1 touch begin 1 2 3 4", "s.txt:1: unexpected '4' after the event"},
         {"1 touch move 1 2 3", "s.txt:1: touch 1 moves before it began"},
-        {"1 touch begin 1 2 3\n2 touch begin 1 2 3",
-         "s.txt:2: touch 1 begins while it is already down"},
-        {"1 touch begin 1 2 3\n2 touch end 1 2 3\n3 touch end 1 2 3",
-         "s.txt:3: touch 1 ends before it began"},
+        {"1 touch begin 1 2 3\n2 touch begin 1 2 3", "s.txt:2: touch 1 begins while it is already down"},
+        {"1 touch begin 1 2 3\n2 touch end 1 2 3\n3 touch end 1 2 3", "s.txt:3: touch 1 ends before it began"},
         {"1 press", "s.txt:1: press needs a UI object path"},
         {"1 press   # only a comment", "s.txt:1: press needs a UI object path"},
         {"1 pointer Canvas/A", "s.txt:1: pointer needs 'down' or 'up' and a UI object path"},
         {"1 pointer down", "s.txt:1: pointer down needs a UI object path"},
         {"1 mouse move 1", "s.txt:1: mouse move needs x and y"},
-        {"1 mouse down Back",
-         "s.txt:1: unknown mouse button 'Back' (expected Left, Right or Middle)"},
+        {"1 mouse down Back", "s.txt:1: unknown mouse button 'Back' (expected Left, Right or Middle)"},
         {"1 mouse click", "s.txt:1: mouse needs 'move', 'motion', 'down' or 'up'"},
         {"1 mouse motion 5", "s.txt:1: mouse motion needs dx and dy"},
         {"1 pad", "s.txt:1: pad needs 'connect', 'disconnect', 'down', 'up' or 'stick'"},

@@ -27,8 +27,8 @@ TEST(KeyNames, RoundTripAndUnknown) {
         const Key key = static_cast<Key>(i);
         ASSERT_EQ(KeyFromName(KeyName(key)), key) << KeyName(key);
     }
-    for (const char* name : {"W", "A", "S", "D", "Up", "Down", "Left", "Right", "Space",
-                             "LeftShift", "Escape", "F11"}) {
+    for (const char* name :
+         {"W", "A", "S", "D", "Up", "Down", "Left", "Right", "Space", "LeftShift", "Escape", "F11"}) {
         EXPECT_TRUE(KeyFromName(name).has_value()) << name;
     }
     for (const char* name : {"", "w", "space", "Shift", "F13", "WW"})
@@ -61,8 +61,7 @@ TEST(InputStateKeys, EdgesLastOneFrame) {
     int frame = 0;
     for (const Step& step : steps) {
         s.BeginFrame();
-        for (bool down : step.events)
-            s.SetKey(Key::W, down);
+        for (bool down : step.events) s.SetKey(Key::W, down);
         ExpectKey(s, Key::W, step.want, frame);
         EXPECT_EQ(s.GetKey("W"), step.want.held) << frame;
         EXPECT_EQ(s.GetKeyDown("W"), step.want.down) << frame;
@@ -166,8 +165,7 @@ TEST(PadButtonNames, RoundTripAndUnknown) {
         const PadButton button = static_cast<PadButton>(i);
         ASSERT_EQ(PadButtonFromName(PadButtonName(button)), button) << PadButtonName(button);
     }
-    for (const char* name : {"", "a", "Dpad", "LB", "Guide"})
-        EXPECT_FALSE(PadButtonFromName(name).has_value()) << name;
+    for (const char* name : {"", "a", "Dpad", "LB", "Guide"}) EXPECT_FALSE(PadButtonFromName(name).has_value()) << name;
 }
 
 TEST(InputStatePad, ButtonEdgesSticksAndUnplugging) {

@@ -43,8 +43,7 @@ TEST(ScriptedInputTiming, EventAppliesInFirstFrameAtOrAfterItsTime) {
         int downAt = -1;
         while (f.frame < 200 && downAt < 0) {
             f.Step(input);
-            if (f.state.GetKeyDown(Key::W))
-                downAt = f.frame;
+            if (f.state.GetKeyDown(Key::W)) downAt = f.frame;
         }
         EXPECT_EQ(downAt, c.frame) << "event at " << c.time;
         EXPECT_TRUE(input.Finished());
@@ -62,18 +61,12 @@ TEST(ScriptedInputTiming, KeyEdgesPerFrame) {
     while (f.frame < 9) {
         f.Step(input);
         trace += std::to_string(f.frame) + ":";
-        if (f.state.GetKeyDown("W"))
-            trace += "Wd";
-        if (f.state.GetKey("W"))
-            trace += "W";
-        if (f.state.GetKeyUp("W"))
-            trace += "Wu";
-        if (f.state.GetKeyDown("Space"))
-            trace += "Sd";
-        if (f.state.GetKey("Space"))
-            trace += "S";
-        if (f.state.GetKeyUp("Space"))
-            trace += "Su";
+        if (f.state.GetKeyDown("W")) trace += "Wd";
+        if (f.state.GetKey("W")) trace += "W";
+        if (f.state.GetKeyUp("W")) trace += "Wu";
+        if (f.state.GetKeyDown("Space")) trace += "Sd";
+        if (f.state.GetKey("Space")) trace += "S";
+        if (f.state.GetKeyUp("Space")) trace += "Su";
         trace += " ";
     }
     EXPECT_EQ(trace, "1: 2:WdW 3:W 4:W 5:Wu 6: 7:SdS 8:Su 9: ");
@@ -111,13 +104,10 @@ TEST(ScriptedInputUi, PressesGoToHandlerInTheirFrame) {
     Frames f;
     input.SetUiHandler([&](UiPointerAction action, std::string_view path) {
         const char* names[] = {"press", "down", "up"};
-        seen.push_back(std::to_string(f.frame) + " " + names[static_cast<int>(action)] + " " +
-                       std::string(path));
+        seen.push_back(std::to_string(f.frame) + " " + names[static_cast<int>(action)] + " " + std::string(path));
     });
-    for (int i = 0; i < 5; ++i)
-        f.Step(input);
-    EXPECT_EQ(seen, (std::vector<std::string>{"1 press Canvas/DeathPanel/RetryButton",
-                                              "2 down Canvas/Controls/Jump",
+    for (int i = 0; i < 5; ++i) f.Step(input);
+    EXPECT_EQ(seen, (std::vector<std::string>{"1 press Canvas/DeathPanel/RetryButton", "2 down Canvas/Controls/Jump",
                                               "4 up Canvas/Controls/Jump"}));
 }
 

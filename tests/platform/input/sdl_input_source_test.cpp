@@ -262,12 +262,11 @@ TEST(SdlGamepad, AVirtualControllerPlugsInPressesMovesAndPullsOut) {
     auto pump = [&] {
         SDL_PumpEvents();
         SDL_Event e;
-        while (SDL_PollEvent(&e))
-            source.HandleEvent(e);
+        while (SDL_PollEvent(&e)) source.HandleEvent(e);
         Frame(source, state);
     };
-    const int index = SDL_JoystickAttachVirtual(
-        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
     ASSERT_GE(index, 0) << SDL_GetError();
     pump();
     EXPECT_TRUE(state.PadConnected());

@@ -43,14 +43,11 @@ TEST(JsonRecord, WritesCompactTextInDeclaredOrder) {
     s.list = {{1, "x"}, {-2, ""}};
     s.names = {"a", "b"};
     s.one = {3, "y"};
-    EXPECT_EQ(
-        ToJson(s),
-        R"({"text":"hi","i32":-2147483648,"i64":9007199254740993,"f":0.1,"d":0.1,"b":true,)"
-        R"("list":[{"a":1,"s":"x"},{"a":-2,"s":""}],"names":["a","b"],"one":{"a":3,"s":"y"}})");
+    EXPECT_EQ(ToJson(s), R"({"text":"hi","i32":-2147483648,"i64":9007199254740993,"f":0.1,"d":0.1,"b":true,)"
+                         R"("list":[{"a":1,"s":"x"},{"a":-2,"s":""}],"names":["a","b"],"one":{"a":3,"s":"y"}})");
     Sample empty;
-    EXPECT_EQ(
-        ToJson(empty),
-        R"({"text":"dflt","i32":7,"i64":0,"f":0,"d":0,"b":false,"list":[],"names":[],"one":{"a":0,"s":""}})");
+    EXPECT_EQ(ToJson(empty),
+              R"({"text":"dflt","i32":7,"i64":0,"f":0,"d":0,"b":false,"list":[],"names":[],"one":{"a":0,"s":""}})");
 }
 
 TEST(JsonRecord, RoundTripsEveryFieldType) {
@@ -144,8 +141,7 @@ TEST(JsonRecord, RejectsMalformedAndMistypedInputWithNoPartialResult) {
         out.text = "kept";
         Result<void> r = FromJsonInto(c.text, out);
         ASSERT_FALSE(r.ok()) << c.text;
-        EXPECT_NE(r.error().message.find(c.what), std::string::npos)
-            << c.text << " -> " << r.error().message;
+        EXPECT_NE(r.error().message.find(c.what), std::string::npos) << c.text << " -> " << r.error().message;
         EXPECT_EQ(r.error().message.rfind("line ", 0), 0u) << r.error().message;
         EXPECT_EQ(out.text, "kept") << c.text;
         EXPECT_EQ(out.i32, 7) << c.text;
@@ -155,8 +151,7 @@ TEST(JsonRecord, RejectsMalformedAndMistypedInputWithNoPartialResult) {
 TEST(JsonRecord, ErrorNamesLineColumnAndField) {
     auto r = FromJson<Sample>("{\"list\":[{\"a\":1},\n{\"a\":1.5}]}");
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().message,
-              "line 2, column 6: expected an integer, not a fraction or exponent (at list[1].a)");
+    EXPECT_EQ(r.error().message, "line 2, column 6: expected an integer, not a fraction or exponent (at list[1].a)");
 }
 
 TEST(JsonRecord, EscapedKeysMatchDeclaredNames) {
@@ -168,8 +163,7 @@ TEST(JsonRecord, EscapedKeysMatchDeclaredNames) {
 
 TEST(JsonRecord, LongArraysReadBackWhole) {
     Sample s;
-    for (int i = 0; i < 5000; ++i)
-        s.list.push_back({i * 37 - 9000, i % 7 == 0 ? "seven" : ""});
+    for (int i = 0; i < 5000; ++i) s.list.push_back({i * 37 - 9000, i % 7 == 0 ? "seven" : ""});
     s.names.assign(300, "nick");
     auto back = FromJson<Sample>(ToJson(s));
     ASSERT_TRUE(back.ok()) << back.error().message;
@@ -250,8 +244,7 @@ TEST(JsonRecord, MutatedTextsNeverSlipThrough) {
 }
 
 TEST(JsonRecord, ShortItemsBeforeALongOneLeaveNoSpareRoom) {
-    std::string text = R"({"moves":[{},{},{},{},{},{},{},{},{"x":1,"pad":")" +
-                       std::string(100000, 'p') + R"("}]})";
+    std::string text = R"({"moves":[{},{},{},{},{},{},{},{},{"x":1,"pad":")" + std::string(100000, 'p') + R"("}]})";
     auto track = FromJson<Track>(text);
     ASSERT_TRUE(track.ok()) << track.error().message;
     EXPECT_EQ(track->moves.size(), 9u);

@@ -9,15 +9,13 @@ namespace echo::json {
 namespace {
 
 TEST(JsonValue, ParsesEveryKindAndKeepsKeyOrder) {
-    auto parsed =
-        Parse(R"( {"z":1,"a":[true,false,null],"m":"t\u00e9xt","n":-2.5,"big":12345678901234} )");
+    auto parsed = Parse(R"( {"z":1,"a":[true,false,null],"m":"t\u00e9xt","n":-2.5,"big":12345678901234} )");
     ASSERT_TRUE(parsed.ok()) << parsed.error().message;
     const Value& v = *parsed;
     ASSERT_TRUE(v.IsObject());
     ASSERT_EQ(v.Size(), 5u);
     std::vector<std::string> keys;
-    for (const Member& m : v.Members())
-        keys.push_back(m.key);
+    for (const Member& m : v.Members()) keys.push_back(m.key);
     EXPECT_EQ(keys, (std::vector<std::string>{"z", "a", "m", "n", "big"}));
     EXPECT_TRUE(v.Find("z")->IsInteger());
     EXPECT_EQ(v.Find("z")->AsInt64(), 1);
@@ -120,8 +118,7 @@ TEST(JsonValue, HostileNestingFailsInsteadOfOverflowingTheStack) {
 
 TEST(JsonValue, ManyRepeatedKeysAreFoundInLargeObjects) {
     std::string text = "{";
-    for (int i = 0; i < 40; ++i)
-        text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    for (int i = 0; i < 40; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
     text += "\"k3\":0}";
     auto v = Parse(text);
     ASSERT_FALSE(v.ok());
@@ -141,9 +138,8 @@ TEST(JsonValue, WritesCompactAndPretty) {
     list.Push(1).Push("a\"b");
     v.Set("list", list);
     v.Set("empty", Value::Object());
-    EXPECT_EQ(
-        Write(v),
-        R"({"name":"Level1","count":3,"scale":0.1,"on":true,"none":null,"list":[1,"a\"b"],"empty":{}})");
+    EXPECT_EQ(Write(v),
+              R"({"name":"Level1","count":3,"scale":0.1,"on":true,"none":null,"list":[1,"a\"b"],"empty":{}})");
     EXPECT_EQ(Write(v, true),
               "{\n  \"name\": \"Level1\",\n  \"count\": 3,\n  \"scale\": 0.1,\n  \"on\": true,\n  "
               "\"none\": null,\n"
@@ -154,8 +150,7 @@ TEST(JsonValue, WritesCompactAndPretty) {
 }
 
 TEST(JsonValue, WriteThenParseGivesTheSameTree) {
-    const char* text =
-        R"({"a":[1,-2.25,1e+300,"\u0001\u001f\u007f"],"b":{"c":{}},"d":[],"e":"\u00fc"})";
+    const char* text = R"({"a":[1,-2.25,1e+300,"\u0001\u001f\u007f"],"b":{"c":{}},"d":[],"e":"\u00fc"})";
     auto v = Parse(text);
     ASSERT_TRUE(v.ok()) << v.error().message;
     for (bool pretty : {false, true}) {

@@ -39,8 +39,7 @@ TEST_F(CameraRigTest, TurnTowardDirectionAtUnlimitedSpeedIsImmediate) {
         const glm::vec3 f = rig.cameraController->GetFacingDirection();
         EXPECT_NEAR(glm::dot(f, glm::normalize(dir)), 1.0f, 1e-5f) << "before any frame";
         rig.Run(0.05);
-        EXPECT_NEAR(glm::dot(rig.cameraController->GetFacingDirection(), glm::normalize(dir)), 1.0f,
-                    1e-5f)
+        EXPECT_NEAR(glm::dot(rig.cameraController->GetFacingDirection(), glm::normalize(dir)), 1.0f, 1e-5f)
             << "and it stays";
     }
     // Also while the controller is disabled (the finish turns the camera after disabling it).
@@ -51,8 +50,7 @@ TEST_F(CameraRigTest, TurnTowardDirectionAtUnlimitedSpeedIsImmediate) {
 
 TEST_F(CameraRigTest, TurnTowardDirectionAtFiniteSpeedIsGradual) {
     rig.cameraController->TurnTowardDirection({1, 0, 0}, 90.0f);
-    EXPECT_NEAR(YawOf(rig.cameraController->GetFacingDirection()), 0.0f, 1e-4f)
-        << "nothing before a frame";
+    EXPECT_NEAR(YawOf(rig.cameraController->GetFacingDirection()), 0.0f, 1e-4f) << "nothing before a frame";
     rig.Run(0.48);  // 30 frames
     EXPECT_NEAR(YawOf(rig.cameraController->GetFacingDirection()), 90.0f * 0.48f, 0.1f);
     EXPECT_TRUE(rig.cameraController->IsTurning());
@@ -127,8 +125,7 @@ TEST_F(CameraRigTest, CameraDistanceShrinksInFrontOfAWallAndComesBack) {
     rig.Run(0.016);
     const glm::vec3 cam = rig.cameraObject->GetTransform().WorldPosition();
     EXPECT_LT(rig.distance->CurrentDistance(), 2.0f);
-    EXPECT_GE(cam.z, -2.0f + rig.distance->sphereRadius - 1e-3f)
-        << "the camera never reaches into the wall";
+    EXPECT_GE(cam.z, -2.0f + rig.distance->sphereRadius - 1e-3f) << "the camera never reaches into the wall";
     EXPECT_GT(rig.distance->CurrentDistance(), 1.4f) << "but stays as far out as it can";
     // Turned sideways the wall is out of the way again; the camera eases back out.
     rig.cameraController->TurnTowardDirection({1, 0, 0}, CameraController::kUnlimitedSpeed);
@@ -147,9 +144,7 @@ TEST_F(CameraRigTest, CameraDistanceShrinksInFrontOfAWallAndComesBack) {
 TEST_F(CameraRigTest, LookingUpKeepsTheCameraAboveTheFloor) {
     rig.cameraInput->vertical = -10.0f;  // tilt the view up: the camera swings down behind
     float lowest = 10.0f;
-    rig.Run(0.5, [&](int) {
-        lowest = std::min(lowest, rig.cameraObject->GetTransform().WorldPosition().y);
-    });
+    rig.Run(0.5, [&](int) { lowest = std::min(lowest, rig.cameraObject->GetTransform().WorldPosition().y); });
     EXPECT_NEAR(rig.cameraController->Pitch(), -60.0f, 1e-4f);
     EXPECT_GE(lowest, rig.distance->sphereRadius - 1e-3f);
     EXPECT_LT(rig.distance->CurrentDistance(), 2.0f);
@@ -169,14 +164,12 @@ TEST_F(CameraRigTest, ModelTurnsTowardTheMotionAtItsTurnSpeed) {
         rig.Run(0.016 * 3);
         const float afterFew = YawOf(rig.model->GetTransform().Forward());
         float turned = std::fabs(afterFew - before);
-        if (turned > 180.0f)
-            turned = 360.0f - turned;
+        if (turned > 180.0f) turned = 360.0f - turned;
         EXPECT_LE(turned, 720.0f * 0.016f * 3 + 1e-2f) << "gradual";
         rig.Run(0.5);
         const float yaw = YawOf(rig.model->GetTransform().Forward());
         float error = std::fabs(yaw - c.expectedYaw);
-        if (error > 180.0f)
-            error = 360.0f - error;
+        if (error > 180.0f) error = 360.0f - error;
         EXPECT_LT(error, 1e-2f);
     }
     // Standing still keeps the heading.
@@ -187,8 +180,8 @@ TEST_F(CameraRigTest, ModelTurnsTowardTheMotionAtItsTurnSpeed) {
 }
 
 TEST(MovementRegistration, ComponentsAreKnownByName) {
-    for (const char* name : {"Mover", "WalkerController", "CameraController", "CameraDistanceRayCaster",
-                             "ModelTurner", "Camera"}) {
+    for (const char* name :
+         {"Mover", "WalkerController", "CameraController", "CameraDistanceRayCaster", "ModelTurner", "Camera"}) {
         EXPECT_NE(FindComponentType(name), nullptr) << name;
     }
 }

@@ -60,7 +60,8 @@ public:
     PhysicsWorld& Physics() { return physics_; }
 
     /// A static box centred at centre with full edge lengths size (rotation in Euler degrees).
-    Object* AddBox(const std::string& name, glm::vec3 centre, glm::vec3 size, glm::vec3 eulerDegrees = glm::vec3(0.0f)) {
+    Object* AddBox(const std::string& name, glm::vec3 centre, glm::vec3 size,
+                   glm::vec3 eulerDegrees = glm::vec3(0.0f)) {
         world_.BeginCreationBatch();
         Object* box = world_.CreateObject(name);
         box->GetTransform().SetLocalPosition(centre);

@@ -28,7 +28,9 @@ protected:
     Object* floor = nullptr;
 };
 
-glm::vec3 Flat(glm::vec3 v) { return {v.x, 0.0f, v.z}; }
+glm::vec3 Flat(glm::vec3 v) {
+    return {v.x, 0.0f, v.z};
+}
 
 struct HeadingCase {
     const char* name;
@@ -185,7 +187,7 @@ TEST_F(WalkerTest, RunningJumpClearsAGapOfOnePointTwoAndLandsOnTheFarBox) {
     for (const GapCase& c : cases) {
         SCOPED_TRACE(c.name);
         MovementRig r;
-        r.AddBox("Near", {0.0f, -0.5f, -5.0f}, {3.0f, 1.0f, 10.0f});  // z from -10 to 0
+        r.AddBox("Near", {0.0f, -0.5f, -5.0f}, {3.0f, 1.0f, 10.0f});                     // z from -10 to 0
         Object* far = r.AddBox("Far", {0.0f, -0.5f, 1.2f + 5.0f}, {3.0f, 1.0f, 10.0f});  // z from 1.2 to 11.2
         r.AddPlayer({0.0f, 0.0f, -8.0f});
         r.Run(0.2);

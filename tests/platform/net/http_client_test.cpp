@@ -33,35 +33,23 @@ const std::string kGzipBody(
 
 std::string Repeat(const std::string& piece, int times) {
     std::string out;
-    for (int i = 0; i < times; ++i)
-        out += piece;
+    for (int i = 0; i < times; ++i) out += piece;
     return out;
 }
 
 CannedAnswer Route(const SeenRequest& req) {
     const std::string& t = req.target;
-    if (t == "/hello")
-        return {200, {{"X-Echo-Test", "yes"}}, "hello world"};
-    if (t == "/echo")
-        return {200, {{"Content-Type", req.Header("Content-Type")}}, req.body};
-    if (t == "/missing")
-        return {404, {}, "not here"};
-    if (t == "/broken")
-        return {500, {}, "oops"};
-    if (t == "/moved")
-        return {302, {{"Location", "/hello"}}, "moved"};
-    if (t == "/gzip")
-        return {200, {{"Content-Encoding", "gzip"}}, kGzipBody};
-    if (t == "/unsized")
-        return {200, {}, "ends when the connection closes", true};
-    if (t == "/exact")
-        return {200, {}, std::string(1000, 'x')};
-    if (t == "/big")
-        return {200, {}, std::string(5000, 'x')};
-    if (t == "/big-unsized")
-        return {200, {}, std::string(5000, 'x'), true};
-    if (t == "/stall")
-        return {200, {}, "partial", false, true};
+    if (t == "/hello") return {200, {{"X-Echo-Test", "yes"}}, "hello world"};
+    if (t == "/echo") return {200, {{"Content-Type", req.Header("Content-Type")}}, req.body};
+    if (t == "/missing") return {404, {}, "not here"};
+    if (t == "/broken") return {500, {}, "oops"};
+    if (t == "/moved") return {302, {{"Location", "/hello"}}, "moved"};
+    if (t == "/gzip") return {200, {{"Content-Encoding", "gzip"}}, kGzipBody};
+    if (t == "/unsized") return {200, {}, "ends when the connection closes", true};
+    if (t == "/exact") return {200, {}, std::string(1000, 'x')};
+    if (t == "/big") return {200, {}, std::string(5000, 'x')};
+    if (t == "/big-unsized") return {200, {}, std::string(5000, 'x'), true};
+    if (t == "/stall") return {200, {}, "partial", false, true};
     return {404, {}, ""};
 }
 
@@ -124,8 +112,7 @@ TEST_F(HttpClientTest, PostSendsRawBytesWithContentType) {
 // The body the server received, inflated when it came gzip-encoded.
 std::string Inflated(const std::string& gz) {
     z_stream zs{};
-    if (inflateInit2(&zs, 15 + 16) != Z_OK)
-        return "<inflate init failed>";
+    if (inflateInit2(&zs, 15 + 16) != Z_OK) return "<inflate init failed>";
     std::string out(64 * 1024, '\0');
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
     zs.avail_in = static_cast<uInt>(gz.size());
@@ -138,8 +125,7 @@ std::string Inflated(const std::string& gz) {
 }
 
 TEST_F(HttpClientTest, GzipPostSendsACompressedBodyWithItsEncoding) {
-    const std::string body =
-        "{\"moves\":[" + Repeat("{\"x\":1200,\"y\":300,\"z\":-4500},", 200) + "]}";
+    const std::string body = "{\"moves\":[" + Repeat("{\"x\":1200,\"y\":300,\"z\":-4500},", 200) + "]}";
     HttpRequestOptions gzip;
     gzip.gzipBody = true;
     HttpRequestPtr req = client.Post(Url("/hello"), body, "application/json", gzip);
@@ -224,8 +210,7 @@ TEST_F(HttpClientTest, ConnectionAndAddressFailuresCarryTheTransferError) {
     ::getsockname(holder, reinterpret_cast<sockaddr*>(&addr), &len);
     const std::string refused = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/x";
 
-    for (const std::string& url :
-         {refused, std::string("ftp://127.0.0.1/file"), std::string("no address")}) {
+    for (const std::string& url : {refused, std::string("ftp://127.0.0.1/file"), std::string("no address")}) {
         SCOPED_TRACE(url);
         HttpRequestPtr req = client.Get(url);
         ASSERT_TRUE(AwaitRequest(client, *req));
@@ -307,8 +292,7 @@ TEST_F(HttpClientTest, WorldFramesPollTheClientForRoutines) {
 
     for (int i = 0; i < 2000 && !fetcher->finished; ++i) {
         world.Frame();
-        if (!fetcher->finished)
-            client.WaitForActivity(20);
+        if (!fetcher->finished) client.WaitForActivity(20);
     }
     ASSERT_TRUE(fetcher->finished);
     EXPECT_TRUE(fetcher->succeeded);

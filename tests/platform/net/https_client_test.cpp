@@ -31,9 +31,8 @@ CannedAnswer Hello(const SeenRequest&) {
 class HttpsClientTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = new std::string((std::filesystem::temp_directory_path() /
-                                ("echo_https_test_" + std::to_string(::getpid())))
-                                   .string());
+        dir_ = new std::string(
+            (std::filesystem::temp_directory_path() / ("echo_https_test_" + std::to_string(::getpid()))).string());
         std::filesystem::create_directories(*dir_);
         certs_ = new TestCertificates(*dir_);
         ok_ = certs_->MakeCa("roots") && certs_->MakeCa("ours") && certs_->MakeCa("stranger") &&
@@ -67,8 +66,7 @@ protected:
         auto server = Serve(cert);
         HttpRequestPtr req = client.Get(server->BaseUrl() + "/");
         EXPECT_TRUE(AwaitRequest(client, *req));
-        if (error)
-            *error = req->Error();
+        if (error) *error = req->Error();
         if (req->Succeeded()) {
             EXPECT_EQ(req->Body(), "secret hello");
         }
@@ -128,9 +126,7 @@ TEST_F(HttpsClientTest, AnUnreadableCaFileIsLoggedOnceAndPickedUpOnceItAppears) 
     HttpClient client(WithRoots());
     EXPECT_FALSE(Fetch(client, "byOurs"));
     EXPECT_TRUE(Fetch(client, "byRoots"));
-    EXPECT_EQ(log.Count("HTTP client: cannot read the CA file " + missing +
-                        "; trusting the system store only"),
-              1);
+    EXPECT_EQ(log.Count("HTTP client: cannot read the CA file " + missing + "; trusting the system store only"), 1);
 
     std::filesystem::copy_file(certs_->Pem("ours"), missing);
     EXPECT_TRUE(Fetch(client, "byOurs"));

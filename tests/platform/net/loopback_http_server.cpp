@@ -16,11 +16,9 @@ namespace echo::testing {
 namespace {
 
 std::string Trim(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\r'))
-        s.pop_back();
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();
     std::size_t i = 0;
-    while (i < s.size() && s[i] == ' ')
-        ++i;
+    while (i < s.size() && s[i] == ' ') ++i;
     return s.substr(i);
 }
 
@@ -47,8 +45,7 @@ int RunShell(const std::string& command) {
 
 std::string SeenRequest::Header(std::string_view name) const {
     for (const auto& [key, value] : headers) {
-        if (SameHeaderName(key, name))
-            return value;
+        if (SameHeaderName(key, name)) return value;
     }
     return {};
 }
@@ -64,16 +61,14 @@ struct LoopbackHttpServer::Connection {
         }
     }
     long Read(char* buffer, int size) {
-        if (ssl)
-            return SSL_read(ssl, buffer, size);
+        if (ssl) return SSL_read(ssl, buffer, size);
         return ::recv(fd, buffer, static_cast<size_t>(size), 0);
     }
     bool WriteAll(std::string_view data) {
         while (!data.empty()) {
             long n = ssl ? SSL_write(ssl, data.data(), static_cast<int>(data.size()))
                          : ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
+            if (n <= 0) return false;
             data.remove_prefix(static_cast<std::size_t>(n));
         }
         return true;
@@ -104,8 +99,7 @@ LoopbackHttpServer::~LoopbackHttpServer() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
-        for (int fd : openFds_)
-            ::shutdown(fd, SHUT_RDWR);  // wakes handlers blocked in a read
+        for (int fd : openFds_) ::shutdown(fd, SHUT_RDWR);  // wakes handlers blocked in a read
     }
     ::shutdown(listenFd_, SHUT_RDWR);  // wakes the blocked accept
     acceptThread_.join();
@@ -115,10 +109,8 @@ LoopbackHttpServer::~LoopbackHttpServer() {
         std::lock_guard<std::mutex> lock(mutex_);
         workers.swap(workers_);
     }
-    for (std::thread& t : workers)
-        t.join();
-    if (tls_)
-        SSL_CTX_free(tls_);
+    for (std::thread& t : workers) t.join();
+    if (tls_) SSL_CTX_free(tls_);
 }
 
 std::string LoopbackHttpServer::BaseUrl() const {
@@ -133,8 +125,7 @@ std::vector<SeenRequest> LoopbackHttpServer::Requests() const {
 void LoopbackHttpServer::AcceptLoop() {
     for (;;) {
         int fd = ::accept(listenFd_, nullptr, nullptr);
-        if (fd < 0)
-            return;
+        if (fd < 0) return;
         std::lock_guard<std::mutex> lock(mutex_);
         if (stopping_) {
             ::close(fd);
@@ -184,14 +175,12 @@ void LoopbackHttpServer::Serve(int fd) {
                 std::size_t next = data.find("\r\n", pos);
                 std::string header = data.substr(pos, next - pos);
                 if (auto colon = header.find(':'); colon != std::string::npos) {
-                    seen.headers.emplace_back(Trim(header.substr(0, colon)),
-                                              Trim(header.substr(colon + 1)));
+                    seen.headers.emplace_back(Trim(header.substr(0, colon)), Trim(header.substr(colon + 1)));
                 }
                 pos = next + 2;
             }
             std::size_t length = 0;
-            if (auto text = seen.Header("Content-Length"); !text.empty())
-                length = std::stoul(text);
+            if (auto text = seen.Header("Content-Length"); !text.empty()) length = std::stoul(text);
             seen.body = data.substr(headerEnd + 4);
             while (ready && seen.body.size() < length) {
                 long n = conn.Read(buffer, sizeof buffer);
@@ -208,10 +197,8 @@ void LoopbackHttpServer::Serve(int fd) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 requests_.push_back(seen);
             }
-            std::string head =
-                "HTTP/1.1 " + std::to_string(answer.status) + " " + Reason(answer.status) + "\r\n";
-            for (const auto& [key, value] : answer.headers)
-                head += key + ": " + value + "\r\n";
+            std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " + Reason(answer.status) + "\r\n";
+            for (const auto& [key, value] : answer.headers) head += key + ": " + value + "\r\n";
             if (answer.stall) {
                 head += "Content-Length: 1000000\r\n";
             } else if (!answer.withoutLength) {
@@ -222,8 +209,7 @@ void LoopbackHttpServer::Serve(int fd) {
             conn.WriteAll(answer.body);
             if (answer.stall) {
                 // Hold the connection until the client lets go of it.
-                while (conn.Read(buffer, sizeof buffer) > 0) {
-                }
+                while (conn.Read(buffer, sizeof buffer) > 0) {}
                 ++clientClosures_;
                 changed_.notify_all();
             }
@@ -236,8 +222,7 @@ void LoopbackHttpServer::Serve(int fd) {
 
 bool LoopbackHttpServer::WaitFor(const std::atomic<int>& counter, int count) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(20),
-                             [&] { return counter.load() >= count; });
+    return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return counter.load() >= count; });
 }
 
 bool LoopbackHttpServer::WaitForClientClosures(int count) {
@@ -249,30 +234,24 @@ bool LoopbackHttpServer::WaitForFailedHandshakes(int count) {
 
 bool TestCertificates::MakeCa(const std::string& name) {
     const std::string cnf = dir_ + "/" + name + ".cnf";
-    std::ofstream(cnf)
-        << "[req]\ndistinguished_name = dn\nprompt = no\n[dn]\nCN = " << name
-        << " test authority\n[v3_ca]\nbasicConstraints = critical, CA:TRUE\n"
-           "keyUsage = critical, keyCertSign, cRLSign\nsubjectKeyIdentifier = hash\n";
+    std::ofstream(cnf) << "[req]\ndistinguished_name = dn\nprompt = no\n[dn]\nCN = " << name
+                       << " test authority\n[v3_ca]\nbasicConstraints = critical, CA:TRUE\n"
+                          "keyUsage = critical, keyCertSign, cRLSign\nsubjectKeyIdentifier = hash\n";
     return RunShell(
                "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
                " -keyout '" +
-               Key(name) + "' -out '" + Pem(name) + "' -config '" + cnf + "' -extensions v3_ca") ==
-           0;
+               Key(name) + "' -out '" + Pem(name) + "' -config '" + cnf + "' -extensions v3_ca") == 0;
 }
 
-bool TestCertificates::MakeServer(const std::string& name, const std::string& ca,
-                                  const std::string& san) {
+bool TestCertificates::MakeServer(const std::string& name, const std::string& ca, const std::string& san) {
     const std::string ext = dir_ + "/" + name + ".ext";
     const std::string csr = dir_ + "/" + name + ".csr";
-    std::ofstream(ext)
-        << "basicConstraints = CA:FALSE\nextendedKeyUsage = serverAuth\nsubjectAltName = " << san
-        << "\n";
-    return RunShell(
-               "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj '/CN=" +
-               name + "' -keyout '" + Key(name) + "' -out '" + csr + "'") == 0 &&
-           RunShell("openssl x509 -req -days 2 -in '" + csr + "' -CA '" + Pem(ca) + "' -CAkey '" +
-                    Key(ca) + "' -CAcreateserial -out '" + Pem(name) + "' -extfile '" + ext +
-                    "'") == 0;
+    std::ofstream(ext) << "basicConstraints = CA:FALSE\nextendedKeyUsage = serverAuth\nsubjectAltName = " << san
+                       << "\n";
+    return RunShell("openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj '/CN=" + name +
+                    "' -keyout '" + Key(name) + "' -out '" + csr + "'") == 0 &&
+           RunShell("openssl x509 -req -days 2 -in '" + csr + "' -CA '" + Pem(ca) + "' -CAkey '" + Key(ca) +
+                    "' -CAcreateserial -out '" + Pem(name) + "' -extfile '" + ext + "'") == 0;
 }
 
 }  // namespace echo::testing

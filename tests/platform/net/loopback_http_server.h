@@ -34,15 +34,14 @@ struct CannedAnswer {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     bool withoutLength = false;  // end the body by closing instead of a Content-Length
-    bool stall = false;  // send the headers and part of the body, then wait for the client to go
+    bool stall = false;          // send the headers and part of the body, then wait for the client to go
 };
 
 class LoopbackHttpServer {
 public:
     using Handler = std::function<CannedAnswer(const SeenRequest&)>;
     /// Starts listening on a free port; certFile/keyFile (PEM) make it an HTTPS server.
-    explicit LoopbackHttpServer(Handler handler, std::string certFile = {},
-                                std::string keyFile = {});
+    explicit LoopbackHttpServer(Handler handler, std::string certFile = {}, std::string keyFile = {});
     /// Closes every connection and joins every thread.
     ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;

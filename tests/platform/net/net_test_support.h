@@ -12,8 +12,7 @@ namespace echo::testing {
 inline bool AwaitRequest(HttpClient& client, const HttpRequest& request) {
     for (int i = 0; i < 2000 && !request.Done(); ++i) {
         client.Poll();
-        if (!request.Done())
-            client.WaitForActivity(20);
+        if (!request.Done()) client.WaitForActivity(20);
     }
     return request.Done();
 }
@@ -23,8 +22,7 @@ template <class Pred>
 bool PollUntil(HttpClient& client, Pred done) {
     for (int i = 0; i < 2000 && !done(); ++i) {
         client.Poll();
-        if (!done())
-            client.WaitForActivity(20);
+        if (!done()) client.WaitForActivity(20);
     }
     return done();
 }

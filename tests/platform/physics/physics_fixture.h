@@ -38,7 +38,8 @@ protected:
         o->GetTransform().SetLocalScale(scale);
         return o;
     }
-    BoxCollider* Box(const std::string& name, glm::vec3 position, glm::vec3 scale = glm::vec3(1.0f), bool trigger = false) {
+    BoxCollider* Box(const std::string& name, glm::vec3 position, glm::vec3 scale = glm::vec3(1.0f),
+                     bool trigger = false) {
         auto* box = Make(name, position, scale)->AddComponent<BoxCollider>();
         box->isTrigger = trigger;
         return box;

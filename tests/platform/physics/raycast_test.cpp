@@ -51,16 +51,56 @@ Collider* AddQuad(Object& o) {
 TEST_F(RaycastTest, EveryShapeAndScaleIsHitAtItsSurface) {
     const glm::vec3 down(0, -1, 0);
     const ShapeCase cases[] = {
-        {"unit box", [](Object& o) { return AddBox(o, {1, 1, 1}); }, {1, 1, 1}, {0, 5, 0}, down, 4.5f},
-        {"thin scaled platform", [](Object& o) { return AddBox(o, {1, 1, 1}); }, {2, 0.2f, 2}, {0.9f, 5, 0}, down, 4.9f},
-        {"box size and center", [](Object& o) { return AddBox(o, {2, 1, 1}, {0, 1, 0}); }, {1, 1, 1}, {0, 5, 0}, down, 3.5f},
-        {"box center scaled", [](Object& o) { return AddBox(o, {1, 1, 1}, {0, 1, 0}); }, {1, 2, 1}, {0, 5, 0}, down, 2.0f},
-        {"box from the side", [](Object& o) { return AddBox(o, {1, 1, 1}); }, {3, 1, 1}, {5, 0, 0}, {-1, 0, 0}, 3.5f},
+        {"unit box",
+         [](Object& o) {
+             return AddBox(o, {1, 1, 1});
+         },
+         {1, 1, 1},
+         {0, 5, 0},
+         down,
+         4.5f},
+        {"thin scaled platform",
+         [](Object& o) {
+             return AddBox(o, {1, 1, 1});
+         },
+         {2, 0.2f, 2},
+         {0.9f, 5, 0},
+         down,
+         4.9f},
+        {"box size and center",
+         [](Object& o) {
+             return AddBox(o, {2, 1, 1}, {0, 1, 0});
+         },
+         {1, 1, 1},
+         {0, 5, 0},
+         down,
+         3.5f},
+        {"box center scaled",
+         [](Object& o) {
+             return AddBox(o, {1, 1, 1}, {0, 1, 0});
+         },
+         {1, 2, 1},
+         {0, 5, 0},
+         down,
+         2.0f},
+        {"box from the side",
+         [](Object& o) {
+             return AddBox(o, {1, 1, 1});
+         },
+         {3, 1, 1},
+         {5, 0, 0},
+         {-1, 0, 0},
+         3.5f},
         {"sphere", [](Object& o) { return AddSphere(o, 0.5f); }, {1, 1, 1}, {0, 5, 0}, down, 4.5f},
         {"sphere scaled", [](Object& o) { return AddSphere(o, 0.5f); }, {2, 2, 2}, {0, 5, 0}, down, 4.0f},
         {"sphere largest axis", [](Object& o) { return AddSphere(o, 0.5f); }, {1, 3, 1}, {0, 5, 0}, down, 3.5f},
         {"capsule top", [](Object& o) { return AddCapsule(o, 0.5f, 2.0f); }, {1, 1, 1}, {0, 5, 0}, down, 4.0f},
-        {"capsule side", [](Object& o) { return AddCapsule(o, 0.5f, 2.0f); }, {1, 1, 1}, {5, 0.2f, 0}, {-1, 0, 0}, 4.5f},
+        {"capsule side",
+         [](Object& o) { return AddCapsule(o, 0.5f, 2.0f); },
+         {1, 1, 1},
+         {5, 0.2f, 0},
+         {-1, 0, 0},
+         4.5f},
         {"capsule stretched", [](Object& o) { return AddCapsule(o, 0.5f, 2.0f); }, {1, 2, 1}, {0, 5, 0}, down, 3.0f},
         {"capsule wide", [](Object& o) { return AddCapsule(o, 0.5f, 2.0f); }, {2, 1, 2}, {5, 0, 0}, {-1, 0, 0}, 4.0f},
         {"mesh quad", [](Object& o) { return AddQuad(o); }, {1, 1, 1}, {0.5f, 5, 0.5f}, down, 5.0f},

@@ -172,7 +172,8 @@ std::vector<float> RunPile() {
     std::vector<Rigidbody*> bodies;
     for (int i = 0; i < 12; ++i) {
         Object* o = world.CreateObject("Body");
-        o->GetTransform().SetWorldPosition({0.3f * static_cast<float>(i % 3), 1.5f + 0.9f * static_cast<float>(i), 0.2f * static_cast<float>(i % 2)});
+        o->GetTransform().SetWorldPosition(
+            {0.3f * static_cast<float>(i % 3), 1.5f + 0.9f * static_cast<float>(i), 0.2f * static_cast<float>(i % 2)});
         o->GetTransform().SetEulerAngles({7.0f * static_cast<float>(i), 13.0f * static_cast<float>(i), 0});
         if (i % 2) {
             o->AddComponent<BoxCollider>()->size = {0.8f, 0.5f, 0.6f};

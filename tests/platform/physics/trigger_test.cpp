@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
@@ -39,9 +39,19 @@ struct CrossingCase {
 
 TEST_F(TriggerTest, CrossingsGiveExactlyOneEnterAndOneLeave) {
     const CrossingCase cases[] = {
-        {"slow walk through", {2, 2, 2}, 0.25f, {-3, 0, 0}, {2, 0, 0}, 200,
+        {"slow walk through",
+         {2, 2, 2},
+         0.25f,
+         {-3, 0, 0},
+         {2, 0, 0},
+         200,
          {"Zone enter Ball", "Ball enter Zone", "Zone leave Ball", "Ball leave Zone"}},
-        {"fast pass in one step", {0.2f, 2, 2}, 0.1f, {-1, 0, 0}, {100, 0, 0}, 3,
+        {"fast pass in one step",
+         {0.2f, 2, 2},
+         0.1f,
+         {-1, 0, 0},
+         {100, 0, 0},
+         3,
          {"Zone enter Ball", "Ball enter Zone", "Zone leave Ball", "Ball leave Zone"}},
         {"grazing near miss", {2, 2, 2}, 0.25f, {-3, 1.2f, 1.2f}, {2, 0, 0}, 200, {}},
         {"stays inside", {2, 2, 2}, 0.25f, {0, 0, 0}, {0, 0, 0}, 100, {"Zone enter Ball", "Ball enter Zone"}},
@@ -92,19 +102,28 @@ TEST_F(TriggerTest, LeavingWithoutMovingStillGivesTheLeave) {
         Lines expected;
     };
     const Case cases[] = {
-        {"ball deactivated", [](World&, Rigidbody& b, BoxCollider&) { b.GetObject().SetActive(false); },
+        {"ball deactivated",
+         [](World&, Rigidbody& b, BoxCollider&) { b.GetObject().SetActive(false); },
          {"Zone leave Ball"}},
-        {"ball destroyed", [](World& w, Rigidbody& b, BoxCollider&) { w.Destroy(&b.GetObject()); },
+        {"ball destroyed",
+         [](World& w, Rigidbody& b, BoxCollider&) { w.Destroy(&b.GetObject()); },
          {"Zone leave Ball"}},
-        {"ball collider disabled", [](World&, Rigidbody& b, BoxCollider&) { b.GetComponent<SphereCollider>()->SetEnabled(false); },
+        {"ball collider disabled",
+         [](World&, Rigidbody& b, BoxCollider&) { b.GetComponent<SphereCollider>()->SetEnabled(false); },
          {"Zone leave Ball", "Ball leave Zone"}},
-        {"ball body disabled", [](World&, Rigidbody& b, BoxCollider&) { b.SetEnabled(false); },
+        {"ball body disabled",
+         [](World&, Rigidbody& b, BoxCollider&) { b.SetEnabled(false); },
          {"Zone leave Ball", "Ball leave Zone"}},
-        {"zone deactivated", [](World&, Rigidbody&, BoxCollider& z) { z.GetObject().SetActive(false); },
+        {"zone deactivated",
+         [](World&, Rigidbody&, BoxCollider& z) { z.GetObject().SetActive(false); },
          {"Ball leave Zone"}},
-        {"zone disabled", [](World&, Rigidbody&, BoxCollider& z) { z.SetEnabled(false); },
+        {"zone disabled",
+         [](World&, Rigidbody&, BoxCollider& z) { z.SetEnabled(false); },
          {"Zone leave Ball", "Ball leave Zone"}},
-        {"zone moved away", [](World&, Rigidbody&, BoxCollider& z) { z.GetTransform().SetWorldPosition({10, 0, 0}); },
+        {"zone moved away",
+         [](World&, Rigidbody&, BoxCollider& z) {
+             z.GetTransform().SetWorldPosition({10, 0, 0});
+         },
          {"Zone leave Ball", "Ball leave Zone"}},
     };
     for (const Case& c : cases) {
@@ -233,8 +252,14 @@ TEST_F(TriggerTest, ColliderRebuiltWhileStandingInsideKeepsItsPair) {
     };
     const Case cases[] = {
         {"ball's sphere grows", [](Object& b, BoxCollider&) { b.GetComponent<SphereCollider>()->radius = 0.4f; }, {}},
-        {"ball's sphere moves its centre", [](Object& b, BoxCollider&) { b.GetComponent<SphereCollider>()->center = {0, 0.2f, 0}; }, {}},
-        {"ball's friction changes", [](Object& b, BoxCollider&) { b.GetComponent<SphereCollider>()->friction = 0.0f; }, {}},
+        {"ball's sphere moves its centre",
+         [](Object& b, BoxCollider&) {
+             b.GetComponent<SphereCollider>()->center = {0, 0.2f, 0};
+         },
+         {}},
+        {"ball's friction changes",
+         [](Object& b, BoxCollider&) { b.GetComponent<SphereCollider>()->friction = 0.0f; },
+         {}},
         {"ball's capsule is lifted",
          [](Object& b, BoxCollider&) {
              auto* capsule = b.GetComponent<CapsuleCollider>();
@@ -242,8 +267,15 @@ TEST_F(TriggerTest, ColliderRebuiltWhileStandingInsideKeepsItsPair) {
              capsule->center.y = 1.175f;
          },
          {}},
-        {"zone grows", [](Object&, BoxCollider& z) { z.size = {3, 3, 3}; }, {}},
-        {"zone shrinks away from the ball", [](Object&, BoxCollider& z) { z.size = {0.2f, 0.2f, 0.2f}; },
+        {"zone grows",
+         [](Object&, BoxCollider& z) {
+             z.size = {3, 3, 3};
+         },
+         {}},
+        {"zone shrinks away from the ball",
+         [](Object&, BoxCollider& z) {
+             z.size = {0.2f, 0.2f, 0.2f};
+         },
          {"Zone leave Ball", "Ball leave Zone", "Zone leave Ball", "Ball leave Zone"}},
     };
     for (const Case& c : cases) {

@@ -32,8 +32,7 @@ protected:
     }
     Button* DialogButton(const char* name) {
         RatingDialog* dialog = OpenRatingDialog(world);
-        if (!dialog)
-            return nullptr;
+        if (!dialog) return nullptr;
         Object* object = dialog->GetObject().FindByPath(std::string("Backdrop/Card/") + name);
         return object ? object->GetComponent<Button>() : nullptr;
     }

@@ -28,8 +28,7 @@ TEST(RegionFromLocale, TakesTheTerritory) {
         {"C.UTF-8", ""},
         {"de_de.utf8", "de"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(RegionFromLocale(c.locale), c.region) << c.locale;
+    for (const Case& c : cases) EXPECT_EQ(RegionFromLocale(c.locale), c.region) << c.locale;
 }
 
 // Sets or clears the locale variables for one test and puts them back afterwards.

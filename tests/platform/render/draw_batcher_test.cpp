@@ -94,8 +94,16 @@ TEST_F(DrawBatcherTest, ParentMovesComingsGoingsAndMaterialChangesRebuildTheCach
         std::size_t staticAfter;
     };
     const Step steps[] = {
-        {"parent moves", [&] { rig->GetTransform().SetLocalPosition({3, 0, 0}); }, 1},
-        {"colour changes", [&] { other->color = {1, 0, 0, 1}; }, 1},
+        {"parent moves",
+         [&] {
+             rig->GetTransform().SetLocalPosition({3, 0, 0});
+         },
+         1},
+        {"colour changes",
+         [&] {
+             other->color = {1, 0, 0, 1};
+         },
+         1},
         {"object deactivated", [&] { other->GetObject().SetActive(false); }, 1},
         {"new object", [&] { Add("late", "box"); }, 1},
     };

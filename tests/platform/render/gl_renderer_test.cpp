@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/world.h"
+#include "platform/image/ui_draw_data.h"
 #include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/window.h"
-#include "platform/image/ui_draw_data.h"
 
 namespace echo {
 namespace {
@@ -63,8 +63,10 @@ TEST_F(GlRendererTest, WithoutACameraClearsToTheHorizonAndStillDrawsTheUi) {
         list.width = width;
         list.height = height;
         const float w = static_cast<float>(width), h = static_cast<float>(height);
-        list.vertices = {{0, 0, 0, 0, 255, 255, 255, 255}, {w, 0, 1, 0, 255, 255, 255, 255},
-                         {w, h, 1, 1, 255, 255, 255, 255}, {0, h, 0, 1, 255, 255, 255, 255}};
+        list.vertices = {{0, 0, 0, 0, 255, 255, 255, 255},
+                         {w, 0, 1, 0, 255, 255, 255, 255},
+                         {w, h, 1, 1, 255, 255, 255, 255},
+                         {0, h, 0, 1, 255, 255, 255, 255}};
         list.indices = {0, 1, 2, 0, 2, 3};
         // A full-screen green quad clipped to the left half.
         list.batches = {{&texture, 0, 6, 0, 0, width / 2, height}};

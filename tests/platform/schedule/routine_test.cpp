@@ -96,9 +96,9 @@ TEST_F(RoutineTest, RoutineStartedDuringPhaseIsNotResumedInThatPhase) {
         runner.Start(owner, inner());
         co_await EndOfFrame();
         runner.Start(owner, Keep([this]() -> Routine {
-            co_await EndOfFrame();
-            log.push_back("eof-child@" + std::to_string(frame));
-        }));
+                         co_await EndOfFrame();
+                         log.push_back("eof-child@" + std::to_string(frame));
+                     }));
     };
     runner.Start(owner, outer());
     Frame();
@@ -118,9 +118,9 @@ TEST_F(RoutineTest, SecondsAreMeasuredInGameTime) {
         int resumedAt = -1;
         int f = 0;
         r.Start(owner, Keep([&]() -> Routine {
-            co_await Seconds(c.seconds);
-            resumedAt = f;
-        }));
+                    co_await Seconds(c.seconds);
+                    resumedAt = f;
+                }));
         double t = 0.0;
         for (f = 1; f <= 100 && resumedAt < 0; ++f) {
             t += 0.016;
@@ -136,9 +136,9 @@ TEST_F(RoutineTest, SecondsAreMeasuredInGameTime) {
 TEST_F(RoutineTest, SecondsFollowGameTimeNotFrameCount) {
     bool done = false;
     runner.Start(owner, Keep([&]() -> Routine {
-        co_await Seconds(1.0);
-        done = true;
-    }));
+                     co_await Seconds(1.0);
+                     done = true;
+                 }));
     // Game time standing still (paused) does not run the clock down.
     for (int i = 0; i < 100; ++i) {
         runner.BeginFrame(0.0);
@@ -160,12 +160,12 @@ TEST_F(RoutineTest, UntilChecksOncePerFramePhase) {
     bool open = false;
     bool passed = false;
     runner.Start(owner, Keep([&]() -> Routine {
-        co_await Until([&] {
-            ++checks;
-            return open;
-        });
-        passed = true;
-    }));
+                     co_await Until([&] {
+                         ++checks;
+                         return open;
+                     });
+                     passed = true;
+                 }));
     EXPECT_EQ(checks, 0);
     Frames(3);
     EXPECT_EQ(checks, 3);
@@ -206,14 +206,14 @@ TEST_F(RoutineTest, NestedRoutineRunsAsOneStepOfTheOuter) {
 
 TEST_F(RoutineTest, NestedRoutineThatNeverWaitsContinuesAtOnce) {
     runner.Start(owner, Keep([this]() -> Routine {
-        co_await [this]() -> Routine {
-            log.push_back("a");
-            co_return;
-        }();
-        log.push_back("b");
-        co_await NextFrame();
-        log.push_back("c");
-    }));
+                     co_await [this]() -> Routine {
+                         log.push_back("a");
+                         co_return;
+                     }();
+                     log.push_back("b");
+                     co_await NextFrame();
+                     log.push_back("c");
+                 }));
     EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));
     Frame();
     EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "c"}));
@@ -250,10 +250,10 @@ TEST_F(RoutineTest, OwnerDeactivatedOrDestroyedMidNestedStepEndsWholeChain) {
 TEST_F(RoutineTest, OwnerEndedDuringEndOfFrameWaitIsDestroyedInThatPhase) {
     bool resumed = false;
     runner.Start(owner, Keep([&]() -> Routine {
-        Tracker t;
-        co_await EndOfFrame();
-        resumed = true;
-    }));
+                     Tracker t;
+                     co_await EndOfFrame();
+                     resumed = true;
+                 }));
     runner.BeginFrame(0.016);
     runner.ResumeFramePhase(0.016);
     owner->SetRunning(false);
@@ -267,15 +267,17 @@ TEST_F(RoutineTest, StartForStoppedOwnerOrEmptyRoutineReturnsNoRoutine) {
     stopped->SetRunning(false);
     bool ran = false;
     EXPECT_EQ(runner.Start(stopped, Keep([&]() -> Routine {
-        ran = true;
-        co_return;
-    })), kNoRoutine);
+                               ran = true;
+                               co_return;
+                           })),
+              kNoRoutine);
     EXPECT_FALSE(ran);
     EXPECT_EQ(runner.Start(owner, Routine()), kNoRoutine);
     EXPECT_EQ(runner.Start(owner, Keep([&]() -> Routine {
-        ran = true;
-        co_return;
-    })), kNoRoutine);  // ended before its first wait
+                               ran = true;
+                               co_return;
+                           })),
+              kNoRoutine);  // ended before its first wait
     EXPECT_TRUE(ran);
     EXPECT_EQ(runner.Count(), 0u);
 }
@@ -294,14 +296,14 @@ TEST_F(RoutineTest, StopStopAllAndStopFromInside) {
     runner.Start(other, forever("c", &log));
     RoutineId self = kNoRoutine;
     self = runner.Start(other, Keep([&]() -> Routine {
-        Tracker t;
-        co_await NextFrame();
-        log.push_back("self");
-        runner.Stop(self);  // frees this frame once it is no longer running
-        log.push_back("after-stop");
-        co_await NextFrame();
-        log.push_back("never");
-    }));
+                            Tracker t;
+                            co_await NextFrame();
+                            log.push_back("self");
+                            runner.Stop(self);  // frees this frame once it is no longer running
+                            log.push_back("after-stop");
+                            co_await NextFrame();
+                            log.push_back("never");
+                        }));
     EXPECT_EQ(runner.Count(), 4u);
     runner.Stop(a);
     EXPECT_EQ(Tracker::alive, 3);
@@ -316,17 +318,17 @@ TEST_F(RoutineTest, StopStopAllAndStopFromInside) {
 
 TEST_F(RoutineTest, RoutineStoppingItsOwnerFromInsideANestedStep) {
     runner.Start(owner, Keep([&]() -> Routine {
-        Tracker t;
-        co_await [&]() -> Routine {
-            Tracker inner;
-            co_await NextFrame();
-            runner.StopAll(owner);
-            log.push_back("stopped");
-            co_await NextFrame();
-            log.push_back("never");
-        }();
-        log.push_back("never-outer");
-    }));
+                     Tracker t;
+                     co_await [&]() -> Routine {
+                         Tracker inner;
+                         co_await NextFrame();
+                         runner.StopAll(owner);
+                         log.push_back("stopped");
+                         co_await NextFrame();
+                         log.push_back("never");
+                     }();
+                     log.push_back("never-outer");
+                 }));
     Frames(3);
     EXPECT_EQ(log, (std::vector<std::string>{"stopped"}));
     EXPECT_EQ(Tracker::alive, 0);
@@ -336,17 +338,16 @@ TEST_F(RoutineTest, ExceptionIsLoggedAndEndsTheChain) {
     LogCapture capture;
     SetLogToStderr(false);
     runner.Start(owner, Keep([&]() -> Routine {
-        Tracker t;
-        co_await [&]() -> Routine {
-            Tracker inner;
-            co_await NextFrame();
-            throw std::runtime_error("bad step");
-        }();
-        log.push_back("never");
-    }));
-    runner.Start(owner, []() -> Routine {
-        co_await Until([]() -> bool { throw std::runtime_error("bad condition"); });
-    }());
+                     Tracker t;
+                     co_await [&]() -> Routine {
+                         Tracker inner;
+                         co_await NextFrame();
+                         throw std::runtime_error("bad step");
+                     }();
+                     log.push_back("never");
+                 }));
+    runner.Start(owner,
+                 []() -> Routine { co_await Until([]() -> bool { throw std::runtime_error("bad condition"); }); }());
     runner.Start(owner, []() -> Routine {
         throw std::logic_error("at start");
         co_return;

@@ -58,7 +58,8 @@ TEST_F(SchedulerTest, CallRunsInFirstPassAtOrAfterItsDueTime) {
         Scheduler s;
         s.SetTime(c.now);
         double ranAt = -1.0;
-        s.CallLater({}, [&] { ranAt = s.Time(); }, c.delay);
+        s.CallLater(
+            {}, [&] { ranAt = s.Time(); }, c.delay);
         double t = c.now;
         for (int i = 0; i < 100 && ranAt < 0.0; ++i) {
             t += 0.016;
@@ -83,7 +84,8 @@ TEST_F(SchedulerTest, LaterScheduleDoesNotCancelEarlierOne) {
 
 TEST_F(SchedulerTest, RepeatedCallRunsEveryPeriodFromItsFirstTime) {
     std::vector<double> times;
-    scheduler.CallEvery(owner, [&] { times.push_back(scheduler.Time()); }, 0.5, 0.25);
+    scheduler.CallEvery(
+        owner, [&] { times.push_back(scheduler.Time()); }, 0.5, 0.25);
     for (double t : {0.25, 0.5, 0.6, 0.75, 1.0, 1.25}) scheduler.RunDue(t);
     EXPECT_EQ(times, (std::vector<double>{0.5, 0.75, 1.0, 1.25}));
     EXPECT_EQ(scheduler.Pending(), 1u);
@@ -91,7 +93,8 @@ TEST_F(SchedulerTest, RepeatedCallRunsEveryPeriodFromItsFirstTime) {
 
 TEST_F(SchedulerTest, RepeatedCallRunsOncePerPassAndSkipsMissedPeriods) {
     std::vector<double> times;
-    scheduler.CallEvery(owner, [&] { times.push_back(scheduler.Time()); }, 0.1, 0.1);
+    scheduler.CallEvery(
+        owner, [&] { times.push_back(scheduler.Time()); }, 0.1, 0.1);
     scheduler.RunDue(0.35);  // 0.1, 0.2, 0.3 were due: one run, next on the grid at 0.4
     scheduler.RunDue(0.39);
     scheduler.RunDue(0.4);
@@ -100,14 +103,16 @@ TEST_F(SchedulerTest, RepeatedCallRunsOncePerPassAndSkipsMissedPeriods) {
 
 TEST_F(SchedulerTest, ZeroPeriodRunsOncePerPass) {
     int count = 0;
-    scheduler.CallEvery(owner, [&] { ++count; }, 0.0, 0.0);
+    scheduler.CallEvery(
+        owner, [&] { ++count; }, 0.0, 0.0);
     for (int i = 1; i <= 5; ++i) scheduler.RunDue(i * 0.016);
     EXPECT_EQ(count, 5);
 }
 
 TEST_F(SchedulerTest, RepeatedCallCountOverFixedFrames) {
     int count = 0;
-    scheduler.CallEvery(owner, [&] { ++count; }, 1.0, 1.0);
+    scheduler.CallEvery(
+        owner, [&] { ++count; }, 1.0, 1.0);
     StepUntil(10.5);
     EXPECT_EQ(count, 10);  // at 1, 2, ... 10 s
 }
@@ -146,7 +151,8 @@ TEST_F(SchedulerTest, ReleasedOwnerDropsItsCalls) {
 }
 
 TEST_F(SchedulerTest, OwnerEndedByEarlierCallInSamePass) {
-    scheduler.CallLater({}, [&] { owner->End(); }, 0.1);
+    scheduler.CallLater(
+        {}, [&] { owner->End(); }, 0.1);
     scheduler.CallLater(owner, Note("late"), 0.1);
     scheduler.RunDue(0.2);
     EXPECT_TRUE(calls.empty());
@@ -159,10 +165,13 @@ TEST_F(SchedulerTest, CancelOneAllAndSelf) {
     scheduler.CallEvery(owner, Note("c"), 0.1, 0.1);
     scheduler.CallLater(other, Note("d"), 0.1);
     CallId self = kNoCall;
-    self = scheduler.CallEvery(other, [&] {
-        calls.push_back("self");
-        scheduler.Cancel(self);
-    }, 0.1, 0.1);
+    self = scheduler.CallEvery(
+        other,
+        [&] {
+            calls.push_back("self");
+            scheduler.Cancel(self);
+        },
+        0.1, 0.1);
     scheduler.Cancel(a);
     EXPECT_FALSE(scheduler.IsPending(a));
     scheduler.CancelAll(owner);
@@ -175,7 +184,8 @@ TEST_F(SchedulerTest, CancelOneAllAndSelf) {
 
 TEST_F(SchedulerTest, CallCancelledByEarlierCallInSamePassDoesNotRun) {
     CallId victim = kNoCall;
-    scheduler.CallLater(owner, [&] { scheduler.Cancel(victim); }, 0.1);
+    scheduler.CallLater(
+        owner, [&] { scheduler.Cancel(victim); }, 0.1);
     victim = scheduler.CallLater(owner, Note("victim"), 0.1);
     scheduler.RunDue(0.1);
     EXPECT_TRUE(calls.empty());
@@ -185,10 +195,13 @@ TEST_F(SchedulerTest, ThrowingCallIsLoggedAndRepeatKeepsGoing) {
     LogCapture log;
     SetLogToStderr(false);
     int count = 0;
-    scheduler.CallEvery(owner, [&] {
-        ++count;
-        throw std::runtime_error("boom");
-    }, 0.1, 0.1);
+    scheduler.CallEvery(
+        owner,
+        [&] {
+            ++count;
+            throw std::runtime_error("boom");
+        },
+        0.1, 0.1);
     scheduler.CallLater(owner, Note("after"), 0.1);
     scheduler.RunDue(0.1);
     scheduler.RunDue(0.2);

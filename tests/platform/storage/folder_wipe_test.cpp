@@ -50,8 +50,7 @@ TEST(FolderWipe, LinksAreRemovedNeverFollowed) {
 }
 
 TEST(FolderWipe, RefusesFoldersThatAreNotTheGamesOwn) {
-    for (std::string folder :
-         {std::string(), std::string("/"), std::string("/nonexistent-echo-folder")}) {
+    for (std::string folder : {std::string(), std::string("/"), std::string("/nonexistent-echo-folder")}) {
         SCOPED_TRACE(folder);
         auto wiped = DeleteFolderContents(folder);
         ASSERT_FALSE(wiped);

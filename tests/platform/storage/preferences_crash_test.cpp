@@ -33,8 +33,7 @@ void WriteGeneration(PreferencesStore& store, int32_t gen) {
 
 void ExpectOneGeneration(const PreferencesStore& store, int32_t gen) {
     EXPECT_EQ(store.GetInt("twice"), gen * 2);
-    EXPECT_EQ(std::bit_cast<uint32_t>(store.GetFloat("f")),
-              std::bit_cast<uint32_t>(static_cast<float>(gen) * 0.37f));
+    EXPECT_EQ(std::bit_cast<uint32_t>(store.GetFloat("f")), std::bit_cast<uint32_t>(static_cast<float>(gen) * 0.37f));
     EXPECT_EQ(store.GetString("text"), "generation-" + std::to_string(gen));
     EXPECT_EQ(store.GetString("payload"), std::string(static_cast<size_t>(gen % 40) * 97, 'a' + gen % 26));
     EXPECT_EQ(store.Size(), 5u + static_cast<size_t>(gen % 7));

@@ -216,23 +216,21 @@ const std::string kValidHead = R"({"format":"echorun-preferences","version":1,"v
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CorruptFileTest,
-    ::testing::Values(
-        BadFileCase{"Empty", ""},
-        BadFileCase{"Truncated", kValidHead + R"([{"key":"a","int":1},{"key":"b","te)"},
-        BadFileCase{"NotJson", "PlayerNick=Player1\n"},
-        BadFileCase{"NotAnObject", "[1,2,3]"},
-        BadFileCase{"WrongFormat", R"({"format":"other","version":1,"values":[]})"},
-        BadFileCase{"FutureVersion", R"({"format":"echorun-preferences","version":2,"values":[]})"},
-        BadFileCase{"ValuesNotArray", kValidHead + "{}}"},
-        BadFileCase{"EntryNotObject", kValidHead + "[3]}"},
-        BadFileCase{"EntryWithoutKey", kValidHead + R"([{"int":3}])" + "}"},
-        BadFileCase{"EntryWithoutValue", kValidHead + R"([{"key":"a"}])" + "}"},
-        BadFileCase{"IntOutOfRange", kValidHead + R"([{"key":"a","int":2147483648}])" + "}"},
-        BadFileCase{"IntWithFraction", kValidHead + R"([{"key":"a","int":1.5}])" + "}"},
-        BadFileCase{"BadFloatBits", kValidHead + R"([{"key":"a","float":1,"bits":"3f80"}])" + "}"},
-        BadFileCase{"BadHexText", kValidHead + R"([{"key":"a","textHex":"zz"}])" + "}"},
-        BadFileCase{"DuplicateKey", kValidHead + R"([{"key":"a","int":1},{"key":"a","int":2}])" + "}"},
-        BadFileCase{"BinaryGarbage", std::string("\x00\x01\xff{\"", 5)}),
+    ::testing::Values(BadFileCase{"Empty", ""},
+                      BadFileCase{"Truncated", kValidHead + R"([{"key":"a","int":1},{"key":"b","te)"},
+                      BadFileCase{"NotJson", "PlayerNick=Player1\n"}, BadFileCase{"NotAnObject", "[1,2,3]"},
+                      BadFileCase{"WrongFormat", R"({"format":"other","version":1,"values":[]})"},
+                      BadFileCase{"FutureVersion", R"({"format":"echorun-preferences","version":2,"values":[]})"},
+                      BadFileCase{"ValuesNotArray", kValidHead + "{}}"},
+                      BadFileCase{"EntryNotObject", kValidHead + "[3]}"},
+                      BadFileCase{"EntryWithoutKey", kValidHead + R"([{"int":3}])" + "}"},
+                      BadFileCase{"EntryWithoutValue", kValidHead + R"([{"key":"a"}])" + "}"},
+                      BadFileCase{"IntOutOfRange", kValidHead + R"([{"key":"a","int":2147483648}])" + "}"},
+                      BadFileCase{"IntWithFraction", kValidHead + R"([{"key":"a","int":1.5}])" + "}"},
+                      BadFileCase{"BadFloatBits", kValidHead + R"([{"key":"a","float":1,"bits":"3f80"}])" + "}"},
+                      BadFileCase{"BadHexText", kValidHead + R"([{"key":"a","textHex":"zz"}])" + "}"},
+                      BadFileCase{"DuplicateKey", kValidHead + R"([{"key":"a","int":1},{"key":"a","int":2}])" + "}"},
+                      BadFileCase{"BinaryGarbage", std::string("\x00\x01\xff{\"", 5)}),
     [](const ::testing::TestParamInfo<BadFileCase>& param) { return std::string(param.param.label); });
 
 TEST_F(PreferencesStoreTest, UnreadableFileIsLoggedAndKeptAside) {

@@ -35,9 +35,7 @@ protected:
         setenv(name.c_str(), value.c_str(), 1);
     }
     /// Overrides a setting through its environment variable.
-    void SetEnv(const std::string& setting, const std::string& value) {
-        SetVariable("ECHORUN_" + setting, value);
-    }
+    void SetEnv(const std::string& setting, const std::string& value) { SetVariable("ECHORUN_" + setting, value); }
 
     SettingsStore& store = SettingsStore::Current();
     test::TempFolder folder;
@@ -69,10 +67,8 @@ TEST_F(SettingsTest, LayersOverrideTheDefaultInOrderFileEnvironmentCode) {
             test::WriteText(path, "{\"test_layers\": " + std::to_string(*c.file) + "}");
             ASSERT_TRUE(store.LoadFile(path));
         }
-        if (c.env)
-            SetEnv("test_layers", std::to_string(*c.env));
-        if (c.code)
-            store.Set("test_layers", std::to_string(*c.code));
+        if (c.env) SetEnv("test_layers", std::to_string(*c.env));
+        if (c.code) store.Set("test_layers", std::to_string(*c.code));
         EXPECT_EQ(setting.Get(), c.expected);
         EXPECT_EQ(setting.Default(), 7);
     }
@@ -127,13 +123,11 @@ TEST_F(SettingsTest, AnUnparsableOverrideFallsBackToTheDefaultWithOneWarningPerN
         EXPECT_TRUE(enabled.Get());
     }
     EXPECT_EQ(log.Lines().size(), 2u);
-    EXPECT_EQ(
-        log.Count("settings: \"t_min_count\" override \"three\" is not a valid value; using the "
-                  "built-in default"),
-        1);
+    EXPECT_EQ(log.Count("settings: \"t_min_count\" override \"three\" is not a valid value; using the "
+                        "built-in default"),
+              1);
     EXPECT_TRUE(log.HasSubstring("\"t_upload_enabled\" override \"maybe\""));
-    for (const LogLine& line : log.Lines())
-        EXPECT_EQ(line.level, LogLevel::Warning);
+    for (const LogLine& line : log.Lines()) EXPECT_EQ(line.level, LogLevel::Warning);
 
     // A fitting override is used without a word.
     log.Clear();

@@ -37,8 +37,7 @@ TEST_F(GridLayoutTest, PlacesCellsInRowsWithTheLastRowCentred) {
     layout->cellSize = {100, 80};
     layout->spacing = {20, 20};
     std::vector<Object*> cells;
-    for (int k = 0; k < 5; ++k)
-        cells.push_back(Rect(*grid, "Cell" + std::to_string(k), {0, 0}, {10, 10}));
+    for (int k = 0; k < 5; ++k) cells.push_back(Rect(*grid, "Cell" + std::to_string(k), {0, 0}, {10, 10}));
     cells[4]->SetActive(false);  // inactive children take no cell
     UiLayout ui;
     LayoutUi(world, 1280, 720, ui);

@@ -15,8 +15,8 @@ struct FillCase {
 };
 
 TEST(Image, FillAmountIsClamped) {
-    const FillCase cases[] = {{0.0f, 0.0f}, {0.25f, 0.25f}, {1.0f, 1.0f}, {1.5f, 1.0f},
-                              {-0.5f, 0.0f}, {NAN, 0.0f}, {INFINITY, 1.0f}};
+    const FillCase cases[] = {{0.0f, 0.0f},  {0.25f, 0.25f}, {1.0f, 1.0f},    {1.5f, 1.0f},
+                              {-0.5f, 0.0f}, {NAN, 0.0f},    {INFINITY, 1.0f}};
     for (const FillCase& c : cases) {
         SCOPED_TRACE(c.written);
         Image image;

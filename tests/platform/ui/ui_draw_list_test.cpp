@@ -19,7 +19,8 @@ namespace {
 
 class DrawListTest : public UiWorld {
 protected:
-    Image* AddImage(Object& parent, const std::string& name, glm::vec2 pos, glm::vec2 size, const std::string& sprite = "") {
+    Image* AddImage(Object& parent, const std::string& name, glm::vec2 pos, glm::vec2 size,
+                    const std::string& sprite = "") {
         Object* o = Rect(parent, name, pos, size);
         auto* image = o->AddComponent<Image>();
         image->sprite = sprite;
@@ -33,7 +34,8 @@ protected:
             EXPECT_EQ(batch.firstIndex, next);
             next = batch.firstIndex + batch.indexCount;
             ASSERT_NE(batch.texture, nullptr);
-            EXPECT_EQ(batch.texture->rgba.size(), static_cast<std::size_t>(batch.texture->width * batch.texture->height * 4));
+            EXPECT_EQ(batch.texture->rgba.size(),
+                      static_cast<std::size_t>(batch.texture->width * batch.texture->height * 4));
         }
         EXPECT_EQ(next, list.indices.size());
         for (std::uint32_t index : list.indices) EXPECT_LT(index, list.vertices.size());

@@ -22,10 +22,22 @@ TEST(RectTransform, PlacesByAnchorsPivotOffsetAndSize) {
     const AnchorCase cases[] = {
         {"centred fixed size", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {50, 20}, {250, 130, 100, 40}},
         {"top-left corner, pivot top-left", {0, 0}, {0, 0}, {0, 0}, {10, 5}, {30, 10}, {120, 60, 60, 20}},
-        {"bottom-right, pivot bottom-right, offset in", {1, 1}, {1, 1}, {1, 1}, {-10, -5}, {30, 10}, {420, 220, 60, 20}},
+        {"bottom-right, pivot bottom-right, offset in",
+         {1, 1},
+         {1, 1},
+         {1, 1},
+         {-10, -5},
+         {30, 10},
+         {420, 220, 60, 20}},
         {"stretch all, inset by size delta", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -10}, {120, 60, 360, 180}},
         {"stretch width, fixed height at top", {0, 0}, {1, 0}, {0.5f, 0}, {0, 4}, {0, 30}, {100, 58, 400, 60}},
-        {"offset moves the pivot (y down)", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {10, 20}, {10, 10}, {310, 180, 20, 20}},
+        {"offset moves the pivot (y down)",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {10, 20},
+         {10, 10},
+         {310, 180, 20, 20}},
     };
     for (const AnchorCase& c : cases) {
         SCOPED_TRACE(c.what);

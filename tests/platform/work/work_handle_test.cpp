@@ -21,8 +21,7 @@ template <class T>
 bool WaitDone(const WorkHandle<T>& handle) {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!handle.Done()) {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
+        if (std::chrono::steady_clock::now() > giveUp) return false;
         std::this_thread::yield();
     }
     return true;
@@ -58,8 +57,7 @@ TEST(WorkHandle, ManyItemsEachDeliverTheirOwnResult) {
     WorkPool pool(2);
     std::vector<WorkHandle<std::string>> handles;
     for (int i = 0; i < 500; ++i) {
-        handles.push_back(
-            RunInBackground<std::string>(pool, [i] { return "item " + std::to_string(i); }));
+        handles.push_back(RunInBackground<std::string>(pool, [i] { return "item " + std::to_string(i); }));
     }
     for (int i = 0; i < 500; ++i) {
         ASSERT_TRUE(WaitDone(handles[i]));
@@ -75,8 +73,7 @@ TEST(WorkHandle, AThrowingItemStillCompletesWithAnError) {
         const char* error;
     };
     const Case cases[] = {
-        {"std::exception", []() -> int { throw std::runtime_error("disk on fire"); },
-         "disk on fire"},
+        {"std::exception", []() -> int { throw std::runtime_error("disk on fire"); }, "disk on fire"},
         {"other throw", []() -> int { throw 42; }, "unknown exception"},
     };
     WorkPool pool(1);
@@ -117,8 +114,7 @@ TEST(WorkPool, WaitIdleReturnsOnceEveryQueuedItemIsDone) {
     WorkPool pool(2);
     pool.WaitIdle();  // nothing queued: returns at once
     std::vector<WorkHandle<int>> handles;
-    for (int i = 0; i < 50; ++i)
-        handles.push_back(RunInBackground<int>(pool, [i] { return i * 2; }));
+    for (int i = 0; i < 50; ++i) handles.push_back(RunInBackground<int>(pool, [i] { return i * 2; }));
     pool.WaitIdle();
     for (int i = 0; i < 50; ++i) {
         ASSERT_TRUE(handles[i].Done()) << i;
@@ -132,13 +128,11 @@ TEST(WorkPool, ShutdownRunsPendingItemsAndRefusesNewOnes) {
     // shutdown.
     std::atomic<bool> release{false};
     auto blocker = RunInBackground<int>(pool, [&release] {
-        while (!release.load(std::memory_order_acquire))
-            std::this_thread::yield();
+        while (!release.load(std::memory_order_acquire)) std::this_thread::yield();
         return 1;
     });
     std::vector<WorkHandle<int>> pending;
-    for (int i = 0; i < 20; ++i)
-        pending.push_back(RunInBackground<int>(pool, [i] { return i * 2; }));
+    for (int i = 0; i < 20; ++i) pending.push_back(RunInBackground<int>(pool, [i] { return i * 2; }));
     EXPECT_FALSE(pending.back().Done());
 
     std::thread stopper([&pool] { pool.Shutdown(); });

@@ -16,7 +16,9 @@ namespace ghostd::test {
 
 enum class Backend { Sqlite, Postgres };
 
-inline const char* BackendName(Backend backend) { return backend == Backend::Sqlite ? "Sqlite" : "Postgres"; }
+inline const char* BackendName(Backend backend) {
+    return backend == Backend::Sqlite ? "Sqlite" : "Postgres";
+}
 
 /// The PostgreSQL URL from ECHO_TEST_PG_URL, or empty.
 inline std::string PgUrl() {
@@ -77,7 +79,8 @@ public:
     /// Runs one statement on the cluster as an administrator (PostgreSQL only).
     static void Admin(const std::string& sql) {
         PGconn* conn = PQconnectdb(PgUrl().c_str());
-        PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            conn, [](void*, const char*) {}, nullptr);
         if (PQstatus(conn) == CONNECTION_OK) PQclear(PQexec(conn, sql.c_str()));
         PQfinish(conn);
     }
@@ -87,15 +90,13 @@ public:
     std::string PgTestUrl() const { return Url(); }
 
 private:
-
     Backend backend_;
     std::filesystem::path folder_;
     std::string schema_;
 };
 
 /// A ghost with the given level, type and nick; the ghost text names its level and a serial.
-inline NewGhost MakeGhost(const std::string& mapid, const std::string& type, const std::string& nick,
-                          int serial = 0) {
+inline NewGhost MakeGhost(const std::string& mapid, const std::string& type, const std::string& nick, int serial = 0) {
     NewGhost g;
     g.mapid = mapid;
     g.mapname = mapid;
@@ -106,8 +107,8 @@ inline NewGhost MakeGhost(const std::string& mapid, const std::string& type, con
     g.len = 3;
     g.distance = 42;
     g.version = "0.1.0";
-    g.ghostText = "{\"mapid\":\"" + mapid + "\",\"serial\":" + std::to_string(serial) +
-                  ",\"moves\":[[0,0,0],[1,0,0],[2,0,0]]}";
+    g.ghostText =
+        "{\"mapid\":\"" + mapid + "\",\"serial\":" + std::to_string(serial) + ",\"moves\":[[0,0,0],[1,0,0],[2,0,0]]}";
     g.clientIp = "127.0.0.1";
     return g;
 }

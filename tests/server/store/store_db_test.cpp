@@ -122,9 +122,9 @@ TEST_P(GhostStoreTest, SelectionSurvivesReopen) {
         const char* type;
         const char* nick;
     };
-    const Row rows[] = {{"A", "success", "ann"}, {"B", "fail", "bob"},    {"A", "success", "cid"},
-                        {"B", "success", "ann"}, {"C", "fail", "dan"},    {"A", "success", "eve"},
-                        {"B", "fail", "eve"},    {"C", "fail", "fay"},    {"C", "fail", "gus"}};
+    const Row rows[] = {{"A", "success", "ann"}, {"B", "fail", "bob"}, {"A", "success", "cid"},
+                        {"B", "success", "ann"}, {"C", "fail", "dan"}, {"A", "success", "eve"},
+                        {"B", "fail", "eve"},    {"C", "fail", "fay"}, {"C", "fail", "gus"}};
     std::vector<int64_t> ids;
     std::vector<int64_t> expected;
     std::vector<std::string> expectedNicks = {"gus", "fay", "eve"};
@@ -208,9 +208,7 @@ TEST_P(GhostStoreTest, HostileTextIsStoredLiterallyOrRefused) {
     auto store = Open();
     ASSERT_TRUE(store);
     const std::string literal[] = {
-        "Robert'); DROP TABLE ghosts;--",
-        "\"; DELETE FROM ghosts WHERE '1'='1",
-        "$1 $$ \\x00 %s %n ?1 :name",
+        "Robert'); DROP TABLE ghosts;--", "\"; DELETE FROM ghosts WHERE '1'='1", "$1 $$ \\x00 %s %n ?1 :name",
         "\xc3\xa9\xe2\x9c\x93\xf0\x9f\x91\xbb",  // é ✓ 👻
     };
     for (const std::string& text : literal) {
@@ -228,8 +226,7 @@ TEST_P(GhostStoreTest, HostileTextIsStoredLiterallyOrRefused) {
         EXPECT_EQ((*file)->meta.version, text);
         EXPECT_EQ(Text(**file), g.ghostText);
     }
-    const std::string refused[] = {std::string("nick\0hidden", 11), "bad \xff utf8", "\xc0\xaf",
-                                   "\xed\xa0\x80"};
+    const std::string refused[] = {std::string("nick\0hidden", 11), "bad \xff utf8", "\xc0\xaf", "\xed\xa0\x80"};
     for (const std::string& text : refused) {
         NewGhost g = MakeGhost("Level1", "success", text);
         EXPECT_FALSE(store->Insert(g).ok());
@@ -290,8 +287,10 @@ TEST_P(GhostStoreTest, AsyncInsertsAllAnswerOnceAfterTheirCommit) {
     for (int i = 0; i < uploads; ++i) {
         store->InsertAsync(MakeGhost("Level1", "success", "a", i), [&](echo::Result<GhostMeta> result) {
             std::lock_guard lock(mutex);
-            if (result.ok()) ids.push_back(result->id);
-            else ++failures;
+            if (result.ok())
+                ids.push_back(result->id);
+            else
+                ++failures;
             answered.notify_all();
         });
     }
@@ -308,7 +307,8 @@ TEST_P(GhostStoreTest, AsyncInsertsAllAnswerOnceAfterTheirCommit) {
                        [&](echo::Result<GhostMeta> result) { refused = !result.ok(); });
     EXPECT_TRUE(refused);
     store->Close();
-    store->InsertAsync(MakeGhost("Level1", "success", "a"), [&](echo::Result<GhostMeta> result) { closed = !result.ok(); });
+    store->InsertAsync(MakeGhost("Level1", "success", "a"),
+                       [&](echo::Result<GhostMeta> result) { closed = !result.ok(); });
     EXPECT_TRUE(closed);
 }
 
@@ -403,8 +403,7 @@ TEST(GhostStoreSqliteTest, LogStaysBoundedUnderAStreamOfUploads) {
                 std::error_code error;
                 const uintmax_t size = std::filesystem::file_size(wal, error);
                 uintmax_t seen = largest.load();
-                while (!error && size > seen && !largest.compare_exchange_weak(seen, size)) {
-                }
+                while (!error && size > seen && !largest.compare_exchange_weak(seen, size)) {}
             }
         });
     }

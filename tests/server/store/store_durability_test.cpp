@@ -35,8 +35,8 @@ std::vector<Acknowledged> RunAndKill(const std::string& target, int threads, lon
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
     std::string threadText = std::to_string(threads), firstText = std::to_string(firstSerial);
-    char* argv[] = {const_cast<char*>(UPLOAD_STREAM_CHILD), const_cast<char*>(target.c_str()),
-                    threadText.data(), firstText.data(), nullptr};
+    char* argv[] = {const_cast<char*>(UPLOAD_STREAM_CHILD), const_cast<char*>(target.c_str()), threadText.data(),
+                    firstText.data(), nullptr};
     pid_t pid = 0;
     int spawned = posix_spawn(&pid, UPLOAD_STREAM_CHILD, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);

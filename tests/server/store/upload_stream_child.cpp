@@ -22,8 +22,10 @@ int main(int argc, char** argv) {
     echo::SetLogToStderr(false);
     std::string target = argv[1];
     ghostd::StoreOptions options;
-    if (target.rfind("sqlite:", 0) == 0) options.sqlitePath = target.substr(7);
-    else options.postgresUrl = target;
+    if (target.rfind("sqlite:", 0) == 0)
+        options.sqlitePath = target.substr(7);
+    else
+        options.postgresUrl = target;
     options.refreshSeconds = 0;
     auto store = ghostd::GhostStore::Open(options);
     if (!store) {

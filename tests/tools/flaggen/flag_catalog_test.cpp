@@ -35,8 +35,8 @@ TEST(FlagCatalog, FortyOrMoreCountriesByLowerCaseIsoCodeInOrder) {
         EXPECT_FALSE(f.country.empty());
         codes.insert(f.code);
     }
-    EXPECT_EQ(FindFlag("tr"), &*std::find_if(flags.begin(), flags.end(),
-                                             [](const FlagRecipe& f) { return f.code == "tr"; }));
+    EXPECT_EQ(FindFlag("tr"),
+              &*std::find_if(flags.begin(), flags.end(), [](const FlagRecipe& f) { return f.code == "tr"; }));
     EXPECT_EQ(FindFlag("xx"), nullptr);
 }
 
@@ -46,8 +46,7 @@ TEST(FlagCatalog, EveryPictureIsOpaqueAndNoTwoAreAlike) {
         const RgbaImage image = PaintFlag(f);
         ASSERT_EQ(image.width, kFlagWidth);
         ASSERT_EQ(image.height, kFlagHeight);
-        for (std::size_t i = 3; i < image.rgba.size(); i += 4)
-            ASSERT_EQ(image.rgba[i], 255) << f.code;
+        for (std::size_t i = 3; i < image.rgba.size(); i += 4) ASSERT_EQ(image.rgba[i], 255) << f.code;
         EXPECT_TRUE(seen.insert(image.rgba).second) << f.code << " looks like another flag";
     }
 }
@@ -67,8 +66,7 @@ TEST(FlagCatalog, FlagsReadAsTheirCountry) {
     for (const auto& p : points) {
         const FlagRecipe* recipe = FindFlag(p.code);
         ASSERT_NE(recipe, nullptr) << p.code;
-        EXPECT_EQ(At(PaintFlag(*recipe), p.x, p.y), p.colour)
-            << p.code << " at " << p.x << ", " << p.y;
+        EXPECT_EQ(At(PaintFlag(*recipe), p.x, p.y), p.colour) << p.code << " at " << p.x << ", " << p.y;
     }
 }
 

@@ -25,11 +25,9 @@ struct File {
 ECHO_JSON_RECORD(File, names)
 
 bool Tidy(const std::string& nick) {
-    if (nick.size() < 3 || nick.size() > kMaxLength)
-        return false;
+    if (nick.size() < 3 || nick.size() > kMaxLength) return false;
     for (char c : nick)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
-            return false;
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
     return true;
 }
 
@@ -40,8 +38,7 @@ TEST(NickMaker, EachFileHoldsDistinctTidyNicknamesAndFilesDiffer) {
         const std::set<std::string> distinct(names.begin(), names.end());
         EXPECT_GE(distinct.size(), 40u) << k;
         EXPECT_EQ(distinct.size(), names.size()) << k;
-        for (const std::string& nick : names)
-            EXPECT_TRUE(Tidy(nick)) << nick;
+        for (const std::string& nick : names) EXPECT_TRUE(Tidy(nick)) << nick;
         everyName.insert(names.begin(), names.end());
     }
     EXPECT_GT(everyName.size(), static_cast<std::size_t>(kFileCount * 20)) << "files mostly differ";
@@ -50,16 +47,13 @@ TEST(NickMaker, EachFileHoldsDistinctTidyNicknamesAndFilesDiffer) {
 
 TEST(GeneratedNicknames, TheBuildWroteNinetyFilesTheGameCanRead) {
     for (int k = 0; k < kFileCount; ++k) {
-        std::ifstream in(std::string(ECHO_BINARY_DIR) + "/assets/" + std::to_string(k) + ".json",
-                         std::ios::binary);
+        std::ifstream in(std::string(ECHO_BINARY_DIR) + "/assets/" + std::to_string(k) + ".json", std::ios::binary);
         ASSERT_TRUE(in) << k;
-        const std::string text((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         Result<File> file = json::FromJson<File>(text);
         ASSERT_TRUE(file.ok()) << k << ": " << file.error().message;
         std::vector<std::string> names;
-        for (const Entry& e : file->names)
-            names.push_back(e.n);
+        for (const Entry& e : file->names) names.push_back(e.n);
         EXPECT_EQ(names, MakeNicknames(k)) << k;
     }
 }

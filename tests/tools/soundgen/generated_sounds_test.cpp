@@ -74,12 +74,9 @@ TEST(GeneratedSounds, MusicLastsHalfAMinuteAndItsEndJoinsItsStart) {
     const size_t n = s.size();
     // Around the seam the music runs on as anywhere else: the jump from the last sample to the
     // first is no bigger than the jumps between neighbours just before and after it.
-    auto step = [&](size_t i) {
-        return std::abs(static_cast<int>(s[(i + 1) % n]) - static_cast<int>(s[i]));
-    };
+    auto step = [&](size_t i) { return std::abs(static_cast<int>(s[(i + 1) % n]) - static_cast<int>(s[i])); };
     int nearby = 0;
-    for (size_t k = 1; k <= 256; ++k)
-        nearby = std::max({nearby, step(n - 1 - k), step(k - 1)});
+    for (size_t k = 1; k <= 256; ++k) nearby = std::max({nearby, step(n - 1 - k), step(k - 1)});
     const int seam = step(n - 1);
     EXPECT_LE(seam, nearby);
     EXPECT_LT(seam, 1500);
@@ -125,8 +122,7 @@ TEST(GeneratedSounds, TheGamesClipLibraryFindsEveryClipInTheBuildTree) {
 }
 
 TEST(GeneratedSounds, TheProgramWritesTheNamedClipsAndRefusesUnknownOnes) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "echo-soundgen-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "echo-soundgen-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::string folder = pattern + "/sounds";
     const std::string program = ECHO_SOUNDGEN_PATH;
@@ -137,12 +133,10 @@ TEST(GeneratedSounds, TheProgramWritesTheNamedClipsAndRefusesUnknownOnes) {
     EXPECT_TRUE(std::filesystem::exists(folder + "/lockdoor.wav"));
     EXPECT_FALSE(std::filesystem::exists(folder + "/collect.wav"));
     // A misspelt name is a usage error (exit status 2), and no stray partial files stay behind.
-    EXPECT_EQ(WEXITSTATUS(std::system((program + " " + folder + " Collect 2>/dev/null").c_str())),
-              2);
+    EXPECT_EQ(WEXITSTATUS(std::system((program + " " + folder + " Collect 2>/dev/null").c_str())), 2);
     EXPECT_EQ(WEXITSTATUS(std::system((program + " 2>/dev/null").c_str())), 2);
     size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
-        ++files;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
     EXPECT_EQ(files, 2u);
     std::filesystem::remove_all(pattern);
 }

@@ -25,11 +25,9 @@ TEST(SoundgenWav, WrittenBytesLoadBackSampleForSample) {
     // The RIFF size counts everything after its own field.
     const std::string bytes = WavBytes(samples, kSampleRate);
     EXPECT_EQ(bytes.size(), 44u + 2u * samples.size());
-    EXPECT_EQ(static_cast<unsigned char>(bytes[4]) + 256u * static_cast<unsigned char>(bytes[5]),
-              bytes.size() - 8u);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[4]) + 256u * static_cast<unsigned char>(bytes[5]), bytes.size() - 8u);
 
-    EXPECT_NE(WriteWav("/nonexistent-folder/x.wav", samples, kSampleRate)
-                  .find("/nonexistent-folder/x.wav"),
+    EXPECT_NE(WriteWav("/nonexistent-folder/x.wav", samples, kSampleRate).find("/nonexistent-folder/x.wav"),
               std::string::npos);
 }
 
@@ -49,8 +47,7 @@ TEST(SoundgenLevels, PcmConversionRoundsAndClampsAndPeaksLandWhereAsked) {
     offset[0] = 1.25f;
     RemoveDc(offset);
     double sum = 0.0;
-    for (float v : offset)
-        sum += v;
+    for (float v : offset) sum += v;
     EXPECT_NEAR(sum, 0.0, 1e-4);
 
     Signal edges(1000, 1.0f);
@@ -78,10 +75,8 @@ TEST(SoundgenFilters, LowAndHighPassSplitLowAndHighTones) {
     auto gain = [](auto&& filter, double hz) {
         float peak = 0.0f;
         for (int i = 0; i < kSampleRate / 2; ++i) {
-            const float y =
-                filter.Process(static_cast<float>(std::sin(2.0 * kPi * hz * i / kSampleRate)));
-            if (i > kSampleRate / 4)
-                peak = std::max(peak, std::abs(y));
+            const float y = filter.Process(static_cast<float>(std::sin(2.0 * kPi * hz * i / kSampleRate)));
+            if (i > kSampleRate / 4) peak = std::max(peak, std::abs(y));
         }
         return peak;
     };
@@ -113,8 +108,7 @@ TEST(SoundgenCatalog, TheSameRecipeMakesTheSameSamplesAndUnknownNamesMakeNothing
 TEST(SoundgenLoop, NotesAndEffectTailsThatRunPastTheEndCarryOnAtTheStart) {
     Signal loop(100, 0.0f);
     Signal note(30);
-    for (size_t i = 0; i < note.size(); ++i)
-        note[i] = static_cast<float>(i + 1);
+    for (size_t i = 0; i < note.size(); ++i) note[i] = static_cast<float>(i + 1);
     AddToLoop(loop, note, 90, 2.0f);
     EXPECT_EQ(loop[89], 0.0f);
     EXPECT_EQ(loop[90], 2.0f);
