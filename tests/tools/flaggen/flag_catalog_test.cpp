@@ -41,13 +41,16 @@ TEST(FlagCatalog, FortyOrMoreCountriesByLowerCaseIsoCodeInOrder) {
 }
 
 TEST(FlagCatalog, EveryPictureIsOpaqueAndNoTwoAreAlike) {
-    std::set<std::vector<std::uint8_t>> seen;
+    // The pixels as text: gcc 12 at -O3 reports a false -Wstringop-overread inside the ordering of
+    // byte vectors.
+    std::set<std::string> seen;
     for (const FlagRecipe& f : AllFlags()) {
         const RgbaImage image = PaintFlag(f);
         ASSERT_EQ(image.width, kFlagWidth);
         ASSERT_EQ(image.height, kFlagHeight);
         for (std::size_t i = 3; i < image.rgba.size(); i += 4) ASSERT_EQ(image.rgba[i], 255) << f.code;
-        EXPECT_TRUE(seen.insert(image.rgba).second) << f.code << " looks like another flag";
+        EXPECT_TRUE(seen.insert(std::string(image.rgba.begin(), image.rgba.end())).second)
+            << f.code << " looks like another flag";
     }
 }
 
