@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "platform/input/name_table.h"
+
 namespace echo {
 namespace {
 
@@ -15,15 +17,11 @@ constexpr std::array<std::string_view, kPadButtonCount> kNames = {
 }  // namespace
 
 std::string_view PadButtonName(PadButton button) {
-    const auto index = static_cast<std::size_t>(button);
-    return index < kPadButtonCount ? kNames[index] : std::string_view("?");
+    return NameInTable(kNames, button);
 }
 
 std::optional<PadButton> PadButtonFromName(std::string_view name) {
-    for (std::size_t i = 0; i < kPadButtonCount; ++i) {
-        if (kNames[i] == name) return static_cast<PadButton>(i);
-    }
-    return std::nullopt;
+    return ValueInTable<PadButton>(kNames, name);
 }
 
 glm::vec2 ApplyDeadZone(glm::vec2 stick, float deadZone) {

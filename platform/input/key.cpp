@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/input/name_table.h"
+
 namespace echo {
 namespace {
 
@@ -20,16 +22,11 @@ constexpr std::array<std::string_view, kKeyCount> kNames = {
 }  // namespace
 
 std::string_view KeyName(Key key) {
-    const auto index = static_cast<std::size_t>(key);
-    return index < kKeyCount ? kNames[index] : std::string_view("?");
+    return NameInTable(kNames, key);
 }
 
 std::optional<Key> KeyFromName(std::string_view name) {
-    // Few keys and short names: a scan is as quick as a hash here.
-    for (std::size_t i = 0; i < kKeyCount; ++i) {
-        if (kNames[i] == name) return static_cast<Key>(i);
-    }
-    return std::nullopt;
+    return ValueInTable<Key>(kNames, name);
 }
 
 }  // namespace echo
