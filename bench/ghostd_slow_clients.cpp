@@ -1,9 +1,11 @@
 // Helper of bench/ghostd_load.sh: the memory a crowd of slow uploaders can make ghostd hold.
-//   ghostd_slow_clients PORT CA_FILE CONNECTIONS SECONDS [BODY_BYTES]
+//   ghostd_slow_clients PORT CA_FILE CONNECTIONS SECONDS [BODY_BYTES | header:BYTES]
 // opens CONNECTIONS verified TLS connections to 127.0.0.1:PORT, each a POST /ghostupload that
 // declares a body of BODY_BYTES (default 1040000, just under 1 MB) and sends up to 64 KB of it,
-// then trickles a few bytes a second for SECONDS. Prints how many connections were held, refused
-// (503) or failed; the script reads ghostd's resident memory meanwhile.
+// then trickles a few bytes a second for SECONDS. With header:BYTES each connection instead sends
+// a request whose header lines reach BYTES and never end, and trickles more of the last line.
+// Prints how many connections were held, refused (503 or 431) or failed; the script reads
+// ghostd's resident memory meanwhile.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -55,7 +57,7 @@ void Start(Client& c, const std::string& start) {
     if (poll(&p, 1, 0) > 0) {
         char answer[256];
         const int n = SSL_read(c.ssl, answer, sizeof answer - 1);
-        c.refused = n > 12 && std::string(answer, 12) == "HTTP/1.1 503";
+        c.refused = n > 12 && (std::string(answer, 12) == "HTTP/1.1 503" || std::string(answer, 12) == "HTTP/1.1 431");
         if (c.refused) return;
     }
     SSL_write(c.ssl, start.data(), static_cast<int>(start.size()));
@@ -65,13 +67,16 @@ void Start(Client& c, const std::string& start) {
 
 int main(int argc, char** argv) {
     if (argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: ghostd_slow_clients PORT CA_FILE CONNECTIONS SECONDS [BODY_BYTES]\n");
+        std::fprintf(stderr, "usage: ghostd_slow_clients PORT CA_FILE CONNECTIONS SECONDS [BODY_BYTES | header:BYTES]\n");
         return 2;
     }
     const int port = std::atoi(argv[1]);
     const int count = std::atoi(argv[3]);
     const double seconds = std::atof(argv[4]);
-    const long bodyBytes = argc == 6 ? std::max(std::atol(argv[5]), 16L) : 1040000L;
+    const std::string shape = argc == 6 ? argv[5] : "";
+    const bool headerOnly = shape.rfind("header:", 0) == 0;
+    const long headerBytes = headerOnly ? std::max(std::atol(shape.c_str() + 7), 64L) : 0;
+    const long bodyBytes = argc == 6 && !headerOnly ? std::max(std::atol(argv[5]), 16L) : 1040000L;
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = limit.rlim_max;
@@ -79,28 +84,46 @@ int main(int argc, char** argv) {
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
     if (!ctx || SSL_CTX_load_verify_locations(ctx, argv[2], nullptr) != 1) return 1;
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
-    const std::string head =
+    std::string head =
         "POST /ghostupload HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
         "Content-Length: " +
         std::to_string(bodyBytes) + "\r\n\r\n";
     // JSON allows leading white space; the last bytes are never sent.
-    const std::string start(std::min<size_t>(64 << 10, static_cast<size_t>(bodyBytes) / 2), ' ');
-    std::vector<Client> clients;
-    for (int i = 0; i < count; ++i) clients.push_back(Open(ctx, port, head));
+    std::string start(std::min<size_t>(64 << 10, static_cast<size_t>(bodyBytes) / 2), ' ');
+    if (headerOnly) {
+        // The first lines and the rest of the header up to its size in one unfinished line, sent
+        // at once: the request's read time-out runs from the connection's start.
+        head = "GET /healthz HTTP/1.1\r\nHost: localhost\r\nX-Pad: ";
+        head.append(static_cast<size_t>(std::max(headerBytes - static_cast<long>(head.size()), 1L)), 'a');
+        start = "a";
+    }
+    // Opened from a few threads at once, so that the last connection starts soon after the first
+    // (each one's time-outs run from its start).
+    std::vector<Client> clients(static_cast<size_t>(std::max(count, 0)));
+    {
+        const size_t openers = 8;
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < openers; ++t) {
+            threads.emplace_back([&, t] {
+                for (size_t i = t; i < clients.size(); i += openers) clients[i] = Open(ctx, port, head);
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // for the refusals to arrive
     int held = 0, refused = 0, failed = 0;
     for (Client& c : clients) {
         if (c.ssl) Start(c, start);
         (c.ssl && !c.refused ? held : c.refused ? refused : failed) += 1;
     }
-    std::printf("slow uploads: %d held, %d refused (503), %d failed\n", held, refused, failed);
+    std::printf("slow uploads: %d held, %d refused (503 or 431), %d failed\n", held, refused, failed);
     std::fflush(stdout);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                             std::chrono::duration<double>(seconds));
     while (std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         for (Client& c : clients) {
-            if (c.ssl && !c.refused) SSL_write(c.ssl, "    ", 4);
+            if (c.ssl && !c.refused) SSL_write(c.ssl, headerOnly ? "a" : "    ", headerOnly ? 1 : 4);
         }
     }
     for (Client& c : clients) {

@@ -395,8 +395,10 @@ private:
             asio::buffer(wire_), small || !body_ ? asio::const_buffer() : asio::buffer(*body_)};
         state_ = State::Writing;
         Arm(impl_.options.readTimeoutSeconds);
-        asio::async_write(stream_, buffers,
-                          [self = shared_from_this()](beast::error_code ec, size_t) { self->OnWrite(ec); });
+        // OnWrite may run inside this call (and close the connection): the session stays alive
+        // until the call returns.
+        auto self = shared_from_this();
+        stream_.WriteAllNow(buffers, [self](beast::error_code ec, size_t) { self->OnWrite(ec); });
     }
 
     void OnWrite(beast::error_code ec) {

@@ -91,6 +91,14 @@ public:
             token, buffers);
     }
 
+    /// Writes the whole sequence like async_write_some, but when the socket takes all of it at once
+    /// (a small answer, nearly always) handler(error_code, size) runs before this returns: the
+    /// answer costs no round through the loop's queue. The caller must expect that.
+    template <class ConstBuffers, class Handler>
+    void WriteAllNow(const ConstBuffers& buffers, Handler handler) {
+        Write(boost::beast::buffers_suffix<ConstBuffers>(buffers), 0, std::move(handler), false);
+    }
+
 private:
     // Small pieces in front (an answer's header lines) are copied together with the start of what
     // follows into one record; a large first piece goes to SSL_write as it is.
