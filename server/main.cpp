@@ -168,6 +168,7 @@ int Run(const ghostd::ServerConfig& config) {
     httpOptions.bodyLimitBytes = config.bodyLimit;
     httpOptions.headerLimitBytes = config.headerLimit;
     httpOptions.bodyMemoryBytes = config.bodyMemory;
+    httpOptions.headerMemoryBytes = config.headerMemory;
     httpOptions.readTimeoutSeconds = config.readTimeout;
     httpOptions.idleTimeoutSeconds = config.idleTimeout;
     httpOptions.handshakeTimeoutSeconds = config.handshakeTimeout;

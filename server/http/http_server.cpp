@@ -63,6 +63,9 @@ struct Worker {
     asio::steady_timer acceptPause{ioc};
     // Closes the connections whose time-outs have passed, a few times a second.
     asio::steady_timer sweep{ioc};
+    // What refused requests' connections still send is read into this and dropped; one loop
+    // thread reads one socket at a time, so its connections can share it.
+    std::array<char, 16 * 1024> drain{};
     double acceptBackoffSeconds = 0;
     std::chrono::steady_clock::time_point acceptLogAt{};
     int acceptErrorsUnlogged = 0;
@@ -73,6 +76,10 @@ struct Worker {
 // trailer that never ends costs a bounded buffer, never memory without end.
 constexpr size_t kReadSlackBytes = 4096;
 constexpr size_t kIdleBufferBytes = 4096;
+// Of a request's header lines (and of a chunked body's chunk and trailer lines) a connection
+// buffers this much on its own; beyond it the buffer grows to the header limit only with room
+// from the server-wide header pool.
+constexpr size_t kOwnBufferBytes = 4096;
 // Answer bodies up to this size are copied behind their header lines into one write.
 constexpr size_t kInlineBodyBytes = 8192;
 // The parser keeps one header or trailer line as one field, which cannot pass 64 KB: the buffer
@@ -92,7 +99,8 @@ struct HttpServer::Impl {
     HttpHandler handler;
     asio::ssl::context ssl{asio::ssl::context::tls_server};
     std::atomic<int> connections{0};
-    std::atomic<size_t> bodyBytes{0};  // reserved by requests whose bodies are being received
+    std::atomic<size_t> bodyBytes{0};    // reserved by requests whose bodies are being received
+    std::atomic<size_t> headerBytes{0};  // reserved by read buffers grown for long header lines
     std::mutex addressMutex;
     std::unordered_map<std::string, int> perAddress;
     std::atomic<bool> stopping{false};
@@ -127,14 +135,16 @@ struct HttpServer::Impl {
         auto it = perAddress.find(ip);
         if (it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
     }
-    // Reserves bytes of body memory; false when that would pass the server-wide cap.
-    bool ReserveBody(size_t bytes) {
-        size_t held = bodyBytes.load();
+    // Reserves bytes of a server-wide pool; false (nothing reserved) when that would pass its cap.
+    static bool Reserve(std::atomic<size_t>& pool, size_t cap, size_t bytes) {
+        size_t held = pool.load();
         do {
-            if (held + bytes > options.bodyMemoryBytes) return false;
-        } while (!bodyBytes.compare_exchange_weak(held, held + bytes));
+            if (held + bytes > cap) return false;
+        } while (!pool.compare_exchange_weak(held, held + bytes));
         return true;
     }
+    bool ReserveBody(size_t bytes) { return Reserve(bodyBytes, options.bodyMemoryBytes, bytes); }
+    bool ReserveHeader(size_t bytes) { return Reserve(headerBytes, options.headerMemoryBytes, bytes); }
 };
 
 namespace {
@@ -145,7 +155,8 @@ public:
         : impl_(impl),
           worker_(worker),
           stream_(std::move(socket), impl.ssl.native_handle()),
-          buffer_(std::min(impl.options.headerLimitBytes + kReadSlackBytes, kMaxReadBufferBytes)),
+          fullBuffer_(std::min(impl.options.headerLimitBytes + kReadSlackBytes, kMaxReadBufferBytes)),
+          buffer_(std::min(kOwnBufferBytes, fullBuffer_)),
           clientIp_(std::move(clientIp)) {
         // Chunk extensions share the header's budget; a request passing it is refused as 431.
         chunkHeader_ = [this](std::uint64_t, beast::string_view extensions, beast::error_code& ec) {
@@ -226,6 +237,7 @@ private:
         if (impl_.stopping.load()) return Close();
         // Between requests the read buffer keeps no more than a small one's room.
         if (buffer_.size() == 0 && buffer_.capacity() > kIdleBufferBytes) buffer_.shrink_to_fit();
+        if (buffer_.size() <= kOwnBufferBytes) ReleaseBufferRoom();
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(impl_.options.headerLimitBytes));
         parser_->body_limit(impl_.options.bodyLimitBytes);
@@ -234,6 +246,11 @@ private:
         extensionBytes_ = 0;
         state_ = State::WaitRequest;
         Arm(firstRequest_ ? impl_.options.readTimeoutSeconds : impl_.options.idleTimeoutSeconds);
+        ReadHeader();
+    }
+
+    // Reads (on) until the header lines are complete.
+    void ReadHeader() {
         http::async_read_header(stream_, buffer_, *parser_,
                                 [self = shared_from_this()](beast::error_code ec, size_t bytes) {
                                     self->headerBytes_ = bytes;
@@ -243,6 +260,10 @@ private:
 
     void OnHeader(beast::error_code ec) {
         if (state_ == State::Closed) return;
+        if (ec == http::error::buffer_overflow && !OwnsFullBuffer()) {
+            if (!GrowBuffer()) return Busy();
+            return ReadHeader();
+        }
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
             return Reject(431, "request header too large");
         // A declared length over the limit is refused as soon as the header is read.
@@ -288,6 +309,10 @@ private:
     void OnBody(beast::error_code ec) {
         if (state_ == State::Closed) return;
         if (ec == http::error::body_limit) return Reject(413, "request body too large");
+        if (ec == http::error::buffer_overflow && !OwnsFullBuffer()) {
+            if (!GrowBuffer()) return Busy();
+            return ReadBody();
+        }
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
             return Reject(431, "request header too large");
         if (ec == asio::error::operation_aborted || ec == beast::error::timeout || ec == http::error::end_of_stream ||
@@ -305,6 +330,28 @@ private:
         size_t bytes = 0;
         for (const auto& field : parser_->get()) bytes += field.name_string().size() + field.value().size() + 4;
         return bytes;
+    }
+
+    // A line longer than the connection's own buffer needs room from the header pool, up to the
+    // header limit; it goes back once the buffer holds no more than its own share again.
+    bool OwnsFullBuffer() const { return buffer_.max_size() >= fullBuffer_; }
+    bool GrowBuffer() {
+        const size_t room = fullBuffer_ - buffer_.max_size();
+        if (!impl_.ReserveHeader(room)) return false;
+        bufferRoom_ += room;
+        buffer_.max_size(fullBuffer_);
+        return true;
+    }
+    void ReleaseBufferRoom() {
+        if (bufferRoom_ == 0) return;
+        impl_.headerBytes.fetch_sub(bufferRoom_);
+        bufferRoom_ = 0;
+        buffer_.max_size(std::min(kOwnBufferBytes, fullBuffer_));
+    }
+    // The pools are full: the client hears 503 with Retry-After and may come back.
+    void Busy() {
+        retryAfter_ = true;
+        Reject(503, "the server is receiving too many requests; try again");
     }
 
     void ReleaseBody() {
@@ -422,8 +469,7 @@ private:
     }
 
     void Drain() {
-        if (!drain_) drain_ = std::make_unique<std::array<char, 16 * 1024>>();
-        stream_.socket().async_read_some(asio::buffer(*drain_),
+        stream_.socket().async_read_some(asio::buffer(worker_.drain),
                                          [self = shared_from_this()](beast::error_code ec, size_t) {
                                              if (self->state_ != State::Lingering) return;
                                              if (ec) return self->Close();
@@ -446,6 +492,7 @@ private:
         forgotten_ = true;
         worker_.sessions.erase(this);
         ReleaseBody();
+        ReleaseBufferRoom();
         impl_.ReleaseAddress(clientIp_);
         impl_.connections.fetch_sub(1);
     }
@@ -454,6 +501,7 @@ private:
     Worker& worker_;
     TlsStream stream_;
     std::chrono::steady_clock::time_point deadline_{};
+    const size_t fullBuffer_;  // the read buffer's room at the header limit
     beast::flat_buffer buffer_;
     std::function<void(std::uint64_t, beast::string_view, beast::error_code&)> chunkHeader_;
     std::optional<http::request_parser<http::string_body>> parser_;
@@ -464,10 +512,10 @@ private:
     std::string handledMethod_, handledTarget_;  // of the request being handled
     std::shared_ptr<asio::executor_work_guard<asio::io_context::executor_type>> guard_;
     std::shared_ptr<std::atomic<bool>> replied_;
-    std::unique_ptr<std::array<char, 16 * 1024>> drain_;
     size_t headerBytes_ = 0;
     size_t extensionBytes_ = 0;
     size_t bodyReserved_ = 0;
+    size_t bufferRoom_ = 0;  // of the header pool
     State state_ = State::Handshake;
     bool rejected_ = false;
     bool retryAfter_ = false;
@@ -665,6 +713,10 @@ bool HttpServer::Stopping() const {
 
 int HttpServer::OpenConnections() const {
     return impl_->connections.load();
+}
+
+size_t HttpServer::HeaderRoomInUse() const {
+    return impl_->headerBytes.load();
 }
 
 void HttpServer::Stop() {

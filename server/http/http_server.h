@@ -34,6 +34,10 @@ struct HttpServerOptions {
     // Request bodies being received, all connections together; a request that would pass it is
     // answered 503 with Retry-After. A body without a declared length counts as bodyLimitBytes.
     size_t bodyMemoryBytes = 64 << 20;
+    // Read-buffer room beyond each connection's first 4 KB, all connections together, for header
+    // lines (chunk and trailer lines too) longer than that; a request needing room when there is
+    // none is answered 503 with Retry-After.
+    size_t headerMemoryBytes = 32 << 20;
     // Stop() waits this long for in-flight requests; those still waiting then are answered 503.
     double shutdownGraceSeconds = 10;
 };
@@ -62,6 +66,8 @@ public:
     bool Stopping() const;
     /// Number of open connections right now.
     int OpenConnections() const;
+    /// Bytes of the header pool that connections hold right now.
+    size_t HeaderRoomInUse() const;
 
     /// The transport's internals, defined beside the implementation.
     struct Impl;

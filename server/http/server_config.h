@@ -27,6 +27,7 @@ struct ServerConfig {
     size_t bodyLimit = 1 << 20;
     size_t headerLimit = 16 << 10;
     size_t bodyMemory = 64 << 20;
+    size_t headerMemory = 32 << 20;
     int uploadsPerMinute = 30;
     double readTimeout = 10;
     double idleTimeout = 30;

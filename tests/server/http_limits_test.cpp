@@ -1,7 +1,7 @@
 // The service's limits on 127.0.0.1 in this process: a store that stops answering (health and
 // cached files still served, a bounded queue, a shutdown in time that never reports an upload
-// stored before its commit), the server-wide cap on bodies
-// being received, the header budget shared by chunk extensions and trailers, and the TLS
+// stored before its commit), the server-wide caps on bodies being received and on buffer room
+// for long headers, the header budget shared by chunk extensions and trailers, and the TLS
 // handshake time-out.
 
 #include <arpa/inet.h>
@@ -201,6 +201,34 @@ TEST_P(GhostLimitsTest, ChunkExtensionsAndTrailersShareTheHeaderBudget) {
         EXPECT_EQ(answer.substr(0, 12), std::string("HTTP/1.1 ") + c.status) << answer;
     }
     EXPECT_EQ(server_->Store().Count(), 1);
+}
+
+// Header lines longer than a connection's own 4 KB of buffer take room from one server-wide pool:
+// while one slow client holds it, another long header hears 503 with Retry-After, short requests
+// are still served, and the room comes back once the slow header is complete.
+TEST_P(GhostLimitsTest, LongHeadersShareOneServerWidePool) {
+    TestServerSettings settings;
+    settings.http.headerLimitBytes = 16384;
+    settings.http.headerMemoryBytes = 16384;  // the growth of one connection's buffer
+    Start(settings);
+    auto longHeader = [](size_t padding) {
+        return "GET /healthz HTTP/1.1\r\nHost: localhost\r\nX-Pad: " + std::string(padding, 'p') + "\r\n";
+    };
+    TlsConnection slow(server_->Port(), server_->CaFile());
+    ASSERT_TRUE(slow.Send(longHeader(10000)));
+    // The slow header is read (and its room taken) before the second one comes.
+    ASSERT_TRUE(WaitFor([&] { return server_->Server().HeaderRoomInUse() == 16384; }));
+    const std::string busy =
+        RawTlsExchange(server_->Port(), server_->CaFile(), longHeader(6000) + "Connection: close\r\n\r\n");
+    EXPECT_EQ(busy.substr(0, 12), "HTTP/1.1 503") << busy.substr(0, 200);
+    EXPECT_NE(busy.find("Retry-After: 1"), std::string::npos) << busy.substr(0, 300);
+    EXPECT_EQ(client_->Get("/ghost-api/get_ghosts/").status, 200);
+    ASSERT_TRUE(slow.Send("Connection: close\r\n\r\n"));
+    EXPECT_NE(slow.ReadAnswer().find("HTTP/1.1 200"), std::string::npos);
+    EXPECT_TRUE(WaitFor([&] { return server_->Server().HeaderRoomInUse() == 0; }));
+    const std::string again =
+        RawTlsExchange(server_->Port(), server_->CaFile(), longHeader(6000) + "Connection: close\r\n\r\n");
+    EXPECT_EQ(again.substr(0, 12), "HTTP/1.1 200") << again.substr(0, 200);
 }
 
 // At the largest header limit a single trailer line of 64 KB still gets an answer: the parser

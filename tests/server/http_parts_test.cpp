@@ -82,19 +82,21 @@ TEST(ServerConfig, LimitsAgainstHostileClientsHaveDefaultsAndOptions) {
     EXPECT_EQ(defaults->maxConnectionsPerAddress, 64);
     EXPECT_EQ(defaults->headerLimit, 16u << 10);
     EXPECT_EQ(defaults->bodyMemory, 64u << 20);
+    EXPECT_EQ(defaults->headerMemory, 32u << 20);
     EXPECT_EQ(defaults->handshakeTimeout, 5);
     EXPECT_EQ(defaults->shutdownTimeout, 10);
     EXPECT_EQ(defaults->storeThreads, 4);
     EXPECT_EQ(defaults->storeQueue, 256);
     EXPECT_FALSE(defaults->init);
     auto set = ParseServerConfig(
-        {"--max-connections-per-address", "8", "--header-limit", "4096", "--body-memory=2097152", "--handshake-timeout",
-         "1.5", "--shutdown-timeout", "3", "--store-threads", "2", "--store-queue", "9", "--init"},
+        {"--max-connections-per-address", "8", "--header-limit", "4096", "--body-memory=2097152", "--header-memory",
+         "1048576", "--handshake-timeout", "1.5", "--shutdown-timeout", "3", "--store-threads", "2", "--store-queue", "9", "--init"},
         Env({{"HOME", "/home/u"}}));
     ASSERT_TRUE(set.ok()) << set.error().message;
     EXPECT_EQ(set->maxConnectionsPerAddress, 8);
     EXPECT_EQ(set->headerLimit, 4096u);
     EXPECT_EQ(set->bodyMemory, 2097152u);
+    EXPECT_EQ(set->headerMemory, 1048576u);
     EXPECT_EQ(set->handshakeTimeout, 1.5);
     EXPECT_EQ(set->shutdownTimeout, 3);
     EXPECT_EQ(set->storeThreads, 2);
