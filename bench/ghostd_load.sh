@@ -13,7 +13,8 @@
 #   env: DURATION (10s), CONNECTIONS (64), WRK_THREADS (4), GHOSTS (100000), LEVELS (50),
 #        UPLOADS_ONLY=1 skips the GET loads (quicker runs while working on uploads),
 #        SMALL_ONLY=1 runs only the small answers and the slow uploads (quicker runs while working
-#        on the transport), SLOW_CLIENTS (2000),
+#        on the transport), ROUNDS (3, of the small answers), SLOW_CLIENTS (2000),
+#        HOSTILE_CLIENTS (10000: connections held mid-header or mid-record),
 #        GHOSTD_PORT (18443), NGINX_PORT (18444), KEEP=1 keeps the temporary folder,
 #        SEED_CACHE=FILE reuses a seeded database copied from FILE (seeded and saved there when
 #        missing; delete it after changing GHOSTS or LEVELS),
@@ -44,12 +45,14 @@ NGINX="$(command -v nginx || echo /usr/sbin/nginx)"
 TMP="$(mktemp -d /tmp/ghostd-load.XXXXXX)"
 GHOSTD_PID=""
 SMALL_PID=""
+HOSTILE_PID=""
 NGINX_PID=""
 PG_PID=""
 PG_SCHEMA="ghostd_load_$$"
 cleanup() {
     [ -n "$GHOSTD_PID" ] && kill "$GHOSTD_PID" 2>/dev/null && wait "$GHOSTD_PID" 2>/dev/null || true
     [ -n "$SMALL_PID" ] && kill "$SMALL_PID" 2>/dev/null && wait "$SMALL_PID" 2>/dev/null || true
+    [ -n "$HOSTILE_PID" ] && kill "$HOSTILE_PID" 2>/dev/null && wait "$HOSTILE_PID" 2>/dev/null || true
     [ -n "$PG_PID" ] && kill "$PG_PID" 2>/dev/null && wait "$PG_PID" 2>/dev/null || true
     [ -n "${BENCH_PG_URL:-}" ] && psql -q "$BENCH_PG_URL" -c "DROP SCHEMA IF EXISTS $PG_SCHEMA CASCADE" \
         >/dev/null 2>&1 || true
@@ -204,24 +207,67 @@ cpu_seconds() {  # pid...
     done
     echo "$total / $(getconf CLK_TCK)" | bc -l
 }
-# The small answers' rows also give the CPU each answer cost the server: a steadier figure than
-# requests per second on a machine that others share, where the two servers run at different times.
+# The small answers are measured in ROUNDS rounds, ghostd and nginx taking turns, so that both see
+# the same moments of a machine that others share; the row gives the median of the rounds' ratios
+# (and their range) and the CPU each answer cost the server (its user and system time; nginx with
+# its workers), the steadier figure where the load of others swings.
+words() { tr ' ' '\n' | grep .; }
+median() { words | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 small_pair() {  # name ghostd-pid path [GHOSTD_URL / NGINX_PATH as for bench_pair]
-    local name="$1" pid="$2" path="$3" g0 g1 n0 n1
+    local name="$1" pid="$2" path="$3" round g0 g1 n0 n1 rps p99 bad
     local nginx_pids=("$NGINX_PID" $(pgrep -P "$NGINX_PID"))
-    g0="$(cpu_seconds "$pid")"
-    n0="$(cpu_seconds "${nginx_pids[@]}")"
-    bench_pair "$name" "$path"
-    g1="$(cpu_seconds "$pid")"
-    n1="$(cpu_seconds "${nginx_pids[@]}")"
+    local gcpu=0 ncpu=0 greq=0 nreq=0 ratios="" grps="" nrps="" gp99="" gbad=0
     local seconds="${DURATION%s}"
-    printf "%-14s CPU per answer: ghostd %.1f us | nginx %.1f us\n" "$name" \
-        "$(echo "($g1 - $g0) * 1000000 / (${RPS[$name-ghostd]} * $seconds)" | bc -l)" \
-        "$(echo "($n1 - $n0) * 1000000 / (${RPS[$name-nginx]} * $seconds)" | bc -l)"
+    for round in $(seq 1 "${ROUNDS:-3}"); do
+        g0="$(cpu_seconds "$pid")"
+        read -r rps p99 bad < <(run_wrk "$name-ghostd-$round" "${GHOSTD_URL:-$G}$path")
+        g1="$(cpu_seconds "$pid")"
+        gcpu="$(echo "$gcpu + $g1 - $g0" | bc -l)"
+        greq="$(echo "$greq + $rps * $seconds" | bc -l)"
+        grps="$grps $rps"
+        gp99="$gp99 $p99"
+        gbad=$((gbad + bad))
+        local ghostd_rps="$rps"
+        n0="$(cpu_seconds "${nginx_pids[@]}")"
+        read -r rps p99 bad < <(run_wrk "$name-nginx-$round" "$N${NGINX_PATH:-$path}")
+        n1="$(cpu_seconds "${nginx_pids[@]}")"
+        ncpu="$(echo "$ncpu + $n1 - $n0" | bc -l)"
+        nreq="$(echo "$nreq + $rps * $seconds" | bc -l)"
+        nrps="$nrps $rps"
+        ratios="$ratios $(echo "$ghostd_rps / $rps" | bc -l)"
+    done
+    printf "%-14s ghostd %9.0f req/s p99 %6.2f ms (non-2xx %s) | nginx %9.0f req/s | ratio %.2f (rounds %s)\n" \
+        "$name" "$(echo "$grps" | median)" "$(echo "$gp99" | median)" "$gbad" \
+        "$(echo "$nrps" | median)" "$(echo "$ratios" | median)" \
+        "$(echo "$ratios" | words | xargs printf "%.2f " | sed 's/ $//')"
+    printf "%-14s CPU per answer: ghostd %.1f us | nginx %.1f us | ratio %.2f\n" "$name" \
+        "$(echo "$gcpu * 1000000 / $greq" | bc -l)" "$(echo "$ncpu * 1000000 / $nreq" | bc -l)" \
+        "$(echo "($ncpu / $nreq) / ($gcpu / $greq)" | bc -l)"
+}
+
+# A new ghostd at its defaults (only the per-address share lifted: every client here is
+# 127.0.0.1) while HOSTILE_CLIENTS connections of one shape hold on; prints its memory then.
+hostile_memory() {  # label shape
+    local port=$((GHOSTD_PORT + 5)) dir="$TMP/hostile" run
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    cp "$TMP/data/"*.pem "$dir/"
+    "$GHOSTD" --listen "127.0.0.1:$port" --data-dir "$dir" --max-connections-per-address 1000000 \
+        --access-log off >"$TMP/ghostd-hostile.log" 2>&1 &
+    HOSTILE_PID=$!
+    wait_ready "https://127.0.0.1:$port/healthz" "$HOSTILE_PID" "$TMP/ghostd-hostile.log" 100
+    "$SLOW" "$port" "$CA" "$HOSTILE_CLIENTS" 3 "$2" >"$TMP/hostile.txt" &
+    run=$!
+    for _ in $(seq 1 900); do grep -q "slow uploads:" "$TMP/hostile.txt" && break; sleep 0.1; done
+    sleep 0.5
+    printf "%-34s %s; ghostd: %s\n" "$1" "$(sed 's/^slow uploads: //' "$TMP/hostile.txt")" "$(memory "$HOSTILE_PID")"
+    wait "$run"
+    kill "$HOSTILE_PID" && wait "$HOSTILE_PID" 2>/dev/null || true
+    HOSTILE_PID=
 }
 
 if [ "${UPLOADS_ONLY:-0}" != 1 ]; then
-    echo "== small answers, $CONNECTIONS connections, $DURATION each (target: >= 0.8x nginx; the 404 counts as non-2xx)"
+    echo "== small answers, $CONNECTIONS connections, ${ROUNDS:-3} rounds of $DURATION each (target: >= 0.8x nginx; the 404 counts as non-2xx)"
     small_pair healthz "$GHOSTD_PID" "/healthz"
     GHOSTD_URL="$S" NGINX_PATH="/short-list/" small_pair short-list "$SMALL_PID" "/ghost-api/get_ghosts/"
     small_pair not-found "$GHOSTD_PID" "/no-such-page"
@@ -234,6 +280,12 @@ if [ "${UPLOADS_ONLY:-0}" != 1 ]; then
     sleep 1
     echo "$(cat "$TMP/slow.txt"); ghostd memory holding them: $(memory "$SMALL_PID")"
     wait "$SLOW_RUN"
+    HOSTILE_CLIENTS="${HOSTILE_CLIENTS:-10000}"
+    echo "== $HOSTILE_CLIENTS connections held at once by clients as hostile as they come, each on a new ghostd" \
+        "at its defaults (per-address share lifted; target: resident < 256 MB)"
+    hostile_memory "mid-header (16 KB, never ending)" "header:16300"
+    hostile_memory "unfinished TLS record (16 KB)" "record:16000"
+    hostile_memory "short unfinished header" "header:64"
 fi
 [ "${SMALL_ONLY:-0}" = 1 ] && exit 0
 

@@ -1,9 +1,10 @@
 // Helper of bench/ghostd_load.sh: the memory a crowd of slow uploaders can make ghostd hold.
-//   ghostd_slow_clients PORT CA_FILE CONNECTIONS SECONDS [BODY_BYTES | header:BYTES]
+//   ghostd_slow_clients PORT CA_FILE CONNECTIONS SECONDS [BODY_BYTES | header:BYTES | record:BYTES]
 // opens CONNECTIONS verified TLS connections to 127.0.0.1:PORT, each a POST /ghostupload that
 // declares a body of BODY_BYTES (default 1040000, just under 1 MB) and sends up to 64 KB of it,
 // then trickles a few bytes a second for SECONDS. With header:BYTES each connection instead sends
-// a request whose header lines reach BYTES and never end, and trickles more of the last line.
+// a request whose header lines reach BYTES and never end, and trickles more of the last line;
+// with record:BYTES it sends such a header as TLS records of which the last never arrives whole.
 // Prints how many connections were held, refused (503 or 431) or failed; the script reads
 // ghostd's resident memory meanwhile.
 
@@ -30,9 +31,21 @@ struct Client {
     int fd = -1;
     SSL* ssl = nullptr;
     bool refused = false;
+    bool partialRecord = false;  // sent all of one TLS record but its last bytes; sends no more
 };
 
-Client Open(SSL_CTX* ctx, int port, const std::string& head) {
+// Seals head into TLS records in memory and sends them but the last 16 bytes, so that the server
+// holds an undecryptable record buffer for as long as the connection lasts.
+bool SendPartialRecord(Client& c, const std::string& head) {
+    BIO* sealed = BIO_new(BIO_s_mem());
+    SSL_set0_wbio(c.ssl, sealed);  // the SSL object owns it from here
+    if (SSL_write(c.ssl, head.data(), static_cast<int>(head.size())) <= 0) return false;
+    char* bytes = nullptr;
+    const long length = BIO_get_mem_data(sealed, &bytes);
+    return length > 16 && send(c.fd, bytes, static_cast<size_t>(length - 16), MSG_NOSIGNAL) == length - 16;
+}
+
+Client Open(SSL_CTX* ctx, int port, const std::string& head, bool partialRecord) {
     Client c;
     c.fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -44,7 +57,11 @@ Client Open(SSL_CTX* ctx, int port, const std::string& head) {
     SSL_set_fd(c.ssl, c.fd);
     SSL_set_tlsext_host_name(c.ssl, "localhost");
     SSL_set1_host(c.ssl, "localhost");
-    if (SSL_connect(c.ssl) != 1 || SSL_write(c.ssl, head.data(), static_cast<int>(head.size())) <= 0) {
+    c.partialRecord = partialRecord;
+    const bool sent = SSL_connect(c.ssl) == 1 &&
+                      (partialRecord ? SendPartialRecord(c, head)
+                                     : SSL_write(c.ssl, head.data(), static_cast<int>(head.size())) > 0);
+    if (!sent) {
         SSL_free(c.ssl);
         c.ssl = nullptr;
     }
@@ -53,6 +70,7 @@ Client Open(SSL_CTX* ctx, int port, const std::string& head) {
 
 // A refusal comes right after the header; a held upload gets the start of its body.
 void Start(Client& c, const std::string& start) {
+    if (c.partialRecord) return;
     pollfd p{c.fd, POLLIN, 0};
     if (poll(&p, 1, 0) > 0) {
         char answer[256];
@@ -67,14 +85,15 @@ void Start(Client& c, const std::string& start) {
 
 int main(int argc, char** argv) {
     if (argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: ghostd_slow_clients PORT CA_FILE CONNECTIONS SECONDS [BODY_BYTES | header:BYTES]\n");
+        std::fprintf(stderr, "usage: ghostd_slow_clients PORT CA_FILE CONNECTIONS SECONDS [BODY_BYTES | header:BYTES | record:BYTES]\n");
         return 2;
     }
     const int port = std::atoi(argv[1]);
     const int count = std::atoi(argv[3]);
     const double seconds = std::atof(argv[4]);
     const std::string shape = argc == 6 ? argv[5] : "";
-    const bool headerOnly = shape.rfind("header:", 0) == 0;
+    const bool partialRecord = shape.rfind("record:", 0) == 0;
+    const bool headerOnly = shape.rfind("header:", 0) == 0 || partialRecord;
     const long headerBytes = headerOnly ? std::max(std::atol(shape.c_str() + 7), 64L) : 0;
     const long bodyBytes = argc == 6 && !headerOnly ? std::max(std::atol(argv[5]), 16L) : 1040000L;
     rlimit limit{};
@@ -105,7 +124,7 @@ int main(int argc, char** argv) {
         std::vector<std::thread> threads;
         for (size_t t = 0; t < openers; ++t) {
             threads.emplace_back([&, t] {
-                for (size_t i = t; i < clients.size(); i += openers) clients[i] = Open(ctx, port, head);
+                for (size_t i = t; i < clients.size(); i += openers) clients[i] = Open(ctx, port, head, partialRecord);
             });
         }
         for (std::thread& thread : threads) thread.join();
@@ -123,7 +142,7 @@ int main(int argc, char** argv) {
     while (std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         for (Client& c : clients) {
-            if (c.ssl && !c.refused) SSL_write(c.ssl, headerOnly ? "a" : "    ", headerOnly ? 1 : 4);
+            if (c.ssl && !c.refused && !c.partialRecord) SSL_write(c.ssl, headerOnly ? "a" : "    ", headerOnly ? 1 : 4);
         }
     }
     for (Client& c : clients) {

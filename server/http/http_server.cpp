@@ -462,6 +462,12 @@ private:
     // and drop what arrives for a moment, so the answer is read before the connection goes.
     void Linger() {
         state_ = State::Lingering;
+        // From here on only plain bytes are read and dropped: what the request held goes now.
+        stream_.Release();
+        parser_.reset();
+        buffer_.clear();
+        buffer_.shrink_to_fit();
+        ReleaseBufferRoom();
         beast::error_code ec;
         stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
         Arm(kLingerSeconds);

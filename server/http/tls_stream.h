@@ -54,6 +54,14 @@ public:
     TlsStream(const TlsStream&) = delete;
     TlsStream& operator=(const TlsStream&) = delete;
 
+    /// Frees the TLS state (its record buffers too) once no more TLS is to be read or written on
+    /// this connection, e.g. while it only drops what the client still sends: no operation may be
+    /// pending and none may start after.
+    void Release() noexcept {
+        SSL_free(ssl_);
+        ssl_ = nullptr;
+    }
+
     executor_type get_executor() noexcept { return socket_.get_executor(); }
     socket_type& socket() noexcept { return socket_; }
 
