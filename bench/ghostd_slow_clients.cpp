@@ -58,9 +58,9 @@ Client Open(SSL_CTX* ctx, int port, const std::string& head, bool partialRecord)
     SSL_set_tlsext_host_name(c.ssl, "localhost");
     SSL_set1_host(c.ssl, "localhost");
     c.partialRecord = partialRecord;
-    const bool sent = SSL_connect(c.ssl) == 1 &&
-                      (partialRecord ? SendPartialRecord(c, head)
-                                     : SSL_write(c.ssl, head.data(), static_cast<int>(head.size())) > 0);
+    const bool sent =
+        SSL_connect(c.ssl) == 1 &&
+        (partialRecord ? SendPartialRecord(c, head) : SSL_write(c.ssl, head.data(), static_cast<int>(head.size())) > 0);
     if (!sent) {
         SSL_free(c.ssl);
         c.ssl = nullptr;
@@ -85,7 +85,9 @@ void Start(Client& c, const std::string& start) {
 
 int main(int argc, char** argv) {
     if (argc != 5 && argc != 6) {
-        std::fprintf(stderr, "usage: ghostd_slow_clients PORT CA_FILE CONNECTIONS SECONDS [BODY_BYTES | header:BYTES | record:BYTES]\n");
+        std::fprintf(
+            stderr,
+            "usage: ghostd_slow_clients PORT CA_FILE CONNECTIONS SECONDS [BODY_BYTES | header:BYTES | record:BYTES]\n");
         return 2;
     }
     const int port = std::atoi(argv[1]);
@@ -142,7 +144,8 @@ int main(int argc, char** argv) {
     while (std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         for (Client& c : clients) {
-            if (c.ssl && !c.refused && !c.partialRecord) SSL_write(c.ssl, headerOnly ? "a" : "    ", headerOnly ? 1 : 4);
+            if (c.ssl && !c.refused && !c.partialRecord)
+                SSL_write(c.ssl, headerOnly ? "a" : "    ", headerOnly ? 1 : 4);
         }
     }
     for (Client& c : clients) {

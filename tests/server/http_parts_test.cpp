@@ -88,10 +88,10 @@ TEST(ServerConfig, LimitsAgainstHostileClientsHaveDefaultsAndOptions) {
     EXPECT_EQ(defaults->storeThreads, 4);
     EXPECT_EQ(defaults->storeQueue, 256);
     EXPECT_FALSE(defaults->init);
-    auto set = ParseServerConfig(
-        {"--max-connections-per-address", "8", "--header-limit", "4096", "--body-memory=2097152", "--header-memory",
-         "1048576", "--handshake-timeout", "1.5", "--shutdown-timeout", "3", "--store-threads", "2", "--store-queue", "9", "--init"},
-        Env({{"HOME", "/home/u"}}));
+    auto set = ParseServerConfig({"--max-connections-per-address", "8", "--header-limit", "4096",
+                                  "--body-memory=2097152", "--header-memory", "1048576", "--handshake-timeout", "1.5",
+                                  "--shutdown-timeout", "3", "--store-threads", "2", "--store-queue", "9", "--init"},
+                                 Env({{"HOME", "/home/u"}}));
     ASSERT_TRUE(set.ok()) << set.error().message;
     EXPECT_EQ(set->maxConnectionsPerAddress, 8);
     EXPECT_EQ(set->headerLimit, 4096u);
