@@ -158,6 +158,12 @@ private:
                            });
     }
 
+    // SSL_get_error needs an empty error queue before each call; ours leave it empty, so it is
+    // only emptied when something else on this thread left an error there.
+    static void ClearErrors() {
+        if (ERR_peek_error() != 0) ERR_clear_error();
+    }
+
     static bool Wants(int sslError) { return sslError == SSL_ERROR_WANT_READ || sslError == SSL_ERROR_WANT_WRITE; }
 
     // The error for a failed SSL call; a peer that closed (with or without close_notify) reads as
@@ -183,7 +189,7 @@ private:
     template <class Handler>
     void Handshake(Handler handler, bool initiating) {
         if (!ssl_) return Complete(std::move(handler), initiating, error_code(boost::asio::error::no_memory));
-        ERR_clear_error();
+        ClearErrors();
         errno = 0;
         const int result = SSL_do_handshake(ssl_);
         if (result == 1) return Complete(std::move(handler), initiating, error_code());
@@ -195,7 +201,7 @@ private:
     template <class Handler>
     void Read(boost::asio::mutable_buffer target, Handler handler, bool initiating) {
         if (target.size() == 0) return Complete(std::move(handler), initiating, error_code(), std::size_t{0});
-        ERR_clear_error();
+        ClearErrors();
         errno = 0;
         std::size_t done = 0;
         const int result = SSL_read_ex(ssl_, target.data(), target.size(), &done);
@@ -210,7 +216,7 @@ private:
         for (;;) {
             const boost::asio::const_buffer chunk = Gather(rest);
             if (chunk.size() == 0) return Complete(std::move(handler), initiating, error_code(), written);
-            ERR_clear_error();
+            ClearErrors();
             errno = 0;
             std::size_t done = 0;
             const int result = SSL_write_ex(ssl_, chunk.data(), chunk.size(), &done);
