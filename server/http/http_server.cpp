@@ -31,6 +31,7 @@
 #include "platform/base/log.h"
 #include "server/http/answer_head.h"
 #include "server/http/ascii_case.h"
+#include "server/http/memory_pool.h"
 #include "server/http/tls_stream.h"
 
 namespace ghostd {
@@ -99,8 +100,8 @@ struct HttpServer::Impl {
     HttpHandler handler;
     asio::ssl::context ssl{asio::ssl::context::tls_server};
     std::atomic<int> connections{0};
-    std::atomic<size_t> bodyBytes{0};    // reserved by requests whose bodies are being received
-    std::atomic<size_t> headerBytes{0};  // reserved by read buffers grown for long header lines
+    MemoryPool bodies;   // reserved by requests whose bodies are being received
+    MemoryPool headers;  // by read buffers grown for long header lines, and TLS records arriving
     std::mutex addressMutex;
     std::unordered_map<std::string, int> perAddress;
     std::atomic<bool> stopping{false};
@@ -135,16 +136,6 @@ struct HttpServer::Impl {
         auto it = perAddress.find(ip);
         if (it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
     }
-    // Reserves bytes of a server-wide pool; false (nothing reserved) when that would pass its cap.
-    static bool Reserve(std::atomic<size_t>& pool, size_t cap, size_t bytes) {
-        size_t held = pool.load();
-        do {
-            if (held + bytes > cap) return false;
-        } while (!pool.compare_exchange_weak(held, held + bytes));
-        return true;
-    }
-    bool ReserveBody(size_t bytes) { return Reserve(bodyBytes, options.bodyMemoryBytes, bytes); }
-    bool ReserveHeader(size_t bytes) { return Reserve(headerBytes, options.headerMemoryBytes, bytes); }
 };
 
 namespace {
@@ -154,7 +145,7 @@ public:
     Session(HttpServer::Impl& impl, Worker& worker, tcp::socket socket, std::string clientIp)
         : impl_(impl),
           worker_(worker),
-          stream_(std::move(socket), impl.ssl.native_handle()),
+          stream_(std::move(socket), impl.ssl.native_handle(), &impl.headers),
           fullBuffer_(std::min(impl.options.headerLimitBytes + kReadSlackBytes, kMaxReadBufferBytes)),
           buffer_(std::min(kOwnBufferBytes, fullBuffer_)),
           clientIp_(std::move(clientIp)) {
@@ -264,6 +255,7 @@ private:
             if (!GrowBuffer()) return Busy();
             return ReadHeader();
         }
+        if (ec == asio::error::no_buffer_space) return Busy();
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
             return Reject(431, "request header too large");
         // A declared length over the limit is refused as soon as the header is read.
@@ -282,7 +274,7 @@ private:
         // The body's bytes count against the server-wide cap until the routes have taken them.
         const size_t reserve =
             parser_->content_length() ? static_cast<size_t>(*parser_->content_length()) : impl_.options.bodyLimitBytes;
-        if (!impl_.ReserveBody(reserve)) {
+        if (!impl_.bodies.Reserve(reserve)) {
             retryAfter_ = true;
             return Reject(503, "the server is receiving too many uploads; try again");
         }
@@ -313,6 +305,7 @@ private:
             if (!GrowBuffer()) return Busy();
             return ReadBody();
         }
+        if (ec == asio::error::no_buffer_space) return Busy();
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
             return Reject(431, "request header too large");
         if (ec == asio::error::operation_aborted || ec == beast::error::timeout || ec == http::error::end_of_stream ||
@@ -337,14 +330,14 @@ private:
     bool OwnsFullBuffer() const { return buffer_.max_size() >= fullBuffer_; }
     bool GrowBuffer() {
         const size_t room = fullBuffer_ - buffer_.max_size();
-        if (!impl_.ReserveHeader(room)) return false;
+        if (!impl_.headers.Reserve(room)) return false;
         bufferRoom_ += room;
         buffer_.max_size(fullBuffer_);
         return true;
     }
     void ReleaseBufferRoom() {
         if (bufferRoom_ == 0) return;
-        impl_.headerBytes.fetch_sub(bufferRoom_);
+        impl_.headers.Release(bufferRoom_);
         bufferRoom_ = 0;
         buffer_.max_size(std::min(kOwnBufferBytes, fullBuffer_));
     }
@@ -355,7 +348,7 @@ private:
     }
 
     void ReleaseBody() {
-        if (bodyReserved_ != 0) impl_.bodyBytes.fetch_sub(bodyReserved_);
+        if (bodyReserved_ != 0) impl_.bodies.Release(bodyReserved_);
         bodyReserved_ = 0;
     }
 
@@ -614,6 +607,8 @@ void HttpServer::Impl::Admit(Worker& worker, tcp::socket socket) {
 
 HttpServer::HttpServer(HttpServerOptions options, HttpHandler handler) : impl_(std::make_unique<Impl>()) {
     impl_->options = std::move(options);
+    impl_->bodies.SetCapacity(impl_->options.bodyMemoryBytes);
+    impl_->headers.SetCapacity(impl_->options.headerMemoryBytes);
     impl_->handler = std::move(handler);
 }
 
@@ -722,7 +717,7 @@ int HttpServer::OpenConnections() const {
 }
 
 size_t HttpServer::HeaderRoomInUse() const {
-    return impl_->headerBytes.load();
+    return impl_->headers.InUse();
 }
 
 void HttpServer::Stop() {

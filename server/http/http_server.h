@@ -34,9 +34,10 @@ struct HttpServerOptions {
     // Request bodies being received, all connections together; a request that would pass it is
     // answered 503 with Retry-After. A body without a declared length counts as bodyLimitBytes.
     size_t bodyMemoryBytes = 64 << 20;
-    // Read-buffer room beyond each connection's first 4 KB, all connections together, for header
-    // lines (chunk and trailer lines too) longer than that; a request needing room when there is
-    // none is answered 503 with Retry-After.
+    // Buffer room for what clients have sent but not finished, all connections together: read
+    // buffers grown past each connection's first 4 KB for long header, chunk and trailer lines,
+    // and TLS records (about 17 KB each) still arriving or not read to their end. A request
+    // needing room when there is none is answered 503 with Retry-After.
     size_t headerMemoryBytes = 32 << 20;
     // Stop() waits this long for in-flight requests; those still waiting then are answered 503.
     double shutdownGraceSeconds = 10;

@@ -100,8 +100,8 @@ const std::vector<OptionInfo>& Options() {
          "67108864)",
          Number<size_t>(&ServerConfig::bodyMemory, "--body-memory", 1 << 20, size_t{1} << 40)},
         {"--header-memory", "GHOSTD_HEADER_MEMORY", "BYTES",
-         "read-buffer room for header lines over 4 KB, all clients together; beyond it 503 (default "
-         "33554432)",
+         "buffer room for header lines over 4 KB and TLS records still arriving, all clients "
+         "together; beyond it 503 (default 33554432)",
          Number<size_t>(&ServerConfig::headerMemory, "--header-memory", 1 << 20, size_t{1} << 40)},
         {"--uploads-per-minute", "GHOSTD_UPLOADS_PER_MINUTE", "N",
          "uploads per client address per minute, beyond it 429; 0 = no limit (default 30)",

@@ -28,6 +28,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "server/http/memory_pool.h"
+
 namespace ghostd {
 
 class TlsStream {
@@ -37,7 +39,11 @@ public:
     using error_code = boost::system::error_code;
 
     /// Takes the accepted socket (made non-blocking) and a server SSL_CTX with certificate and key.
-    TlsStream(socket_type socket, SSL_CTX* context) : socket_(std::move(socket)) {
+    /// While OpenSSL holds a TLS record for this connection (one still arriving, or one whose text
+    /// is not all read) the record's buffer is reserved from records, when given; a read or
+    /// handshake that would wait holding one without room ends with no_buffer_space.
+    TlsStream(socket_type socket, SSL_CTX* context, MemoryPool* records = nullptr)
+        : socket_(std::move(socket)), records_(records) {
         ssl_ = SSL_new(context);
         if (ssl_) {
             // A write returns only when all of it is sent (OpenSSL loops over the records); a
@@ -50,7 +56,7 @@ public:
             if (!ec) SSL_set_fd(ssl_, static_cast<int>(socket_.native_handle()));
         }
     }
-    ~TlsStream() { SSL_free(ssl_); }
+    ~TlsStream() { Release(); }
     TlsStream(const TlsStream&) = delete;
     TlsStream& operator=(const TlsStream&) = delete;
 
@@ -60,6 +66,8 @@ public:
     void Release() noexcept {
         SSL_free(ssl_);
         ssl_ = nullptr;
+        if (holdsRecord_) records_->Release(kRecordBufferBytes);
+        holdsRecord_ = false;
     }
 
     executor_type get_executor() noexcept { return socket_.get_executor(); }
@@ -108,6 +116,24 @@ public:
     }
 
 private:
+    // What OpenSSL's buffer for one record takes: a little over the largest record.
+    static constexpr std::size_t kRecordBufferBytes = 17 * 1024;
+
+    // Brings the reservation in line with whether OpenSSL holds a record now; false when it holds
+    // one the pool has no room for.
+    bool AccountRecord() {
+        if (!records_) return true;
+        const bool holds = SSL_has_pending(ssl_) == 1;
+        if (holds == holdsRecord_) return true;
+        if (!holds) {
+            records_->Release(kRecordBufferBytes);
+            holdsRecord_ = false;
+            return true;
+        }
+        holdsRecord_ = records_->Reserve(kRecordBufferBytes);
+        return holdsRecord_;
+    }
+
     // Small pieces in front (an answer's header lines) are copied together with the start of what
     // follows into one record; a large first piece goes to SSL_write as it is.
     static constexpr std::size_t kCoalesceBytes = 16 * 1024;
@@ -192,9 +218,11 @@ private:
         ClearErrors();
         errno = 0;
         const int result = SSL_do_handshake(ssl_);
+        const bool room = AccountRecord();
         if (result == 1) return Complete(std::move(handler), initiating, error_code());
         const int sslError = SSL_get_error(ssl_, result);
         if (!Wants(sslError)) return Complete(std::move(handler), initiating, ErrorFor(sslError));
+        if (!room) return Complete(std::move(handler), initiating, error_code(boost::asio::error::no_buffer_space));
         WaitThen(sslError, std::move(handler), [this](Handler h) { Handshake(std::move(h), false); });
     }
 
@@ -205,9 +233,15 @@ private:
         errno = 0;
         std::size_t done = 0;
         const int result = SSL_read_ex(ssl_, target.data(), target.size(), &done);
+        // A record held without room may stay while the reader takes what it has: it waits next.
+        const bool room = AccountRecord();
         if (result == 1) return Complete(std::move(handler), initiating, error_code(), done);
         const int sslError = SSL_get_error(ssl_, result);
         if (!Wants(sslError)) return Complete(std::move(handler), initiating, ErrorFor(sslError), std::size_t{0});
+        if (!room) {
+            return Complete(std::move(handler), initiating, error_code(boost::asio::error::no_buffer_space),
+                            std::size_t{0});
+        }
         WaitThen(sslError, std::move(handler), [this, target](Handler h) { Read(target, std::move(h), false); });
     }
 
@@ -236,6 +270,8 @@ private:
 
     socket_type socket_;
     SSL* ssl_ = nullptr;
+    MemoryPool* records_ = nullptr;
+    bool holdsRecord_ = false;
     std::string scratch_;
 };
 

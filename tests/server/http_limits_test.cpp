@@ -231,6 +231,28 @@ TEST_P(GhostLimitsTest, LongHeadersShareOneServerWidePool) {
     EXPECT_EQ(again.substr(0, 12), "HTTP/1.1 200") << again.substr(0, 200);
 }
 
+// A TLS record still arriving is held by the server whole: its buffer takes room from the same pool,
+// so clients that each send all of a record but its end cannot make the server hold one per
+// connection. Whole records need no room.
+TEST_P(GhostLimitsTest, TlsRecordsStillArrivingTakeRoomFromTheHeaderPool) {
+    TestServerSettings settings;
+    settings.http.headerMemoryBytes = 20 << 10;  // one record's buffer
+    Start(settings);
+    const std::string request = "GET /healthz HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    TlsConnection first(server_->Port(), server_->CaFile());
+    ASSERT_TRUE(first.SendWithholding(request, 10));
+    ASSERT_TRUE(WaitFor([&] { return server_->Server().HeaderRoomInUse() > 0; }));
+    TlsConnection second(server_->Port(), server_->CaFile());
+    ASSERT_TRUE(second.SendWithholding(request, 10));
+    const std::string busy = second.ReadAnswer();
+    EXPECT_EQ(busy.substr(0, 12), "HTTP/1.1 503") << busy.substr(0, 200);
+    EXPECT_NE(busy.find("Retry-After: 1"), std::string::npos) << busy.substr(0, 300);
+    EXPECT_EQ(client_->Get("/healthz").status, 200);
+    ASSERT_TRUE(first.SendWithheld());
+    EXPECT_EQ(first.ReadAnswer().substr(0, 12), "HTTP/1.1 200");
+    EXPECT_TRUE(WaitFor([&] { return server_->Server().HeaderRoomInUse() == 0; }));
+}
+
 // At the largest header limit a single trailer line of 64 KB still gets an answer: the parser
 // never sees a field too long for it.
 TEST_P(GhostLimitsTest, OneTrailerLineOf64KbIsAnsweredAtTheLargestHeaderLimit) {

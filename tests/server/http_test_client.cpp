@@ -218,6 +218,43 @@ bool TlsConnection::ReadAvailable() {
     }
 }
 
+namespace {
+
+bool SendRaw(int fd, const char* bytes, size_t size) {
+    while (size > 0) {
+        const ssize_t n = send(fd, bytes, size, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool TlsConnection::SendWithholding(const std::string& bytes, size_t withheld) {
+    if (!ssl_) return false;
+    // The records are sealed into memory, then sent on the socket by hand.
+    BIO* socketBio = SSL_get_wbio(ssl_);
+    BIO_up_ref(socketBio);
+    BIO* sealed = BIO_new(BIO_s_mem());
+    SSL_set0_wbio(ssl_, sealed);
+    const bool written = SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())) > 0;
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(sealed, &data);
+    std::string records(data, static_cast<size_t>(std::max(length, 0L)));
+    SSL_set0_wbio(ssl_, socketBio);  // frees the memory BIO
+    if (!written || records.size() <= withheld) return false;
+    withheld_ = records.substr(records.size() - withheld);
+    return SendRaw(fd_, records.data(), records.size() - withheld);
+}
+
+bool TlsConnection::SendWithheld() {
+    const bool sent = SendRaw(fd_, withheld_.data(), withheld_.size());
+    withheld_.clear();
+    return sent;
+}
+
 bool TlsConnection::Send(const std::string& bytes) {
     if (!ssl_) return false;
     size_t sent = 0;

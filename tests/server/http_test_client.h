@@ -79,6 +79,10 @@ public:
     bool Ok() const { return ssl_ != nullptr; }
     /// Sends all of bytes; false when the connection failed.
     bool Send(const std::string& bytes);
+    /// Sends bytes as TLS records of which the last withheld bytes stay back, so the server holds a
+    /// record it cannot decrypt yet; SendWithheld sends the rest. False when the connection failed.
+    bool SendWithholding(const std::string& bytes, size_t withheld);
+    bool SendWithheld();
     /// Sends the header of an upload of bodySize bytes asking "Expect: 100-continue"; true once the
     /// server answered 100 Continue, so that it holds the request and waits for the body.
     bool StartUpload(size_t bodySize);
@@ -100,6 +104,7 @@ private:
     ::ssl_st* ssl_ = nullptr;
     ::ssl_ctx_st* ctx_ = nullptr;
     std::string answer_;
+    std::string withheld_;
 };
 
 /// True when text holds one whole HTTP answer: its header and as many body bytes as its
