@@ -36,20 +36,11 @@ public:
     using executor_type = socket_type::executor_type;
     using error_code = boost::system::error_code;
 
-    /// Takes the accepted socket (made non-blocking) and a server SSL_CTX with certificate and key.
-    TlsStream(socket_type socket, SSL_CTX* context) : socket_(std::move(socket)) {
-        ssl_ = SSL_new(context);
-        if (ssl_) {
-            // A write returns only when all of it is sent (OpenSSL loops over the records); a
-            // retried chunk may be gathered again into the same scratch buffer.
-            SSL_set_mode(ssl_, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-            SSL_set_accept_state(ssl_);
-            // Without the descriptor the handshake fails at once, which ends the connection.
-            error_code ec;
-            socket_.non_blocking(true, ec);
-            if (!ec) SSL_set_fd(ssl_, static_cast<int>(socket_.native_handle()));
-        }
-    }
+    /// Takes the accepted socket and a server SSL_CTX with certificate and key. The SSL object is
+    /// made only once the client's first bytes arrive: before its hello a connection holds no TLS
+    /// state, which mid-handshake is some 55 KB (message and record buffers), so that thousands of
+    /// connections that never start TLS cost little.
+    TlsStream(socket_type socket, SSL_CTX* context) : socket_(std::move(socket)), context_(context) {}
     ~TlsStream() { SSL_free(ssl_); }
     TlsStream(const TlsStream&) = delete;
     TlsStream& operator=(const TlsStream&) = delete;
@@ -60,7 +51,12 @@ public:
     /// Runs the server side of the handshake; handler(error_code).
     template <class Handler>
     void async_handshake(Handler&& handler) {
-        Handshake(std::forward<Handler>(handler), true);
+        socket_.async_wait(socket_type::wait_read, [this, handler = std::forward<Handler>(handler)](
+                                                       const error_code& ec) mutable {
+            if (ec) return handler(ec);
+            if (!ssl_) ssl_ = NewSsl();
+            Handshake(std::move(handler), false);
+        });
     }
 
     template <class MutableBuffers, class Token>
@@ -100,6 +96,20 @@ public:
     }
 
 private:
+    SSL* NewSsl() {
+        SSL* ssl = SSL_new(context_);
+        if (!ssl) return nullptr;
+        // A write returns only when all of it is sent (OpenSSL loops over the records); a retried
+        // chunk may be gathered again into the same scratch buffer.
+        SSL_set_mode(ssl, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+        SSL_set_accept_state(ssl);
+        // Without the descriptor the handshake fails at once, which ends the connection.
+        error_code ec;
+        socket_.non_blocking(true, ec);
+        if (!ec) SSL_set_fd(ssl, static_cast<int>(socket_.native_handle()));
+        return ssl;
+    }
+
     // Small pieces in front (an answer's header lines) are copied together with the start of what
     // follows into one record; a large first piece goes to SSL_write as it is.
     static constexpr std::size_t kCoalesceBytes = 16 * 1024;
@@ -221,6 +231,7 @@ private:
     }
 
     socket_type socket_;
+    SSL_CTX* context_;
     SSL* ssl_ = nullptr;
     std::string scratch_;
 };
