@@ -51,12 +51,12 @@ public:
     /// Runs the server side of the handshake; handler(error_code).
     template <class Handler>
     void async_handshake(Handler&& handler) {
-        socket_.async_wait(socket_type::wait_read, [this, handler = std::forward<Handler>(handler)](
-                                                       const error_code& ec) mutable {
-            if (ec) return handler(ec);
-            if (!ssl_) ssl_ = NewSsl();
-            Handshake(std::move(handler), false);
-        });
+        socket_.async_wait(socket_type::wait_read,
+                           [this, handler = std::forward<Handler>(handler)](const error_code& ec) mutable {
+                               if (ec) return handler(ec);
+                               if (!ssl_) ssl_ = NewSsl();
+                               Handshake(std::move(handler), false);
+                           });
     }
 
     template <class MutableBuffers, class Token>
