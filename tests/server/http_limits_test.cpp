@@ -1,8 +1,8 @@
 // The service's limits on 127.0.0.1 in this process: a store that stops answering (health and
 // cached files still served, a bounded queue, a shutdown in time that never reports an upload
 // stored before its commit), the server-wide cap on bodies
-// being received, the header budget shared by chunk extensions and trailers, and the TLS
-// handshake time-out.
+// being received, the header budget shared by chunk extensions and trailers, the TLS handshake
+// time-out and connections that never send their hello.
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <functional>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "game/record/ghost_messages.h"
 #include "platform/base/log.h"
@@ -25,6 +26,21 @@ namespace ghostd::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A plain TCP connection to 127.0.0.1:port (no TLS); -1 when it fails.
+int ConnectTcp(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 class GhostLimitsTest : public testing::TestWithParam<Backend> {
 protected:
@@ -223,13 +239,8 @@ TEST_P(GhostLimitsTest, AConnectionThatNeverStartsTlsIsClosedByTheHandshakeTimeo
     settings.http.handshakeTimeoutSeconds = 0.2;
     settings.http.readTimeoutSeconds = 60;
     Start(settings);
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ConnectTcp(server_->Port());
     ASSERT_GE(fd, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(server_->Port()));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     // Far sooner than the read time-out, the server hangs up.
     EXPECT_TRUE(WaitFor(
         [&] {
@@ -239,6 +250,21 @@ TEST_P(GhostLimitsTest, AConnectionThatNeverStartsTlsIsClosedByTheHandshakeTimeo
         30s));
     close(fd);
     EXPECT_TRUE(WaitFor([&] { return server_->Server().OpenConnections() == 0; }));
+}
+
+// Connections that have not sent their hello wait without TLS state: others are served meanwhile,
+// and one that hangs up before its hello is forgotten at once, long before the time-out.
+TEST_P(GhostLimitsTest, ConnectionsBeforeTheirHelloWaitAsideAndGoWhenTheClientHangsUp) {
+    TestServerSettings settings;
+    settings.http.handshakeTimeoutSeconds = 60;
+    Start(settings);
+    std::vector<int> silent;
+    for (int i = 0; i < 20; ++i) silent.push_back(ConnectTcp(server_->Port()));
+    for (int fd : silent) ASSERT_GE(fd, 0);
+    EXPECT_TRUE(WaitFor([&] { return server_->Server().OpenConnections() == 20; }));
+    EXPECT_EQ(GetOnNewClient("/healthz").status, 200);
+    for (int fd : silent) close(fd);
+    EXPECT_TRUE(WaitFor([&] { return server_->Server().OpenConnections() == 0; }, 30s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GhostLimitsTest, testing::Values(Backend::Sqlite, Backend::Postgres), BackendLabel);
