@@ -1,10 +1,11 @@
 // Helper of bench/ghostd_load.sh: the memory a crowd of slow uploaders can make ghostd hold.
-//   ghostd_slow_clients PORT CA_FILE CONNECTIONS SECONDS [BODY_BYTES | header:BYTES | record:BYTES]
+//   ghostd_slow_clients PORT CA_FILE CONNECTIONS SECONDS [BODY_BYTES | header:BYTES | record:BYTES | silent | hello]
 // opens CONNECTIONS verified TLS connections to 127.0.0.1:PORT, each a POST /ghostupload that
 // declares a body of BODY_BYTES (default 1040000, just under 1 MB) and sends up to 64 KB of it,
 // then trickles a few bytes a second for SECONDS. With header:BYTES each connection instead sends
 // a request whose header lines reach BYTES and never end, and trickles more of the last line;
 // with record:BYTES it sends such a header as TLS records of which the last never arrives whole.
+// With silent each connection never starts TLS; with hello it sends its TLS hello and stops there.
 // Prints how many connections were held, refused (503 or 431) or failed; the script reads
 // ghostd's resident memory meanwhile.
 
@@ -31,7 +32,7 @@ struct Client {
     int fd = -1;
     SSL* ssl = nullptr;
     bool refused = false;
-    bool partialRecord = false;  // sent all of one TLS record but its last bytes; sends no more
+    bool stopped = false;  // held before or inside the TLS handshake or inside a record, sending nothing more
 };
 
 // Seals head into TLS records in memory and sends them but the last 16 bytes, so that the server
@@ -45,7 +46,7 @@ bool SendPartialRecord(Client& c, const std::string& head) {
     return length > 16 && send(c.fd, bytes, static_cast<size_t>(length - 16), MSG_NOSIGNAL) == length - 16;
 }
 
-Client Open(SSL_CTX* ctx, int port, const std::string& head, bool partialRecord) {
+Client Open(SSL_CTX* ctx, int port, const std::string& head, const std::string& shape) {
     Client c;
     c.fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -53,24 +54,33 @@ Client Open(SSL_CTX* ctx, int port, const std::string& head, bool partialRecord)
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (c.fd < 0 || connect(c.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return c;
+    c.stopped = shape == "silent" || shape == "hello";
+    if (shape == "silent") return c;
     c.ssl = SSL_new(ctx);
     SSL_set_fd(c.ssl, c.fd);
     SSL_set_tlsext_host_name(c.ssl, "localhost");
     SSL_set1_host(c.ssl, "localhost");
-    c.partialRecord = partialRecord;
+    if (shape == "hello") {
+        // Non-blocking, the handshake sends the hello and waits for an answer it never reads.
+        fcntl(c.fd, F_SETFL, fcntl(c.fd, F_GETFL) | O_NONBLOCK);
+        SSL_connect(c.ssl);
+        return c;
+    }
+    const bool partialRecord = shape.rfind("record:", 0) == 0;
+    c.stopped = partialRecord;
     const bool sent =
         SSL_connect(c.ssl) == 1 &&
         (partialRecord ? SendPartialRecord(c, head) : SSL_write(c.ssl, head.data(), static_cast<int>(head.size())) > 0);
     if (!sent) {
         SSL_free(c.ssl);
         c.ssl = nullptr;
+        c.stopped = false;
     }
     return c;
 }
 
 // A refusal comes right after the header; a held upload gets the start of its body.
 void Start(Client& c, const std::string& start) {
-    if (c.partialRecord) return;
     pollfd p{c.fd, POLLIN, 0};
     if (poll(&p, 1, 0) > 0) {
         char answer[256];
@@ -85,9 +95,9 @@ void Start(Client& c, const std::string& start) {
 
 int main(int argc, char** argv) {
     if (argc != 5 && argc != 6) {
-        std::fprintf(
-            stderr,
-            "usage: ghostd_slow_clients PORT CA_FILE CONNECTIONS SECONDS [BODY_BYTES | header:BYTES | record:BYTES]\n");
+        std::fprintf(stderr,
+                     "usage: ghostd_slow_clients PORT CA_FILE CONNECTIONS SECONDS "
+                     "[BODY_BYTES | header:BYTES | record:BYTES | silent | hello]\n");
         return 2;
     }
     const int port = std::atoi(argv[1]);
@@ -97,7 +107,8 @@ int main(int argc, char** argv) {
     const bool partialRecord = shape.rfind("record:", 0) == 0;
     const bool headerOnly = shape.rfind("header:", 0) == 0 || partialRecord;
     const long headerBytes = headerOnly ? std::max(std::atol(shape.c_str() + 7), 64L) : 0;
-    const long bodyBytes = argc == 6 && !headerOnly ? std::max(std::atol(argv[5]), 16L) : 1040000L;
+    const bool beforeTls = shape == "silent" || shape == "hello";
+    const long bodyBytes = argc == 6 && !headerOnly && !beforeTls ? std::max(std::atol(argv[5]), 16L) : 1040000L;
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = limit.rlim_max;
@@ -126,7 +137,7 @@ int main(int argc, char** argv) {
         std::vector<std::thread> threads;
         for (size_t t = 0; t < openers; ++t) {
             threads.emplace_back([&, t] {
-                for (size_t i = t; i < clients.size(); i += openers) clients[i] = Open(ctx, port, head, partialRecord);
+                for (size_t i = t; i < clients.size(); i += openers) clients[i] = Open(ctx, port, head, shape);
             });
         }
         for (std::thread& thread : threads) thread.join();
@@ -134,8 +145,8 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // for the refusals to arrive
     int held = 0, refused = 0, failed = 0;
     for (Client& c : clients) {
-        if (c.ssl) Start(c, start);
-        (c.ssl && !c.refused ? held : c.refused ? refused : failed) += 1;
+        if (c.ssl && !c.stopped) Start(c, start);
+        ((c.ssl || c.stopped) && !c.refused ? held : c.refused ? refused : failed) += 1;
     }
     std::printf("slow uploads: %d held, %d refused (503 or 431), %d failed\n", held, refused, failed);
     std::fflush(stdout);
@@ -144,8 +155,7 @@ int main(int argc, char** argv) {
     while (std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         for (Client& c : clients) {
-            if (c.ssl && !c.refused && !c.partialRecord)
-                SSL_write(c.ssl, headerOnly ? "a" : "    ", headerOnly ? 1 : 4);
+            if (c.ssl && !c.refused && !c.stopped) SSL_write(c.ssl, headerOnly ? "a" : "    ", headerOnly ? 1 : 4);
         }
     }
     for (Client& c : clients) {

@@ -169,6 +169,7 @@ int Run(const ghostd::ServerConfig& config) {
     httpOptions.headerLimitBytes = config.headerLimit;
     httpOptions.bodyMemoryBytes = config.bodyMemory;
     httpOptions.headerMemoryBytes = config.headerMemory;
+    httpOptions.maxHandshakes = config.maxHandshakes;
     httpOptions.readTimeoutSeconds = config.readTimeout;
     httpOptions.idleTimeoutSeconds = config.idleTimeout;
     httpOptions.handshakeTimeoutSeconds = config.handshakeTimeout;

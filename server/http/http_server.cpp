@@ -100,8 +100,9 @@ struct HttpServer::Impl {
     HttpHandler handler;
     asio::ssl::context ssl{asio::ssl::context::tls_server};
     std::atomic<int> connections{0};
-    MemoryPool bodies;   // reserved by requests whose bodies are being received
-    MemoryPool headers;  // by read buffers grown for long header lines, and TLS records arriving
+    MemoryPool bodies;      // reserved by requests whose bodies are being received
+    MemoryPool headers;     // by read buffers grown for long header lines, and TLS records arriving
+    MemoryPool handshakes;  // places of TLS handshakes in progress
     std::mutex addressMutex;
     std::unordered_map<std::string, int> perAddress;
     std::atomic<bool> stopping{false};
@@ -145,7 +146,7 @@ public:
     Session(HttpServer::Impl& impl, Worker& worker, tcp::socket socket, std::string clientIp)
         : impl_(impl),
           worker_(worker),
-          stream_(std::move(socket), impl.ssl.native_handle(), &impl.headers),
+          stream_(std::move(socket), impl.ssl.native_handle(), &impl.headers, &impl.handshakes),
           fullBuffer_(std::min(impl.options.headerLimitBytes + kReadSlackBytes, kMaxReadBufferBytes)),
           buffer_(std::min(kOwnBufferBytes, fullBuffer_)),
           clientIp_(std::move(clientIp)) {
@@ -609,6 +610,7 @@ HttpServer::HttpServer(HttpServerOptions options, HttpHandler handler) : impl_(s
     impl_->options = std::move(options);
     impl_->bodies.SetCapacity(impl_->options.bodyMemoryBytes);
     impl_->headers.SetCapacity(impl_->options.headerMemoryBytes);
+    impl_->handshakes.SetCapacity(static_cast<size_t>(std::max(impl_->options.maxHandshakes, 1)));
     impl_->handler = std::move(handler);
 }
 
@@ -718,6 +720,10 @@ int HttpServer::OpenConnections() const {
 
 size_t HttpServer::HeaderRoomInUse() const {
     return impl_->headers.InUse();
+}
+
+int HttpServer::HandshakesInProgress() const {
+    return static_cast<int>(impl_->handshakes.InUse());
 }
 
 void HttpServer::Stop() {

@@ -25,9 +25,12 @@ struct HttpServerOptions {
     double handshakeTimeoutSeconds = 5;  // a new connection must finish its TLS handshake in this
     double readTimeoutSeconds = 10;      // a started request must arrive within this
     double idleTimeoutSeconds = 30;      // a kept-alive connection with no new request closes after this
-    int maxConnections = 10000;          // connections beyond this are closed at once
+    int maxConnections = 4096;           // connections beyond this are closed at once
     int maxConnectionsPerAddress = 64;   // connections from one client address beyond this, too
-    size_t bodyLimitBytes = 1 << 20;     // larger request bodies are answered 413
+    // TLS handshakes under way at once (each holds some 44 KB); a connection whose hello comes when
+    // there is no place is closed at once.
+    int maxHandshakes = 512;
+    size_t bodyLimitBytes = 1 << 20;  // larger request bodies are answered 413
     // Header lines, chunk extensions and trailer lines of one request together; beyond it 431.
     // At most 65000 (a longer line could not be held as one field).
     size_t headerLimitBytes = 16 << 10;
@@ -69,6 +72,8 @@ public:
     int OpenConnections() const;
     /// Bytes of the header pool that connections hold right now.
     size_t HeaderRoomInUse() const;
+    /// TLS handshakes under way right now.
+    int HandshakesInProgress() const;
 
     /// The transport's internals, defined beside the implementation.
     struct Impl;

@@ -22,8 +22,9 @@ struct ServerConfig {
     std::string tlsCert;  // both or neither; neither makes a local CA in dataDir
     std::string tlsKey;
     int threads = 0;  // 0: one per hardware thread
-    int maxConnections = 10000;
+    int maxConnections = 4096;
     int maxConnectionsPerAddress = 64;
+    int maxHandshakes = 512;
     size_t bodyLimit = 1 << 20;
     size_t headerLimit = 16 << 10;
     size_t bodyMemory = 64 << 20;

@@ -38,24 +38,17 @@ public:
     using executor_type = socket_type::executor_type;
     using error_code = boost::system::error_code;
 
-    /// Takes the accepted socket (made non-blocking) and a server SSL_CTX with certificate and key.
-    /// While OpenSSL holds a TLS record for this connection (one still arriving, or one whose text
-    /// is not all read) the record's buffer is reserved from records, when given; a read or
-    /// handshake that would wait holding one without room ends with no_buffer_space.
-    TlsStream(socket_type socket, SSL_CTX* context, MemoryPool* records = nullptr)
-        : socket_(std::move(socket)), records_(records) {
-        ssl_ = SSL_new(context);
-        if (ssl_) {
-            // A write returns only when all of it is sent (OpenSSL loops over the records); a
-            // retried chunk may be gathered again into the same scratch buffer.
-            SSL_set_mode(ssl_, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
-            SSL_set_accept_state(ssl_);
-            // Without the descriptor the handshake fails at once, which ends the connection.
-            error_code ec;
-            socket_.non_blocking(true, ec);
-            if (!ec) SSL_set_fd(ssl_, static_cast<int>(socket_.native_handle()));
-        }
-    }
+    /// Takes the accepted socket and a server SSL_CTX with certificate and key. The SSL object is
+    /// made only once the client's first bytes arrive: before its hello a connection holds no TLS
+    /// state, so that thousands of connections that never start TLS cost little.
+    ///
+    /// What OpenSSL holds for what the client has not finished counts against server-wide pools,
+    /// when given: a handshake in progress (some 44 KB of state) takes one place of handshakes, and
+    /// after it a TLS record still arriving or not read to its end takes its buffer's bytes from
+    /// records. A handshake without a place, or a read that would wait holding a record without
+    /// room, ends with no_buffer_space.
+    TlsStream(socket_type socket, SSL_CTX* context, MemoryPool* records = nullptr, MemoryPool* handshakes = nullptr)
+        : socket_(std::move(socket)), context_(context), records_(records), handshakes_(handshakes) {}
     ~TlsStream() { Release(); }
     TlsStream(const TlsStream&) = delete;
     TlsStream& operator=(const TlsStream&) = delete;
@@ -66,8 +59,9 @@ public:
     void Release() noexcept {
         SSL_free(ssl_);
         ssl_ = nullptr;
-        if (holdsRecord_) records_->Release(kRecordBufferBytes);
-        holdsRecord_ = false;
+        if (recordHeld_) records_->Release(kRecordBufferBytes);
+        recordHeld_ = false;
+        EndHandshake();
     }
 
     executor_type get_executor() noexcept { return socket_.get_executor(); }
@@ -76,7 +70,16 @@ public:
     /// Runs the server side of the handshake; handler(error_code).
     template <class Handler>
     void async_handshake(Handler&& handler) {
-        Handshake(std::forward<Handler>(handler), true);
+        socket_.async_wait(socket_type::wait_read,
+                           [this, handler = std::forward<Handler>(handler)](const error_code& ec) mutable {
+                               if (ec) return handler(ec);
+                               if (!ssl_) {
+                                   if (!StartHandshake())
+                                       return handler(error_code(boost::asio::error::no_buffer_space));
+                                   ssl_ = NewSsl();
+                               }
+                               Handshake(std::move(handler), false);
+                           });
     }
 
     template <class MutableBuffers, class Token>
@@ -119,19 +122,43 @@ private:
     // What OpenSSL's buffer for one record takes: a little over the largest record.
     static constexpr std::size_t kRecordBufferBytes = 17 * 1024;
 
+    SSL* NewSsl() {
+        SSL* ssl = SSL_new(context_);
+        if (!ssl) return nullptr;
+        // A write returns only when all of it is sent (OpenSSL loops over the records); a retried
+        // chunk may be gathered again into the same scratch buffer.
+        SSL_set_mode(ssl, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+        SSL_set_accept_state(ssl);
+        // Without the descriptor the handshake fails at once, which ends the connection.
+        error_code ec;
+        socket_.non_blocking(true, ec);
+        if (!ec) SSL_set_fd(ssl, static_cast<int>(socket_.native_handle()));
+        return ssl;
+    }
+
+    // Takes a place for a handshake about to start; false when there is none.
+    bool StartHandshake() {
+        handshakeHeld_ = !handshakes_ || handshakes_->Reserve(1);
+        return handshakeHeld_;
+    }
+    void EndHandshake() {
+        if (handshakeHeld_ && handshakes_) handshakes_->Release(1);
+        handshakeHeld_ = false;
+    }
+
     // Brings the reservation in line with whether OpenSSL holds a record now; false when it holds
     // one the pool has no room for.
     bool AccountRecord() {
         if (!records_) return true;
         const bool holds = SSL_has_pending(ssl_) == 1;
-        if (holds == holdsRecord_) return true;
+        if (holds == recordHeld_) return true;
         if (!holds) {
             records_->Release(kRecordBufferBytes);
-            holdsRecord_ = false;
+            recordHeld_ = false;
             return true;
         }
-        holdsRecord_ = records_->Reserve(kRecordBufferBytes);
-        return holdsRecord_;
+        recordHeld_ = records_->Reserve(kRecordBufferBytes);
+        return recordHeld_;
     }
 
     // Small pieces in front (an answer's header lines) are copied together with the start of what
@@ -218,11 +245,14 @@ private:
         ClearErrors();
         errno = 0;
         const int result = SSL_do_handshake(ssl_);
-        const bool room = AccountRecord();
-        if (result == 1) return Complete(std::move(handler), initiating, error_code());
+        if (result == 1) {
+            // A record the client sent behind its handshake may be held already.
+            EndHandshake();
+            AccountRecord();
+            return Complete(std::move(handler), initiating, error_code());
+        }
         const int sslError = SSL_get_error(ssl_, result);
         if (!Wants(sslError)) return Complete(std::move(handler), initiating, ErrorFor(sslError));
-        if (!room) return Complete(std::move(handler), initiating, error_code(boost::asio::error::no_buffer_space));
         WaitThen(sslError, std::move(handler), [this](Handler h) { Handshake(std::move(h), false); });
     }
 
@@ -269,9 +299,12 @@ private:
     }
 
     socket_type socket_;
+    SSL_CTX* context_ = nullptr;
     SSL* ssl_ = nullptr;
     MemoryPool* records_ = nullptr;
-    bool holdsRecord_ = false;
+    MemoryPool* handshakes_ = nullptr;
+    bool recordHeld_ = false;
+    bool handshakeHeld_ = false;
     std::string scratch_;
 };
 

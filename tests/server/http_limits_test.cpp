@@ -1,12 +1,14 @@
 // The service's limits on 127.0.0.1 in this process: a store that stops answering (health and
 // cached files still served, a bounded queue, a shutdown in time that never reports an upload
 // stored before its commit), the server-wide caps on bodies being received and on buffer room
-// for long headers, the header budget shared by chunk extensions and trailers, and the TLS
-// handshake time-out.
+// for long headers and TLS records, the cap on handshakes under way, the header budget shared by chunk extensions and
+// trailers, the TLS handshake time-out and connections that never send their hello.
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <functional>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "game/record/ghost_messages.h"
 #include "platform/base/log.h"
@@ -25,6 +28,45 @@ namespace ghostd::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A plain TCP connection to 127.0.0.1:port (no TLS); -1 when it fails.
+int ConnectTcp(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A connection that sends its TLS hello and stops there, never reading the answer.
+class StalledHello {
+public:
+    explicit StalledHello(int port) : fd_(ConnectTcp(port)), ctx_(SSL_CTX_new(TLS_client_method())) {
+        if (fd_ < 0 || !ctx_) return;
+        ssl_ = SSL_new(ctx_);
+        SSL_set_fd(ssl_, fd_);
+        fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+        SSL_connect(ssl_);  // sends the hello, then would wait for the server's
+    }
+    ~StalledHello() {
+        SSL_free(ssl_);
+        SSL_CTX_free(ctx_);
+        if (fd_ >= 0) close(fd_);
+    }
+    StalledHello(const StalledHello&) = delete;
+    StalledHello& operator=(const StalledHello&) = delete;
+
+private:
+    int fd_;
+    SSL_CTX* ctx_;
+    SSL* ssl_ = nullptr;
+};
 
 class GhostLimitsTest : public testing::TestWithParam<Backend> {
 protected:
@@ -253,6 +295,22 @@ TEST_P(GhostLimitsTest, TlsRecordsStillArrivingTakeRoomFromTheHeaderPool) {
     EXPECT_TRUE(WaitFor([&] { return server_->Server().HeaderRoomInUse() == 0; }));
 }
 
+// A handshake in progress holds some 44 KB of TLS state: handshakes under way at once are capped,
+// so clients that send their hello and stop cannot make the server hold it for every connection.
+// Without a place a new connection is turned away at once rather than left waiting.
+TEST_P(GhostLimitsTest, HandshakesUnderWayAtOnceAreCapped) {
+    TestServerSettings settings;
+    settings.http.maxHandshakes = 1;
+    Start(settings);
+    {
+        StalledHello stalled(server_->Port());
+        ASSERT_TRUE(WaitFor([&] { return server_->Server().HandshakesInProgress() == 1; }));
+        EXPECT_EQ(GetOnNewClient("/healthz").status, 0);
+    }
+    ASSERT_TRUE(WaitFor([&] { return server_->Server().HandshakesInProgress() == 0; }));
+    EXPECT_EQ(GetOnNewClient("/healthz").status, 200);
+}
+
 // At the largest header limit a single trailer line of 64 KB still gets an answer: the parser
 // never sees a field too long for it.
 TEST_P(GhostLimitsTest, OneTrailerLineOf64KbIsAnsweredAtTheLargestHeaderLimit) {
@@ -273,13 +331,8 @@ TEST_P(GhostLimitsTest, AConnectionThatNeverStartsTlsIsClosedByTheHandshakeTimeo
     settings.http.handshakeTimeoutSeconds = 0.2;
     settings.http.readTimeoutSeconds = 60;
     Start(settings);
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ConnectTcp(server_->Port());
     ASSERT_GE(fd, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(server_->Port()));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     // Far sooner than the read time-out, the server hangs up.
     EXPECT_TRUE(WaitFor(
         [&] {
@@ -289,6 +342,21 @@ TEST_P(GhostLimitsTest, AConnectionThatNeverStartsTlsIsClosedByTheHandshakeTimeo
         30s));
     close(fd);
     EXPECT_TRUE(WaitFor([&] { return server_->Server().OpenConnections() == 0; }));
+}
+
+// Connections that have not sent their hello wait without TLS state: others are served meanwhile,
+// and one that hangs up before its hello is forgotten at once, long before the time-out.
+TEST_P(GhostLimitsTest, ConnectionsBeforeTheirHelloWaitAsideAndGoWhenTheClientHangsUp) {
+    TestServerSettings settings;
+    settings.http.handshakeTimeoutSeconds = 60;
+    Start(settings);
+    std::vector<int> silent;
+    for (int i = 0; i < 20; ++i) silent.push_back(ConnectTcp(server_->Port()));
+    for (int fd : silent) ASSERT_GE(fd, 0);
+    EXPECT_TRUE(WaitFor([&] { return server_->Server().OpenConnections() == 20; }));
+    EXPECT_EQ(GetOnNewClient("/healthz").status, 200);
+    for (int fd : silent) close(fd);
+    EXPECT_TRUE(WaitFor([&] { return server_->Server().OpenConnections() == 0; }, 30s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GhostLimitsTest, testing::Values(Backend::Sqlite, Backend::Postgres), BackendLabel);

@@ -79,7 +79,9 @@ TEST(ServerConfig, DefaultsThenEnvironmentThenOptions) {
 TEST(ServerConfig, LimitsAgainstHostileClientsHaveDefaultsAndOptions) {
     auto defaults = ParseServerConfig({}, Env({{"HOME", "/home/u"}}));
     ASSERT_TRUE(defaults.ok());
+    EXPECT_EQ(defaults->maxConnections, 4096);
     EXPECT_EQ(defaults->maxConnectionsPerAddress, 64);
+    EXPECT_EQ(defaults->maxHandshakes, 512);
     EXPECT_EQ(defaults->headerLimit, 16u << 10);
     EXPECT_EQ(defaults->bodyMemory, 64u << 20);
     EXPECT_EQ(defaults->headerMemory, 32u << 20);
@@ -88,12 +90,14 @@ TEST(ServerConfig, LimitsAgainstHostileClientsHaveDefaultsAndOptions) {
     EXPECT_EQ(defaults->storeThreads, 4);
     EXPECT_EQ(defaults->storeQueue, 256);
     EXPECT_FALSE(defaults->init);
-    auto set = ParseServerConfig({"--max-connections-per-address", "8", "--header-limit", "4096",
-                                  "--body-memory=2097152", "--header-memory", "1048576", "--handshake-timeout", "1.5",
-                                  "--shutdown-timeout", "3", "--store-threads", "2", "--store-queue", "9", "--init"},
-                                 Env({{"HOME", "/home/u"}}));
+    auto set =
+        ParseServerConfig({"--max-connections-per-address", "8", "--max-handshakes", "16", "--header-limit", "4096",
+                           "--body-memory=2097152", "--header-memory", "1048576", "--handshake-timeout", "1.5",
+                           "--shutdown-timeout", "3", "--store-threads", "2", "--store-queue", "9", "--init"},
+                          Env({{"HOME", "/home/u"}}));
     ASSERT_TRUE(set.ok()) << set.error().message;
     EXPECT_EQ(set->maxConnectionsPerAddress, 8);
+    EXPECT_EQ(set->maxHandshakes, 16);
     EXPECT_EQ(set->headerLimit, 4096u);
     EXPECT_EQ(set->bodyMemory, 2097152u);
     EXPECT_EQ(set->headerMemory, 1048576u);
