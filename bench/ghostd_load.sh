@@ -284,8 +284,10 @@ if [ "${UPLOADS_ONLY:-0}" != 1 ]; then
     echo "== $HOSTILE_CLIENTS connections held at once by clients as hostile as they come, each on a new ghostd" \
         "at its defaults (per-address share lifted; target: resident < 256 MB)"
     hostile_memory "mid-header (16 KB, never ending)" "header:16300"
+    hostile_memory "mid-header (4 KB, never ending)" "header:4000"
     hostile_memory "unfinished TLS record (16 KB)" "record:16000"
-    hostile_memory "short unfinished header" "header:64"
+    hostile_memory "TLS hello, then nothing" "hello"
+    hostile_memory "no TLS at all" "silent"
 fi
 [ "${SMALL_ONLY:-0}" = 1 ] && exit 0
 

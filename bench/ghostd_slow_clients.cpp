@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -109,6 +110,8 @@ int main(int argc, char** argv) {
     const long headerBytes = headerOnly ? std::max(std::atol(shape.c_str() + 7), 64L) : 0;
     const bool beforeTls = shape == "silent" || shape == "hello";
     const long bodyBytes = argc == 6 && !headerOnly && !beforeTls ? std::max(std::atol(argv[5]), 16L) : 1040000L;
+    // A server that turns connections away closes them: writing there must fail, not end this.
+    signal(SIGPIPE, SIG_IGN);
     rlimit limit{};
     getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = limit.rlim_max;
