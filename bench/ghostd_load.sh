@@ -14,6 +14,7 @@
 #        UPLOADS_ONLY=1 skips the GET loads (quicker runs while working on uploads),
 #        SMALL_ONLY=1 runs only the small answers and the slow uploads (quicker runs while working
 #        on the transport), ROUNDS (3, of the small answers), SLOW_CLIENTS (2000),
+#        WORKERS (half the cores: ghostd's event loops and nginx's workers alike),
 #        HOSTILE_CLIENTS (10000: connections held mid-header or mid-record),
 #        GHOSTD_PORT (18443), NGINX_PORT (18444), KEEP=1 keeps the temporary folder,
 #        SEED_CACHE=FILE reuses a seeded database copied from FILE (seeded and saved there when
@@ -31,6 +32,9 @@ GHOSTS="${GHOSTS:-100000}"
 LEVELS="${LEVELS:-50}"
 GHOSTD_PORT="${GHOSTD_PORT:-18443}"
 NGINX_PORT="${NGINX_PORT:-18444}"
+# ghostd's event loops and nginx's workers, the same number for both: half the cores, as wrk
+# runs beside them on the same machine.
+WORKERS="${WORKERS:-$(( $(nproc) / 2 > 0 ? $(nproc) / 2 : 1 ))}"
 
 GHOSTD="$(find "$BUILD" -type f -name ghostd -perm -u+x -print -quit)"
 TOOL="$(find "$BUILD" -type f -name ghostd_bench_tool -perm -u+x -print -quit)"
@@ -75,7 +79,7 @@ else
 fi
 
 echo "== starting ghostd on 127.0.0.1:$GHOSTD_PORT"
-"$GHOSTD" --listen "127.0.0.1:$GHOSTD_PORT" --data-dir "$TMP/data" --db "$DB" --uploads-per-minute 0 \
+"$GHOSTD" --listen "127.0.0.1:$GHOSTD_PORT" --threads "$WORKERS" --data-dir "$TMP/data" --db "$DB" --uploads-per-minute 0 \
     --access-log off >"$TMP/ghostd.log" 2>&1 &
 GHOSTD_PID=$!
 CA="$TMP/data/ca.pem"
@@ -110,7 +114,7 @@ SMALL_PORT=$((GHOSTD_PORT + 3))
 mkdir -p "$TMP/small"
 cp "$TMP/data/"*.pem "$TMP/small/"
 # It also takes the slow uploads, all from 127.0.0.1, so its per-address share is lifted.
-"$GHOSTD" --listen "127.0.0.1:$SMALL_PORT" --data-dir "$TMP/small" --uploads-per-minute 0 \
+"$GHOSTD" --listen "127.0.0.1:$SMALL_PORT" --threads "$WORKERS" --data-dir "$TMP/small" --uploads-per-minute 0 \
     --max-connections-per-address 100000 --access-log off >"$TMP/ghostd-small.log" 2>&1 &
 SMALL_PID=$!
 S="https://127.0.0.1:$SMALL_PORT"
@@ -129,7 +133,7 @@ echo "small answers: healthz $(stat -c %s "$TMP/www/healthz.json") B, one-entry 
 chmod 755 "$TMP" "$TMP/www" "$TMP/www/ghost"
 chmod 644 "$TMP/www/list.json" "$TMP/www/ghost/"*
 cat >"$TMP/nginx/nginx.conf" <<CONF
-worker_processes auto;
+worker_processes $WORKERS;
 daemon off;
 pid $TMP/nginx/nginx.pid;
 error_log $TMP/nginx/error.log warn;
@@ -326,7 +330,7 @@ PG_URL="$BENCH_PG_URL${SEP}options=-csearch_path%3D$PG_SCHEMA"
 PG_PORT=$((GHOSTD_PORT + 2))
 mkdir -p "$TMP/pgdata"
 cp "$TMP/data/"*.pem "$TMP/pgdata/"
-"$GHOSTD" --listen "127.0.0.1:$PG_PORT" --data-dir "$TMP/pgdata" --db "$PG_URL" --uploads-per-minute 0 \
+"$GHOSTD" --listen "127.0.0.1:$PG_PORT" --threads "$WORKERS" --data-dir "$TMP/pgdata" --db "$PG_URL" --uploads-per-minute 0 \
     --access-log off >"$TMP/ghostd-pg.log" 2>&1 &
 PG_PID=$!
 P="https://127.0.0.1:$PG_PORT"
