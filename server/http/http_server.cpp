@@ -6,6 +6,7 @@
 #include <openssl/ssl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -67,6 +68,8 @@ struct Worker {
     // What refused requests' connections still send is read into this and dropped; one loop
     // thread reads one socket at a time, so its connections can share it.
     std::array<char, 16 * 1024> drain{};
+    // Connections this loop serves; the other loops read it when they hand one over.
+    std::atomic<int> load{0};
     double acceptBackoffSeconds = 0;
     std::chrono::steady_clock::time_point acceptLogAt{};
     int acceptErrorsUnlogged = 0;
@@ -119,6 +122,8 @@ struct HttpServer::Impl {
     void Accept(Worker& worker);
     void Sweep(Worker& worker);
     void OnAcceptError(Worker& worker, const beast::error_code& ec);
+    Worker& LeastBusy(Worker& self);
+    void HandOver(Worker& target, tcp::socket socket);
     void Admit(Worker& worker, tcp::socket socket);
 
     // Counts a connection from ip; false (nothing counted) when that address holds its share.
@@ -161,6 +166,7 @@ public:
 
     void Run() {
         worker_.sessions.insert(this);
+        worker_.load.fetch_add(1, std::memory_order_relaxed);
         Arm(impl_.options.handshakeTimeoutSeconds);
         stream_.async_handshake([self = shared_from_this()](beast::error_code ec) { self->OnHandshake(ec); });
     }
@@ -490,7 +496,7 @@ private:
     void Forget() {
         if (forgotten_) return;
         forgotten_ = true;
-        worker_.sessions.erase(this);
+        if (worker_.sessions.erase(this) != 0) worker_.load.fetch_sub(1, std::memory_order_relaxed);
         ReleaseBody();
         ReleaseBufferRoom();
         impl_.ReleaseAddress(clientIp_);
@@ -552,8 +558,46 @@ void HttpServer::Impl::Accept(Worker& worker) {
         }
         worker.acceptBackoffSeconds = 0;
         if (stopping.load()) return;
-        Admit(worker, std::move(socket));
+        Worker& target = LeastBusy(worker);
+        if (&target == &worker) {
+            Admit(worker, std::move(socket));
+        } else {
+            HandOver(target, std::move(socket));
+        }
         Accept(worker);
+    });
+}
+
+// The kernel spreads new connections over the loops' sockets by a hash of their addresses, which
+// can leave one loop with several times the connections of another, and its clients waiting while
+// others idle. A loop clearly busier than the least busy one hands the new connection over.
+Worker& HttpServer::Impl::LeastBusy(Worker& self) {
+    Worker* best = &self;
+    for (auto& w : workers) {
+        if (w->load.load(std::memory_order_relaxed) < best->load.load(std::memory_order_relaxed)) best = w.get();
+    }
+    const int margin = 2;
+    return best->load.load(std::memory_order_relaxed) + margin <= self.load.load(std::memory_order_relaxed) ? *best
+                                                                                                            : self;
+}
+
+void HttpServer::Impl::HandOver(Worker& target, tcp::socket socket) {
+    beast::error_code ec;
+    const tcp::endpoint local = socket.local_endpoint(ec);
+    if (ec) return;  // the socket closes as it goes
+    const tcp::socket::native_handle_type fd = socket.release(ec);
+    if (ec) return;
+    tcp::socket moved(target.ioc);
+    moved.assign(local.protocol(), fd, ec);
+    if (ec) {
+        ::close(fd);
+        return;
+    }
+    // Counted at once, so that the next connections accepted anywhere see it.
+    target.load.fetch_add(1, std::memory_order_relaxed);
+    asio::post(target.ioc, [this, &target, moved = std::move(moved)]() mutable {
+        target.load.fetch_sub(1, std::memory_order_relaxed);
+        if (!stopping.load()) Admit(target, std::move(moved));
     });
 }
 
@@ -724,6 +768,12 @@ size_t HttpServer::HeaderRoomInUse() const {
 
 int HttpServer::HandshakesInProgress() const {
     return static_cast<int>(impl_->handshakes.InUse());
+}
+
+std::vector<int> HttpServer::LoopLoads() const {
+    std::vector<int> loads;
+    for (const auto& worker : impl_->workers) loads.push_back(worker->load.load());
+    return loads;
 }
 
 void HttpServer::Stop() {

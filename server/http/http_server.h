@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/base/result.h"
 #include "server/http/http_types.h"
@@ -74,6 +75,8 @@ public:
     size_t HeaderRoomInUse() const;
     /// TLS handshakes under way right now.
     int HandshakesInProgress() const;
+    /// The connections each event loop serves right now.
+    std::vector<int> LoopLoads() const;
 
     /// The transport's internals, defined beside the implementation.
     struct Impl;

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -309,6 +310,26 @@ TEST_P(GhostLimitsTest, HandshakesUnderWayAtOnceAreCapped) {
     }
     ASSERT_TRUE(WaitFor([&] { return server_->Server().HandshakesInProgress() == 0; }));
     EXPECT_EQ(GetOnNewClient("/healthz").status, 200);
+}
+
+// The kernel spreads connections over the loops by a hash of their addresses; a loop clearly
+// busier than another hands new ones over, so kept-alive clients end up evenly spread.
+TEST_P(GhostLimitsTest, KeptAliveConnectionsAreSpreadEvenlyOverTheLoops) {
+    TestServerSettings settings;
+    settings.http.threads = 4;
+    Start(settings);
+    std::vector<std::unique_ptr<TlsConnection>> connections;
+    for (int i = 0; i < 24; ++i) {
+        connections.push_back(std::make_unique<TlsConnection>(server_->Port(), server_->CaFile()));
+        ASSERT_TRUE(connections.back()->Ok());
+        // Each one is served (so counted by its loop) before the next comes.
+        ASSERT_TRUE(connections.back()->Send("GET /healthz HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+        ASSERT_NE(connections.back()->ReadAnswer().find("HTTP/1.1 200"), std::string::npos);
+    }
+    const std::vector<int> loads = server_->Server().LoopLoads();
+    ASSERT_EQ(loads.size(), 4u);
+    const auto [least, most] = std::minmax_element(loads.begin(), loads.end());
+    EXPECT_LE(*most - *least, 2) << testing::PrintToString(loads);
 }
 
 // At the largest header limit a single trailer line of 64 KB still gets an answer: the parser
