@@ -1,5 +1,6 @@
-// The only file that includes the HTTP/TLS transport library: it compiles slowly, so everything
-// else talks to it through http_server.h and http_types.h.
+// The HTTP/TLS transport's connections, start and stop. With http_accept.cpp, the only files that
+// include the transport library: it compiles slowly, so everything else talks to it through
+// http_server.h and http_types.h.
 
 #include "server/http/http_server.h"
 
@@ -32,49 +33,20 @@
 #include "platform/base/log.h"
 #include "server/http/answer_head.h"
 #include "server/http/ascii_case.h"
+#include "server/http/http_server_impl.h"
 #include "server/http/memory_pool.h"
 #include "server/http/tls_stream.h"
 
 namespace ghostd {
 namespace {
 
-namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
-using tcp = asio::ip::tcp;
 using ReusePort = asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
 
 std::string ToString(beast::string_view view) {
     return std::string(view.data(), view.size());
 }
-
-std::chrono::steady_clock::duration Seconds(double seconds) {
-    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
-}
-
-class Session;
-
-// One event loop with its own listening socket; its sessions are touched only on its thread.
-// The session set is declared first so that it outlives the loop, whose destruction may still end
-// sessions after a forced stop.
-struct Worker {
-    std::unordered_set<Session*> sessions;
-    asio::io_context ioc{1};
-    std::optional<tcp::acceptor> acceptor;
-    // Accepting pauses on this timer while the process is out of descriptors.
-    asio::steady_timer acceptPause{ioc};
-    // Closes the connections whose time-outs have passed, a few times a second.
-    asio::steady_timer sweep{ioc};
-    // What refused requests' connections still send is read into this and dropped; one loop
-    // thread reads one socket at a time, so its connections can share it.
-    std::array<char, 16 * 1024> drain{};
-    // Connections this loop serves; the other loops read it when they hand one over.
-    std::atomic<int> load{0};
-    double acceptBackoffSeconds = 0;
-    std::chrono::steady_clock::time_point acceptLogAt{};
-    int acceptErrorsUnlogged = 0;
-    std::thread thread;
-};
 
 // Beyond the header limit the read buffer holds at most this much more, so a chunk line or a
 // trailer that never ends costs a bounded buffer, never memory without end.
@@ -92,59 +64,9 @@ constexpr size_t kMaxReadBufferBytes = 65000;
 // How long a refused request's connection keeps reading (and dropping) what the client still
 // sends, so that the client reads the answer instead of a reset.
 constexpr double kLingerSeconds = 2;
-constexpr double kAcceptBackoffFirst = 0.01, kAcceptBackoffMost = 1.0;
-constexpr auto kAcceptLogInterval = std::chrono::seconds(10);
 constexpr double kShutdownAnswerSeconds = 1;
 
 }  // namespace
-
-struct HttpServer::Impl {
-    HttpServerOptions options;
-    HttpHandler handler;
-    asio::ssl::context ssl{asio::ssl::context::tls_server};
-    std::atomic<int> connections{0};
-    MemoryPool bodies;      // reserved by requests whose bodies are being received
-    MemoryPool headers;     // by read buffers grown for long header lines, and TLS records arriving
-    MemoryPool handshakes;  // places of TLS handshakes in progress
-    std::mutex addressMutex;
-    std::unordered_map<std::string, int> perAddress;
-    std::atomic<bool> stopping{false};
-    std::atomic<uint16_t> port{0};
-    std::mutex doneMutex;
-    std::condition_variable doneCv;
-    int workersDone = 0;
-    bool started = false;
-    bool stopped = false;
-    std::mutex stopMutex;
-    // Last, so that sessions ended while their loops are destroyed still find everything above.
-    std::vector<std::unique_ptr<Worker>> workers;
-
-    void Accept(Worker& worker);
-    void Sweep(Worker& worker);
-    void OnAcceptError(Worker& worker, const beast::error_code& ec);
-    Worker& LeastBusy(Worker& self);
-    void HandOver(Worker& target, tcp::socket socket);
-    void Admit(Worker& worker, tcp::socket socket);
-
-    // Counts a connection from ip; false (nothing counted) when that address holds its share.
-    bool AdmitAddress(const std::string& ip) {
-        std::lock_guard lock(addressMutex);
-        int& count = perAddress[ip];
-        if (count >= options.maxConnectionsPerAddress) {
-            if (count == 0) perAddress.erase(ip);
-            return false;
-        }
-        ++count;
-        return true;
-    }
-    void ReleaseAddress(const std::string& ip) {
-        std::lock_guard lock(addressMutex);
-        auto it = perAddress.find(ip);
-        if (it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
-    }
-};
-
-namespace {
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
@@ -530,8 +452,6 @@ private:
     bool forgotten_ = false;
 };
 
-}  // namespace
-
 // One timer per loop instead of one per connection step. It stops once the server stops and its
 // connections are gone, so that the loop can end.
 void HttpServer::Impl::Sweep(Worker& worker) {
@@ -547,86 +467,6 @@ void HttpServer::Impl::Sweep(Worker& worker) {
         }
         if (stopping.load() && worker.sessions.empty()) return;
         Sweep(worker);
-    });
-}
-
-void HttpServer::Impl::Accept(Worker& worker) {
-    worker.acceptor->async_accept(worker.ioc, [this, &worker](beast::error_code ec, tcp::socket socket) {
-        if (ec) {
-            if (ec == asio::error::operation_aborted || !worker.acceptor->is_open()) return;
-            return OnAcceptError(worker, ec);
-        }
-        worker.acceptBackoffSeconds = 0;
-        if (stopping.load()) return;
-        Worker& target = LeastBusy(worker);
-        if (&target == &worker) {
-            Admit(worker, std::move(socket));
-        } else {
-            HandOver(target, std::move(socket));
-        }
-        Accept(worker);
-    });
-}
-
-// The kernel spreads new connections over the loops' sockets by a hash of their addresses, which
-// can leave one loop with several times the connections of another, and its clients waiting while
-// others idle. A loop clearly busier than the least busy one hands the new connection over.
-Worker& HttpServer::Impl::LeastBusy(Worker& self) {
-    Worker* best = &self;
-    for (auto& w : workers) {
-        if (w->load.load(std::memory_order_relaxed) < best->load.load(std::memory_order_relaxed)) best = w.get();
-    }
-    const int margin = 2;
-    return best->load.load(std::memory_order_relaxed) + margin <= self.load.load(std::memory_order_relaxed) ? *best
-                                                                                                            : self;
-}
-
-void HttpServer::Impl::HandOver(Worker& target, tcp::socket socket) {
-    beast::error_code ec;
-    const tcp::endpoint local = socket.local_endpoint(ec);
-    if (ec) return;  // the socket closes as it goes
-    const tcp::socket::native_handle_type fd = socket.release(ec);
-    if (ec) return;
-    tcp::socket moved(target.ioc);
-    moved.assign(local.protocol(), fd, ec);
-    if (ec) {
-        ::close(fd);
-        return;
-    }
-    // Counted at once, so that the next connections accepted anywhere see it.
-    target.load.fetch_add(1, std::memory_order_relaxed);
-    asio::post(target.ioc, [this, &target, moved = std::move(moved)]() mutable {
-        target.load.fetch_sub(1, std::memory_order_relaxed);
-        if (!stopping.load()) Admit(target, std::move(moved));
-    });
-}
-
-// Out of descriptors (or kernel memory), accepting again at once would fail at once: the loop
-// pauses accepting for a while that grows while the fault lasts, keeps serving the connections it
-// has, and logs once per interval how often it happened.
-void HttpServer::Impl::OnAcceptError(Worker& worker, const beast::error_code& ec) {
-    const auto now = std::chrono::steady_clock::now();
-    ++worker.acceptErrorsUnlogged;
-    const int code = ec.value();
-    const bool exhausted = ec.category() == boost::system::system_category() &&
-                           (code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM);
-    if (exhausted) {
-        worker.acceptBackoffSeconds = worker.acceptBackoffSeconds == 0
-                                          ? kAcceptBackoffFirst
-                                          : std::min(worker.acceptBackoffSeconds * 2, kAcceptBackoffMost);
-    }
-    if (now - worker.acceptLogAt >= kAcceptLogInterval) {
-        echo::LogWarning("ghostd: accept failed: " + ec.message() + " (" + std::to_string(worker.acceptErrorsUnlogged) +
-                         (worker.acceptErrorsUnlogged == 1 ? " time" : " times") +
-                         " since the last report); pausing new connections for " +
-                         std::to_string(static_cast<int>(worker.acceptBackoffSeconds * 1000)) + " ms");
-        worker.acceptLogAt = now;
-        worker.acceptErrorsUnlogged = 0;
-    }
-    if (!exhausted) return Accept(worker);
-    worker.acceptPause.expires_after(Seconds(worker.acceptBackoffSeconds));
-    worker.acceptPause.async_wait([this, &worker](beast::error_code waitError) {
-        if (!waitError && !stopping.load() && worker.acceptor->is_open()) Accept(worker);
     });
 }
 
