@@ -12,6 +12,7 @@
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <sys/socket.h>
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/error.hpp>
@@ -70,15 +71,18 @@ public:
     /// Runs the server side of the handshake; handler(error_code).
     template <class Handler>
     void async_handshake(Handler&& handler) {
+        // The hello may be here already, its readiness reported before this connection had a wait
+        // queued (a connection handed over from another loop): look before waiting, as a wait
+        // would then never end.
+        char byte = 0;
+        errno = 0;
+        const auto peeked = ::recv(socket_.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (peeked >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            return BeginHandshake(std::forward<Handler>(handler), true);
         socket_.async_wait(socket_type::wait_read,
                            [this, handler = std::forward<Handler>(handler)](const error_code& ec) mutable {
                                if (ec) return handler(ec);
-                               if (!ssl_) {
-                                   if (!StartHandshake())
-                                       return handler(error_code(boost::asio::error::no_buffer_space));
-                                   ssl_ = NewSsl();
-                               }
-                               Handshake(std::move(handler), false);
+                               BeginHandshake(std::move(handler), false);
                            });
     }
 
@@ -237,6 +241,17 @@ private:
         }
         ERR_clear_error();
         return ec;
+    }
+
+    // The client's first bytes are here: the TLS state is made, if there is a place for it.
+    template <class Handler>
+    void BeginHandshake(Handler handler, bool initiating) {
+        if (!ssl_) {
+            if (!StartHandshake())
+                return Complete(std::move(handler), initiating, error_code(boost::asio::error::no_buffer_space));
+            ssl_ = NewSsl();
+        }
+        Handshake(std::move(handler), initiating);
     }
 
     template <class Handler>

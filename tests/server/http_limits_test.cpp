@@ -302,6 +302,7 @@ TEST_P(GhostLimitsTest, TlsRecordsStillArrivingTakeRoomFromTheHeaderPool) {
 TEST_P(GhostLimitsTest, HandshakesUnderWayAtOnceAreCapped) {
     TestServerSettings settings;
     settings.http.maxHandshakes = 1;
+    settings.http.handshakeTimeoutSeconds = 60;  // the stalled hello holds its place all along
     Start(settings);
     {
         StalledHello stalled(server_->Port());
