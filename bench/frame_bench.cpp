@@ -10,32 +10,14 @@
 #include <cstdlib>
 #include <new>
 
+#include "bench/heap_counter.h"
 #include "platform/core/clock.h"
 #include "platform/core/world.h"
 
 namespace {
 
-std::atomic<long long> gLiveBytes{0};
 double gLastNs = 0.0;  // of the last (longest) run
 double gLastBytes = 0.0;
-
-// Each block carries its size in front so that delete can subtract it.
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-
-void* CountedAlloc(std::size_t size) {
-    void* raw = std::malloc(size + kHeader);
-    if (!raw) throw std::bad_alloc();
-    *static_cast<std::size_t*>(raw) = size;
-    gLiveBytes.fetch_add(static_cast<long long>(size), std::memory_order_relaxed);
-    return static_cast<char*>(raw) + kHeader;
-}
-
-void CountedFree(void* p) noexcept {
-    if (!p) return;
-    void* raw = static_cast<char*>(p) - kHeader;
-    gLiveBytes.fetch_sub(static_cast<long long>(*static_cast<std::size_t*>(raw)), std::memory_order_relaxed);
-    std::free(raw);
-}
 
 class Empty final : public echo::Component {
 public:
@@ -48,12 +30,12 @@ void BM_FrameWithEmptyComponents(benchmark::State& state) {
     echo::ManualClock clock;
     echo::World world(&clock);
     echo::Scene& scene = world.CreateScene("Bench");
-    const long long before = gLiveBytes.load();
+    const long long before = echo::bench::HeapLiveBytes();
     for (int i = 0; i < kObjects; ++i) {
         echo::Object* object = scene.CreateObject("Object");
         object->AddComponent<Empty>();
     }
-    const double bytesPerObject = static_cast<double>(gLiveBytes.load() - before) / kObjects;
+    const double bytesPerObject = static_cast<double>(echo::bench::HeapLiveBytes() - before) / kObjects;
     world.Frame();  // runs every OnStart once
 
     const auto start = std::chrono::steady_clock::now();
@@ -69,39 +51,6 @@ void BM_FrameWithEmptyComponents(benchmark::State& state) {
 BENCHMARK(BM_FrameWithEmptyComponents)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-void* operator new(std::size_t size) {
-    return CountedAlloc(size);
-}
-void* operator new[](std::size_t size) {
-    return CountedAlloc(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return CountedAlloc(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return CountedAlloc(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept {
-    CountedFree(p);
-}
-void operator delete[](void* p) noexcept {
-    CountedFree(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    CountedFree(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    CountedFree(p);
-}
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -4,7 +4,6 @@
 // decoder lets through, and measures the peak heap of one decode against the record's size.
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <simdjson.h>
 #include <atomic>
@@ -19,48 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/heap_counter.h"
 #include "game/record/ghost_data.h"
 #include "platform/json/record.h"
 
 // ---- heap accounting: every allocation of the process, by usable size ----
-namespace {
-std::atomic<long long> gHeapNow{0};
-std::atomic<long long> gHeapPeak{0};
-
-void* CountedAlloc(std::size_t n) {
-    void* p = std::malloc(n ? n : 1);
-    if (!p) throw std::bad_alloc();
-    long long now = gHeapNow += static_cast<long long>(malloc_usable_size(p));
-    long long peak = gHeapPeak.load();
-    while (now > peak && !gHeapPeak.compare_exchange_weak(peak, now)) {}
-    return p;
-}
-void CountedFree(void* p) {
-    if (!p) return;
-    gHeapNow -= static_cast<long long>(malloc_usable_size(p));
-    std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t n) {
-    return CountedAlloc(n);
-}
-void* operator new[](std::size_t n) {
-    return CountedAlloc(n);
-}
-void operator delete(void* p) noexcept {
-    CountedFree(p);
-}
-void operator delete[](void* p) noexcept {
-    CountedFree(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    CountedFree(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    CountedFree(p);
-}
-
 namespace {
 
 using echo::game::GhostData;
@@ -408,13 +370,13 @@ std::size_t RecordHeapSize(const GhostData& r) {
 }
 
 void PrintPeakHeap() {
-    std::printf("\nPeak heap during one decode (operator new, usable sizes) vs the decoded record\n");
+    std::printf("\nPeak heap during one decode (operator new, requested sizes) vs the decoded record\n");
     for (int n : {600, 6000}) {
         const std::string& text = Text(n);
-        long long base = gHeapNow.load();
-        gHeapPeak = base;
+        long long base = echo::bench::HeapLiveBytes();
+        echo::bench::ResetHeapPeak();
         auto r = echo::json::FromJson<GhostData>(text);
-        long long peak = gHeapPeak.load() - base;
+        long long peak = echo::bench::HeapPeakBytes() - base;
         if (!r.ok()) {
             std::printf("  decode failed: %s\n", r.error().message.c_str());
             continue;
@@ -428,8 +390,8 @@ void PrintPeakHeap() {
             static_cast<double>(peak) / static_cast<double>(used));
 
         simdjson::padded_string padded(text);
-        base = gHeapNow.load();
-        gHeapPeak = base;
+        base = echo::bench::HeapLiveBytes();
+        echo::bench::ResetHeapPeak();
         {
             simdjson::ondemand::parser parser;
             GhostData s;
@@ -438,15 +400,16 @@ void PrintPeakHeap() {
         std::printf(
             "        simdjson on-demand (fresh parser, padded copy made before): peak %lld bytes "
             "-> %.2fx\n",
-            gHeapPeak.load() - base, static_cast<double>(gHeapPeak.load() - base) / static_cast<double>(size));
-        base = gHeapNow.load();
-        gHeapPeak = base;
+            echo::bench::HeapPeakBytes() - base,
+            static_cast<double>(echo::bench::HeapPeakBytes() - base) / static_cast<double>(size));
+        base = echo::bench::HeapLiveBytes();
+        echo::bench::ResetHeapPeak();
         {
             GhostData s;
             (void)NlohmannRead(text, s);
         }
-        std::printf("        nlohmann: peak %lld bytes -> %.2fx\n", gHeapPeak.load() - base,
-                    static_cast<double>(gHeapPeak.load() - base) / static_cast<double>(size));
+        std::printf("        nlohmann: peak %lld bytes -> %.2fx\n", echo::bench::HeapPeakBytes() - base,
+                    static_cast<double>(echo::bench::HeapPeakBytes() - base) / static_cast<double>(size));
     }
 }
 
