@@ -2,9 +2,10 @@
 # Sets up a fresh Debian 12 machine, checks the format, builds everything and runs every test:
 #   1. the dev build (warnings as errors) and all its tests, ghostd's on SQLite and on a throwaway
 #      PostgreSQL 15 cluster;
-#   2. the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer, built with clang
+#   2. the web build (WebAssembly, Debian's Emscripten) played in Debian's Chromium through Playwright;
+#   3. the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer, built with clang
 #      (warnings as errors), so every change also compiles cleanly with a second compiler;
-#   3. the upload validator's fuzz target for a bounded time.
+#   4. the upload validator's fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -27,6 +28,9 @@ echo "== dev build and all tests"
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$jobs"
 ctest --preset dev -j "$jobs" --timeout 300
+
+echo "== web build (WebAssembly + WebGL2) and the browser test in Chromium"
+WEB_JOBS=$jobs ./scripts/web.sh test
 
 echo "== unit tests under ASan + UBSan, clang (the asan build preset builds only the unit-test programs and the two programs)"
 cmake --preset asan >/dev/null

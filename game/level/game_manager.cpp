@@ -17,6 +17,7 @@
 #include "game/level/time_text.h"
 #include "game/menu/rate_manager.h"
 #include "game/preference_keys.h"
+#include "platform/base/char_conv.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/storage/preferences_store.h"
@@ -32,7 +33,7 @@ namespace {
 // A float the way the records are logged: the shortest text that reads back to the same value.
 std::string FloatText(float value) {
     char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto written = echo::ToChars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, written.ptr);
 }
 

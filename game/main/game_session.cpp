@@ -142,7 +142,7 @@ Result<std::unique_ptr<GameSession>> GameSession::Start(const RunnerOptions& opt
         s->clock_ = std::make_unique<ManualClock>(options.frameDt);
     else
         s->clock_ = std::make_unique<SystemClock>();
-    s->simulatedClock_ = mode.simulatedClock;
+    s->simulatedClock_ = mode.simulatedClock && mode.waitForOutsideWork;
     // A simulated run draws the same random numbers every time (the ghosts picked, their starts,
     // nicknames and flags), so the same options and input give the same run.
     if (mode.simulatedClock) SeedSharedRandom(options.seed);

@@ -29,6 +29,9 @@ struct SessionMode {
     bool simulatedClock = true;
     /// The null audio device (true) or the sound card when there is one (false).
     bool silent = true;
+    /// With the simulated clock: each frame first waits for network answers and background work
+    /// (false in a page, which receives both only between frames).
+    bool waitForOutsideWork = true;
 };
 
 /// One run's engine: made by Start, torn down in the right order by its destructor.

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/base/char_conv.h"
+
 namespace echo::game {
 
 namespace {
@@ -13,7 +15,7 @@ bool ParseInt(std::string_view text, int64_t& out) {
 }
 
 bool ParseDouble(std::string_view text, double& out) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    auto [end, ec] = echo::FromChars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
 }
 
@@ -75,6 +77,7 @@ Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args)
             if (!ParseDouble(value, dt) || dt <= 0 || dt > kMaxFrameDt)
                 return Error{"--frame-dt needs seconds above 0 and at most 0.333, not " + quoted};
             options.frameDt = dt;
+            options.frameDtGiven = true;
         } else if (name == "--input") {
             options.inputFile = value;
         } else if (name == "--data-dir") {
