@@ -196,17 +196,11 @@ class Level:
         return name
 
     def gate(self, x, z, top, heading="N"):
-        """A key gate across a 4 m wide way; its trigger lies on the approach side."""
+        """A key gate across the way: the template's door, posts and side walls reach 6 m to
+        either side of its centre, so the way must end at its line and begin again behind it."""
         name = self._name("Gate")
         self.extra.append(obj(name, (x, top, z), rotation=(0, YAW[heading], 0),
                               template="templates/gate.json"))
-        dx, dz = HEADINGS[heading]
-        px, pz = dz, dx  # across the way
-        for side in (-1, 1):
-            self.props.append(obj(self._name("GatePost"), (x + side * px * 2.35, top + 2,
-                                                           z + side * pz * 2.35),
-                                  (0.5, 4, 0.5), components=[mesh("box", self.palette.prop,
-                                                                  "stripes", 2)]))
         return name
 
     def finish(self, x, z, top, heading="N"):
@@ -271,7 +265,8 @@ class Level:
                                   (0.1, 0.9, 0.1),
                                   components=[mesh("box", self.palette.trim, shadows=False)]))
         if solid:
-            self.props.append(obj(self._name("Wall"), (cx, top + 0.5, cz), (sx, 2.2, sz),
+            # Taller than a jump lifts the feet (2 m with the step caught on landing).
+            self.props.append(obj(self._name("Wall"), (cx, top + 1.4, cz), (sx, 4.0, sz),
                                   components=[{"type": "BoxCollider"}]))
 
     def banner(self, x, z, top, color=None, height=5.0):
@@ -584,14 +579,31 @@ class Track:
         self.x, self.z = self._along(self.width / 2)
         return self
 
-    def gate(self, at):
-        """A gate `at` metres back from the cursor (which lies on a piece through it)."""
-        gx, gz = self._along(-at)
+    def gate(self, late=0.0):
+        """A gate at the cursor, between the piece before it and the one the caller lays next;
+        late: seconds the runner is seen to leave the door later than the route assumes."""
+        gx, gz = self._along(0)
         self.lv.gate(gx, gz, self.top, self.heading)
-        self.walk_to(-at - 2.6)
-        self.route.wait(GATE_HOLD + DOOR_CLEAR)
+        self.walk_to(-2.6)
+        self.route.wait(GATE_HOLD + DOOR_CLEAR + late)
         dx, dz = HEADINGS[self.heading]
         self.route.x, self.route.z = gx - dx * 0.4, gz - dz * 0.4
+        return self
+
+    def bypass(self, side, back=2.5, hold=0.6):
+        """The old way round a gate without its key: a diagonal running jump from `back` metres
+        before the gate toward `side` ("left"/"right"); the route then goes on as if through."""
+        gx, gz = self._along(0)
+        self.lv.gate(gx, gz, self.top, self.heading)
+        self.walk_to(-back - 0.6)
+        r = self.route
+        extra = KEY_ORDER[3] if side == "left" else KEY_ORDER[1]
+        r._event(r.t - 0.25, f"key down {extra}")
+        r.jump()
+        r._event(r.t + hold, f"key up {extra}")
+        dx, dz = HEADINGS[self.heading]
+        r.t += hold
+        r.x, r.z = gx - dx * 0.4, gz - dz * 0.4
         return self
 
     def finish(self, back=3.0):
