@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "game/ghost/ghost_api.h"
+#include "game/ghost/upload_outbox.h"
 #include "game/input/input_manager.h"
 #include "game/level/level_sonu.h"
 #include "game/level/player_anim.h"
@@ -24,7 +25,7 @@ namespace echo::game {
 
 ECHO_REFLECT(GhostRecorder, ECHO_FIELD(paused), ECHO_FIELD(filename), ECHO_FIELD(cfgEnabled), ECHO_FIELD(distance),
              ECHO_METHOD(StartNewRecording), ECHO_METHOD(RecordPos), ECHO_METHOD(OnFirstInput),
-             ECHO_METHOD(OnPlayerDied), ECHO_METHOD(OnLevelSonuFinished))
+             ECHO_METHOD(OnPlayerDied), ECHO_METHOD(OnLevelSonuFinished), ECHO_METHOD(OnCheckpointContinue))
 
 const Setting<bool> GhostRecorder::upload_enabled{"upload_enabled", true};
 
@@ -44,12 +45,16 @@ void GhostRecorder::OnActivate() {
     finishedSubscription_ = LevelSonu::OnLevelFinished().Subscribe([self] {
         if (GhostRecorder* recorder = self.Get()) recorder->OnLevelSonuFinished();
     });
+    continueSubscription_ = PlayerGame::OnPlayerCheckpointContinue().Subscribe([self] {
+        if (GhostRecorder* recorder = self.Get()) recorder->OnCheckpointContinue();
+    });
 }
 
 void GhostRecorder::OnDeactivate() {
     PlayerGame::OnPlayerDied().Unsubscribe(diedSubscription_);
     LevelSonu::OnLevelFinished().Unsubscribe(finishedSubscription_);
-    diedSubscription_ = finishedSubscription_ = 0;
+    PlayerGame::OnPlayerCheckpointContinue().Unsubscribe(continueSubscription_);
+    diedSubscription_ = finishedSubscription_ = continueSubscription_ = 0;
 }
 
 void GhostRecorder::OnStart() {
@@ -60,6 +65,8 @@ void GhostRecorder::OnStart() {
         cfgEnabled = false;
         return;
     }
+    // Runs that found no service last time go out first.
+    if (GhostApi* api = ghostApi.Get()) StartRoutine(api->ResendOutboxRoutine());
     World& world = GetWorld();
     const Scene* active = world.ActiveScene();
     gd.mapname = gd.mapid = active ? active->Name() : std::string();
@@ -112,7 +119,20 @@ void GhostRecorder::StartNewRecording() {
     LogInfo("StartNewRecording");
     if (!cfgEnabled) return;
     gd.moves.clear();
+    gd.type = "-";
+    padAfterContinue_ = false;
+    runId = UploadOutbox::NewRunId();
     startPos = PlayerPosition();
+    paused = false;
+}
+
+void GhostRecorder::OnCheckpointContinue() {
+    // Only a run that ended at a death goes on; a finished or never started one stays as it is.
+    if (!cfgEnabled || gd.type != "fail" || gd.moves.empty()) return;
+    LogInfo("GhostRecorder continues the run from the checkpoint");
+    gd.type = "-";
+    runId = UploadOutbox::NewRunId();
+    padAfterContinue_ = true;
     paused = false;
 }
 
@@ -120,6 +140,15 @@ void GhostRecorder::RecordPos() {
     if (paused || !cfgEnabled) return;
     const Object* body = player.Get();
     if (!body) return;
+    if (padAfterContinue_) {
+        // The clock ran on while the death panel was open and the player stood where they fell:
+        // that stretch holds the last sample, so samples stay 0.1 s apart in run time and the
+        // jump to the checkpoint comes where the continue was.
+        padAfterContinue_ = false;
+        const std::size_t due = static_cast<std::size_t>(RunTimeMillis() / 100);
+        const GhostPos held = gd.moves.back();
+        while (gd.moves.size() + 1 < due) gd.moves.push_back(held);
+    }
     const glm::vec3 p = body->GetTransform().WorldPosition();
     const Object* model = modelRoot.Get();
     const glm::quat q = (model ? model : body)->GetTransform().WorldRotation();
@@ -151,6 +180,8 @@ Routine GhostRecorder::EndRecordingRoutine(std::int32_t time, std::string type) 
     LogInfo("EndRecording");
     if (!cfgEnabled) co_return;
     endPos = PlayerPosition();
+    // A finish closes the path where the finish caught the player, not up to 0.1 s short of it.
+    if (type == "success" && !paused) RecordPos();
     paused = true;
     distance = DistanceHundredths(startPos, endPos);
     const PreferencesStore& prefs = PreferencesStore::Current();
@@ -168,10 +199,17 @@ Routine GhostRecorder::EndRecordingRoutine(std::int32_t time, std::string type) 
     LogInfo("gd.moves.count: " + std::to_string(gd.moves.size()));
     GhostApi* api = ghostApi.Get();
     if (!api) co_return;
-    co_await api->SendRecordingRoutine(gd, filename, [](const ResultGhostUpload*, const std::string& error) {
-        LogInfo("SendRecording complete");
-        LogInfo("ghost sent: " + error);
-    });
+    bool sent = false;
+    co_await api->SendRecordingRoutine(
+        gd, filename,
+        [&sent](const ResultGhostUpload* answer, const std::string& error) {
+            sent = answer != nullptr;
+            LogInfo("SendRecording complete");
+            LogInfo("ghost sent: " + error);
+        },
+        runId);
+    // The service is there again: what waited for it goes now.
+    if (sent && type == "success") co_await api->ResendOutboxRoutine();
 }
 
 }  // namespace echo::game
