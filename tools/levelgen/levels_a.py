@@ -5,7 +5,7 @@ from course import Level, Palette, Route
 
 def level1():
     """Morning meadow boardwalk: walk, step up, jump a shallow ditch, turn, jump for a star."""
-    p = Palette(path=(0.86, 0.74, 0.56), trim=(0.45, 0.3, 0.18), accent=(0.95, 0.45, 0.3),
+    p = Palette(path=(0.86, 0.74, 0.56), trim=(0.45, 0.3, 0.18), accent=(0.3, 0.55, 0.95),
                 land=(0.46, 0.7, 0.38), rock=(0.5, 0.46, 0.4), water=(0.3, 0.62, 0.9))
     lv = Level("Level1", "00:12.500", -10, p,
                sky={"zenith": (0.33, 0.6, 0.95), "horizon": (0.86, 0.92, 0.98),
@@ -75,7 +75,7 @@ found the jump key would. The ledges a metre high stop it: it must not finish.""
 
 def level2(die=False):
     """Sunset zig-zag over open air: lava strips to jump, corners, a side island, a checkpoint."""
-    p = Palette(path=(0.93, 0.86, 0.78), trim=(0.55, 0.22, 0.2), accent=(0.98, 0.55, 0.2),
+    p = Palette(path=(0.93, 0.86, 0.78), trim=(0.4, 0.22, 0.5), accent=(0.55, 0.35, 0.9),
                 land=(0.62, 0.5, 0.36), rock=(0.48, 0.32, 0.3), water=(0.55, 0.35, 0.45),
                 cloud=(1.0, 0.78, 0.6))
     lv = Level("Level2", "00:15.500", -12, p,

@@ -58,7 +58,7 @@ def level6(bypass=False):
     # Mesas stand round the canyon.
     for x, z, rad, h in ((-45, 20, 7, 24), (-55, 60, 6, 20), (60, -10, 6, 26), (-45, -25, 5, 18),
                        (50, 70, 8, 30), (55, 25, 6, 22), (10, 95, 9, 28)):
-        lv.tower(x, z, -20, rad, h, (0.76, 0.46, 0.3), cap=None)
+        lv.tower(x, z, -20, rad, h, (0.72, 0.55, 0.42), cap=None)
     lv.ground((0.86, 0.66, 0.44))
     lv.cloud(-40, 40, 90, 10)
     lv.cloud(60, 45, 110, 12)
@@ -146,7 +146,7 @@ def level8(die=False):
                 water=(0.1, 0.5, 0.8), land=(0.5, 0.72, 0.4), rock=(0.85, 0.8, 0.68))
     lv = Level("Level8", "00:15.500", -16, p,
                sky={"zenith": (0.12, 0.45, 0.9), "horizon": (0.75, 0.9, 1.0),
-                    "ground": (0.3, 0.55, 0.75), "fogStart": 80, "fogEnd": 320},
+                    "ground": (0.62, 0.14, 0.04), "fogStart": 80, "fogEnd": 320},
                sun={"rotation": (72, 10, 0), "color": (1.0, 0.97, 0.9), "intensity": 1.0,
                     "ambient": (0.75, 0.85, 1.0)})
     r, t = lv.begin(6)
@@ -191,7 +191,8 @@ def level8(die=False):
     t.gap(2.2, takeoff=0.3)
     t.run(8, color=p.finish)
     t.finish()
-    lv.ground(p.water)
+    # The sea below kills: it glows like everything else that does, not like the safe water.
+    lv.ground((0.62, 0.14, 0.04))
     for x, z, y, rad in ((-20, 20, -12, 8), (35, 5, -12, 10), (-30, 55, -12, 12),
                          (40, 60, -12, 14), (0, 95, -12, 16), (-60, -10, -12, 9)):
         lv.island(x, z, y + 1, rad, height=4)
@@ -213,7 +214,7 @@ checkpoint button puts it back on the pad facing east and it runs on to the fini
 
 def level9(bypass=False):
     """Storm fortress: two keys for two gates, a lava moat, ramparts and a portal to the keep."""
-    p = Palette(path=(0.7, 0.72, 0.7), trim=(0.95, 0.78, 0.25), accent=(0.75, 0.15, 0.15),
+    p = Palette(path=(0.7, 0.72, 0.7), trim=(0.95, 0.78, 0.25), accent=(0.25, 0.35, 0.62),
                 land=(0.3, 0.4, 0.32), rock=(0.4, 0.42, 0.42), cloud=(0.55, 0.58, 0.62),
                 prop=(0.85, 0.85, 0.8), lava=(1.0, 0.35, 0.08))
     lv = Level("Level9", "00:24.000", -12, p,
@@ -279,7 +280,7 @@ def level9(bypass=False):
     t.finish()
     # The fortress towers and the hills under the storm.
     for x, z in ((-22, 4), (22, 4), (-22, 40), (22, 40)):
-        lv.tower(x, z, -8, 1.4, 12, (0.5, 0.5, 0.5), cap=(0.75, 0.15, 0.15))
+        lv.tower(x, z, -8, 1.4, 12, (0.5, 0.5, 0.5), cap=(0.25, 0.35, 0.62))
     lv.ground((0.28, 0.36, 0.3))
     for x, z, rad in ((-80, 50, 10), (80, 90, 12)):
         lv.hill(x, z, -12, rad * 2, rad, rad * 2, (0.3, 0.38, 0.32))

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <set>
@@ -26,6 +27,7 @@
 #include "platform/movement/mover.h"
 #include "platform/movement/walker_controller.h"
 #include "platform/physics/collider.h"
+#include "platform/render/mesh_renderer.h"
 #include "tests/game/game_resources_world.h"
 #include "tests/game/main/listed_levels.h"
 #include "tests/game/main/reach_graph.h"
@@ -38,8 +40,8 @@ namespace fs = std::filesystem;
 const std::string kAssets = test::kGameAssets;
 
 /// The tags the game gives meaning to; "" is an ordinary platform.
-const std::set<std::string> kKnownTags = {"",     "Player", "yildiz",     "kalp",   "anahtar",
-                                          "kapi", "zemin",  "checkpoint", "portal", "water"};
+const std::set<std::string> kKnownTags = {"",      "Player", "yildiz",     "kalp",   "anahtar", "kapi",
+                                          "zemin", "water",  "checkpoint", "portal", "moving",  "bounce"};
 
 std::vector<std::string> TemplateFiles() {
     std::vector<std::string> files;
@@ -72,6 +74,35 @@ float BoxTop(const BoxCollider& box) {
         top = std::max(top, (t.WorldPosition() + rotation * (local * scale)).y);
     }
     return top;
+}
+
+/// True when a colour belongs to the family that marks what kills: a bright, saturated red to
+/// orange (hue 350°..35°).
+bool LooksLethal(const Color& c) {
+    const float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+    if (hi < 0.6f || hi - lo < 0.55f * hi) return false;
+    float hue = 0;
+    if (hi == c.r)
+        hue = 60.0f * std::fmod((c.g - c.b) / (hi - lo) + 6.0f, 6.0f);
+    else if (hi == c.g)
+        hue = 60.0f * ((c.b - c.r) / (hi - lo) + 2.0f);
+    else
+        hue = 60.0f * ((c.r - c.g) / (hi - lo) + 4.0f);
+    return hue >= 350.0f || hue <= 35.0f;
+}
+
+/// True when the object or a parent kills on touch (tagged or layered "zemin").
+bool Kills(const Object& object) {
+    for (const Object* at = &object; at; at = at->Parent())
+        if (at->Tag() == "zemin" || LayerName(at->Layer()) == "zemin") return true;
+    return false;
+}
+
+/// True when the object or a parent is a pick-up, whose shape and spin say what it is.
+bool IsPickUp(const Object& object) {
+    for (const Object* at = &object; at; at = at->Parent())
+        if (at->Tag() == "yildiz" || at->Tag() == "kalp" || at->Tag() == "anahtar") return true;
+    return false;
 }
 
 TEST(LevelListAsset, ListsEqualInLengthAndEveryNamedSceneExists) {
@@ -239,6 +270,51 @@ TEST_P(ListedLevel, EveryGateHoldsWithItsDoorShut) {
                           << " is reached with its door shut:" << how;
         }
         EXPECT_FALSE(reached[finish]) << "the finish is reached with " << gate->Name() << "'s door shut";
+    }
+}
+
+TEST_P(ListedLevel, HazardsAndPortalsRead) {
+    auto loaded = world->LoadScene(GetParam());
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    std::vector<MeshRenderer*> looks = InLevel<MeshRenderer>();
+    std::vector<Color> waters;
+    for (MeshRenderer* look : looks) {
+        const Object& object = look->GetObject();
+        // What kills looks lethal, and nothing else uses that colour.
+        if (Kills(object)) {
+            EXPECT_TRUE(LooksLethal(look->color)) << object.Name() << " kills but does not look it";
+        } else if (!IsPickUp(object)) {
+            EXPECT_FALSE(LooksLethal(look->color))
+                << object.Name() << " is harmless but wears the colour of what kills";
+        }
+        if (object.Tag() == "water") waters.push_back(look->color);
+    }
+    // Safe water looks the same in every level.
+    for (const Color& water : waters) {
+        EXPECT_NEAR(water.r, 0.25f, 0.01f);
+        EXPECT_NEAR(water.g, 0.62f, 0.01f);
+        EXPECT_NEAR(water.b, 0.95f, 0.01f);
+    }
+    // A portal's exit wears its pad's colour: a mark within 3.5 m of where it puts the runner.
+    for (PortalCube* portal : InLevel<PortalCube>()) {
+        auto* pad = portal->GetObject().GetComponent<MeshRenderer>();
+        Object* exit = portal->portalExit.Get();
+        ASSERT_TRUE(pad && exit) << portal->GetObject().Name();
+        int marks = 0;
+        for (MeshRenderer* look : looks)
+            if (look != pad && look->color == pad->color &&
+                glm::distance(look->GetObject().GetTransform().WorldPosition(), exit->GetTransform().WorldPosition()) <
+                    3.5f)
+                ++marks;
+        EXPECT_GE(marks, 2) << portal->GetObject().Name() << "'s exit has no mark and sign of its colour";
+        for (PortalCube* other : InLevel<PortalCube>()) {
+            auto* otherPad = other->GetObject().GetComponent<MeshRenderer>();
+            if (other != portal && otherPad && other->portalExit.Get() != exit) {
+                EXPECT_FALSE(otherPad->color == pad->color)
+                    << portal->GetObject().Name() << " and " << other->GetObject().Name()
+                    << " lead to different places in one colour";
+            }
+        }
     }
 }
 
