@@ -147,9 +147,23 @@ int Run(const ghostd::ServerConfig& config) {
     serviceOptions.accessLog = config.accessLog;
     serviceOptions.storeThreads = config.storeThreads;
     serviceOptions.storeQueue = static_cast<size_t>(config.storeQueue);
+    if (!config.levelFacts.empty()) {
+        auto levels = ghostd::LoadLevelCatalog(config.levelFacts);
+        if (!levels.ok()) {
+            echo::LogError("ghostd: " + levels.error().message);
+            store->Close();
+            return 1;
+        }
+        serviceOptions.levels = std::move(levels.value());
+        echo::LogInfo("ghostd: level facts of " + std::to_string(serviceOptions.levels->levels.size()) +
+                      " levels from " + config.levelFacts);
+    } else {
+        echo::LogWarning("ghostd: no --level-facts; runs are stored unverified and the boards stay empty");
+    }
 
     if (!config.importDir.empty()) {
-        auto report = ghostd::ImportRecordFiles(*store, config.importDir, "import", serviceOptions.upload);
+        auto report = ghostd::ImportRecordFiles(*store, config.importDir, "import", serviceOptions.upload,
+                                                serviceOptions.levels.get());
         store->Close();
         if (!report.ok()) {
             echo::LogError("ghostd: " + report.error().message);

@@ -1,9 +1,11 @@
 #include "game/ghost/ghost_api.h"
 
+#include "game/ghost/player_key.h"
 #include "game/record/ghost_record_file.h"
 #include "platform/base/log.h"
 #include "platform/json/record.h"
 #include "platform/net/http_client.h"
+#include "platform/storage/preferences_store.h"
 
 #ifndef ECHO_GAME_VERSION
 #define ECHO_GAME_VERSION "0.0.0"
@@ -99,7 +101,11 @@ Routine GhostApi::SendRecordingRoutine(GhostData record, std::string path, Uploa
         fail(fileText.error().message);
         co_return;
     }
-    const std::string body = json::ToJson(UploadPayload::From(record, VersionText(), std::move(*fileText)));
+    UploadPayload payload = UploadPayload::From(record, VersionText(), std::move(*fileText));
+    payload.player = PlayerKey(PreferencesStore::Current());
+    payload.level_version = levelVersion;
+    payload.run_id = runId;
+    const std::string body = json::ToJson(payload);
     HttpRequestOptions options = RequestOptions();
     options.gzipBody = true;
     HttpRequestPtr req = http->Post(urlWebApiBase.Get() + "/ghostupload", body, "application/json", options);

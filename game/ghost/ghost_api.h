@@ -39,6 +39,10 @@ public:
 
     /// The last ghost list received.
     ResultGetGhosts resGhosts;
+    /// The version of the level being played (its geometry hash); sent with each upload.
+    std::string levelVersion;
+    /// The id of the run the next upload carries; the recorder sets a fresh one per run.
+    std::string runId;
 
     /// Fetches the ghost list from Url_GetGhosts; mapid is not sent (the list covers every level).
     Routine GetGhostsRoutine(std::string mapid, GhostsCallback callback);

@@ -7,14 +7,17 @@
 #include <glm/geometric.hpp>
 
 #include "game/ghost/ghost_api.h"
+#include "game/ghost/player_key.h"
 #include "game/input/input_manager.h"
 #include "game/level/level_sonu.h"
+#include "game/level/level_version.h"
 #include "game/level/player_anim.h"
 #include "game/level/player_game.h"
 #include "game/level/time_manager.h"
 #include "game/preference_keys.h"
 #include "game/record/ghost_record_file.h"
 #include "platform/base/log.h"
+#include "platform/core/scene.h"
 #include "platform/core/world.h"
 #include "platform/json/record.h"
 #include "platform/storage/app_folders.h"
@@ -44,17 +47,25 @@ void GhostRecorder::OnActivate() {
     finishedSubscription_ = LevelSonu::OnLevelFinished().Subscribe([self] {
         if (GhostRecorder* recorder = self.Get()) recorder->OnLevelSonuFinished();
     });
+    continueSubscription_ = PlayerGame::OnPlayerContinue().Subscribe([self] {
+        if (GhostRecorder* recorder = self.Get()) recorder->OnPlayerContinue();
+    });
 }
 
 void GhostRecorder::OnDeactivate() {
     PlayerGame::OnPlayerDied().Unsubscribe(diedSubscription_);
     LevelSonu::OnLevelFinished().Unsubscribe(finishedSubscription_);
-    diedSubscription_ = finishedSubscription_ = 0;
+    PlayerGame::OnPlayerContinue().Unsubscribe(continueSubscription_);
+    diedSubscription_ = finishedSubscription_ = continueSubscription_ = 0;
 }
 
 void GhostRecorder::OnStart() {
     ghostApi = Ref<GhostApi>(GetComponent<GhostApi>());
     if (!ghostApi) LogWarning("GhostRecorder: no GhostApi on " + GetObject().Name() + "; runs are not uploaded");
+    if (const Scene* level = GetWorld().ActiveScene(); level && ghostApi) {
+        ghostApi->levelVersion = LevelVersion(*level);
+        LogInfo("GhostRecorder: level " + level->Name() + " version " + ghostApi->levelVersion);
+    }
     if (!upload_enabled.Get()) {
         LogWarning("Ghost recorder disabled: cfg.upload_enabled false");
         cfgEnabled = false;
@@ -142,6 +153,15 @@ void GhostRecorder::OnPlayerDied() {
     StartRoutine(EndRecordingRoutine(RunTimeMillis(), "fail"));
 }
 
+void GhostRecorder::OnPlayerContinue() {
+    // The run goes on from the checkpoint: the same record keeps sampling, so a finish after a
+    // continue holds the whole path (with its jump back to the checkpoint), not only the part
+    // before the fall.
+    if (!cfgEnabled || gd.moves.empty()) return;
+    LogInfo("GhostRecorder PlayerContinue");
+    paused = false;
+}
+
 void GhostRecorder::OnLevelSonuFinished() {
     LogInfo("GhostRecorder OnLevelSonuFinished");
     StartRoutine(EndRecordingRoutine(RunTimeMillis(), "success"));
@@ -168,6 +188,7 @@ Routine GhostRecorder::EndRecordingRoutine(std::int32_t time, std::string type) 
     LogInfo("gd.moves.count: " + std::to_string(gd.moves.size()));
     GhostApi* api = ghostApi.Get();
     if (!api) co_return;
+    api->runId = NewRunId();
     co_await api->SendRecordingRoutine(gd, filename, [](const ResultGhostUpload*, const std::string& error) {
         LogInfo("SendRecording complete");
         LogInfo("ghost sent: " + error);

@@ -63,6 +63,8 @@ public:
     void OnPlayerDied();
     /// The player reached the finish: the run ends as "success".
     void OnLevelSonuFinished();
+    /// Handler of the player's continue from a checkpoint: the ended record samples on.
+    void OnPlayerContinue();
 
     /// start-to-end distance × 100 in single precision, truncated (+inf gives INT32_MIN).
     static std::int32_t DistanceHundredths(const glm::vec3& from, const glm::vec3& to);
@@ -80,6 +82,7 @@ private:
     Ref<TimeManager> timeManager_;
     SubscriptionId diedSubscription_ = 0;
     SubscriptionId finishedSubscription_ = 0;
+    SubscriptionId continueSubscription_ = 0;
 };
 
 }  // namespace echo::game

@@ -15,6 +15,10 @@ std::string_view RouteName(Route route) {
             return "upload";
         case Route::RandomGhost:
             return "random_ghost";
+        case Route::Leaderboard:
+            return "leaderboard";
+        case Route::Record:
+            return "record";
         case Route::Health:
             return "healthz";
         case Route::Metrics:
@@ -44,6 +48,19 @@ void Metrics::RecordRejection(std::string_view reason) {
     auto it = rejections_.find(reason);
     if (it == rejections_.end()) it = rejections_.emplace(std::string(reason), 0).first;
     ++it->second;
+}
+
+void Metrics::RecordUnverified(std::string_view reason) {
+    std::lock_guard lock(rejectionMutex_);
+    auto it = unverified_.find(reason);
+    if (it == unverified_.end()) it = unverified_.emplace(std::string(reason), 0).first;
+    ++it->second;
+}
+
+uint64_t Metrics::Unverified(std::string_view reason) const {
+    std::lock_guard lock(rejectionMutex_);
+    auto it = unverified_.find(reason);
+    return it == unverified_.end() ? 0 : it->second;
 }
 
 uint64_t Metrics::Requests(Route route, int status) const {
@@ -79,6 +96,13 @@ std::string Metrics::Render(int64_t storedGhosts, int openConnections) const {
         std::lock_guard lock(rejectionMutex_);
         for (const auto& [reason, n] : rejections_) {
             std::snprintf(line, sizeof line, "ghostd_upload_rejections_total{reason=\"%s\"} %llu\n", reason.c_str(),
+                          static_cast<unsigned long long>(n));
+            out += line;
+        }
+        out += "# HELP ghostd_unverified_runs_total Runs stored unverified (never on a board), by reason.\n";
+        out += "# TYPE ghostd_unverified_runs_total counter\n";
+        for (const auto& [reason, n] : unverified_) {
+            std::snprintf(line, sizeof line, "ghostd_unverified_runs_total{reason=\"%s\"} %llu\n", reason.c_str(),
                           static_cast<unsigned long long>(n));
             out += line;
         }

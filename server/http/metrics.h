@@ -13,7 +13,7 @@
 namespace ghostd {
 
 /// The routes the service tells apart in its counters and access log.
-enum class Route { GhostList, GhostFile, Upload, RandomGhost, Health, Metrics, Other, Count };
+enum class Route { GhostList, GhostFile, Upload, RandomGhost, Leaderboard, Record, Health, Metrics, Other, Count };
 
 /// The route's label text, e.g. "ghost_list".
 std::string_view RouteName(Route route);
@@ -27,6 +27,10 @@ public:
     void RecordRequest(Route route, int status, double seconds);
     /// Counts one refused upload under its reason code (e.g. "bad_json", "rate_limited").
     void RecordRejection(std::string_view reason);
+    /// Counts one stored run that failed its check against the level, under the check's reason.
+    void RecordUnverified(std::string_view reason);
+    /// The number of unverified runs counted for reason so far.
+    uint64_t Unverified(std::string_view reason) const;
     /// The number of requests counted for route and status so far.
     uint64_t Requests(Route route, int status) const;
     /// The number of rejections counted for reason so far.
@@ -50,6 +54,7 @@ private:
     std::array<RouteCounters, kRoutes> routes_;
     mutable std::mutex rejectionMutex_;
     std::map<std::string, uint64_t, std::less<>> rejections_;
+    std::map<std::string, uint64_t, std::less<>> unverified_;
 };
 
 }  // namespace ghostd

@@ -79,6 +79,10 @@ const std::vector<OptionInfo>& Options() {
          "postgresql://... to use PostgreSQL, else a SQLite file (default "
          "<data-dir>/ghosts.sqlite3)",
          Text(&ServerConfig::db)},
+        {"--level-facts", "GHOSTD_LEVEL_FACTS", "FILE",
+         "the level facts written by the level tools (level_facts.json); without them no run is "
+         "verified and the boards stay empty",
+         Text(&ServerConfig::levelFacts)},
         {"--tls-cert", "GHOSTD_TLS_CERT", "FILE",
          "PEM certificate chain; without it a local CA is made in the data folder", Text(&ServerConfig::tlsCert)},
         {"--tls-key", "GHOSTD_TLS_KEY", "FILE", "PEM private key of --tls-cert", Text(&ServerConfig::tlsKey)},

@@ -142,7 +142,8 @@ TEST_F(GhostServiceE2E, EveryEndedRunIsUploadedAndTheFileHoldsTheLastOne) {
     };
     const Case cases[] = {
         {"devcourse_retry", 2, {"fail"}},
-        // Death, continue from the checkpoint, finish: the same record ends again as a success.
+        // Death, continue from the checkpoint, finish: the same record, sampled on from the
+        // checkpoint, ends again as a success.
         {"devcourse_checkpoint", 1, {"fail", "success"}},
     };
     for (const Case& c : cases) {
@@ -163,7 +164,7 @@ TEST_F(GhostServiceE2E, EveryEndedRunIsUploadedAndTheFileHoldsTheLastOne) {
         }
         EXPECT_EQ(types, c.types);
         if (lens.size() == 2) {
-            EXPECT_EQ(lens[0], lens[1]);  // sampling stopped at the death
+            EXPECT_LT(std::stoi(lens[0]), std::stoi(lens[1]));  // sampling went on after the continue
         }
         auto record = json::FromJson<GhostData>(RecordFile());
         ASSERT_TRUE(record.ok());

@@ -2,6 +2,8 @@
 // (tests/runs/<level>_finish.input), and every level with a checkpoint script
 // (<level>_checkpoint.input) dies, continues from the checkpoint and still finishes. The cases
 // come from the level list and the runs folder, so a new level is played without editing this file.
+// Each run's ghost record passes the ghost service's check against the level facts the build wrote,
+// with the level version the game computed itself.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "server/validate/level_facts.h"
+#include "server/validate/run_check.h"
+#include "server/validate/upload_validator.h"
 #include "tests/game/main/course_run.h"
 #include "tests/game/main/listed_levels.h"
 
@@ -42,6 +47,26 @@ protected:
         }
     }
 
+    /// The run's record checks out as an upload would: the game's level version is the facts' one.
+    void ExpectRecordVerifies(const CourseRun& run, const std::string& kind) {
+        static const auto levels = ghostd::LoadLevelCatalog(ECHO_LEVEL_FACTS);
+        ASSERT_TRUE(levels.ok()) << levels.error().message;
+        const ghostd::LevelFacts* facts = levels.value()->Find(GetParam());
+        ASSERT_NE(facts, nullptr);
+        const std::string mark = "GhostRecorder: level " + GetParam() + " version ";
+        const size_t at = run.Find(mark);
+        ASSERT_NE(at, std::string::npos) << run.log;
+        const std::string version = run.log.substr(at + mark.size(), facts->version.size());
+        EXPECT_EQ(version, facts->version);
+        const std::string text = ReadWholeFile(dir.File(kind) + "/ghost_records/" + GetParam() + ".json");
+        ghostd::UploadVerdict upload = ghostd::ValidateRecordFile(text, "test");
+        ASSERT_TRUE(upload.ok) << upload.rejection.message;
+        upload.ghost.levelVersion = version;
+        const ghostd::RunVerdict verdict = ghostd::CheckRun(upload.ghost, *levels.value());
+        EXPECT_TRUE(verdict.verified) << verdict.reason << ": " << verdict.detail;
+        EXPECT_EQ(upload.ghost.type, "success");
+    }
+
     /// The gates the scene file places (each is a copy of the gate template).
     int GatesInScene() const {
         const std::string text = ReadWholeFile(ECHO_SOURCE_DIR "/assets/levels/" + GetParam() + ".json");
@@ -71,6 +96,7 @@ TEST_P(LevelFinishRun, FinishesWithEveryStarInsideTheTargetTime) {
     // Every gate of the level was opened on the way: its key can be reached before it.
     EXPECT_EQ(run.Count("kapi acildiii!!!"), GatesInScene()) << run.log;
     ExpectFinishRecords(run, 3);
+    ExpectRecordVerifies(run, "finish");
 }
 
 TEST_P(LevelCheckpointRun, DiesContinuesFromTheCheckpointAndFinishes) {
@@ -89,6 +115,7 @@ TEST_P(LevelCheckpointRun, DiesContinuesFromTheCheckpointAndFinishes) {
     EXPECT_EQ(run.Count("Yıldız Toplandı!"), 2) << run.log;
     // The fall cost time: the time star may be gone, the two found stars stay.
     ExpectFinishRecords(run, run.Count("Hedef süre geçti!") ? 2 : 3);
+    ExpectRecordVerifies(run, "checkpoint");
 }
 
 INSTANTIATE_TEST_SUITE_P(LevelList, LevelFinishRun, ::testing::ValuesIn(ListedScenes()), CaseNameOf);
