@@ -7,7 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "game/ghost/ghost_api.h"
-#include "game/ghost/player_key.h"
+#include "game/ghost/upload_outbox.h"
 #include "game/input/input_manager.h"
 #include "game/level/level_sonu.h"
 #include "game/level/level_version.h"
@@ -27,7 +27,7 @@ namespace echo::game {
 
 ECHO_REFLECT(GhostRecorder, ECHO_FIELD(paused), ECHO_FIELD(filename), ECHO_FIELD(cfgEnabled), ECHO_FIELD(distance),
              ECHO_METHOD(StartNewRecording), ECHO_METHOD(RecordPos), ECHO_METHOD(OnFirstInput),
-             ECHO_METHOD(OnPlayerDied), ECHO_METHOD(OnLevelSonuFinished))
+             ECHO_METHOD(OnPlayerDied), ECHO_METHOD(OnLevelSonuFinished), ECHO_METHOD(OnCheckpointContinue))
 
 const Setting<bool> GhostRecorder::upload_enabled{"upload_enabled", true};
 
@@ -47,15 +47,15 @@ void GhostRecorder::OnActivate() {
     finishedSubscription_ = LevelSonu::OnLevelFinished().Subscribe([self] {
         if (GhostRecorder* recorder = self.Get()) recorder->OnLevelSonuFinished();
     });
-    continueSubscription_ = PlayerGame::OnPlayerContinue().Subscribe([self] {
-        if (GhostRecorder* recorder = self.Get()) recorder->OnPlayerContinue();
+    continueSubscription_ = PlayerGame::OnPlayerCheckpointContinue().Subscribe([self] {
+        if (GhostRecorder* recorder = self.Get()) recorder->OnCheckpointContinue();
     });
 }
 
 void GhostRecorder::OnDeactivate() {
     PlayerGame::OnPlayerDied().Unsubscribe(diedSubscription_);
     LevelSonu::OnLevelFinished().Unsubscribe(finishedSubscription_);
-    PlayerGame::OnPlayerContinue().Unsubscribe(continueSubscription_);
+    PlayerGame::OnPlayerCheckpointContinue().Unsubscribe(continueSubscription_);
     diedSubscription_ = finishedSubscription_ = continueSubscription_ = 0;
 }
 
@@ -71,6 +71,8 @@ void GhostRecorder::OnStart() {
         cfgEnabled = false;
         return;
     }
+    // Runs that found no service last time go out first.
+    if (GhostApi* api = ghostApi.Get()) StartRoutine(api->ResendOutboxRoutine());
     World& world = GetWorld();
     const Scene* active = world.ActiveScene();
     gd.mapname = gd.mapid = active ? active->Name() : std::string();
@@ -123,7 +125,20 @@ void GhostRecorder::StartNewRecording() {
     LogInfo("StartNewRecording");
     if (!cfgEnabled) return;
     gd.moves.clear();
+    gd.type = "-";
+    padAfterContinue_ = false;
+    runId = UploadOutbox::NewRunId();
     startPos = PlayerPosition();
+    paused = false;
+}
+
+void GhostRecorder::OnCheckpointContinue() {
+    // Only a run that ended at a death goes on; a finished or never started one stays as it is.
+    if (!cfgEnabled || gd.type != "fail" || gd.moves.empty()) return;
+    LogInfo("GhostRecorder continues the run from the checkpoint");
+    gd.type = "-";
+    runId = UploadOutbox::NewRunId();
+    padAfterContinue_ = true;
     paused = false;
 }
 
@@ -131,6 +146,15 @@ void GhostRecorder::RecordPos() {
     if (paused || !cfgEnabled) return;
     const Object* body = player.Get();
     if (!body) return;
+    if (padAfterContinue_) {
+        // The clock ran on while the death panel was open and the player stood where they fell:
+        // that stretch holds the last sample, so samples stay 0.1 s apart in run time and the
+        // jump to the checkpoint comes where the continue was.
+        padAfterContinue_ = false;
+        const std::size_t due = static_cast<std::size_t>(RunTimeMillis() / 100);
+        const GhostPos held = gd.moves.back();
+        while (gd.moves.size() + 1 < due) gd.moves.push_back(held);
+    }
     const glm::vec3 p = body->GetTransform().WorldPosition();
     const Object* model = modelRoot.Get();
     const glm::quat q = (model ? model : body)->GetTransform().WorldRotation();
@@ -153,15 +177,6 @@ void GhostRecorder::OnPlayerDied() {
     StartRoutine(EndRecordingRoutine(RunTimeMillis(), "fail"));
 }
 
-void GhostRecorder::OnPlayerContinue() {
-    // The run goes on from the checkpoint: the same record keeps sampling, so a finish after a
-    // continue holds the whole path (with its jump back to the checkpoint), not only the part
-    // before the fall.
-    if (!cfgEnabled || gd.moves.empty()) return;
-    LogInfo("GhostRecorder PlayerContinue");
-    paused = false;
-}
-
 void GhostRecorder::OnLevelSonuFinished() {
     LogInfo("GhostRecorder OnLevelSonuFinished");
     StartRoutine(EndRecordingRoutine(RunTimeMillis(), "success"));
@@ -171,6 +186,8 @@ Routine GhostRecorder::EndRecordingRoutine(std::int32_t time, std::string type) 
     LogInfo("EndRecording");
     if (!cfgEnabled) co_return;
     endPos = PlayerPosition();
+    // A finish closes the path where the finish caught the player, not up to 0.1 s short of it.
+    if (type == "success" && !paused) RecordPos();
     paused = true;
     distance = DistanceHundredths(startPos, endPos);
     const PreferencesStore& prefs = PreferencesStore::Current();
@@ -188,11 +205,17 @@ Routine GhostRecorder::EndRecordingRoutine(std::int32_t time, std::string type) 
     LogInfo("gd.moves.count: " + std::to_string(gd.moves.size()));
     GhostApi* api = ghostApi.Get();
     if (!api) co_return;
-    api->runId = NewRunId();
-    co_await api->SendRecordingRoutine(gd, filename, [](const ResultGhostUpload*, const std::string& error) {
-        LogInfo("SendRecording complete");
-        LogInfo("ghost sent: " + error);
-    });
+    bool sent = false;
+    co_await api->SendRecordingRoutine(
+        gd, filename,
+        [&sent](const ResultGhostUpload* answer, const std::string& error) {
+            sent = answer != nullptr;
+            LogInfo("SendRecording complete");
+            LogInfo("ghost sent: " + error);
+        },
+        runId);
+    // The service is there again: what waited for it goes now.
+    if (sent && type == "success") co_await api->ResendOutboxRoutine();
 }
 
 }  // namespace echo::game

@@ -47,8 +47,4 @@ std::string PlayerKey(PreferencesStore& prefs) {
     return *made;
 }
 
-std::string NewRunId() {
-    return SecureRandomHex(16).value_or("");
-}
-
 }  // namespace echo::game

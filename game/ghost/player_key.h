@@ -1,6 +1,5 @@
 #pragma once
-// The player's key on the ghost service's boards and the ids of uploaded runs, both random hex
-// from the system's secure random source.
+// The player's key on the ghost service's boards: random hex from the system's secure source.
 
 #include <optional>
 #include <string>
@@ -18,8 +17,5 @@ std::optional<std::string> SecureRandomHex(int bytes);
 /// The stored player key (preference "player"), made, stored and saved on first use; "" when no
 /// secure random source answers (the upload then goes without one).
 std::string PlayerKey(PreferencesStore& prefs);
-
-/// A fresh id for one run's upload, so the service stores a resent upload once.
-std::string NewRunId();
 
 }  // namespace echo::game

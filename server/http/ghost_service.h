@@ -8,11 +8,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "server/http/http_types.h"
 #include "server/http/metrics.h"
 #include "server/http/rate_limiter.h"
+#include "server/http/route_table.h"
 #include "server/http/store_queue.h"
 #include "server/store/file_cache.h"
 #include "server/store/ghost_store.h"
@@ -52,27 +54,38 @@ public:
     Metrics& metrics() { return metrics_; }
     /// Tells the metrics page how many connections are open (the transport knows).
     void SetOpenConnections(std::function<int()> count) { openConnections_ = std::move(count); }
+    /// Every route the service answers, in the order they are matched (ghost_routes.cpp).
+    static std::span<const RouteSpec> Routes();
 
 private:
     struct ListBodies;
-    HttpResponse Dispatch(const HttpRequest& request, Route& route);
-    HttpResponse ServeList(const HttpRequest& request);
+    // The route a request found and its metrics slot ("other" for none).
+    struct Found {
+        RouteMatch match;
+        size_t metric = 0;
+    };
+    Found Find(const HttpRequest& request) const;
+    HttpResponse Dispatch(const HttpRequest& request, const Found& found);
+    HttpResponse ServeList(const HttpRequest& request, std::string_view rest);
     HttpResponse ServeFile(const HttpRequest& request, std::string_view name);
-    HttpResponse ServeUpload(const HttpRequest& request);
+    bool FileInMemory(const HttpRequest& request, std::string_view name);
+    HttpResponse ServeUpload(const HttpRequest& request, std::string_view rest);
+    void CommitUpload(HttpRequest request, size_t metric, HttpReply reply);
+    HttpResponse RefuseUpload(const HttpRequest& request);
     // Checks an upload; an answer when it is refused, else the ghost to store in ghost.
     std::optional<HttpResponse> CheckUpload(const HttpRequest& request, NewGhost& ghost);
     HttpResponse UploadStored(const HttpRequest& request, const NewGhost& ghost, const echo::Result<GhostMeta>& stored);
-    void Finish(const HttpRequest& request, Route route, std::chrono::steady_clock::time_point start,
+    void Finish(const HttpRequest& request, size_t metric, std::chrono::steady_clock::time_point start,
                 const HttpResponse& response);
-    HttpResponse ServeRandom(std::string_view mapid);
+    HttpResponse ServeRandom(const HttpRequest& request, std::string_view mapid);
     HttpResponse ServeLeaderboard(const HttpRequest& request, std::string_view mapid);
     HttpResponse ServeRecord(const HttpRequest& request, std::string_view mapid);
     // The level version a board request means: its level_version, else the level's current one.
     std::string BoardVersion(const HttpRequest& request, std::string_view mapid) const;
     // Marks ghost verified or not against the levels' facts and counts the reason.
     void VerifyRun(NewGhost& ghost);
-    HttpResponse Health();
-    HttpResponse MetricsPage();
+    HttpResponse Health(const HttpRequest& request, std::string_view rest);
+    HttpResponse MetricsPage(const HttpRequest& request, std::string_view rest);
     std::shared_ptr<const ListBodies> CurrentList();
     std::shared_ptr<const ListBodies> BuildList();
     // The list of one level (and version), at most limit ghosts: what the game asks for.
@@ -80,7 +93,7 @@ private:
     // Encodes a list answer once, plain and gzip.
     static std::shared_ptr<const ListBodies> Encode(uint64_t version, const std::vector<const GhostMeta*>& ghosts,
                                                     const std::vector<std::string>& nicks);
-    bool NeedsDatabase(const HttpRequest& request, Route route);
+    bool NeedsDatabase(const HttpRequest& request, const Found& found);
 
     GhostStore& store_;
     ServiceOptions options_;
