@@ -12,6 +12,7 @@
 #include "game/level/gate_door.h"
 #include "game/level/portal_cube.h"
 #include "game/level/rotate_this.h"
+#include "game/level/timed_piece.h"
 #include "platform/core/layers.h"
 #include "platform/core/scene.h"
 #include "platform/physics/collider.h"
@@ -86,11 +87,12 @@ void AddCollider(Fingerprint& f, const Object& object, const Collider& collider)
 }
 
 // Pieces that move or go while the level runs (spinning and bobbing items, collectibles, opening
-// gates) would hash differently by the time the game asks; the course itself stands still.
+// gates, moving platforms, pistons, sweepers, dropping platforms) would hash differently by the
+// time the game asks; the course itself stands still.
 bool MovesAtRunTime(const Object& object) {
     for (const Object* o = &object; o; o = o->Parent()) {
         if (o->GetComponent<RotateThis>() || o->GetComponent<BobThis>() || o->GetComponent<CollectItem>() ||
-            o->GetComponent<GateDoor>())
+            o->GetComponent<GateDoor>() || o->GetComponent<TimedPiece>())
             return true;
     }
     return false;
