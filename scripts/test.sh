@@ -5,6 +5,9 @@
 #   2. the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer, built with clang
 #      (warnings as errors), so every change also compiles cleanly with a second compiler;
 #   3. the upload validator's fuzz target for a bounded time.
+# Every step runs unconditionally: a step whose script is missing or fails ends the run with an
+# error (tests/scripts checks that), and the PostgreSQL tests fail rather than skip without their
+# cluster (ECHO_TEST_PG_REQUIRED).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -12,13 +15,12 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 export ALSOFT_DRIVERS=null SDL_VIDEODRIVER=offscreen
 
-cleanup() { [ -x scripts/pg-test-cluster.sh ] && scripts/pg-test-cluster.sh stop >/dev/null 2>&1 || true; }
+cleanup() { scripts/pg-test-cluster.sh stop >/dev/null 2>&1 || true; }
 trap cleanup EXIT
-if [ -x scripts/pg-test-cluster.sh ]; then
-    ECHO_TEST_PG_URL=$(scripts/pg-test-cluster.sh start | tail -n 1)
-    export ECHO_TEST_PG_URL
-    echo "test: PostgreSQL at $ECHO_TEST_PG_URL"
-fi
+ECHO_TEST_PG_URL=$(scripts/pg-test-cluster.sh start | tail -n 1)
+[ -n "$ECHO_TEST_PG_URL" ] || { echo "test: the PostgreSQL cluster printed no URL" >&2; exit 1; }
+export ECHO_TEST_PG_URL ECHO_TEST_PG_REQUIRED=1
+echo "test: PostgreSQL at $ECHO_TEST_PG_URL"
 
 echo "== format check (clang-format --dry-run -Werror against .clang-format)"
 ./scripts/check-format.sh
@@ -34,8 +36,6 @@ cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --preset asan -j "$jobs" --timeout 300
 
-if [ -x scripts/fuzz-validator.sh ]; then
-    echo "== upload validator fuzzing (bounded)"
-    FUZZ_SECONDS=${FUZZ_SECONDS:-60} scripts/fuzz-validator.sh
-fi
+echo "== upload validator fuzzing (bounded)"
+FUZZ_SECONDS=${FUZZ_SECONDS:-60} scripts/fuzz-validator.sh
 echo "== all tests passed"

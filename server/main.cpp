@@ -13,6 +13,8 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,19 +107,23 @@ void WarnAboutSurroundings(const ghostd::ServerConfig& config, const std::string
     }
 }
 
-int Run(const ghostd::ServerConfig& config) {
+// The data folder (private to this user) and the log file.
+bool PrepareFolders(const ghostd::ServerConfig& config) {
     std::error_code ec;
     std::filesystem::create_directories(config.dataDir, ec);
     if (ec) {
         echo::LogError("ghostd: cannot create the data folder " + config.dataDir + ": " + ec.message());
-        return 1;
+        return false;
     }
     ::chmod(config.dataDir.c_str(), 0700);
     if (!config.logFile.empty() && !echo::OpenLogFile(config.logFile)) {
         echo::LogError("ghostd: cannot open the log file " + config.logFile);
-        return 1;
+        return false;
     }
+    return true;
+}
 
+std::unique_ptr<ghostd::GhostStore> OpenStore(const ghostd::ServerConfig& config) {
     ghostd::StoreOptions storeOptions;
     if (config.UsesPostgres()) {
         storeOptions.postgresUrl = config.db;
@@ -127,7 +133,7 @@ int Run(const ghostd::ServerConfig& config) {
         echo::LogInfo("ghostd: store SQLite " + storeOptions.sqlitePath);
         if (auto checked = ghostd::CheckSqliteFile(storeOptions.sqlitePath, config.init); !checked.ok()) {
             echo::LogError("ghostd: " + checked.error().message);
-            return 1;
+            return nullptr;
         }
     }
     storeOptions.perMap = config.perMap;
@@ -137,28 +143,35 @@ int Run(const ghostd::ServerConfig& config) {
     auto opened = ghostd::GhostStore::Open(storeOptions);
     if (!opened.ok()) {
         echo::LogError("ghostd: cannot open the store: " + opened.error().message);
-        return 1;
+        return nullptr;
     }
-    std::unique_ptr<ghostd::GhostStore> store = std::move(opened.value());
+    return std::move(opened.value());
+}
 
+ghostd::ServiceOptions MakeServiceOptions(const ghostd::ServerConfig& config) {
     ghostd::ServiceOptions serviceOptions;
     serviceOptions.upload.maxBodyBytes = config.bodyLimit;
     serviceOptions.uploadsPerMinute = config.uploadsPerMinute;
     serviceOptions.accessLog = config.accessLog;
     serviceOptions.storeThreads = config.storeThreads;
     serviceOptions.storeQueue = static_cast<size_t>(config.storeQueue);
+    return serviceOptions;
+}
 
-    if (!config.importDir.empty()) {
-        auto report = ghostd::ImportRecordFiles(*store, config.importDir, "import", serviceOptions.upload);
-        store->Close();
-        if (!report.ok()) {
-            echo::LogError("ghostd: " + report.error().message);
-            return 1;
-        }
-        std::printf("imported %d ghosts, skipped %d files\n", report->imported, report->rejected);
-        return 0;
+int Import(const ghostd::ServerConfig& config, ghostd::GhostStore& store) {
+    auto report = ghostd::ImportRecordFiles(store, config.importDir, "import", MakeServiceOptions(config).upload);
+    store.Close();
+    if (!report.ok()) {
+        echo::LogError("ghostd: " + report.error().message);
+        return 1;
     }
+    std::printf("imported %d ghosts, skipped %d files\n", report->imported, report->rejected);
+    return 0;
+}
 
+// The transport's settings, with the certificate to serve (made in the data folder when none is
+// given); nullopt when it cannot be made.
+std::optional<ghostd::HttpServerOptions> MakeHttpOptions(const ghostd::ServerConfig& config) {
     ghostd::HttpServerOptions httpOptions;
     httpOptions.host = config.host;
     httpOptions.port = config.port;
@@ -175,25 +188,44 @@ int Run(const ghostd::ServerConfig& config) {
     httpOptions.handshakeTimeoutSeconds = config.handshakeTimeout;
     // Running requests get most of the shutdown time; the store's close gets the rest.
     httpOptions.shutdownGraceSeconds = std::max(config.shutdownTimeout * 0.5, config.shutdownTimeout - 2);
-    if (config.tlsCert.empty()) {
-        auto tls = ghostd::EnsureLocalTls(config.dataDir);
-        if (!tls.ok()) {
-            echo::LogError("ghostd: " + tls.error().message);
-            store->Close();
-            return 1;
-        }
-        httpOptions.certFile = tls->certFile;
-        httpOptions.keyFile = tls->keyFile;
-        std::printf("ghostd: clients verify this server with the CA certificate %s\n", tls->caFile.c_str());
-    } else {
+    if (!config.tlsCert.empty()) {
         httpOptions.certFile = config.tlsCert;
         httpOptions.keyFile = config.tlsKey;
+        return httpOptions;
     }
+    auto tls = ghostd::EnsureLocalTls(config.dataDir);
+    if (!tls.ok()) {
+        echo::LogError("ghostd: " + tls.error().message);
+        return std::nullopt;
+    }
+    httpOptions.certFile = tls->certFile;
+    httpOptions.keyFile = tls->keyFile;
+    std::printf("ghostd: clients verify this server with the CA certificate %s\n", tls->caFile.c_str());
+    return httpOptions;
+}
 
-    WarnAboutSurroundings(config, httpOptions.keyFile);
+// Serves until SIGTERM, SIGINT or SIGQUIT; the signal that ended it.
+int WaitForStop() {
+    const sigset_t signals = HandledSignals();
+    int received = 0;
+    sigwait(&signals, &received);
+    return received;
+}
 
-    auto service = std::make_unique<ghostd::GhostService>(*store, serviceOptions);
-    ghostd::HttpServer server(httpOptions, [&service](ghostd::HttpRequest r, ghostd::HttpReply reply) {
+int Run(const ghostd::ServerConfig& config) {
+    if (!PrepareFolders(config)) return 1;
+    std::unique_ptr<ghostd::GhostStore> store = OpenStore(config);
+    if (!store) return 1;
+    if (!config.importDir.empty()) return Import(config, *store);
+    std::optional<ghostd::HttpServerOptions> httpOptions = MakeHttpOptions(config);
+    if (!httpOptions) {
+        store->Close();
+        return 1;
+    }
+    WarnAboutSurroundings(config, httpOptions->keyFile);
+
+    auto service = std::make_unique<ghostd::GhostService>(*store, MakeServiceOptions(config));
+    ghostd::HttpServer server(*httpOptions, [&service](ghostd::HttpRequest r, ghostd::HttpReply reply) {
         service->HandleAsync(std::move(r), std::move(reply));
     });
     service->SetOpenConnections([&server] { return server.OpenConnections(); });
@@ -206,9 +238,7 @@ int Run(const ghostd::ServerConfig& config) {
     std::fflush(stdout);
     echo::LogInfo("ghostd: listening on " + config.host + ":" + std::to_string(server.Port()));
 
-    const sigset_t signals = HandledSignals();
-    int received = 0;
-    sigwait(&signals, &received);
+    const int received = WaitForStop();
     if (received == SIGQUIT) EndNow("SIGQUIT, ending at once");
     echo::LogInfo(std::string("ghostd: ") + SignalName(received) + ", finishing running requests");
     // The store closes before the routes go: an upload's commit still answers through them.
@@ -235,6 +265,10 @@ int main(int argc, char** argv) {
     }
     if (config->help) {
         std::fputs(ghostd::ServerHelpText().c_str(), stdout);
+        return 0;
+    }
+    if (config->settingsMarkdown) {
+        std::fputs(ghostd::SettingsMarkdown().c_str(), stdout);
         return 0;
     }
     if (config->version) {

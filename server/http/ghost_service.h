@@ -7,11 +7,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "server/http/http_types.h"
 #include "server/http/metrics.h"
 #include "server/http/rate_limiter.h"
+#include "server/http/route_table.h"
 #include "server/http/store_queue.h"
 #include "server/store/file_cache.h"
 #include "server/store/ghost_store.h"
@@ -49,24 +51,35 @@ public:
     Metrics& metrics() { return metrics_; }
     /// Tells the metrics page how many connections are open (the transport knows).
     void SetOpenConnections(std::function<int()> count) { openConnections_ = std::move(count); }
+    /// Every route the service answers, in the order they are matched (ghost_routes.cpp).
+    static std::span<const RouteSpec> Routes();
 
 private:
     struct ListBodies;
-    HttpResponse Dispatch(const HttpRequest& request, Route& route);
-    HttpResponse ServeList(const HttpRequest& request);
+    // The route a request found and its metrics slot ("other" for none).
+    struct Found {
+        RouteMatch match;
+        size_t metric = 0;
+    };
+    Found Find(const HttpRequest& request) const;
+    HttpResponse Dispatch(const HttpRequest& request, const Found& found);
+    HttpResponse ServeList(const HttpRequest& request, std::string_view rest);
     HttpResponse ServeFile(const HttpRequest& request, std::string_view name);
-    HttpResponse ServeUpload(const HttpRequest& request);
+    bool FileInMemory(const HttpRequest& request, std::string_view name);
+    HttpResponse ServeUpload(const HttpRequest& request, std::string_view rest);
+    void CommitUpload(HttpRequest request, size_t metric, HttpReply reply);
+    HttpResponse RefuseUpload(const HttpRequest& request);
     // Checks an upload; an answer when it is refused, else the ghost to store in ghost.
     std::optional<HttpResponse> CheckUpload(const HttpRequest& request, NewGhost& ghost);
     HttpResponse UploadStored(const HttpRequest& request, const NewGhost& ghost, const echo::Result<GhostMeta>& stored);
-    void Finish(const HttpRequest& request, Route route, std::chrono::steady_clock::time_point start,
+    void Finish(const HttpRequest& request, size_t metric, std::chrono::steady_clock::time_point start,
                 const HttpResponse& response);
-    HttpResponse ServeRandom(std::string_view mapid);
-    HttpResponse Health();
-    HttpResponse MetricsPage();
+    HttpResponse ServeRandom(const HttpRequest& request, std::string_view mapid);
+    HttpResponse Health(const HttpRequest& request, std::string_view rest);
+    HttpResponse MetricsPage(const HttpRequest& request, std::string_view rest);
     std::shared_ptr<const ListBodies> CurrentList();
     std::shared_ptr<const ListBodies> BuildList();
-    bool NeedsDatabase(const HttpRequest& request, Route route);
+    bool NeedsDatabase(const HttpRequest& request, const Found& found);
 
     GhostStore& store_;
     ServiceOptions options_;

@@ -113,18 +113,15 @@ std::string UploadBody(const echo::game::GhostData& record, const std::string& f
                        const std::string& version = "1.2.3");
 
 /// The backends to run on: SQLite always, PostgreSQL as well (skipped when ECHO_TEST_PG_URL is
-/// unset).
+/// unset, failed under the test command).
 inline std::string BackendLabel(const testing::TestParamInfo<Backend>& info) {
     return BackendName(info.param);
 }
 
 /// Skips the current test when it needs PostgreSQL and none is configured.
-#define GHOSTD_SKIP_WITHOUT_BACKEND(backend)                                                             \
-    do {                                                                                                 \
-        if ((backend) == ::ghostd::test::Backend::Postgres && ::ghostd::test::PgUrl().empty()) {         \
-            GTEST_SKIP() << "ECHO_TEST_PG_URL is not set; run scripts/pg-test-cluster.sh start to test " \
-                            "on PostgreSQL";                                                             \
-        }                                                                                                \
+#define GHOSTD_SKIP_WITHOUT_BACKEND(backend)                                        \
+    do {                                                                            \
+        if ((backend) == ::ghostd::test::Backend::Postgres) ECHO_SKIP_WITHOUT_PG(); \
     } while (false)
 
 }  // namespace ghostd::test

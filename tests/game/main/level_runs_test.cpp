@@ -1,6 +1,8 @@
 // Every level of the level list is finished headless by its committed script
 // (tests/runs/<level>_finish.input), and every level with a checkpoint script
-// (<level>_checkpoint.input) dies, continues from the checkpoint and still finishes. The cases
+// (<level>_checkpoint.input) dies, continues from the checkpoint and still finishes; a bypass
+// script (<level>_bypass.input) tries a way round a gate or a jump the level asks for, and must
+// not finish. The cases
 // come from the level list and the runs folder, so a new level is played without editing this file.
 
 #include <gtest/gtest.h>
@@ -24,6 +26,14 @@ std::vector<std::string> LevelsWithCheckpointRuns() {
     std::vector<std::string> levels;
     for (const std::string& scene : ReadCommittedLevelList().sceneNames)
         if (fs::exists(kRuns + scene + "_checkpoint.input")) levels.push_back(scene);
+    return levels;
+}
+
+/// The listed levels that have a bypass script: a try at the finish by a way the level shuts.
+std::vector<std::string> LevelsWithBypassRuns() {
+    std::vector<std::string> levels;
+    for (const std::string& scene : ReadCommittedLevelList().sceneNames)
+        if (fs::exists(kRuns + scene + "_bypass.input")) levels.push_back(scene);
     return levels;
 }
 
@@ -57,6 +67,7 @@ protected:
 
 using LevelFinishRun = LevelRun;
 using LevelCheckpointRun = LevelRun;
+using LevelBypassRun = LevelRun;
 
 TEST_P(LevelFinishRun, FinishesWithEveryStarInsideTheTargetTime) {
     ASSERT_TRUE(fs::exists(kRuns + GetParam() + "_finish.input")) << "no finish script";
@@ -91,8 +102,18 @@ TEST_P(LevelCheckpointRun, DiesContinuesFromTheCheckpointAndFinishes) {
     ExpectFinishRecords(run, run.Count("Hedef süre geçti!") ? 2 : 3);
 }
 
+TEST_P(LevelBypassRun, NeverReachesTheFinish) {
+    CourseRun run = Play("bypass");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.Count("TimeManager First Input"), 1) << run.log;  // it did set off
+    EXPECT_EQ(run.Count("Oyuncu Level Sonu Trigger'ına girdi!"), 0) << run.log;
+    EXPECT_EQ(run.Count("kapi acildiii!!!"), 0) << run.log;
+    EXPECT_FALSE(run.prefs->HasKey("Best_" + GetParam())) << run.prefsText;
+}
+
 INSTANTIATE_TEST_SUITE_P(LevelList, LevelFinishRun, ::testing::ValuesIn(ListedScenes()), CaseNameOf);
 INSTANTIATE_TEST_SUITE_P(LevelList, LevelCheckpointRun, ::testing::ValuesIn(LevelsWithCheckpointRuns()), CaseNameOf);
+INSTANTIATE_TEST_SUITE_P(LevelList, LevelBypassRun, ::testing::ValuesIn(LevelsWithBypassRuns()), CaseNameOf);
 
 }  // namespace
 }  // namespace echo::game
