@@ -23,7 +23,7 @@ GhostData MakeRun(const std::string& type, std::int32_t time, int samples = 5, s
     run.time = time;
     for (int i = 0; i < samples; ++i) run.moves.push_back(GhostPos{0, 0, i * 1000, 0, 1000});
     run.len = samples;
-    run.splits = std::move(splits);
+    run.splits.assign(splits.begin(), splits.end());
     return run;
 }
 
@@ -60,6 +60,15 @@ TEST(PersonalBest, OnlyAFasterFinishedRunReplacesIt) {
         }
     }
     EXPECT_EQ(PersonalBest::PathFor("/d", "../x"), "");
+}
+
+TEST(PersonalBest, SplitsAreWrittenOnlyWhenARunHasThem) {
+    GhostData run = MakeRun("success", 400, 1);
+    EXPECT_EQ(json::ToJson(run).find("splits"), std::string::npos);
+    run.splits.assign({120, 300});
+    const std::string text = json::ToJson(run);
+    EXPECT_NE(text.find(R"("splits":[120,300])"), std::string::npos) << text;
+    EXPECT_EQ(json::FromJson<GhostData>(text).value(), run);
 }
 
 TEST(PersonalBest, GoldsKeepTheBestOfEachStretchAndSumThem) {
