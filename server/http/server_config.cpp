@@ -164,6 +164,11 @@ const std::vector<Setting>& Settings() {
          "past a connection's own 4 KB for longer header, chunk or trailer lines, and TLS records (about 17 KB "
          "each) still arriving; beyond it 503 with Retry-After: 1",
          &C::headerMemory},
+        {"--address-share", "GHOSTD_ADDRESS_SHARE", "FRACTION", "0.125", 0.01, 1, true,
+         "of each pool (handshakes, body memory, header memory), one client address may hold at most this "
+         "share of what the other addresses leave; beyond it the connection is closed (handshakes) or 503 "
+         "with Retry-After: 1",
+         &C::addressShare},
         {"--uploads-per-minute", "GHOSTD_UPLOADS_PER_MINUTE", "N", "30", 0, 1e6, true,
          "uploads per client address per minute, beyond it 429 with Retry-After; 0: no limit", &C::uploadsPerMinute},
         {"--shutdown-timeout", "GHOSTD_SHUTDOWN_TIMEOUT", "SECONDS", "10", 1, 3600, true,

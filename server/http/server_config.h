@@ -30,6 +30,7 @@ struct ServerConfig {
     size_t headerLimit = 0;
     size_t bodyMemory = 0;
     size_t headerMemory = 0;
+    double addressShare = 0;
     int uploadsPerMinute = 0;
     double readTimeout = 0;
     double idleTimeout = 0;
