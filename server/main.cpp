@@ -308,8 +308,8 @@ int main(int argc, char** argv) {
         std::fputs(ghostd::ServerHelpText().c_str(), stdout);
         return 0;
     }
-    if (config->settingsMarkdown) {
-        std::fputs(ghostd::SettingsMarkdown().c_str(), stdout);
+    if (config->settingsMarkdown || config->settingsConf) {
+        std::fputs((config->settingsMarkdown ? ghostd::SettingsMarkdown() : ghostd::SettingsConf()).c_str(), stdout);
         return 0;
     }
     if (config->version) {
