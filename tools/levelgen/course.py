@@ -439,6 +439,11 @@ class Level:
         return {"objects": objects}
 
     def write(self, path):
+        with open(path, "w") as f:
+            f.write(self.text())
+
+    def text(self):
+        """The scene file's text."""
         lines = ['{"objects": [']
         objs = self.scene()["objects"]
         for i, o in enumerate(objs):
@@ -453,8 +458,7 @@ class Level:
             else:
                 lines.append("  " + json.dumps(o, ensure_ascii=False) + tail)
         lines.append("]}")
-        with open(path, "w") as f:
-            f.write("\n".join(lines) + "\n")
+        return "\n".join(lines) + "\n"
 
 
 class Route:
