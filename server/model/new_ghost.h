@@ -1,10 +1,18 @@
 #pragma once
 // One validated upload: what the upload check produces and the ghost store keeps.
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace ghostd {
+
+/// Decides once who answers an upload on its way into the store: the store, once it starts
+/// writing it (kGateStoring), or a shutdown that refuses it before that (kGateRefused), so that an
+/// upload answered 503 is never written after. Shared by the connection and the store.
+using CommitGate = std::shared_ptr<std::atomic<int>>;
+inline constexpr int kGateOpen = 0, kGateStoring = 1, kGateRefused = 2;
 
 /// One validated upload, as the HTTP layer hands it over.
 struct NewGhost {
@@ -19,6 +27,7 @@ struct NewGhost {
     std::string runId;         // "" when the game named no run
     bool verified = false;     // the run passed every check against the level's facts
     std::string reason;        // why it is unverified ("" when verified)
+    CommitGate gate;           // null: nobody else may refuse it
 };
 
 }  // namespace ghostd
