@@ -42,6 +42,8 @@ public:
 
     /// The last ghost list received.
     ResultGetGhosts resGhosts;
+    /// The version of the level being played (its geometry hash); sent with each upload.
+    std::string levelVersion;
 
     /// Fetches the ghost list from Url_GetGhosts; mapid is not sent (the list covers every level).
     Routine GetGhostsRoutine(std::string mapid, GhostsCallback callback);
@@ -49,6 +51,10 @@ public:
     /// fresh id when empty); callback may be empty. With upload_retry on, a network failure or a
     /// 5xx answer keeps the upload in the outbox.
     Routine SendRecordingRoutine(GhostData record, std::string path, UploadCallback callback, std::string runId = {});
+    /// Called with the answer's HTTP status (0 when none came) and its body.
+    using AnswerCallback = std::function<void(int, const std::string&)>;
+    /// GETs urlWebApiBase + path (a path and query the caller made safe) and reports the answer.
+    Routine GetServiceRoutine(std::string path, AnswerCallback callback);
     /// Sends the outbox's uploads, oldest first: each one the service takes or refuses (4xx, with
     /// a log line) leaves the outbox; a network failure or a 5xx answer stops until the next try.
     /// Does nothing while another resend runs.

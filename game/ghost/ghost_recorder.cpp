@@ -7,15 +7,19 @@
 #include <glm/geometric.hpp>
 
 #include "game/ghost/ghost_api.h"
+#include "game/ghost/personal_best.h"
 #include "game/ghost/upload_outbox.h"
 #include "game/input/input_manager.h"
 #include "game/level/level_sonu.h"
+#include "game/level/level_version.h"
 #include "game/level/player_anim.h"
 #include "game/level/player_game.h"
+#include "game/level/raycast_check.h"
 #include "game/level/time_manager.h"
 #include "game/preference_keys.h"
 #include "game/record/ghost_record_file.h"
 #include "platform/base/log.h"
+#include "platform/core/scene.h"
 #include "platform/core/world.h"
 #include "platform/json/record.h"
 #include "platform/storage/app_folders.h"
@@ -48,18 +52,26 @@ void GhostRecorder::OnActivate() {
     continueSubscription_ = PlayerGame::OnPlayerCheckpointContinue().Subscribe([self] {
         if (GhostRecorder* recorder = self.Get()) recorder->OnCheckpointContinue();
     });
+    checkpointSubscription_ = RaycastCheck::OnCheckpointSaved().Subscribe([self](const glm::vec3&) {
+        if (GhostRecorder* recorder = self.Get()) recorder->OnCheckpointSaved();
+    });
 }
 
 void GhostRecorder::OnDeactivate() {
     PlayerGame::OnPlayerDied().Unsubscribe(diedSubscription_);
     LevelSonu::OnLevelFinished().Unsubscribe(finishedSubscription_);
     PlayerGame::OnPlayerCheckpointContinue().Unsubscribe(continueSubscription_);
-    diedSubscription_ = finishedSubscription_ = continueSubscription_ = 0;
+    RaycastCheck::OnCheckpointSaved().Unsubscribe(checkpointSubscription_);
+    diedSubscription_ = finishedSubscription_ = continueSubscription_ = checkpointSubscription_ = 0;
 }
 
 void GhostRecorder::OnStart() {
     ghostApi = Ref<GhostApi>(GetComponent<GhostApi>());
     if (!ghostApi) LogWarning("GhostRecorder: no GhostApi on " + GetObject().Name() + "; runs are not uploaded");
+    if (const Scene* level = GetWorld().ActiveScene(); level && ghostApi) {
+        ghostApi->levelVersion = LevelVersion(*level);
+        LogInfo("GhostRecorder: level " + level->Name() + " version " + ghostApi->levelVersion);
+    }
     if (!upload_enabled.Get()) {
         LogWarning("Ghost recorder disabled: cfg.upload_enabled false");
         cfgEnabled = false;
@@ -119,6 +131,7 @@ void GhostRecorder::StartNewRecording() {
     LogInfo("StartNewRecording");
     if (!cfgEnabled) return;
     gd.moves.clear();
+    gd.splits.clear();
     gd.type = "-";
     padAfterContinue_ = false;
     runId = UploadOutbox::NewRunId();
@@ -134,6 +147,11 @@ void GhostRecorder::OnCheckpointContinue() {
     runId = UploadOutbox::NewRunId();
     padAfterContinue_ = true;
     paused = false;
+}
+
+void GhostRecorder::OnCheckpointSaved() {
+    if (paused || !cfgEnabled) return;
+    gd.splits.push_back(RunTimeMillis());
 }
 
 void GhostRecorder::RecordPos() {
@@ -194,6 +212,11 @@ Routine GhostRecorder::EndRecordingRoutine(std::int32_t time, std::string type) 
         // Without the file there is nothing to send: the upload carries the file's own text.
         LogError(written.error().message);
         co_return;
+    }
+    if (type == "success") {
+        const std::string dataPath = AppFolders::Current().PersistentDataPath();
+        PersonalBest::Offer(dataPath, gd);
+        PersonalBest::OfferGolds(dataPath, gd);
     }
     LogInfo("EndRecording");
     LogInfo("gd.moves.count: " + std::to_string(gd.moves.size()));

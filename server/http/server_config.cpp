@@ -128,6 +128,10 @@ const std::vector<Setting>& Settings() {
          &C::dataDir},
         {"--db", "GHOSTD_DB", "URL|FILE", nullptr, kNoRange, kNoRange, false,
          "postgresql://... to use PostgreSQL, else a SQLite file (default <data-dir>/ghosts.sqlite3)", &C::db},
+        {"--level-facts", "GHOSTD_LEVEL_FACTS", "FILE", nullptr, kNoRange, kNoRange, false,
+         "the level facts the level tools write (level_facts.json); without them no run is verified and the boards "
+         "stay empty",
+         &C::levelFacts},
         {"--tls-cert", "GHOSTD_TLS_CERT", "FILE", nullptr, kNoRange, kNoRange, false,
          "PEM certificate chain; without it a local CA is made in the data folder", &C::tlsCert},
         {"--tls-key", "GHOSTD_TLS_KEY", "FILE", nullptr, kNoRange, kNoRange, false, "PEM private key of --tls-cert",
@@ -196,6 +200,9 @@ const std::vector<Setting>& Settings() {
          "accept an empty (0-byte) database file and make a new store in it", &C::init},
         {"--settings-markdown", nullptr, nullptr, nullptr, kNoRange, kNoRange, false,
          "print the table of limits as the README shows it, and exit", &C::settingsMarkdown},
+        {"--settings-conf", nullptr, nullptr, nullptr, kNoRange, kNoRange, false,
+         "print every setting as a commented environment file (the packaged /etc/ghostd/ghostd.conf), and exit",
+         &C::settingsConf},
         {"--version", nullptr, nullptr, nullptr, kNoRange, kNoRange, false, "print the version and exit", &C::version},
         {"--help", nullptr, nullptr, nullptr, kNoRange, kNoRange, false, "print this help and exit", &C::help},
     };
@@ -299,6 +306,26 @@ std::string ServerHelpText() {
         "SIGTERM or SIGINT stops accepting, lets running requests finish and closes the store\n"
         "within --shutdown-timeout; a second one is ignored, a third (or SIGQUIT) ends at once.\n"
         "SIGHUP reopens the log file (after log rotation) and goes on serving.\n";
+    return text;
+}
+
+std::string SettingsConf() {
+    std::string text =
+        "# ghostd's settings for ghostd.service, which reads this file as its environment: one\n"
+        "# GHOSTD_NAME=value per line. A line left commented keeps the default it shows; see ghostd --help.\n"
+        "# The service sets GHOSTD_DATA_DIR=/var/lib/ghostd and GHOSTD_LOG_FILE=/var/log/ghostd/ghostd.log\n"
+        "# itself. After a change: systemctl restart ghostd (raise TimeoutStopSec in a drop-in if\n"
+        "# GHOSTD_SHUTDOWN_TIMEOUT goes past 25 s).\n";
+    char range[96];
+    for (const Setting& setting : Settings()) {
+        if (!setting.env) continue;
+        text += std::string("\n# ") + setting.flag + " " + setting.value + ": " + setting.help;
+        if (IsNumber(setting.field)) {
+            std::snprintf(range, sizeof range, " (%.15g to %.15g)", setting.lo, setting.hi);
+            text += range;
+        }
+        text += std::string("\n#") + setting.env + "=" + (setting.defaultValue ? setting.defaultValue : "") + "\n";
+    }
     return text;
 }
 

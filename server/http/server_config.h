@@ -44,9 +44,11 @@ struct ServerConfig {
     size_t cacheBytes = 0;
     std::string logFile;
     bool accessLog = false;
-    std::string importDir;  // set: seed the store from record files and exit
-    bool init = false;      // an empty database file may become a new store
+    std::string levelFacts;  // the levels' facts (level_facts.json) runs are checked against
+    std::string importDir;   // set: seed the store from record files and exit
+    bool init = false;       // an empty database file may become a new store
     bool settingsMarkdown = false;
+    bool settingsConf = false;
     bool help = false;
     bool version = false;
 
@@ -70,6 +72,9 @@ std::string ServerHelpText();
 
 /// The README's table of limits, made from the settings table.
 std::string SettingsMarkdown();
+
+/// Every setting with an environment variable as a commented environment file (ghostd.conf).
+std::string SettingsConf();
 
 /// A database address fit for a log line: any password replaced by "***".
 std::string RedactDatabaseUrl(const std::string& url);

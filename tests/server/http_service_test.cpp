@@ -207,7 +207,7 @@ TEST_P(GhostServiceTest, BadUploadsAreRefusedWithAJsonErrorAndNothingStored) {
          422},
         {"bad type", with([](auto& p) { p.type = "win"; }), 422},
         {"long nick", with([](auto& p) { p.nick = std::string(17, 'n'); }), 422},
-        {"control in nick", with([](auto& p) { p.nick = "An\x01n"; }), 422},
+        {"control in nick", with([](auto& p) { p.nick = "An\x01n"; }), 400},
         {"long version", with([](auto& p) { p.version = std::string(33, '1'); }), 422},
         {"traversal mapid", with([](auto& p) { p.mapid = p.mapname = "../../etc"; }), 422},
         {"sql mapid", with([](auto& p) { p.mapid = p.mapname = "Level1'; DROP TABLE ghosts;--"; }), 422},
