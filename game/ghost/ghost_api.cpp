@@ -1,11 +1,13 @@
 #include "game/ghost/ghost_api.h"
 
+#include "game/ghost/player_key.h"
 #include "game/ghost/upload_outbox.h"
 #include "game/record/ghost_record_file.h"
 #include "platform/base/log.h"
 #include "platform/json/record.h"
 #include "platform/net/http_client.h"
 #include "platform/storage/app_folders.h"
+#include "platform/storage/preferences_store.h"
 
 #ifndef ECHO_GAME_VERSION
 #define ECHO_GAME_VERSION "0.0.0"
@@ -118,6 +120,8 @@ Routine GhostApi::SendRecordingRoutine(GhostData record, std::string path, Uploa
     }
     UploadPayload payload = UploadPayload::From(record, VersionText(), std::move(*fileText));
     payload.run_id = UploadOutbox::IsRunId(runId) ? runId : UploadOutbox::NewRunId();
+    payload.player = PlayerKey(PreferencesStore::Current());
+    payload.level_version = levelVersion;
     const std::string body = json::ToJson(payload);
     HttpClient* http = Client("the upload");
     if (!http) {

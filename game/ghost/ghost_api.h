@@ -42,6 +42,8 @@ public:
 
     /// The last ghost list received.
     ResultGetGhosts resGhosts;
+    /// The version of the level being played (its geometry hash); sent with each upload.
+    std::string levelVersion;
 
     /// Fetches the ghost list from Url_GetGhosts; mapid is not sent (the list covers every level).
     Routine GetGhostsRoutine(std::string mapid, GhostsCallback callback);

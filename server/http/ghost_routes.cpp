@@ -14,6 +14,8 @@ std::span<const RouteSpec> GhostService::Routes() {
         {"POST", "/ghostupload", false, &S::ServeUpload, StoreUse::Writes, "upload", nullptr, &S::CommitUpload,
          &S::RefuseUpload},
         {"GET", "/ghosts/", true, &S::ServeRandom, StoreUse::Reads, "random_ghost"},
+        {"GET", "/leaderboard/", true, &S::ServeLeaderboard, StoreUse::Reads, "leaderboard"},
+        {"GET", "/record/", true, &S::ServeRecord, StoreUse::Reads, "record"},
         {"GET", "/healthz", false, &S::Health, StoreUse::None, "healthz"},
         {"GET", "/metrics", false, &S::MetricsPage, StoreUse::None, "metrics"},
     };

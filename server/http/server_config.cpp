@@ -128,6 +128,10 @@ const std::vector<Setting>& Settings() {
          &C::dataDir},
         {"--db", "GHOSTD_DB", "URL|FILE", nullptr, kNoRange, kNoRange, false,
          "postgresql://... to use PostgreSQL, else a SQLite file (default <data-dir>/ghosts.sqlite3)", &C::db},
+        {"--level-facts", "GHOSTD_LEVEL_FACTS", "FILE", nullptr, kNoRange, kNoRange, false,
+         "the level facts the level tools write (level_facts.json); without them no run is verified and the boards "
+         "stay empty",
+         &C::levelFacts},
         {"--tls-cert", "GHOSTD_TLS_CERT", "FILE", nullptr, kNoRange, kNoRange, false,
          "PEM certificate chain; without it a local CA is made in the data folder", &C::tlsCert},
         {"--tls-key", "GHOSTD_TLS_KEY", "FILE", nullptr, kNoRange, kNoRange, false, "PEM private key of --tls-cert",
