@@ -15,6 +15,8 @@
 #include "game/level/piston.h"
 #include "game/level/player_game.h"
 #include "game/level/sweeper.h"
+#include "platform/render/draw_batcher.h"
+#include "platform/render/render_registry.h"
 #include "tests/game/level/pieces_world.h"
 
 namespace echo::game {
@@ -316,6 +318,46 @@ TEST(TimedPieces, SweptBoundsHoldTheWholeMotion) {
     EXPECT_NEAR(pivot.z - sweeper.lo.z, 4.0f, 0.05f);
     const PieceBounds piston = w.Piece<Piston>("Piston")->SweptBounds();
     EXPECT_NEAR(piston.hi.z - piston.lo.z, 0.8f + 3.0f, 0.01f);
+}
+
+}  // namespace
+}  // namespace echo::game
+
+namespace echo::game {
+namespace {
+
+/// The instances the batcher hands out in groups, and how many draws that makes.
+struct Draws {
+    std::size_t groups = 0;
+    std::size_t instances = 0;
+};
+Draws Count(const std::vector<DrawGroup>& groups) {
+    Draws d{groups.size(), 0};
+    for (const DrawGroup& g : groups) d.instances += g.instances.size();
+    return d;
+}
+
+TEST(TimedPieces, MovingPiecesShareInstancedDrawsHoweverManyThereAre) {
+    auto draws = [](int extraLifts) {
+        PiecesWorld w;
+        Object* lift = w.At("Lift");
+        for (int k = 0; k < extraLifts; ++k)
+            w.rig.GetWorld().Instantiate(*lift, glm::vec3(0.0f, 5.0f + k, 30.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+        DrawBatcher batcher;
+        w.rig.Run(1.5, [&](int) { batcher.Update(RenderRegistry::Of(w.rig.GetWorld())); });
+        return std::pair{Count(batcher.DynamicGroups()), Count(batcher.StaticGroups())};
+    };
+    const auto [fewMoving, fewStill] = draws(0);
+    const auto [manyMoving, manyStill] = draws(20);
+    // Every moving piece (lift, piston, sweeper: bodies, rims, rods, bars) is drawn each frame,
+    // but in one instanced draw per look: twenty more lifts add instances, not draws.
+    EXPECT_GT(fewMoving.instances, 0u);
+    EXPECT_EQ(manyMoving.groups, fewMoving.groups);
+    EXPECT_EQ(manyMoving.instances, fewMoving.instances + 20u * 2u);
+    EXPECT_LE(fewMoving.groups, 6u);
+    // A drop platform nobody stood on and the bounce pad stay with the still geometry.
+    EXPECT_EQ(manyStill.instances, fewStill.instances);
+    EXPECT_GE(fewStill.instances, 3u);
 }
 
 }  // namespace
