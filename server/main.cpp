@@ -182,6 +182,7 @@ ghostd::ServiceOptions MakeServiceOptions(const ghostd::ServerConfig& config,
                                           std::shared_ptr<const ghostd::LevelCatalog> levels) {
     ghostd::ServiceOptions serviceOptions;
     serviceOptions.levels = std::move(levels);
+    serviceOptions.picturesDir = config.levelPictures;
     serviceOptions.upload.maxBodyBytes = config.bodyLimit;
     serviceOptions.uploadsPerMinute = config.uploadsPerMinute;
     serviceOptions.accessLog = config.accessLog;

@@ -132,6 +132,9 @@ const std::vector<Setting>& Settings() {
          "the level facts the level tools write (level_facts.json); without them no run is verified and the boards "
          "stay empty",
          &C::levelFacts},
+        {"--level-pictures", "GHOSTD_LEVEL_PICTURES", "DIR", nullptr, kNoRange, kNoRange, false,
+         "the levels' map pictures (assets/level_pictures) the death maps are drawn over; without them a plain field",
+         &C::levelPictures},
         {"--tls-cert", "GHOSTD_TLS_CERT", "FILE", nullptr, kNoRange, kNoRange, false,
          "PEM certificate chain; without it a local CA is made in the data folder", &C::tlsCert},
         {"--tls-key", "GHOSTD_TLS_KEY", "FILE", nullptr, kNoRange, kNoRange, false, "PEM private key of --tls-cert",

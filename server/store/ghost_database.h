@@ -18,6 +18,10 @@ struct GhostRow {
     std::string clientIp;
     std::string gzip;
     bool duplicate = false;  // set by InsertBatch: its run_id was stored before, meta is that ghost's
+    // A verified fail's death map cell (NULL in the database otherwise) and the run's reach.
+    bool hasDeath = false;
+    int32_t deathCellX = 0, deathCellZ = 0;
+    int32_t reachMetres = 0;
 };
 
 /// When SQLite's writer copies its write-ahead log into the database file (4 KB pages).
@@ -52,6 +56,8 @@ public:
     /// Visits a level version's board rows, best first.
     virtual echo::Result<void> LoadBoard(const std::string& mapid, const std::string& levelVersion,
                                          const std::function<void(BoardRow&&)>& visit) = 0;
+    /// A level version's death map: verified fails counted by cell, by tens of metres reached.
+    virtual echo::Result<DeathMap> LoadDeaths(const std::string& mapid, const std::string& levelVersion) = 0;
     /// The highest stored id (0 when empty).
     virtual echo::Result<int64_t> MaxId() = 0;
     /// True when the connection is down, so the outcome of a failed InsertBatch is unknown (it may
@@ -67,7 +73,7 @@ public:
 };
 
 /// The schema version this build writes and understands.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 /// Opens a SQLite connection; the writer (migrate = true) creates or migrates the schema and
 /// checkpoints in AfterCommit() within limits, never inside a commit.
@@ -97,6 +103,22 @@ inline constexpr const char* kMigrateToV2[] = {
     "CREATE INDEX ghosts_board ON ghosts (mapid, level_version, verified, type, player_hash, time, id)",
     "CREATE INDEX ghosts_player ON ghosts (mapid, player_hash, id)",
 };
+
+/// Schema version 3: where a verified failed run ended, as a death map cell, and how far it got.
+inline constexpr const char* kMigrateToV3[] = {
+    "ALTER TABLE ghosts ADD COLUMN death_cx INTEGER",
+    "ALTER TABLE ghosts ADD COLUMN death_cz INTEGER",
+    "ALTER TABLE ghosts ADD COLUMN reach_m INTEGER NOT NULL DEFAULT 0",
+};
+
+/// A level version's death cells ($1 mapid, $2 level version): cell x, cell z, count.
+inline constexpr const char* kDeathCellsQuery =
+    "SELECT death_cx, death_cz, count(*) FROM ghosts WHERE mapid = $1 AND level_version = $2 AND verified = 1"
+    " AND type = 'fail' AND death_cx IS NOT NULL GROUP BY death_cx, death_cz ORDER BY death_cx, death_cz";
+/// How far a level version's verified fails got, by tens of metres: bucket, count.
+inline constexpr const char* kDeathReachQuery =
+    "SELECT reach_m / 10, count(*) FROM ghosts WHERE mapid = $1 AND level_version = $2 AND verified = 1"
+    " AND type = 'fail' AND death_cx IS NOT NULL GROUP BY reach_m / 10 ORDER BY reach_m / 10";
 
 /// A level version's board ($1 mapid, $2 level version): per player the best verified success
 /// (the earlier run among equal times) with the player's newest nickname and flag on the level.

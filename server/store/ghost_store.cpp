@@ -146,6 +146,10 @@ public:
         m.reason = std::move(ghost.reason);
         m.uploadedAtMs = NowMs();
         pending->row.clientIp = std::move(ghost.clientIp);
+        pending->row.hasDeath = ghost.hasDeath;
+        pending->row.deathCellX = ghost.deathCellX;
+        pending->row.deathCellZ = ghost.deathCellZ;
+        pending->row.reachMetres = ghost.reachMetres;
         pending->row.gzip = std::move(*gzip);
         pending->done = std::move(done);
         pending->gate = std::move(ghost.gate);
@@ -199,6 +203,28 @@ public:
         if (boards_.size() >= kMaxCachedBoards) boards_.clear();
         boards_[key] = {generation, board};
         return std::shared_ptr<const Board>(board);
+    }
+
+    echo::Result<std::shared_ptr<const DeathMap>> LevelDeaths(const std::string& mapid,
+                                                              const std::string& levelVersion) override {
+        if (closed_.load()) return echo::Error{"ghost store: closed"};
+        const std::string key = mapid + '\n' + levelVersion;
+        const uint64_t generation = boardGeneration_.load(std::memory_order_acquire);
+        {
+            std::lock_guard lock(boardsMutex_);
+            auto found = deaths_.find(key);
+            if (found != deaths_.end() && found->second.first == generation) return found->second.second;
+        }
+        auto reader = AcquireReader();
+        if (!reader) return reader.error();
+        auto loaded = (*reader)->LoadDeaths(mapid, levelVersion);
+        ReleaseReader(std::move(*reader));
+        if (!loaded) return loaded.error();
+        auto deaths = std::make_shared<const DeathMap>(std::move(*loaded));
+        std::lock_guard lock(boardsMutex_);
+        if (deaths_.size() >= kMaxCachedBoards) deaths_.clear();
+        deaths_[key] = {generation, deaths};
+        return deaths;
     }
 
     echo::Result<std::optional<GhostMeta>> Meta(int64_t id) override {
@@ -526,6 +552,7 @@ private:
     std::atomic<uint64_t> boardGeneration_{0};
     std::mutex boardsMutex_;
     std::map<std::string, CachedBoard> boards_;
+    std::map<std::string, std::pair<uint64_t, std::shared_ptr<const DeathMap>>> deaths_;
 
     FileCache files_;
     std::mutex rngMutex_;

@@ -51,6 +51,13 @@ struct DeathCell {
     int64_t n = 0;
 };
 
+/// A level version's death map: the cells where verified failed runs ended, and how far runs got.
+struct DeathMap {
+    std::vector<DeathCell> cells;                    // by x, then z
+    std::vector<std::pair<int32_t, int64_t>> reach;  // (tens of metres reached, runs), ascending
+    int64_t runs = 0;                                // the failed runs counted
+};
+
 /// A stored ghost text with its metadata.
 struct GhostFile {
     GhostMeta meta;
@@ -109,6 +116,9 @@ public:
     /// The board of a level version (cached until a ghost is added); empty when no one finished.
     virtual echo::Result<std::shared_ptr<const Board>> LevelBoard(const std::string& mapid,
                                                                   const std::string& levelVersion) = 0;
+    /// The death map of a level version (cached until a ghost is added).
+    virtual echo::Result<std::shared_ptr<const DeathMap>> LevelDeaths(const std::string& mapid,
+                                                                      const std::string& levelVersion) = 0;
     /// The metadata of one stored ghost; nullopt when absent.
     virtual echo::Result<std::optional<GhostMeta>> Meta(int64_t id) = 0;
     /// A stored ghost by its id (from "<id>.json"); nullopt when absent.

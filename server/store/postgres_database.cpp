@@ -30,7 +30,7 @@ constexpr const char* kCreateV1[] = {
     "ALTER TABLE ghosts ALTER COLUMN ghost_gz SET STORAGE EXTERNAL",
 };
 
-constexpr int kInsertColumns = 17;
+constexpr int kInsertColumns = 20;
 // Any fixed key serialises schema creation between instances starting at once.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(40014001)";
 
@@ -132,11 +132,12 @@ public:
         // One multi-row statement is one round trip and one commit for the whole batch.
         std::string sql =
             "INSERT INTO ghosts (mapid, mapname, nick, flag, type, time, len, distance, version,"
-            " uploaded_at_ms, client_ip, ghost_gz, player_hash, level_version, run_id, verified, reason) VALUES ";
+            " uploaded_at_ms, client_ip, ghost_gz, player_hash, level_version, run_id, verified, reason, death_cx,"
+            " death_cz, reach_m) VALUES ";
         std::vector<std::string> numbers;
         std::vector<const char*> values;
         std::vector<int> lengths, formats;
-        numbers.reserve(rows.size() * 5);
+        numbers.reserve(rows.size() * 8);
         for (size_t i = 0; i < rows.size(); ++i) {
             sql += i ? ",(" : "(";
             for (int c = 0; c < kInsertColumns; ++c) {
@@ -151,6 +152,9 @@ public:
             numbers.push_back(std::to_string(m.distance));
             numbers.push_back(std::to_string(m.uploadedAtMs));
             numbers.push_back(m.verified ? "1" : "0");
+            numbers.push_back(std::to_string(row.deathCellX));
+            numbers.push_back(std::to_string(row.deathCellZ));
+            numbers.push_back(std::to_string(row.reachMetres));
         }
         // A run id stored before (by this instance or another) is not written again; RETURNING
         // then leaves that row out and the stored ghost is read back below.
@@ -168,11 +172,11 @@ public:
             text(m.nick);
             text(m.flag);
             text(m.type);
-            text(numbers[i * 5 + 0]);
-            text(numbers[i * 5 + 1]);
-            text(numbers[i * 5 + 2]);
+            text(numbers[i * 8 + 0]);
+            text(numbers[i * 8 + 1]);
+            text(numbers[i * 8 + 2]);
             text(m.version);
-            text(numbers[i * 5 + 3]);
+            text(numbers[i * 8 + 3]);
             text(row.clientIp);
             values.push_back(row.gzip.data());
             lengths.push_back(static_cast<int>(row.gzip.size()));
@@ -186,8 +190,19 @@ public:
             } else {
                 text(m.runId);
             }
-            text(numbers[i * 5 + 4]);
+            text(numbers[i * 8 + 4]);
             text(m.reason);
+            if (row.hasDeath) {
+                text(numbers[i * 8 + 5]);
+                text(numbers[i * 8 + 6]);
+            } else {
+                for (int k = 0; k < 2; ++k) {  // NULL: no place on the death map
+                    values.push_back(nullptr);
+                    lengths.push_back(0);
+                    formats.push_back(0);
+                }
+            }
+            text(numbers[i * 8 + 7]);
         }
         PgResult r(
             ExecParams(sql.c_str(), static_cast<int>(values.size()), values.data(), lengths.data(), formats.data(), 0));
@@ -218,6 +233,25 @@ public:
             row->meta.filename = GhostFileName(row->meta.id);
         }
         return echo::Ok();
+    }
+
+    echo::Result<DeathMap> LoadDeaths(const std::string& mapid, const std::string& levelVersion) override {
+        if (auto r = EnsureConnected(); !r) return r.error();
+        const char* values[] = {mapid.c_str(), levelVersion.c_str()};
+        DeathMap map;
+        PgResult cells(PQexecPrepared(conn_, "death_cells", 2, values, nullptr, nullptr, 0));
+        if (PQresultStatus(cells.get()) != PGRES_TUPLES_OK) return Fail("read the death map", cells.get()).error();
+        for (int i = 0; i < PQntuples(cells.get()); ++i) {
+            map.cells.push_back({static_cast<int32_t>(TextInt(cells.get(), i, 0)),
+                                 static_cast<int32_t>(TextInt(cells.get(), i, 1)), TextInt(cells.get(), i, 2)});
+            map.runs += TextInt(cells.get(), i, 2);
+        }
+        PgResult reach(PQexecPrepared(conn_, "death_reach", 2, values, nullptr, nullptr, 0));
+        if (PQresultStatus(reach.get()) != PGRES_TUPLES_OK) return Fail("read the death map", reach.get()).error();
+        for (int i = 0; i < PQntuples(reach.get()); ++i) {
+            map.reach.emplace_back(static_cast<int32_t>(TextInt(reach.get(), i, 0)), TextInt(reach.get(), i, 1));
+        }
+        return map;
     }
 
     echo::Result<void> LoadBoard(const std::string& mapid, const std::string& levelVersion,
@@ -356,6 +390,8 @@ private:
         if (auto r = Prepare("by_run_id", std::string("SELECT ") + kMetaColumns + " FROM ghosts WHERE run_id = $1"); !r)
             return r;
         if (auto r = Prepare("board", kBoardQuery); !r) return r;
+        if (auto r = Prepare("death_cells", kDeathCellsQuery); !r) return r;
+        if (auto r = Prepare("death_reach", kDeathReachQuery); !r) return r;
         return Prepare("max_id", "SELECT coalesce(max(id), 0) FROM ghosts");
     }
 
@@ -477,6 +513,12 @@ private:
                 if (auto r = Exec(sql); !r) return r;
             }
             echo::LogInfo("ghost store: migrated the schema to version 2");
+        }
+        if (version < 3) {
+            for (const char* sql : kMigrateToV3) {
+                if (auto r = Exec(sql); !r) return r;
+            }
+            echo::LogInfo("ghost store: migrated the schema to version 3");
         }
         if (auto r = Exec("DELETE FROM schema_version"); !r) return r;
         std::string v = std::to_string(kSchemaVersion);
