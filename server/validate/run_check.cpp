@@ -180,6 +180,17 @@ RunVerdict CheckRun(const NewGhost& ghost, const echo::game::GhostData& record, 
     return verdict;
 }
 
+void ApplyVerdict(const RunVerdict& verdict, NewGhost& ghost) {
+    ghost.verified = verdict.verified;
+    ghost.reason = verdict.reason;
+    ghost.reachMetres = verdict.reachMetres;
+    ghost.hasDeath = verdict.hasDeath;
+    if (verdict.hasDeath) {
+        ghost.deathCellX = static_cast<int32_t>(std::floor(verdict.death.x / kDeathCellMetres));
+        ghost.deathCellZ = static_cast<int32_t>(std::floor(verdict.death.z / kDeathCellMetres));
+    }
+}
+
 RunVerdict CheckRun(const NewGhost& ghost, const LevelCatalog& catalog) {
     echo::Result<echo::game::GhostData> record = echo::json::FromJson<echo::game::GhostData>(ghost.ghostText);
     if (!record.ok()) return Fail("no_samples", "the ghost is not a record");
