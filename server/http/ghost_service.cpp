@@ -366,7 +366,11 @@ std::shared_ptr<const GhostService::ListBodies> GhostService::LevelList(const st
     if (snapshot) {
         for (const GhostMeta& meta : snapshot->ghosts) {
             if (ghosts.size() >= static_cast<size_t>(limit)) break;
-            if (meta.mapid != mapid || (!levelVersion.empty() && meta.levelVersion != levelVersion)) continue;
+            // Ghosts of another version ran a course that is no more; those sent without one (older
+            // games, records sent again by hand) are of no known version and still race.
+            const bool otherVersion =
+                !levelVersion.empty() && !meta.levelVersion.empty() && meta.levelVersion != levelVersion;
+            if (meta.mapid != mapid || otherVersion) continue;
             ghosts.push_back(&meta);
         }
         nicks.assign(snapshot->nicks.begin(), snapshot->nicks.begin() + std::min(kLevelNicks, snapshot->nicks.size()));

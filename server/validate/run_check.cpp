@@ -60,8 +60,9 @@ class PathCheck {
 public:
     PathCheck(const LevelFacts& level, const MoveLimits& limits) : level_(level) {
         const double step = kPairSeconds * kSpeedSlack;
-        run_ = limits.runSpeed * step + kQuantum;
-        up_ = limits.jumpSpeed * step + kQuantum;
+        // A level's moving pieces carry, knock and throw the player faster than it runs and jumps.
+        run_ = (limits.runSpeed + level.boostRun) * step + kQuantum;
+        up_ = std::max(limits.jumpSpeed, level.boostRise) * step + kQuantum;
         down_ = limits.maxFallSpeed * step + kQuantum;
         reached_.assign(level.checkpoints.size(), false);
     }
