@@ -9,6 +9,7 @@
 #include "game/level/key_manager.h"
 #include "game/level/level_list.h"
 #include "game/level/level_settings.h"
+#include "game/level/message_lane.h"
 #include "game/level/player_game.h"
 #include "game/level/raycast_check.h"
 #include "game/level/star_manager.h"
@@ -32,12 +33,12 @@ ECHO_REFLECT(GuiManager, ECHO_FIELD(levelList), ECHO_FIELD(dieCanvas), ECHO_FIEL
              ECHO_FIELD(lostHeartText), ECHO_FIELD(needKeyText), ECHO_FIELD(starTargetText), ECHO_FIELD(checkpointImg),
              ECHO_FIELD(heartManager), ECHO_FIELD(keyManager), ECHO_FIELD(finishStar1), ECHO_FIELD(finishStar2),
              ECHO_FIELD(finishStar3), ECHO_FIELD(goldStar), ECHO_FIELD(greyStar), ECHO_FIELD(bestTimeText),
-             ECHO_FIELD(kingPanel), ECHO_FIELD(kingNickText), ECHO_FIELD(kingFlag), ECHO_METHOD(ShowCheckpointText),
-             ECHO_METHOD(ShowHeartText), ECHO_METHOD(ShowNeedKeyText), ECHO_METHOD(HideCheckpointText),
-             ECHO_METHOD(HideHeartText), ECHO_METHOD(HideNeedKeyText), ECHO_METHOD(ShowFinishCanvas),
-             ECHO_METHOD(On_PlayerDied), ECHO_METHOD(On_PlayerContinue), ECHO_METHOD(OnRetryButtonClick),
-             ECHO_METHOD(OnCheckpointClicked), ECHO_METHOD(OnSkipButtonClick), ECHO_METHOD(OnNextLevelClicked),
-             ECHO_METHOD(OnMainMenuButtonClick))
+             ECHO_FIELD(kingPanel), ECHO_FIELD(kingNickText), ECHO_FIELD(kingFlag), ECHO_FIELD(messageLane),
+             ECHO_FIELD(itemRows), ECHO_METHOD(ShowCheckpointText), ECHO_METHOD(ShowHeartText),
+             ECHO_METHOD(ShowNeedKeyText), ECHO_METHOD(HideCheckpointText), ECHO_METHOD(HideHeartText),
+             ECHO_METHOD(HideNeedKeyText), ECHO_METHOD(ShowFinishCanvas), ECHO_METHOD(On_PlayerDied),
+             ECHO_METHOD(On_PlayerContinue), ECHO_METHOD(OnRetryButtonClick), ECHO_METHOD(OnCheckpointClicked),
+             ECHO_METHOD(OnSkipButtonClick), ECHO_METHOD(OnNextLevelClicked), ECHO_METHOD(OnMainMenuButtonClick))
 
 namespace {
 
@@ -48,6 +49,13 @@ void SetActive(const Ref<Object>& object, bool active) {
 // A text's own object is what shows or hides it.
 void SetTextShown(const Ref<TextLabel>& label, bool shown) {
     if (TextLabel* text = label.Get()) text->GetObject().SetActive(shown);
+}
+
+// A message of the lane takes it: whatever else the lane showed hides.
+void ClaimLane(const Ref<MessageLane>& lane, const Ref<TextLabel>& label) {
+    MessageLane* strip = lane.Get();
+    const TextLabel* text = label.Get();
+    if (strip && text) strip->Claim(text->GetObject());
 }
 
 void SetText(const Ref<TextLabel>& label, std::string value) {
@@ -130,10 +138,14 @@ void GuiManager::ShowKing(std::string name, std::string flag) {
     SetSprite(kingFlag, flag);
     // A king without a flag picture shows the name alone, not a blank box.
     if (Image* image = kingFlag.Get()) image->GetObject().SetActive(!flag.empty());
-    SetActive(kingPanel, true);
+    // The finish panel's card takes the top of the screen; a king crowned under it is not drawn over it.
+    const Object* finish = finishCanvas.Get();
+    kingCrowned_ = true;
+    SetActive(kingPanel, !(finish && finish->ActiveSelf()));
 }
 
 void GuiManager::ShowCheckpointText() {
+    ClaimLane(messageLane, checkpointSavedText);
     SetTextShown(checkpointSavedText, true);
     CallLater(&GuiManager::HideCheckpointText, 2.0);
     HideHeartText();
@@ -141,6 +153,7 @@ void GuiManager::ShowCheckpointText() {
 }
 
 void GuiManager::ShowHeartText() {
+    ClaimLane(messageLane, lostHeartText);
     SetTextShown(lostHeartText, true);
     CallLater(&GuiManager::HideHeartText, 3.0);
     HideCheckpointText();
@@ -149,6 +162,7 @@ void GuiManager::ShowHeartText() {
 
 void GuiManager::ShowNeedKeyText() {
     if (needKeyBool) return;
+    ClaimLane(messageLane, needKeyText);
     SetTextShown(needKeyText, true);
     CallLater(&GuiManager::HideNeedKeyText, 2.0);
     needKeyBool = true;
@@ -178,11 +192,20 @@ void GuiManager::On_PlayerDied() {
 
 void GuiManager::On_PlayerContinue() {
     SetActive(dieCanvas, false);
+    const Object* finish = finishCanvas.Get();
+    if (finish && finish->ActiveSelf()) {
+        SetActive(itemRows, true);
+        if (kingCrowned_) SetActive(kingPanel, true);
+    }
     SetActive(finishCanvas, false);
 }
 
 void GuiManager::ShowFinishCanvas() {
     SetActive(checkpointButton, false);
+    SetActive(kingPanel, false);
+    SetActive(itemRows, false);
+    if (MessageLane* lane = messageLane.Get()) lane->Clear();
+    HideNeedKeyText();
     SetActive(finishCanvas, true);
     World& world = GetWorld();
     const Scene* active = world.ActiveScene();

@@ -25,6 +25,7 @@ class HeartManager;
 class InputManager;
 class KeyManager;
 class LevelSettings;
+class MessageLane;
 class PlayerGame;
 class StarManager;
 class TimeManager;
@@ -79,8 +80,12 @@ public:
     Ref<Object> kingPanel;
     Ref<TextLabel> kingNickText;
     Ref<Image> kingFlag;
+    /// The HUD's message lane, which the three short messages share with posted ones (split times).
+    Ref<MessageLane> messageLane;
+    /// The key and heart rows, hidden while the finish panel is up.
+    Ref<Object> itemRows;
 
-    /// Fills the king panel with name and flag and shows it.
+    /// Fills the king panel with name and flag and shows it (not while the finish panel is open).
     void ShowKing(std::string name, std::string flag);
     /// Shows the checkpoint message for 2 s; hides the heart and key messages.
     void ShowCheckpointText();
@@ -91,11 +96,12 @@ public:
     void HideCheckpointText();
     void HideHeartText();
     void HideNeedKeyText();
-    /// Opens the finish panel: level line, best time, stars; hides the checkpoint button.
+    /// Opens the finish panel: level line, best time, stars; hides the checkpoint button, and the
+    /// king panel, the key and heart rows and the message lane, which the panel's card would cover.
     void ShowFinishCanvas();
     /// OnPlayerDied: checkpoint button by the probe's checkpointActive, then the death panel.
     void On_PlayerDied();
-    /// OnPlayerContinue: hides the death and finish panels.
+    /// OnPlayerContinue: hides the death and finish panels; a crowned king and the item rows show again.
     void On_PlayerContinue();
 
     // Button handlers.
@@ -111,6 +117,7 @@ public:
 
 private:
     void WireButton(const Ref<Object>& button, void (GuiManager::*handler)());
+    bool kingCrowned_ = false;  // a king was shown in this scene (it waits while the finish panel is up)
     ScopedSubscription diedSubscription_;
     ScopedSubscription continueSubscription_;
 };

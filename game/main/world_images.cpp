@@ -16,7 +16,7 @@ std::vector<UiWorldImage> ProjectWorldImages(World& world, const Camera& camera,
     if (width <= 0 || height <= 0) return placed;
     const glm::mat4 viewProj = camera.ProjectionMatrix() * camera.ViewMatrix();
     // Pixels per metre at depth 1: the screen's height spans 2·tan(fov/2) there.
-    const float fov = glm::radians(std::clamp(camera.fieldOfView, 1.0f, 179.0f));
+    const float fov = glm::radians(camera.VerticalFieldOfView(static_cast<float>(width) / static_cast<float>(height)));
     const float pixelsAtUnitDepth = static_cast<float>(height) / (2.0f * std::tan(fov * 0.5f));
     for (Image* image : world.FindAll<Image>()) {
         if (!image->Enabled() || IsUnderCanvas(image->GetObject())) continue;

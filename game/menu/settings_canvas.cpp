@@ -1,7 +1,5 @@
 #include "game/menu/settings_canvas.h"
 
-#include <random>
-
 #include "game/level/audio_manager.h"
 #include "game/menu/flag_canvas.h"
 #include "game/menu/menu_canvas.h"
@@ -9,6 +7,7 @@
 #include "game/menu/nick_cut.h"
 #include "game/preference_keys.h"
 #include "platform/browser/system_browser.h"
+#include "platform/core/random.h"
 #include "platform/core/world.h"
 #include "platform/storage/preferences_store.h"
 
@@ -24,10 +23,9 @@ constexpr const char* kMusicName = "gamemusic";
 }  // namespace
 
 std::string SettingsCanvas::GenerateNick() {
-    static std::mt19937 engine{std::random_device{}()};
-    // The upper bound is exclusive: 99999 itself is never drawn.
-    std::uniform_int_distribution<int> number(10000, 99998);
-    return "Player" + std::to_string(number(engine));
+    // From the shared generator, so that a run with a fixed seed (--seed) names the player the same
+    // way each time. The upper bound is exclusive: 99999 itself is never drawn.
+    return "Player" + std::to_string(RandomRange(10000, 99999));
 }
 
 std::string SettingsCanvas::playerNick() {

@@ -14,8 +14,12 @@ namespace echo {
 class Camera : public Component {
     ECHO_COMPONENT(Camera)
 
-    /// Vertical field of view in degrees.
+    /// Vertical field of view in degrees on a picture at least minimumWidthAspect wide.
     float fieldOfView = 60.0f;
+    /// The narrowest picture shape (width over height) that keeps fieldOfView: a narrower picture
+    /// (a phone held upright) widens its vertical angle so that it sees as far to the sides as this
+    /// shape does; 0 (the default) keeps the vertical angle at every shape.
+    float minimumWidthAspect = 0.0f;
     /// Distance to the near clip plane in metres.
     float nearClipPlane = 0.1f;
     /// Distance to the far clip plane in metres.
@@ -24,6 +28,8 @@ class Camera : public Component {
     /// Width over height of the picture; the renderer sets it from the window (1 until then).
     float aspect = 1.0f;
 
+    /// The vertical field of view drawn at aspect, degrees (fieldOfView, widened on narrow pictures).
+    float VerticalFieldOfView(float pictureAspect) const;
     /// The projection matrix for the current field of view, clip planes and aspect (OpenGL clip space).
     glm::mat4 ProjectionMatrix() const;
     /// World to camera space (the camera looks along its object's +Z, left-handed like the world).

@@ -128,7 +128,7 @@ TEST_P(HudLook, HeartAndKeyRowsDrawTheirIconsWithTheHeartRowFirst) {
     keys->KeyGUI();
     gui->ShowNeedKeyText();
     Draw("keys");
-    ExpectOnScreen("Canvas/NeedKeyText", 24.0f);
+    ExpectOnScreen("Canvas/MessageLane/NeedKeyText", 24.0f);
     const UiRect keyRow = RectOf("Canvas/ItemRows/KeyPanel");
     EXPECT_GT(keyRow.w, 0.0f);
     EXPECT_EQ(RectOf("Canvas/ItemRows/HeartPanel").w,
@@ -190,8 +190,10 @@ TEST_P(HudLook, FinishPanelShowsStarsBestTimeAndLevelLine) {
     Draw("finish");
     for (const char* path : {"Canvas/FinishPanel/Star1", "Canvas/FinishPanel/Star2", "Canvas/FinishPanel/Star3",
                              "Canvas/FinishPanel/BestTimeText", "Canvas/FinishPanel/LevelText",
-                             "Canvas/FinishPanel/RetryButton", "Canvas/FinishPanel/MainMenuButton", "Canvas/KingPanel"})
+                             "Canvas/FinishPanel/RetryButton", "Canvas/FinishPanel/MainMenuButton"})
         ExpectOnScreen(path, 20.0f);
+    // The king crowned under the open panel is not drawn over its card.
+    EXPECT_FALSE(world->FindScene("Game")->FindByPath("Canvas/KingPanel")->ActiveSelf());
     // Gold stars read yellow, the grey one does not.
     const std::uint32_t gold = PixelAtCentre(RectOf("Canvas/FinishPanel/Star1"));
     const std::uint32_t grey = PixelAtCentre(RectOf("Canvas/FinishPanel/Star3"));

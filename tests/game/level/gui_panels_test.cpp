@@ -89,14 +89,14 @@ TEST_F(GuiPanels, LifecycleOfThePanelsThroughARun) {
     EXPECT_FALSE(m.gui->checkpointButton->ActiveSelf());
     PlayerGame::OnPlayerContinue().Raise();
 
-    // The finish: the checkpoint button goes, the finish panel and the king show; a retry hides
-    // the finish panel and leaves the king up.
+    // The finish: the checkpoint button goes, the finish panel shows and the king waits under it
+    // (its card takes the top of the screen); a retry hides the finish panel and puts the king up.
     m.gui->checkpointButton->SetActive(true);
     m.gui->ShowFinishCanvas();
     EXPECT_TRUE(m.gui->finishCanvas->ActiveSelf());
     EXPECT_FALSE(m.gui->checkpointButton->ActiveSelf());
     m.gui->ShowKing("Speedy", "tr");
-    EXPECT_TRUE(m.gui->kingPanel->ActiveSelf());
+    EXPECT_FALSE(m.gui->kingPanel->ActiveSelf());
     EXPECT_EQ(m.gui->kingNickText->text, "Speedy");
     EXPECT_EQ(m.gui->kingFlag->sprite, "tr");
     EXPECT_TRUE(m.gui->kingFlag->GetObject().ActiveSelf());

@@ -129,14 +129,8 @@ TEST_F(PanelPointer, TheFinishPanelFreesThePointer) {
     Frames(1);
     EXPECT_FALSE(Pointer().Locked());
     EXPECT_TRUE(Pointer().Visible());
-    // The finish panel draws over the king panel, which stays up beneath it.
-    EXPECT_TRUE(gui->kingPanel->ActiveSelf());
-    UiLayout layout;
-    LayoutUi(*world, 1280, 720, layout);
-    const UiNode* king = layout.Find(gui->kingPanel.Get());
-    const UiNode* card = layout.Find(Find("Canvas/FinishPanel/Card"));
-    ASSERT_TRUE(king && card);
-    EXPECT_LT(king, card);  // drawing order: earlier nodes lie beneath
+    // The king panel steps aside for the finish card, which takes the top of the screen.
+    EXPECT_FALSE(gui->kingPanel->ActiveSelf());
 }
 
 TEST_F(PanelPointer, TheDpadMovesTheFocusRingAndAPressesTheButton) {

@@ -50,5 +50,35 @@ TEST(CameraTest, OddFieldValuesStillGiveAFiniteProjection) {
     }
 }
 
+TEST(CameraTest, NarrowPicturesSeeAsFarToTheSidesAsTheMinimumShape) {
+    World world;
+    Object* object = world.CreateObject("Camera");
+    Camera* camera = object->AddComponent<Camera>();
+    camera->fieldOfView = 75.0f;
+    camera->minimumWidthAspect = 16.0f / 9.0f;
+    const float halfWide = std::atan(std::tan(glm::radians(75.0f) * 0.5f) * 16.0f / 9.0f);
+    struct Case {
+        float aspect;
+        float expectedRightEdgeX;  // where the 16:9 picture's right edge lands
+    };
+    // Upright and landscape phones and 16:9 keep the 16:9 width; a wider screen sees more.
+    for (const Case c : {Case{390.0f / 844.0f, 1.0f}, Case{844.0f / 390.0f, 16.0f / 9.0f / (844.0f / 390.0f)},
+                         Case{16.0f / 9.0f, 1.0f}, Case{1.0f, 1.0f}}) {
+        camera->aspect = c.aspect;
+        const glm::vec3 edge = ToScreen(*camera, {5.0f * std::tan(halfWide), 0.0f, 5.0f});
+        EXPECT_NEAR(edge.x, c.expectedRightEdgeX, 1e-3f) << c.aspect;
+        EXPECT_GE(camera->VerticalFieldOfView(c.aspect), 75.0f - 1e-3f);
+    }
+    // Upright, the vertical angle grows; with no minimum it stays.
+    EXPECT_GT(camera->VerticalFieldOfView(390.0f / 844.0f), 110.0f);
+    camera->minimumWidthAspect = 0.0f;
+    EXPECT_FLOAT_EQ(camera->VerticalFieldOfView(390.0f / 844.0f), 75.0f);
+    // A picked point through ScreenPointToRay agrees with the projection on a narrow screen.
+    camera->minimumWidthAspect = 16.0f / 9.0f;
+    camera->aspect = 390.0f / 844.0f;
+    const Ray ray = ScreenPointToRay(*camera, {390.0f, 422.0f}, {390, 844});
+    EXPECT_NEAR(ray.direction.x / ray.direction.z, std::tan(halfWide), 1e-3f);
+}
+
 }  // namespace
 }  // namespace echo
