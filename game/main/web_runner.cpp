@@ -41,9 +41,11 @@ struct WebGame {
 };
 
 // Tells the page that the game has ended (account deletion): it saves the data folder and says so.
+// clang-format off
 EM_JS(void, TellPageGameEnded, (int code), {
-    if (typeof Module.onGameEnded == = "function") Module.onGameEnded(code);
+    if (typeof Module.onGameEnded === "function") Module.onGameEnded(code);
 });
+// clang-format on
 
 WebGame* gGame = nullptr;  // the page's game, for the automation hook below
 
