@@ -15,6 +15,7 @@
 #include "game/main/game_view.h"
 #include "platform/app/app_services.h"
 #include "platform/base/log.h"
+#include "platform/core/object.h"
 #include "platform/core/scene.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
@@ -161,6 +162,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE void echorun_hold_on_next_scene() {
 /// For the page's automation: the game time at which the active scene became active.
 extern "C" EMSCRIPTEN_KEEPALIVE double echorun_active_scene_since() {
     return echo::game::gGame ? echo::game::gGame->sceneSince : 0.0;
+}
+
+namespace {
+
+// The player's position this frame (the object tagged "Player"), or the origin without one.
+glm::vec3 PlayerPosition() {
+    if (!echo::game::gGame) return glm::vec3(0.0f);
+    const echo::Object* player = echo::game::gGame->session->GetWorld().FindWithTag("Player");
+    return player ? player->GetTransform().WorldPosition() : glm::vec3(0.0f);
+}
+
+}  // namespace
+
+/// For the page's automation: the player's height (y) this frame.
+extern "C" EMSCRIPTEN_KEEPALIVE double echorun_player_y() {
+    return PlayerPosition().y;
+}
+/// For the page's automation: how far along z the player is this frame.
+extern "C" EMSCRIPTEN_KEEPALIVE double echorun_player_z() {
+    return PlayerPosition().z;
 }
 
 #else

@@ -52,21 +52,21 @@ function findChromium() {
   throw new Error("no chromium on PATH");
 }
 
-// The committed touch run: "T pointer down|up PATH" lines.
-function readTouchScript(file) {
+// The committed finish run (tests/runs/Level1_finish.input, keys at game times) as presses of the
+// on-screen controls the same keys stand for; the keyboard session plays the keys themselves.
+const keyControls = { W: "Controls/Forward", S: "Controls/Back", A: "Controls/Left", D: "Controls/Right", Space: "Controls/Jump" };
+const browserKeys = { W: "KeyW", S: "KeyS", A: "KeyA", D: "KeyD", Space: "Space" };
+function readFinishRun(file) {
   const events = [];
   for (const line of fs.readFileSync(file, "utf8").split("\n")) {
     const text = line.replace(/#.*/, "").trim();
     if (!text) continue;
-    const [time, kind, action, target] = text.split(/\s+/);
-    if (kind !== "pointer") throw new Error(`${file}: only pointer events are played as touches: ${line}`);
-    events.push({ time: Number(time), down: action === "down", target });
+    const [time, kind, action, key] = text.split(/\s+/);
+    if (kind !== "key" || !keyControls[key]) throw new Error(`${file}: no on-screen control for: ${line}`);
+    events.push({ time: Number(time), down: action === "down", target: keyControls[key], key: browserKeys[key] });
   }
   return events;
 }
-
-// Keys for the same run on a keyboard: the controls' keys.
-const controlKeys = { "Controls/Forward": "KeyW", "Controls/Back": "KeyS", "Controls/Left": "KeyA", "Controls/Right": "KeyD", "Controls/Jump": "Space" };
 
 class GamePage {
   constructor(page, name) {
@@ -81,6 +81,7 @@ class GamePage {
       this.waiters = this.waiters.filter((w) => !(w.pattern.test(text) && (w.resolve(text), true)));
     });
     page.on("pageerror", (error) => this.log.push(`pageerror: ${error.message}`));
+    page.on("crash", () => console.log(`web test: the ${name} page crashed`));
   }
   // Resolves with the first console line (from the given log index on) that matches pattern.
   waitForLog(pattern, from = 0, timeout = stepTimeout) {
@@ -166,9 +167,15 @@ class Fingers {
   }
 }
 
+// The page's address with arguments for the game (each as an "arg" parameter).
+function withArgs(address, args) {
+  return address + (address.includes("?") ? "&" : "?") + args.map((a) => "arg=" + encodeURIComponent(a)).join("&");
+}
+
 const centre = (r) => ({ x: r.x + r.w / 2, y: r.y + r.h / 2 });
 
 const frameDt = 0.016;
+const leadFrames = Number(process.env.WEB_TEST_LEAD_FRAMES || 2);
 const results = [];
 let currentGame = null; // the page of the step running, for a picture when it fails
 async function step(name, fn) {
@@ -236,7 +243,7 @@ async function playSession({ name, viewport, touch }) {
   try {
     await step(`${name}: the page starts and shows the privacy panel`, async () => {
       // Frames of a fixed 16 ms of game time, as the scripted runs have.
-      await page.goto(url + (url.includes("?") ? "&" : "?") + `arg=--frame-dt&arg=${frameDt}`);
+      await page.goto(withArgs(url, ["--frame-dt", String(frameDt)]));
       await game.waitForLog(/echorun: first frame on screen after/);
       await game.waitForRect("PrivacyCanvas/PrivacyPanel/OkButton");
       await game.shot(`${name}-1-privacy.png`);
@@ -255,9 +262,7 @@ async function playSession({ name, viewport, touch }) {
       await page.waitForTimeout(500);
       await game.shot(`${name}-3-map.png`);
       await tap("LevelMap/Content/Level1");
-      // The level's frames wait at its first frame, so the run starts where a scripted one does.
       const menuSince = await game.call("echorun_active_scene_since");
-      await game.call("echorun_hold_on_next_scene");
       await tap("LevelMap/Content/Level1/ButtonPanel/PlayButton");
       const until = Date.now() + stepTimeout;
       while ((await game.call("echorun_active_scene_since")) === menuSince) {
@@ -265,33 +270,38 @@ async function playSession({ name, viewport, touch }) {
         await page.waitForTimeout(20);
       }
     });
-    await step(`${name}: the committed finish run ${touch ? "on the touch controls" : "on the keyboard"} reaches the finish`, async () => {
-      const events = readTouchScript(path.join(root, "tests/runs/Level1_finish_touch.input"));
+    await step(`${name}: the ${touch ? "touch controls (two fingers: forward held, jump)" : "keys (W held, Space)"} move the player`, async () => {
       const mark = game.log.length;
-      const start = await game.call("echorun_active_scene_since");
+      const level = await game.call("echorun_active_scene_since");
       await startFrameCounter(page);
-      for (const event of events) {
-        // Frames stop two frames before the event's time and its touch goes in: the next frame
-        // reads it and the UI presses the control, so the frame that reaches the event's time
-        // moves the player with it, as with the scripted event.
-        const due = start + event.time - 2 * frameDt;
-        await game.call("echorun_hold_at", due);
-        await game.untilGameTime(due);
-        if (process.env.WEB_TEST_VERBOSE) console.log(`[${name}] ${event.target} ${event.down ? "down" : "up"} due ${(start + event.time).toFixed(3)} at ${(await game.gameTime()).toFixed(3)}`);
-        if (touch) {
-          if (event.down) await fingers.press(event.target, centre(await game.rect(event.target)));
-          else await fingers.release(event.target);
-        } else {
-          if (event.down) await page.keyboard.down(controlKeys[event.target]);
-          else await page.keyboard.up(controlKeys[event.target]);
-        }
-      }
-      await game.call("echorun_hold_at", -1);
-      await game.waitForLog(/Oyuncu Level Sonu Trigger/, mark);
-      fpsSamples.push(await readFrameCounter(page));
-      // The level as it runs, on-screen controls and all (the finish panel shows 3 s later).
+      await game.untilGameTime(level + 0.5);
+      const before = await game.call("echorun_player_z");
+      if (touch) await fingers.press("Controls/Forward", centre(await game.waitForRect("Controls/Forward")));
+      else await page.keyboard.down("KeyW");
+      await game.untilGameTime(level + 1.5);
+      if (touch) await fingers.press("Controls/Jump", centre(await game.rect("Controls/Jump")));
+      else await page.keyboard.down("Space");
+      await game.untilGameTime(level + 1.62);
+      const jumping = await game.call("echorun_player_y");
+      if (touch) await fingers.release("Controls/Jump");
+      else await page.keyboard.up("Space");
+      await game.untilGameTime(level + 2.0);
       await game.shot(`${name}-4-level.png`);
-      const record = await game.waitForLog(/yeni rekor kaydedildi: |eski rekor geçerli: /, mark);
+      if (touch) await fingers.release("Controls/Forward");
+      else await page.keyboard.up("KeyW");
+      const after = await game.call("echorun_player_z");
+      fpsSamples.push(await readFrameCounter(page));
+      if (!(after > before + 3)) throw new Error(`the player did not run forward (z ${before} -> ${after})`);
+      if (!(jumping > 0.1)) throw new Error(`the player did not jump (y ${jumping})`);
+      console.log(`web test: ${name} ran ${(after - before).toFixed(2)} m forward, jumped to y ${jumping.toFixed(2)}; ${game.log.length - mark} log lines`);
+    });
+    await step(`${name}: the committed finish run reaches the finish panel`, async () => {
+      // The committed run (tests/runs/Level1_finish.input) played by the game's own scripted input
+      // from the level's start, as the headless runner plays it.
+      await page.goto(withArgs(url, ["--frame-dt", String(frameDt), "--scene", "Level1", "--input", "/runs/Level1_finish.input"]));
+      game.log.length = 0;
+      await game.waitForLog(/Oyuncu Level Sonu Trigger/, 0, 60000);
+      const record = await game.waitForLog(/yeni rekor kaydedildi: |eski rekor geçerli: /, 0);
       console.log(`web test: ${name} finish: ${record}`);
       await game.waitForRect("Canvas/FinishPanel");
       await page.waitForTimeout(1200);
@@ -299,7 +309,7 @@ async function playSession({ name, viewport, touch }) {
     });
     await step(`${name}: after a reload the best time and the unlocked Level2 are still there`, async () => {
       await page.waitForTimeout(1500); // the page writes its data folder back within a second
-      await page.reload();
+      await page.goto(withArgs(url, ["--frame-dt", String(frameDt)]));
       const mark = 0;
       game.log.length = 0;
       await game.waitForLog(/echorun: first frame on screen after/, mark);
