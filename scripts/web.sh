@@ -52,7 +52,7 @@ browser_test() {
     fi
     (cd tests/web && { [ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund --loglevel=error; })
     local shots=${SHOTS_DIR:-$root/build/web-test-shots}
-    SHOTS_DIR=$shots node tests/web/web_test.mjs "$@"
+    SHOTS_DIR=$shots node tests/web/game_test.mjs "$@"
 }
 
 case "${1:-build}" in
