@@ -3,8 +3,8 @@
 #   scripts/web.sh build   the libraries from Debian's sources (once, cached under build/webdeps),
 #                          then echorun for the browser into build/web/ (index.html, echorun.js,
 #                          echorun.wasm, echorun.data with the packed assets)
-#   scripts/web.sh run     builds, starts ghostd (embedded store, seed ghosts) serving the page at
-#                          /play/, and prints the address to open on a phone on the same network
+#   scripts/web.sh run     builds, serves the page at /play/ (port WEB_PORT, default 8080) and prints
+#                          the address to open on a phone on the same network
 #   scripts/web.sh test    builds, then plays the game in Debian's Chromium through Playwright
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -57,6 +57,14 @@ browser_test() {
 
 case "${1:-build}" in
     build) build ;;
+    run)
+        build
+        # The address a phone on the same network opens.
+        address=$(hostname -I 2>/dev/null | awk '{print $1}')
+        port=${WEB_PORT:-8080}
+        echo "web: open http://${address:-localhost}:$port/play/ on a phone on the same network (Ctrl+C stops)"
+        exec node scripts/web-serve.mjs "$out" 0.0.0.0 "$port"
+        ;;
     test)
         shift
         build

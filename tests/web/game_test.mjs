@@ -5,7 +5,7 @@
 //   game's own log lines, then a reload: the best time and the unlocked Level2 are still there.
 // Screenshots of each step go to SHOTS_DIR. Ends with
 //   web test: N passed, 0 failed; fps median X at 390x844
-// Usage: node web_test.mjs URL   (the page, e.g. http://127.0.0.1:PORT/play/)
+// Usage: node game_test.mjs [URL]   (the page; without one it is served here from build/web)
 import { chromium } from "playwright-core";
 import http from "node:http";
 import { execFileSync } from "node:child_process";
