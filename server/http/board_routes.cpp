@@ -1,8 +1,6 @@
 // The board routes of GhostService: leaderboards, the record holder's ghost, and the check of
 // each upload against its level that decides whether a run may be on a board at all.
 
-#include <cmath>
-
 #include "platform/base/log.h"
 #include "platform/json/writer.h"
 #include "server/http/board_answer.h"
@@ -39,14 +37,7 @@ HttpResponse Error(int status, std::string_view message) {
 void GhostService::VerifyRun(NewGhost& ghost) {
     RunVerdict verdict = options_.levels ? CheckRun(ghost, *options_.levels)
                                          : RunVerdict{false, "no_level_facts", "ghostd runs without level facts"};
-    ghost.verified = verdict.verified;
-    ghost.reason = verdict.reason;
-    ghost.reachMetres = verdict.reachMetres;
-    ghost.hasDeath = verdict.hasDeath;
-    if (verdict.hasDeath) {
-        ghost.deathCellX = static_cast<int32_t>(std::floor(verdict.death.x / kDeathCellMetres));
-        ghost.deathCellZ = static_cast<int32_t>(std::floor(verdict.death.z / kDeathCellMetres));
-    }
+    ApplyVerdict(verdict, ghost);
     if (!verdict.verified) {
         metrics_.RecordUnverified(verdict.reason);
         echo::LogInfo("ghostd: unverified run on " + ghost.mapid + ": " + verdict.reason + " (" + verdict.detail + ")");

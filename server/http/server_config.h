@@ -36,7 +36,9 @@ struct ServerConfig {
     double idleTimeout = 0;
     double handshakeTimeout = 0;
     double shutdownTimeout = 0;
+    double dbTimeout = 0;
     int storeThreads = 0;
+    int uploadThreads = 0;
     int storeQueue = 0;
     int perMap = 0;
     int listCap = 0;

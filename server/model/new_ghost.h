@@ -1,10 +1,18 @@
 #pragma once
 // One validated upload: what the upload check produces and the ghost store keeps.
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace ghostd {
+
+/// Decides once who answers an upload on its way into the store: the store, once it starts
+/// writing it (kGateStoring), or a shutdown that refuses it before that (kGateRefused), so that an
+/// upload answered 503 is never written after. Shared by the connection and the store.
+using CommitGate = std::shared_ptr<std::atomic<int>>;
+inline constexpr int kGateOpen = 0, kGateStoring = 1, kGateRefused = 2;
 
 /// One validated upload, as the HTTP layer hands it over.
 struct NewGhost {
@@ -22,6 +30,7 @@ struct NewGhost {
     bool hasDeath = false;                   // a verified fail: where it ended counts on the level's death map
     int32_t deathCellX = 0, deathCellZ = 0;  // the death map cell of the run's last sample
     int32_t reachMetres = 0;                 // how far the run got along its path
+    CommitGate gate;                         // null: nobody else may refuse it
 };
 
 }  // namespace ghostd

@@ -28,7 +28,11 @@ struct GhostRow {
 struct WalLimits {
     int64_t checkpointFrames = 1000;  // past this, after each commit, without waiting for readers
     int64_t capFrames = 16384;        // past this also waiting (busy timeout) until no reader holds old pages
+    int busyTimeoutMs = 10000;        // how long a call waits for a lock another connection holds
 };
+
+/// Asked right before a batch's commit is sent; false rolls the batch back instead.
+using CommitCheck = std::function<bool()>;
 
 /// Called once per ghost by the scans, metadata only.
 using MetaVisitor = std::function<void(GhostMeta&&)>;
@@ -40,7 +44,9 @@ public:
     /// Writes the rows in one transaction, durably; on success each row's meta.id is set. A row
     /// whose run id is stored already is not written: its meta becomes the stored ghost's and
     /// duplicate is set. Run ids within one call must differ.
-    virtual echo::Result<void> InsertBatch(const std::vector<GhostRow*>& rows) = 0;
+    /// beforeCommit (when given) is asked right before the commit is sent; when it says no, the
+    /// rows are rolled back and an error returned.
+    virtual echo::Result<void> InsertBatch(const std::vector<GhostRow*>& rows, const CommitCheck& beforeCommit) = 0;
     /// Visits every ghost with an id above afterId, newest (highest id) first.
     virtual echo::Result<void> ScanMeta(int64_t afterId, const MetaVisitor& visit) = 0;
     /// Visits the ghosts among ids that exist, in any order.
@@ -57,6 +63,9 @@ public:
     /// True when the connection is down, so the outcome of a failed InsertBatch is unknown (it may
     /// have committed) and writing the rows again could store them twice.
     virtual bool Broken() const { return false; }
+    /// True after a failed InsertBatch whose outcome is unknown: its commit was asked for but no
+    /// answer came (it may have committed, or may still).
+    virtual bool InDoubt() const { return false; }
     /// Housekeeping of the writer between batches, after their callers were answered: on SQLite
     /// it copies the write-ahead log into the database file once the log is long, so that the next
     /// commit starts it afresh and it stays bounded. Nothing to do elsewhere.
@@ -70,8 +79,10 @@ inline constexpr int kSchemaVersion = 3;
 /// checkpoints in AfterCommit() within limits, never inside a commit.
 echo::Result<std::unique_ptr<GhostDatabase>> OpenSqliteDatabase(const std::string& path, bool migrate,
                                                                 const WalLimits& limits = {});
-/// Opens a PostgreSQL connection; migrate = true creates or migrates the schema.
-echo::Result<std::unique_ptr<GhostDatabase>> OpenPostgresDatabase(const std::string& url, bool migrate);
+/// Opens a PostgreSQL connection; migrate = true creates or migrates the schema. Every call on it
+/// waits at most timeoutSeconds for the server (then the connection is dropped and reopened).
+echo::Result<std::unique_ptr<GhostDatabase>> OpenPostgresDatabase(const std::string& url, bool migrate,
+                                                                  double timeoutSeconds = 10);
 
 /// The columns the metadata queries select, in the order MetaFromColumns reads them.
 inline constexpr const char* kMetaColumns =

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/result.h"
@@ -82,7 +83,12 @@ struct StoreOptions {
     size_t maxBatch = 256;                // most uploads one commit carries
     size_t walCheckpointBytes = 4 << 20;  // SQLite: the writer copies its log into the file past this ...
     size_t walCapBytes = 64 << 20;        // ... and past this also waits for readers of old pages
+    double dbTimeoutSeconds = 10;         // every database call waits at most this long
 };
+
+/// How an InsertAsync error begins when the outcome is unknown: the commit was sent and no answer
+/// came, so the upload may be stored (now or later). Never answer such an upload as "not stored".
+inline constexpr std::string_view kOutcomeUnknown = "ghost store: outcome unknown: ";
 
 /// The durable ghost store; every method is thread-safe.
 class GhostStore {

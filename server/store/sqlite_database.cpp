@@ -73,7 +73,7 @@ public:
         if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
             return Fail("open " + path);
         }
-        sqlite3_busy_timeout(db_, 10000);
+        sqlite3_busy_timeout(db_, limits_.busyTimeoutMs);
         if (auto r = Exec("PRAGMA journal_mode=WAL"); !r) return r;
         if (auto r = Exec("PRAGMA synchronous=FULL"); !r) return r;
         if (auto r = Exec("PRAGMA foreign_keys=ON"); !r) return r;
@@ -113,7 +113,7 @@ public:
         return echo::Ok();
     }
 
-    echo::Result<void> InsertBatch(const std::vector<GhostRow*>& rows) override {
+    echo::Result<void> InsertBatch(const std::vector<GhostRow*>& rows, const CommitCheck& beforeCommit) override {
         if (auto r = Exec("BEGIN IMMEDIATE"); !r) return r;
         for (GhostRow* row : rows) {
             sqlite3_stmt* s = insert_.get();
@@ -158,6 +158,10 @@ public:
             }
             row->meta.id = sqlite3_last_insert_rowid(db_);
             row->meta.filename = GhostFileName(row->meta.id);
+        }
+        if (beforeCommit && !beforeCommit()) {
+            (void)Exec("ROLLBACK");
+            return echo::Error{"sqlite: refused before its commit"};
         }
         if (auto r = Exec("COMMIT"); !r) {
             (void)Exec("ROLLBACK");

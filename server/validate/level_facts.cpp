@@ -58,6 +58,13 @@ echo::Result<LevelFacts> ReadLevel(const Value& v) {
             level.checkpoints.push_back(box);
         }
     }
+    // Written for levels with moving pieces; facts written before them have none.
+    if (const Value* boost = v.Find("boost"); boost && boost->IsObject()) {
+        if (!ReadNumber(*boost, "run", level.boostRun) || !ReadNumber(*boost, "rise", level.boostRise) ||
+            !(level.boostRun >= 0) || !(level.boostRise >= 0)) {
+            return echo::Error{where + "a bad boost"};
+        }
+    }
     level.name = level.mapid;
     if (const Value* name = v.Find("name"); name && name->IsString()) level.name = name->AsString();
     if (const Value* map = v.Find("map"); map && map->IsObject()) {

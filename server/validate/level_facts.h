@@ -41,6 +41,8 @@ struct LevelFacts {
     std::vector<Box3> checkpoints;  // in course order
     std::vector<PortalFacts> portals;
     Box3 bounds;            // every collider of the course
+    double boostRun = 0;    // m/s the level's moving pieces add to the running speed (carried, knocked)
+    double boostRise = 0;   // fastest upward m/s the pieces give (a bounce pad, a jump off a rising lift)
     std::string name;       // as players see it ("Level 1"); the mapid when the list names none
     std::string picture;    // the map picture's file name ("level1.png"); "" when it has none
     Point3 mapMin, mapMax;  // the world rectangle (x, z) the picture shows, north up

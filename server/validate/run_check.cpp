@@ -60,8 +60,9 @@ class PathCheck {
 public:
     PathCheck(const LevelFacts& level, const MoveLimits& limits) : level_(level) {
         const double step = kPairSeconds * kSpeedSlack;
-        run_ = limits.runSpeed * step + kQuantum;
-        up_ = limits.jumpSpeed * step + kQuantum;
+        // A level's moving pieces carry, knock and throw the player faster than it runs and jumps.
+        run_ = (limits.runSpeed + level.boostRun) * step + kQuantum;
+        up_ = std::max(limits.jumpSpeed, level.boostRise) * step + kQuantum;
         down_ = limits.maxFallSpeed * step + kQuantum;
         reached_.assign(level.checkpoints.size(), false);
     }
@@ -177,6 +178,17 @@ RunVerdict CheckRun(const NewGhost& ghost, const echo::game::GhostData& record, 
         }
     }
     return verdict;
+}
+
+void ApplyVerdict(const RunVerdict& verdict, NewGhost& ghost) {
+    ghost.verified = verdict.verified;
+    ghost.reason = verdict.reason;
+    ghost.reachMetres = verdict.reachMetres;
+    ghost.hasDeath = verdict.hasDeath;
+    if (verdict.hasDeath) {
+        ghost.deathCellX = static_cast<int32_t>(std::floor(verdict.death.x / kDeathCellMetres));
+        ghost.deathCellZ = static_cast<int32_t>(std::floor(verdict.death.z / kDeathCellMetres));
+    }
 }
 
 RunVerdict CheckRun(const NewGhost& ghost, const LevelCatalog& catalog) {

@@ -35,6 +35,9 @@ inline constexpr double kDeathCellMetres = 2.0;
 /// Checks the run of record, uploaded as ghost (its type, time and level_version), against catalog.
 RunVerdict CheckRun(const NewGhost& ghost, const echo::game::GhostData& record, const LevelCatalog& catalog);
 
+/// Marks ghost with the verdict: verified or its reason, its reach and its death map cell.
+void ApplyVerdict(const RunVerdict& verdict, NewGhost& ghost);
+
 /// Parses ghost.ghostText and checks it (a text that is not a record is "no_samples").
 RunVerdict CheckRun(const NewGhost& ghost, const LevelCatalog& catalog);
 

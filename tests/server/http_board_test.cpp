@@ -232,12 +232,14 @@ TEST_P(BoardTest, TheListAnswersOneLevelWhenAsked) {
         client_->Get("/ghost-api/get_ghosts/?mapid=Tiny&limit=1").body);
     ASSERT_TRUE(one.ok());
     EXPECT_EQ(one->ghosts.size(), 1u);
-    // Its own version's ghosts only, when the game names it.
+    // Its own version's ghosts only, when the game names it, and those of no known version.
+    Upload({Key('c'), "Cem", "de", 1100, "", ""});
     auto v1 = echo::json::FromJson<echo::game::ResultGetGhosts>(
         client_->Get("/ghost-api/get_ghosts/?mapid=Tiny&limit=8&level_version=v1").body);
     ASSERT_TRUE(v1.ok());
-    ASSERT_EQ(v1->ghosts.size(), 1u);
-    EXPECT_EQ(v1->ghosts[0].nick, "Ann");
+    ASSERT_EQ(v1->ghosts.size(), 2u);
+    EXPECT_EQ(v1->ghosts[0].nick, "Cem");
+    EXPECT_EQ(v1->ghosts[1].nick, "Ann");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BoardTest, testing::Values(Backend::Sqlite, Backend::Postgres), BackendLabel);

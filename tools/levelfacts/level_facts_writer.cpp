@@ -11,6 +11,7 @@
 
 #include "game/level/level_sonu.h"
 #include "game/level/level_version.h"
+#include "game/level/piece_boost.h"
 #include "game/level/portal_cube.h"
 #include "game/main/game_session.h"
 #include "platform/core/layers.h"
@@ -75,7 +76,17 @@ Bounds WorldBox(const Object& object) {
     return bounds;
 }
 
-Result<Value> LevelValue(const Scene& level, const LevelEntry& entry) {
+// What the level's moving pieces add to the player's own speed (ghostd allows it on this level).
+Value BoostValue(const Scene& level, const WalkerController& walker) {
+    const game::PieceBoost boost =
+        game::PieceBoostOf(level, walker, static_cast<float>(level.GetWorld().FixedDeltaTime()));
+    Value out = Value::Object();
+    out.Set("run", Value(std::ceil(static_cast<double>(boost.run) * 1000.0) / 1000.0));
+    out.Set("rise", Value(std::ceil(static_cast<double>(boost.rise) * 1000.0) / 1000.0));
+    return out;
+}
+
+Result<Value> LevelValue(const Scene& level, const LevelEntry& entry, const WalkerController& walker) {
     Value out = Value::Object();
     out.Set("mapid", Value(level.Name()));
     out.Set("name", Value(entry.name.empty() ? level.Name() : entry.name));
@@ -105,6 +116,7 @@ Result<Value> LevelValue(const Scene& level, const LevelEntry& entry) {
     out.Set("checkpoints", std::move(checkpoints));
     out.Set("portals", std::move(portals));
     out.Set("bounds", BoxValue(course));
+    out.Set("boost", BoostValue(level, walker));
     if (!entry.picture.empty()) {
         auto frame = levelshot::MapFrameOf(level, float(kPictureWidth) / float(kPictureHeight));
         if (!frame) return frame.error();
@@ -144,7 +156,7 @@ Result<Value> LoadAndDescribe(const LevelEntry& entry, Limits& limits) {
         limits.jumpSpeed = std::max(limits.jumpSpeed, static_cast<double>(walker->jumpSpeed));
         limits.maxFallSpeed = std::max(limits.maxFallSpeed, static_cast<double>(walker->maxFallSpeed));
         const Scene* level = world.FindScene(scene);
-        result = level ? LevelValue(*level, entry) : Result<Value>(Error{"scene " + scene + " is not loaded"});
+        result = level ? LevelValue(*level, entry, *walker) : Result<Value>(Error{"scene " + scene + " is not loaded"});
     }
     (*session)->Finish();
     session->reset();
