@@ -1,4 +1,5 @@
 #include "game/main/game_session.h"
+#include "game/main/camera_report.h"
 
 #include <algorithm>
 #include <chrono>
@@ -174,6 +175,7 @@ Result<std::unique_ptr<GameSession>> GameSession::Start(const RunnerOptions& opt
         return Error{"bad scene"};
     }
     LogInfo("echorun: scene \"" + options.scene + "\" loaded");
+    if (options.cameraReport) s->cameraReport_ = std::make_unique<CameraReport>(options.width, options.height);
     return s;
 }
 
@@ -215,6 +217,7 @@ void GameSession::Frame() {
     if (simulatedClock_) WaitForOutsideWork(*http_);
     world.Frame();
     ++framesRun_;
+    if (cameraReport_) cameraReport_->AfterFrame(world);
     if (options_.tracePlayer && world.GameTime() + 1e-9 >= nextTrace_) {
         nextTrace_ += *options_.tracePlayer;
         if (const Object* player = FindPlayer(world)) {
@@ -253,6 +256,12 @@ int GameSession::Finish() {
         LogInfo(PlayerPositionLine(player->GetTransform().WorldPosition()));
     else
         LogInfo("echorun: no player in the scene at the end");
+    if (cameraReport_) {
+        const std::string line = cameraReport_->Line();
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+        LogInfo(line);
+    }
 
     int exitCode = kExitOk;
     if (auto saved = preferences_->Save(); !saved) {

@@ -32,6 +32,10 @@ Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args)
             options.headless = true;
             continue;
         }
+        if (arg == "--camera-report") {
+            options.cameraReport = true;
+            continue;
+        }
         if (arg.substr(0, 2) != "--") return Error{"unexpected argument \"" + std::string(arg) + "\""};
 
         // "--name value" or "--name=value".
@@ -160,6 +164,9 @@ the frame at game time --at as a PNG, then ends.
   --level-list FILE   read the levels (map, next level) from FILE instead of the resources'
                       level_list.json (the setting level_list_file does the same)
   --trace-player S    log the player's position every S seconds of game time
+  --camera-report     at the end print "camera: player visible X% of frames, ahead visible
+                      Y%": frames of play whose camera sees the player's head, chest and
+                      feet, and whose picture holds where the player is 0.8 s later
   --screenshot FILE   write the frame at --at seconds as a PNG file and end
   --at SECONDS        game time of the screenshot (0 or more)
   --size WxH          window and screenshot size in pixels (default 1280x720)

@@ -11,7 +11,8 @@
 namespace echo {
 
 ECHO_REFLECT(CameraDistanceRayCaster, ECHO_FIELD(cameraTargetTransform), ECHO_FIELD(layerMask),
-             ECHO_FIELD(minimumDistanceFromObstacles), ECHO_FIELD(sphereRadius), ECHO_FIELD(smoothingFactor))
+             ECHO_FIELD(minimumDistanceFromObstacles), ECHO_FIELD(sphereRadius), ECHO_FIELD(smoothingFactor),
+             ECHO_FIELD(distanceScale))
 
 Object* CameraDistanceRayCaster::Target() const {
     if (Object* target = cameraTargetTransform.Get()) return target;
@@ -42,7 +43,8 @@ void CameraDistanceRayCaster::OnLateFrame() {
     const Object* parent = GetObject().Parent();
     if (!target || !parent) return;
     const Transform& parentTransform = parent->GetTransform();
-    const glm::vec3 wantedWorld = parentTransform.TransformPoint(localDirection_ * wantedDistance_);
+    const float scale = std::isfinite(distanceScale) ? std::clamp(distanceScale, 0.0f, 10.0f) : 1.0f;
+    const glm::vec3 wantedWorld = parentTransform.TransformPoint(localDirection_ * (wantedDistance_ * scale));
     const glm::vec3 origin = target->GetTransform().WorldPosition();
     const glm::vec3 toWanted = wantedWorld - origin;
     const float fullDistance = glm::length(toWanted);

@@ -31,9 +31,12 @@ class CameraDistanceRayCaster : public Component {
     /// How quickly the camera moves back out once free (per second); moving in is immediate.
     float smoothingFactor = 25.0f;
 
+    /// Multiplies the wanted distance (a rig that pulls the picture back sets it; 1 = as placed).
+    float distanceScale = 1.0f;
+
     /// The current distance from the cast origin to the camera, metres.
     float CurrentDistance() const { return currentDistance_; }
-    /// The wanted distance (the starting offset's length), metres.
+    /// The wanted distance (the starting offset's length, before distanceScale), metres.
     float WantedDistance() const { return wantedDistance_; }
 
     void OnStart() override;
