@@ -1,6 +1,6 @@
 #include "game/menu/settings_canvas.h"
 
-#include <random>
+#include <string>
 
 #include "game/level/audio_manager.h"
 #include "game/menu/flag_canvas.h"
@@ -9,6 +9,7 @@
 #include "game/menu/nick_cut.h"
 #include "game/preference_keys.h"
 #include "platform/browser/system_browser.h"
+#include "platform/core/random.h"
 #include "platform/core/world.h"
 #include "platform/storage/preferences_store.h"
 
@@ -24,10 +25,9 @@ constexpr const char* kMusicName = "gamemusic";
 }  // namespace
 
 std::string SettingsCanvas::GenerateNick() {
-    static std::mt19937 engine{std::random_device{}()};
-    // The upper bound is exclusive: 99999 itself is never drawn.
-    std::uniform_int_distribution<int> number(10000, 99998);
-    return "Player" + std::to_string(number(engine));
+    // From the shared random, so a seeded run names the player the same every time; 99999 itself
+    // is never drawn.
+    return "Player" + std::to_string(RandomRange(10000, 99999));
 }
 
 std::string SettingsCanvas::playerNick() {
