@@ -13,6 +13,8 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,7 +35,7 @@
 namespace {
 
 // The signals this process takes itself, on the main thread alone: blocked before any thread
-// starts, every thread inherits the mask, so none of them is ever ended by one. SIGPIPE stays
+// starts, every thread inherits the mask, so none of them is ever ended by one (SIGHUP included). SIGPIPE stays
 // blocked for good: a client hanging up mid-answer is an EPIPE on the write.
 sigset_t HandledSignals() {
     sigset_t signals;
@@ -41,6 +43,7 @@ sigset_t HandledSignals() {
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGQUIT);
+    sigaddset(&signals, SIGHUP);
     return signals;
 }
 
@@ -48,6 +51,16 @@ void BlockSignals() {
     sigset_t blocked = HandledSignals();
     sigaddset(&blocked, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+}
+
+// SIGHUP (log rotation, a closed terminal, `systemctl reload`): the log file is opened again by its
+// name, so that a rotated file is let go, and serving goes on.
+void ReopenLog(const std::string& logFile) {
+    if (logFile.empty()) return echo::LogInfo("ghostd: SIGHUP; no log file to reopen, going on");
+    if (!echo::OpenLogFile(logFile)) {
+        return echo::LogError("ghostd: SIGHUP; cannot reopen the log file " + logFile + ", logging to stderr only");
+    }
+    echo::LogInfo("ghostd: SIGHUP, log file reopened");
 }
 
 const char* SignalName(int signal) {
@@ -63,7 +76,7 @@ const char* SignalName(int signal) {
 // Runs shutdown on a thread of its own while this thread keeps taking signals: a second SIGTERM
 // or SIGINT is only logged, a third or SIGQUIT ends the process at once, and so does a shutdown
 // that outlasts timeout (a database that does not answer). Committed uploads are safe either way.
-void ShutDown(const std::function<void()>& stop, double timeout) {
+void ShutDown(const std::function<void()>& stop, double timeout, const std::string& logFile) {
     std::atomic<bool> done{false};
     std::thread stopper([&] {
         stop();
@@ -80,6 +93,7 @@ void ShutDown(const std::function<void()>& stop, double timeout) {
         const timespec wait{0, 50'000'000};
         const int received = sigtimedwait(&signals, nullptr, &wait);
         if (received == SIGQUIT) EndNow("SIGQUIT, ending at once");
+        if (received == SIGHUP) ReopenLog(logFile);
         if (received == SIGTERM || received == SIGINT) {
             if (++terms >= 3) EndNow(std::string(SignalName(received)) + " a third time, ending at once");
             echo::LogWarning(std::string("ghostd: ") + SignalName(received) +
@@ -105,19 +119,23 @@ void WarnAboutSurroundings(const ghostd::ServerConfig& config, const std::string
     }
 }
 
-int Run(const ghostd::ServerConfig& config) {
+// The data folder (private to this user) and the log file.
+bool PrepareFolders(const ghostd::ServerConfig& config) {
     std::error_code ec;
     std::filesystem::create_directories(config.dataDir, ec);
     if (ec) {
         echo::LogError("ghostd: cannot create the data folder " + config.dataDir + ": " + ec.message());
-        return 1;
+        return false;
     }
     ::chmod(config.dataDir.c_str(), 0700);
     if (!config.logFile.empty() && !echo::OpenLogFile(config.logFile)) {
         echo::LogError("ghostd: cannot open the log file " + config.logFile);
-        return 1;
+        return false;
     }
+    return true;
+}
 
+std::unique_ptr<ghostd::GhostStore> OpenStore(const ghostd::ServerConfig& config) {
     ghostd::StoreOptions storeOptions;
     if (config.UsesPostgres()) {
         storeOptions.postgresUrl = config.db;
@@ -127,7 +145,7 @@ int Run(const ghostd::ServerConfig& config) {
         echo::LogInfo("ghostd: store SQLite " + storeOptions.sqlitePath);
         if (auto checked = ghostd::CheckSqliteFile(storeOptions.sqlitePath, config.init); !checked.ok()) {
             echo::LogError("ghostd: " + checked.error().message);
-            return 1;
+            return nullptr;
         }
     }
     storeOptions.perMap = config.perMap;
@@ -137,28 +155,55 @@ int Run(const ghostd::ServerConfig& config) {
     auto opened = ghostd::GhostStore::Open(storeOptions);
     if (!opened.ok()) {
         echo::LogError("ghostd: cannot open the store: " + opened.error().message);
-        return 1;
+        return nullptr;
     }
-    std::unique_ptr<ghostd::GhostStore> store = std::move(opened.value());
+    return std::move(opened.value());
+}
 
+// The levels' facts runs are checked against: null when none are configured, nullopt when the
+// configured file cannot be read.
+std::optional<std::shared_ptr<const ghostd::LevelCatalog>> LoadLevels(const ghostd::ServerConfig& config) {
+    if (config.levelFacts.empty()) {
+        echo::LogWarning("ghostd: no --level-facts; runs are stored unverified and the boards stay empty");
+        return std::shared_ptr<const ghostd::LevelCatalog>();
+    }
+    auto levels = ghostd::LoadLevelCatalog(config.levelFacts);
+    if (!levels.ok()) {
+        echo::LogError("ghostd: " + levels.error().message);
+        return std::nullopt;
+    }
+    echo::LogInfo("ghostd: level facts of " + std::to_string(levels.value()->levels.size()) + " levels from " +
+                  config.levelFacts);
+    return levels.value();
+}
+
+ghostd::ServiceOptions MakeServiceOptions(const ghostd::ServerConfig& config,
+                                          std::shared_ptr<const ghostd::LevelCatalog> levels) {
     ghostd::ServiceOptions serviceOptions;
+    serviceOptions.levels = std::move(levels);
     serviceOptions.upload.maxBodyBytes = config.bodyLimit;
     serviceOptions.uploadsPerMinute = config.uploadsPerMinute;
     serviceOptions.accessLog = config.accessLog;
     serviceOptions.storeThreads = config.storeThreads;
     serviceOptions.storeQueue = static_cast<size_t>(config.storeQueue);
+    return serviceOptions;
+}
 
-    if (!config.importDir.empty()) {
-        auto report = ghostd::ImportRecordFiles(*store, config.importDir, "import", serviceOptions.upload);
-        store->Close();
-        if (!report.ok()) {
-            echo::LogError("ghostd: " + report.error().message);
-            return 1;
-        }
-        std::printf("imported %d ghosts, skipped %d files\n", report->imported, report->rejected);
-        return 0;
+int Import(const ghostd::ServerConfig& config, ghostd::GhostStore& store, const ghostd::LevelCatalog* levels) {
+    auto report = ghostd::ImportRecordFiles(store, config.importDir, "import",
+                                            MakeServiceOptions(config, nullptr).upload, levels);
+    store.Close();
+    if (!report.ok()) {
+        echo::LogError("ghostd: " + report.error().message);
+        return 1;
     }
+    std::printf("imported %d ghosts, skipped %d files\n", report->imported, report->rejected);
+    return 0;
+}
 
+// The transport's settings, with the certificate to serve (made in the data folder when none is
+// given); nullopt when it cannot be made.
+std::optional<ghostd::HttpServerOptions> MakeHttpOptions(const ghostd::ServerConfig& config) {
     ghostd::HttpServerOptions httpOptions;
     httpOptions.host = config.host;
     httpOptions.port = config.port;
@@ -170,33 +215,61 @@ int Run(const ghostd::ServerConfig& config) {
     httpOptions.bodyMemoryBytes = config.bodyMemory;
     httpOptions.headerMemoryBytes = config.headerMemory;
     httpOptions.maxHandshakes = config.maxHandshakes;
+    httpOptions.addressShare = config.addressShare;
     httpOptions.readTimeoutSeconds = config.readTimeout;
     httpOptions.idleTimeoutSeconds = config.idleTimeout;
     httpOptions.handshakeTimeoutSeconds = config.handshakeTimeout;
     // Running requests get most of the shutdown time; the store's close gets the rest.
     httpOptions.shutdownGraceSeconds = std::max(config.shutdownTimeout * 0.5, config.shutdownTimeout - 2);
-    if (config.tlsCert.empty()) {
-        auto tls = ghostd::EnsureLocalTls(config.dataDir);
-        if (!tls.ok()) {
-            echo::LogError("ghostd: " + tls.error().message);
-            store->Close();
-            return 1;
-        }
-        httpOptions.certFile = tls->certFile;
-        httpOptions.keyFile = tls->keyFile;
-        std::printf("ghostd: clients verify this server with the CA certificate %s\n", tls->caFile.c_str());
-    } else {
+    if (!config.tlsCert.empty()) {
         httpOptions.certFile = config.tlsCert;
         httpOptions.keyFile = config.tlsKey;
+        return httpOptions;
     }
+    auto tls = ghostd::EnsureLocalTls(config.dataDir);
+    if (!tls.ok()) {
+        echo::LogError("ghostd: " + tls.error().message);
+        return std::nullopt;
+    }
+    httpOptions.certFile = tls->certFile;
+    httpOptions.keyFile = tls->keyFile;
+    std::printf("ghostd: clients verify this server with the CA certificate %s\n", tls->caFile.c_str());
+    return httpOptions;
+}
 
-    WarnAboutSurroundings(config, httpOptions.keyFile);
+// Serves until SIGTERM, SIGINT or SIGQUIT, reopening the log on SIGHUP; the signal that ended it.
+int WaitForStop(const std::string& logFile) {
+    const sigset_t signals = HandledSignals();
+    for (;;) {
+        int received = 0;
+        if (sigwait(&signals, &received) != 0) continue;
+        if (received != SIGHUP) return received;
+        ReopenLog(logFile);
+    }
+}
 
-    auto service = std::make_unique<ghostd::GhostService>(*store, serviceOptions);
-    ghostd::HttpServer server(httpOptions, [&service](ghostd::HttpRequest r, ghostd::HttpReply reply) {
+int Run(const ghostd::ServerConfig& config) {
+    if (!PrepareFolders(config)) return 1;
+    std::unique_ptr<ghostd::GhostStore> store = OpenStore(config);
+    if (!store) return 1;
+    const std::optional<std::shared_ptr<const ghostd::LevelCatalog>> levels = LoadLevels(config);
+    if (!levels) {
+        store->Close();
+        return 1;
+    }
+    if (!config.importDir.empty()) return Import(config, *store, levels->get());
+    std::optional<ghostd::HttpServerOptions> httpOptions = MakeHttpOptions(config);
+    if (!httpOptions) {
+        store->Close();
+        return 1;
+    }
+    WarnAboutSurroundings(config, httpOptions->keyFile);
+
+    auto service = std::make_unique<ghostd::GhostService>(*store, MakeServiceOptions(config, *levels));
+    ghostd::HttpServer server(*httpOptions, [&service](ghostd::HttpRequest r, ghostd::HttpReply reply) {
         service->HandleAsync(std::move(r), std::move(reply));
     });
-    service->SetOpenConnections([&server] { return server.OpenConnections(); });
+    service->SetTransportGauges([&server] { return server.Gauges(); });
     if (auto started = server.Start(); !started.ok()) {
         echo::LogError("ghostd: " + started.error().message);
         store->Close();
@@ -206,9 +279,7 @@ int Run(const ghostd::ServerConfig& config) {
     std::fflush(stdout);
     echo::LogInfo("ghostd: listening on " + config.host + ":" + std::to_string(server.Port()));
 
-    const sigset_t signals = HandledSignals();
-    int received = 0;
-    sigwait(&signals, &received);
+    const int received = WaitForStop(config.logFile);
     if (received == SIGQUIT) EndNow("SIGQUIT, ending at once");
     echo::LogInfo(std::string("ghostd: ") + SignalName(received) + ", finishing running requests");
     // The store closes before the routes go: an upload's commit still answers through them.
@@ -218,7 +289,7 @@ int Run(const ghostd::ServerConfig& config) {
             store->Close();
             service.reset();
         },
-        config.shutdownTimeout);
+        config.shutdownTimeout, config.logFile);
     echo::LogInfo("ghostd: stopped");
     echo::CloseLogFile();
     return 0;
@@ -235,6 +306,10 @@ int main(int argc, char** argv) {
     }
     if (config->help) {
         std::fputs(ghostd::ServerHelpText().c_str(), stdout);
+        return 0;
+    }
+    if (config->settingsMarkdown || config->settingsConf) {
+        std::fputs((config->settingsMarkdown ? ghostd::SettingsMarkdown() : ghostd::SettingsConf()).c_str(), stdout);
         return 0;
     }
     if (config->version) {

@@ -1,9 +1,13 @@
 #include "game/ghost/ghost_api.h"
 
+#include "game/ghost/player_key.h"
+#include "game/ghost/upload_outbox.h"
 #include "game/record/ghost_record_file.h"
 #include "platform/base/log.h"
 #include "platform/json/record.h"
 #include "platform/net/http_client.h"
+#include "platform/storage/app_folders.h"
+#include "platform/storage/preferences_store.h"
 
 #ifndef ECHO_GAME_VERSION
 #define ECHO_GAME_VERSION "0.0.0"
@@ -33,6 +37,26 @@ ECHO_REFLECT(GhostApi)
 const Setting<std::string> GhostApi::Url_GetGhosts{"Url_GetGhosts", "https://localhost:4001/ghost-api/get_ghosts/"};
 const Setting<std::string> GhostApi::urlWebApiBase{"urlWebApiBase", "https://localhost:4001"};
 const Setting<double> GhostApi::request_timeout_s{"request_timeout_s", 60.0};
+const Setting<bool> GhostApi::upload_retry{"upload_retry", true};
+
+namespace {
+
+// A failure worth trying again: no answer at all (network, time-out) or the service's own fault.
+bool IsRetryable(const HttpRequest& req) {
+    return req.Status() == 0 || req.Status() >= 500;
+}
+
+bool resending = false;
+
+// Clears `resending` however the routine ends, also when its object goes mid-exchange.
+struct ResendGuard {
+    ResendGuard() { resending = true; }
+    ~ResendGuard() { resending = false; }
+    ResendGuard(const ResendGuard&) = delete;
+    ResendGuard& operator=(const ResendGuard&) = delete;
+};
+
+}  // namespace
 
 HttpRequestOptions GhostApi::RequestOptions() {
     HttpRequestOptions options;
@@ -82,29 +106,44 @@ Routine GhostApi::GetGhostsRoutine(std::string mapid, GhostsCallback callback) {
     if (callback) callback(&resGhosts, body);
 }
 
-Routine GhostApi::SendRecordingRoutine(GhostData record, std::string path, UploadCallback callback) {
+Routine GhostApi::SendRecordingRoutine(GhostData record, std::string path, UploadCallback callback, std::string runId) {
     LogWarning("routineSendRecording");
     auto fail = [&callback](const std::string& error) {
         LogError("Upload failed: " + error);
         if (callback) callback(nullptr, error);
     };
-    HttpClient* http = Client("the upload");
-    if (!http) {
-        fail("no HTTP client");
-        co_return;
-    }
     // What was written at the end of the run is what is sent, not a new serialisation.
     auto fileText = GhostRecordFile::ReadText(path);
     if (!fileText.ok()) {
         fail(fileText.error().message);
         co_return;
     }
-    const std::string body = json::ToJson(UploadPayload::From(record, VersionText(), std::move(*fileText)));
+    UploadPayload payload = UploadPayload::From(record, VersionText(), std::move(*fileText));
+    payload.run_id = UploadOutbox::IsRunId(runId) ? runId : UploadOutbox::NewRunId();
+    payload.player = PlayerKey(PreferencesStore::Current());
+    payload.level_version = levelVersion;
+    const std::string body = json::ToJson(payload);
+    HttpClient* http = Client("the upload");
+    if (!http) {
+        fail("no HTTP client");
+        co_return;
+    }
     HttpRequestOptions options = RequestOptions();
     options.gzipBody = true;
     HttpRequestPtr req = http->Post(urlWebApiBase.Get() + "/ghostupload", body, "application/json", options);
     co_await UntilDone(*req);
     if (!req->Succeeded()) {
+        if (!IsRetryable(*req)) {
+            LogWarning("upload refused (" + req->Error() + "): the run is dropped");
+        } else if (upload_retry.Get()) {
+            UploadOutbox outbox(AppFolders::Current().PersistentDataPath());
+            // The run id stays out of the line: a replayed run logs the same text every time.
+            if (auto kept = outbox.Add(payload.run_id, body); kept.ok())
+                LogInfo("upload kept in the outbox for a later try (" + std::to_string(outbox.Files().size()) +
+                        " waiting)");
+            else
+                LogError(kept.error().message);
+        }
         fail(req->Error());
         co_return;
     }
@@ -117,6 +156,55 @@ Routine GhostApi::SendRecordingRoutine(GhostData record, std::string path, Uploa
         co_return;
     }
     if (callback) callback(&*answer, "");
+}
+
+Routine GhostApi::GetServiceRoutine(std::string path, AnswerCallback callback) {
+    const std::string url = urlWebApiBase.Get() + path;
+    HttpClient* http = Client(url);
+    if (!http) {
+        if (callback) callback(0, "");
+        co_return;
+    }
+    HttpRequestPtr req = http->Get(url, RequestOptions());
+    co_await UntilDone(*req);
+    if (!req->Succeeded()) LogInfo("GhostApi get " + url + ": " + req->Error());
+    if (callback) callback(req->Status(), std::string(req->Body()));
+}
+
+Routine GhostApi::ResendOutboxRoutine() {
+    if (resending || !upload_retry.Get()) co_return;
+    UploadOutbox outbox(AppFolders::Current().PersistentDataPath());
+    std::vector<std::string> files = outbox.Files();
+    if (files.empty()) co_return;
+    HttpClient* http = Client("the outbox");
+    if (!http) co_return;
+    const ResendGuard guard;
+    LogInfo("outbox: sending " + std::to_string(files.size()) + " kept run(s) again");
+    std::size_t left = files.size();
+    for (const std::string& file : files) {
+        auto body = GhostRecordFile::ReadText(file);
+        if (!body.ok()) {
+            LogWarning("outbox: " + body.error().message + "; dropped");
+            outbox.Remove(file);
+            --left;
+            continue;
+        }
+        HttpRequestOptions options = RequestOptions();
+        options.gzipBody = true;
+        HttpRequestPtr req = http->Post(urlWebApiBase.Get() + "/ghostupload", *body, "application/json", options);
+        co_await UntilDone(*req);
+        if (!req->Succeeded() && IsRetryable(*req)) {
+            LogWarning("outbox: the service did not take the kept runs (" + req->Error() + "); " +
+                       std::to_string(left) + " wait for the next try");
+            break;
+        }
+        if (req->Succeeded())
+            LogInfo("outbox: sent " + file + ": " + std::string(req->Body()));
+        else
+            LogWarning("outbox: the service refused " + file + " (" + req->Error() + "); dropped");
+        outbox.Remove(file);
+        --left;
+    }
 }
 
 }  // namespace echo::game

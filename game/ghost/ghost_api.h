@@ -31,6 +31,9 @@ public:
     static const Setting<std::string> urlWebApiBase;
     /// Seconds one exchange may take as a whole, so a hung service frees its caller.
     static const Setting<double> request_timeout_s;
+    /// When true, an upload that fails for a network reason or a 5xx answer waits in the outbox
+    /// and is sent again later; when false, an upload is tried once.
+    static const Setting<bool> upload_retry;
 
     /// Called with the list (null after a failure) and the body text or the error text.
     using GhostsCallback = std::function<void(const ResultGetGhosts*, const std::string&)>;
@@ -39,12 +42,23 @@ public:
 
     /// The last ghost list received.
     ResultGetGhosts resGhosts;
+    /// The version of the level being played (its geometry hash); sent with each upload.
+    std::string levelVersion;
 
     /// Fetches the ghost list from Url_GetGhosts; mapid is not sent (the list covers every level).
     Routine GetGhostsRoutine(std::string mapid, GhostsCallback callback);
-    /// Uploads record with the text of its record file at path, gzip-compressed; callback may be
-    /// empty.
-    Routine SendRecordingRoutine(GhostData record, std::string path, UploadCallback callback);
+    /// Uploads record with the text of its record file at path, gzip-compressed, named runId (a
+    /// fresh id when empty); callback may be empty. With upload_retry on, a network failure or a
+    /// 5xx answer keeps the upload in the outbox.
+    Routine SendRecordingRoutine(GhostData record, std::string path, UploadCallback callback, std::string runId = {});
+    /// Called with the answer's HTTP status (0 when none came) and its body.
+    using AnswerCallback = std::function<void(int, const std::string&)>;
+    /// GETs urlWebApiBase + path (a path and query the caller made safe) and reports the answer.
+    Routine GetServiceRoutine(std::string path, AnswerCallback callback);
+    /// Sends the outbox's uploads, oldest first: each one the service takes or refuses (4xx, with
+    /// a log line) leaves the outbox; a network failure or a 5xx answer stops until the next try.
+    /// Does nothing while another resend runs.
+    Routine ResendOutboxRoutine();
 
     /// The options every ghost exchange is sent with (the time-out of request_timeout_s).
     static HttpRequestOptions RequestOptions();

@@ -7,14 +7,19 @@
 #include <glm/geometric.hpp>
 
 #include "game/ghost/ghost_api.h"
+#include "game/ghost/personal_best.h"
+#include "game/ghost/upload_outbox.h"
 #include "game/input/input_manager.h"
 #include "game/level/level_sonu.h"
+#include "game/level/level_version.h"
 #include "game/level/player_anim.h"
 #include "game/level/player_game.h"
+#include "game/level/raycast_check.h"
 #include "game/level/time_manager.h"
 #include "game/preference_keys.h"
 #include "game/record/ghost_record_file.h"
 #include "platform/base/log.h"
+#include "platform/core/scene.h"
 #include "platform/core/world.h"
 #include "platform/json/record.h"
 #include "platform/storage/app_folders.h"
@@ -24,7 +29,7 @@ namespace echo::game {
 
 ECHO_REFLECT(GhostRecorder, ECHO_FIELD(paused), ECHO_FIELD(filename), ECHO_FIELD(cfgEnabled), ECHO_FIELD(distance),
              ECHO_METHOD(StartNewRecording), ECHO_METHOD(RecordPos), ECHO_METHOD(OnFirstInput),
-             ECHO_METHOD(OnPlayerDied), ECHO_METHOD(OnLevelSonuFinished))
+             ECHO_METHOD(OnPlayerDied), ECHO_METHOD(OnLevelSonuFinished), ECHO_METHOD(OnCheckpointContinue))
 
 const Setting<bool> GhostRecorder::upload_enabled{"upload_enabled", true};
 
@@ -44,22 +49,36 @@ void GhostRecorder::OnActivate() {
     finishedSubscription_ = LevelSonu::OnLevelFinished().Subscribe([self] {
         if (GhostRecorder* recorder = self.Get()) recorder->OnLevelSonuFinished();
     });
+    continueSubscription_ = PlayerGame::OnPlayerCheckpointContinue().Subscribe([self] {
+        if (GhostRecorder* recorder = self.Get()) recorder->OnCheckpointContinue();
+    });
+    checkpointSubscription_ = RaycastCheck::OnCheckpointSaved().Subscribe([self](const glm::vec3&) {
+        if (GhostRecorder* recorder = self.Get()) recorder->OnCheckpointSaved();
+    });
 }
 
 void GhostRecorder::OnDeactivate() {
     PlayerGame::OnPlayerDied().Unsubscribe(diedSubscription_);
     LevelSonu::OnLevelFinished().Unsubscribe(finishedSubscription_);
-    diedSubscription_ = finishedSubscription_ = 0;
+    PlayerGame::OnPlayerCheckpointContinue().Unsubscribe(continueSubscription_);
+    RaycastCheck::OnCheckpointSaved().Unsubscribe(checkpointSubscription_);
+    diedSubscription_ = finishedSubscription_ = continueSubscription_ = checkpointSubscription_ = 0;
 }
 
 void GhostRecorder::OnStart() {
     ghostApi = Ref<GhostApi>(GetComponent<GhostApi>());
     if (!ghostApi) LogWarning("GhostRecorder: no GhostApi on " + GetObject().Name() + "; runs are not uploaded");
+    if (const Scene* level = GetWorld().ActiveScene(); level && ghostApi) {
+        ghostApi->levelVersion = LevelVersion(*level);
+        LogInfo("GhostRecorder: level " + level->Name() + " version " + ghostApi->levelVersion);
+    }
     if (!upload_enabled.Get()) {
         LogWarning("Ghost recorder disabled: cfg.upload_enabled false");
         cfgEnabled = false;
         return;
     }
+    // Runs that found no service last time go out first.
+    if (GhostApi* api = ghostApi.Get()) StartRoutine(api->ResendOutboxRoutine());
     World& world = GetWorld();
     const Scene* active = world.ActiveScene();
     gd.mapname = gd.mapid = active ? active->Name() : std::string();
@@ -112,14 +131,42 @@ void GhostRecorder::StartNewRecording() {
     LogInfo("StartNewRecording");
     if (!cfgEnabled) return;
     gd.moves.clear();
+    gd.splits.clear();
+    gd.type = "-";
+    padAfterContinue_ = false;
+    runId = UploadOutbox::NewRunId();
     startPos = PlayerPosition();
     paused = false;
+}
+
+void GhostRecorder::OnCheckpointContinue() {
+    // Only a run that ended at a death goes on; a finished or never started one stays as it is.
+    if (!cfgEnabled || gd.type != "fail" || gd.moves.empty()) return;
+    LogInfo("GhostRecorder continues the run from the checkpoint");
+    gd.type = "-";
+    runId = UploadOutbox::NewRunId();
+    padAfterContinue_ = true;
+    paused = false;
+}
+
+void GhostRecorder::OnCheckpointSaved() {
+    if (paused || !cfgEnabled) return;
+    gd.splits.push_back(RunTimeMillis());
 }
 
 void GhostRecorder::RecordPos() {
     if (paused || !cfgEnabled) return;
     const Object* body = player.Get();
     if (!body) return;
+    if (padAfterContinue_) {
+        // The clock ran on while the death panel was open and the player stood where they fell:
+        // that stretch holds the last sample, so samples stay 0.1 s apart in run time and the
+        // jump to the checkpoint comes where the continue was.
+        padAfterContinue_ = false;
+        const std::size_t due = static_cast<std::size_t>(RunTimeMillis() / 100);
+        const GhostPos held = gd.moves.back();
+        while (gd.moves.size() + 1 < due) gd.moves.push_back(held);
+    }
     const glm::vec3 p = body->GetTransform().WorldPosition();
     const Object* model = modelRoot.Get();
     const glm::quat q = (model ? model : body)->GetTransform().WorldRotation();
@@ -151,6 +198,8 @@ Routine GhostRecorder::EndRecordingRoutine(std::int32_t time, std::string type) 
     LogInfo("EndRecording");
     if (!cfgEnabled) co_return;
     endPos = PlayerPosition();
+    // A finish closes the path where the finish caught the player, not up to 0.1 s short of it.
+    if (type == "success" && !paused) RecordPos();
     paused = true;
     distance = DistanceHundredths(startPos, endPos);
     const PreferencesStore& prefs = PreferencesStore::Current();
@@ -164,14 +213,26 @@ Routine GhostRecorder::EndRecordingRoutine(std::int32_t time, std::string type) 
         LogError(written.error().message);
         co_return;
     }
+    if (type == "success") {
+        const std::string dataPath = AppFolders::Current().PersistentDataPath();
+        PersonalBest::Offer(dataPath, gd);
+        PersonalBest::OfferGolds(dataPath, gd);
+    }
     LogInfo("EndRecording");
     LogInfo("gd.moves.count: " + std::to_string(gd.moves.size()));
     GhostApi* api = ghostApi.Get();
     if (!api) co_return;
-    co_await api->SendRecordingRoutine(gd, filename, [](const ResultGhostUpload*, const std::string& error) {
-        LogInfo("SendRecording complete");
-        LogInfo("ghost sent: " + error);
-    });
+    bool sent = false;
+    co_await api->SendRecordingRoutine(
+        gd, filename,
+        [&sent](const ResultGhostUpload* answer, const std::string& error) {
+            sent = answer != nullptr;
+            LogInfo("SendRecording complete");
+            LogInfo("ghost sent: " + error);
+        },
+        runId);
+    // The service is there again: what waited for it goes now.
+    if (sent && type == "success") co_await api->ResendOutboxRoutine();
 }
 
 }  // namespace echo::game

@@ -49,6 +49,9 @@ public:
     glm::vec3 endPos{0.0f};
     /// Start-to-end distance in hundredths of a world unit.
     std::int32_t distance = 0;
+    /// Names the record being made (32 hex digits): drawn when a run starts and again when it
+    /// goes on after a continue, since the record uploaded at the death is already named.
+    std::string runId;
 
     /// Begins a new run's record: a fresh sample list and start position.
     void StartNewRecording();
@@ -63,6 +66,10 @@ public:
     void OnPlayerDied();
     /// The player reached the finish: the run ends as "success".
     void OnLevelSonuFinished();
+    /// A continue from the checkpoint after a death: the same run records on from there.
+    void OnCheckpointContinue();
+    /// A checkpoint reached: its run time joins the record's splits.
+    void OnCheckpointSaved();
 
     /// start-to-end distance × 100 in single precision, truncated (+inf gives INT32_MIN).
     static std::int32_t DistanceHundredths(const glm::vec3& from, const glm::vec3& to);
@@ -80,6 +87,10 @@ private:
     Ref<TimeManager> timeManager_;
     SubscriptionId diedSubscription_ = 0;
     SubscriptionId finishedSubscription_ = 0;
+    SubscriptionId continueSubscription_ = 0;
+    SubscriptionId checkpointSubscription_ = 0;
+    // The first tick after a continue fills the time spent on the death panel (see RecordPos).
+    bool padAfterContinue_ = false;
 };
 
 }  // namespace echo::game

@@ -15,7 +15,6 @@
 #include "game/level/star_manager.h"
 #include "game/level/time_manager.h"
 #include "game/level/time_text.h"
-#include "game/menu/rate_manager.h"
 #include "game/preference_keys.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
@@ -24,8 +23,7 @@
 namespace echo::game {
 
 ECHO_REFLECT(GameManager, ECHO_FIELD(levelList), ECHO_FIELD(inputManager), ECHO_FIELD(genAvatar),
-             ECHO_FIELD(guiManager), ECHO_FIELD(rateManager), ECHO_METHOD(On_LevelFinished),
-             ECHO_METHOD(CallFinishCanvas))
+             ECHO_FIELD(guiManager), ECHO_METHOD(On_LevelFinished), ECHO_METHOD(CallFinishCanvas))
 
 namespace {
 
@@ -62,6 +60,11 @@ std::string DurationText(TickDuration d) {
 
 }  // namespace
 
+Event<>& GameManager::OnLevelWinCounted() {
+    static Event<> event;
+    return event;
+}
+
 void GameManager::OnActivate() {
     finishedSubscription_ = ScopedSubscription(LevelSonu::OnLevelFinished(), [this] { On_LevelFinished(); });
 }
@@ -85,7 +88,6 @@ void GameManager::On_LevelFinished() {
     if (!guiManager) guiManager = Ref<GuiManager>(world.Find<GuiManager>());
     if (!genAvatar) genAvatar = Ref<GenAvatar>(world.Find<GenAvatar>());
     if (!inputManager) inputManager = Ref<InputManager>(world.Find<InputManager>());
-    if (!rateManager) rateManager = Ref<RateManager>(world.Find<RateManager>());
 
     if (GuiManager* gui = guiManager.Get()) {
         const std::string flagName = prefs.GetString(kSelectedFlagKey, "goFlag");
@@ -97,7 +99,7 @@ void GameManager::On_LevelFinished() {
     if (InputManager* input = inputManager.Get()) input->SetAllChildrenActive(false);
     SaveLevelCompleted();
     // The check sees the count that includes this finish.
-    if (RateManager* rate = rateManager.Get()) rate->RateCheck();
+    OnLevelWinCounted().Raise();
 
     if (const StarManager* starsHeld = world.Find<StarManager>()) {
         const std::string starKey = StarCountKey(scene);

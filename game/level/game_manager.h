@@ -16,7 +16,6 @@ struct LevelList;
 class GenAvatar;
 class GuiManager;
 class InputManager;
-class RateManager;
 
 class GameManager : public Component {
     ECHO_COMPONENT(GameManager)
@@ -28,8 +27,10 @@ public:
     Ref<InputManager> inputManager;
     Ref<GenAvatar> genAvatar;
     Ref<GuiManager> guiManager;
-    /// Asked for the rating check right after the finish is counted.
-    Ref<RateManager> rateManager;
+
+    /// Raised at each finish right after it is counted in "gamewin" (saved) and before the star and
+    /// unlock records: the rating check listens (the menu's RateManager), so the level never calls up.
+    static Event<>& OnLevelWinCounted();
 
     /// The finish: records, freeze, dance, finish panel in 3 s.
     void On_LevelFinished();

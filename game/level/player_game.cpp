@@ -72,6 +72,11 @@ Event<>& PlayerGame::OnPlayerContinue() {
     return event;
 }
 
+Event<>& PlayerGame::OnPlayerCheckpointContinue() {
+    static Event<> event;
+    return event;
+}
+
 void PlayerGame::OnStart() {
     Instance = Ref<PlayerGame>(this);
     World& world = GetWorld();
@@ -253,6 +258,7 @@ void PlayerGame::On_CheckpointSpawn() {
     if (PlayerAnim* anim = playerAnim.Get()) anim->Run();
     CheckPointRespawn();
     OnPlayerContinue().Raise();
+    OnPlayerCheckpointContinue().Raise();
     CallLater(&PlayerGame::IsDeadReset, 0.1);
 }
 

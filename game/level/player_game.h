@@ -79,6 +79,8 @@ public:
     static Event<>& OnPlayerDied();
     /// Raised by retry and by checkpoint continue.
     static Event<>& OnPlayerContinue();
+    /// Raised by a checkpoint continue only, after the player stands on the checkpoint.
+    static Event<>& OnPlayerCheckpointContinue();
 
     /// Back to the start with the level restored (HUD retry buttons).
     void On_RetryPlayer();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "game/level/game_manager.h"
 #include "game/preference_keys.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
@@ -17,6 +18,14 @@ void RateManager::OnStart() {
     std::string name = active ? active->Name() : std::string();
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
     if (name == "menu") RateCheck();
+}
+
+void RateManager::OnActivate() {
+    winSubscription_ = ScopedSubscription(GameManager::OnLevelWinCounted(), [this] { RateCheck(); });
+}
+
+void RateManager::OnDeactivate() {
+    winSubscription_.Reset();
 }
 
 void RateManager::RateCheck() {

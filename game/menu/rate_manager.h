@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/component.h"
+#include "platform/core/event.h"
 #include "platform/core/reflect.h"
 #include "platform/rating/rating_prompt.h"
 
@@ -21,6 +22,10 @@ public:
 
     /// In the menu scene (any case), runs RateCheck.
     void OnStart() override;
+    /// Runs RateCheck at each level finish while active (GameManager::OnLevelWinCounted).
+    void OnActivate() override;
+    /// Stops listening for finishes.
+    void OnDeactivate() override;
 
     /// True exactly when "Pref_Voted" holds the text "True".
     static bool Pref_Voted();
@@ -34,6 +39,7 @@ public:
     static void LastShowWin(int32_t value);
 
 private:
+    ScopedSubscription winSubscription_;
     static void PopupClosed(RatingOutcome outcome, const std::string& message);
 };
 

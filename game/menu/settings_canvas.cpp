@@ -1,7 +1,5 @@
 #include "game/menu/settings_canvas.h"
 
-#include <string>
-
 #include "game/level/audio_manager.h"
 #include "game/menu/flag_canvas.h"
 #include "game/menu/menu_canvas.h"
@@ -25,8 +23,8 @@ constexpr const char* kMusicName = "gamemusic";
 }  // namespace
 
 std::string SettingsCanvas::GenerateNick() {
-    // From the shared random, so a seeded run names the player the same every time; 99999 itself
-    // is never drawn.
+    // From the shared generator, so that a run with a fixed seed (--seed) names the player the same
+    // way each time. The upper bound is exclusive: 99999 itself is never drawn.
     return "Player" + std::to_string(RandomRange(10000, 99999));
 }
 

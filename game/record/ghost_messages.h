@@ -21,8 +21,11 @@ struct UploadPayload {
     std::int32_t time = 0;
     std::int32_t len = 0;
     std::int32_t distance = 0;
-    std::string version;  ///< the installed build's version text
-    std::string ghost;    ///< the record file's text exactly as read back, not a new serialisation
+    std::string version;        ///< the installed build's version text
+    std::string ghost;          ///< the record file's text exactly as read back, not a new serialisation
+    std::string player;         ///< the player's key (32 hex digits); the service keeps only its hash
+    std::string level_version;  ///< the version (geometry hash) of the level the run was played on
+    std::string run_id;         ///< names this run, so a resent upload is stored once
 
     /// The payload for record, with the build's version and the record file's text.
     static UploadPayload From(const GhostData& record, std::string version, std::string fileText);
@@ -30,7 +33,8 @@ struct UploadPayload {
     friend bool operator==(const UploadPayload&, const UploadPayload&) = default;
 };
 
-ECHO_JSON_RECORD(UploadPayload, nick, flag, mapname, mapid, type, time, len, distance, version, ghost)
+ECHO_JSON_RECORD(UploadPayload, nick, flag, mapname, mapid, type, time, len, distance, version, ghost, player,
+                 level_version, run_id)
 
 /// The service's answer to an upload; only logged.
 struct ResultGhostUpload {

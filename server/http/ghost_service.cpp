@@ -10,6 +10,7 @@
 #include "platform/json/record.h"
 #include "platform/json/writer.h"
 #include "server/http/ascii_case.h"
+#include "server/http/query_string.h"
 #include "server/store/log_throttle.h"
 
 namespace ghostd {
@@ -22,11 +23,6 @@ struct GhostService::ListBodies {
 };
 
 namespace {
-
-constexpr std::string_view kListPath = "/ghost-api/get_ghosts/";
-constexpr std::string_view kFilePrefix = "/ghost/";
-constexpr std::string_view kUploadPath = "/ghostupload";
-constexpr std::string_view kRandomPrefix = "/ghosts/";
 
 HttpResponse JsonAnswer(int status, std::string body) {
     HttpResponse response;
@@ -50,11 +46,6 @@ HttpResponse MethodNotAllowed(std::string_view allow) {
     return response;
 }
 
-std::string_view PathOf(std::string_view target) {
-    const size_t end = target.find_first_of("?#");
-    return end == std::string_view::npos ? target : target.substr(0, end);
-}
-
 std::string_view Trim(std::string_view s) {
     const size_t b = s.find_first_not_of(" \t");
     if (b == std::string_view::npos) return {};
@@ -75,16 +66,6 @@ std::optional<int64_t> FileId(std::string_view name) {
     auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
     if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
     return id;
-}
-
-Route RouteOf(std::string_view path) {
-    if (path == kListPath || path == kListPath.substr(0, kListPath.size() - 1)) return Route::GhostList;
-    if (path.starts_with(kFilePrefix)) return Route::GhostFile;
-    if (path == kUploadPath) return Route::Upload;
-    if (path.starts_with(kRandomPrefix)) return Route::RandomGhost;
-    if (path == "/healthz") return Route::Health;
-    if (path == "/metrics") return Route::Metrics;
-    return Route::Other;
 }
 
 std::string UploadAnswer(const std::string& ip, std::string_view res, const std::string& map, const std::string& nick,
@@ -144,47 +125,61 @@ GhostService::GhostService(GhostStore& store, ServiceOptions options, MonotonicC
     : store_(store),
       options_(options),
       limiter_(options.uploadsPerMinute, std::move(clock)),
+      metrics_(MetricNames(Routes())),
       plainTexts_(options.plainCacheBytes),
       instance_(NextInstance()),
       storeQueue_(std::make_unique<StoreQueue>(options.storeThreads, options.storeQueue)) {}
 
 GhostService::~GhostService() = default;
 
+GhostService::Found GhostService::Find(const HttpRequest& request) const {
+    Found found;
+    found.match = MatchRoute(Routes(), request.method, PathOf(request.target));
+    found.metric = metrics_.Slot(found.match.route ? found.match.route->metric : "other");
+    return found;
+}
+
 HttpResponse GhostService::Handle(const HttpRequest& request) {
     const auto start = std::chrono::steady_clock::now();
-    ghostd::Route route = RouteOf(PathOf(request.target));
+    const Found found = Find(request);
     HttpResponse response;
     if (request.rejectStatus != 0) {
-        if (route == Route::Upload) {
-            // Uploads are answered in the upload answer's shape, refused ones too.
-            metrics_.RecordRejection(request.rejectStatus == 413   ? "body_too_large"
-                                     : request.rejectStatus == 503 ? "server_busy"
-                                                                   : "bad_request");
-            const std::string ip = options_.echoClientIp ? request.clientIp : std::string();
-            response = JsonAnswer(request.rejectStatus, UploadAnswer(ip, "rejected", "", "", request.rejectReason));
-        } else {
-            response = JsonError(request.rejectStatus, request.rejectReason);
-        }
+        const RouteSpec* route = found.match.route;
+        response = route && route->refusal ? (this->*route->refusal)(request)
+                                           : JsonError(request.rejectStatus, request.rejectReason);
     } else {
-        response = Dispatch(request, route);
+        response = Dispatch(request, found);
     }
-    Finish(request, route, start, response);
+    Finish(request, found.metric, start, response);
     return response;
 }
 
-bool GhostService::NeedsDatabase(const HttpRequest& request, ghostd::Route route) {
-    if (request.rejectStatus != 0 || request.method != "GET") return false;
-    if (route == Route::RandomGhost) return true;
-    if (route != Route::GhostFile) return false;
-    const std::optional<int64_t> id = FileId(PathOf(request.target).substr(kFilePrefix.size()));
-    if (!id) return false;
-    if (!AcceptsGzip(request.acceptEncoding) && plainTexts_.Get(*id)) return false;
-    return !store_.CachedFile(*id);
+HttpResponse GhostService::RefuseUpload(const HttpRequest& request) {
+    // Uploads are answered in the upload answer's shape, refused ones too.
+    metrics_.RecordRejection(request.rejectStatus == 413   ? "body_too_large"
+                             : request.rejectStatus == 503 ? "server_busy"
+                                                           : "bad_request");
+    const std::string ip = options_.echoClientIp ? request.clientIp : std::string();
+    return JsonAnswer(request.rejectStatus, UploadAnswer(ip, "rejected", "", "", request.rejectReason));
+}
+
+bool GhostService::NeedsDatabase(const HttpRequest& request, const Found& found) {
+    if (request.rejectStatus != 0 || !found.match.MethodAllowed()) return false;
+    const RouteSpec& route = *found.match.route;
+    if (route.store != StoreUse::Reads) return false;
+    return !route.inMemory || !(this->*route.inMemory)(request, found.match.rest);
+}
+
+bool GhostService::FileInMemory(const HttpRequest& request, std::string_view name) {
+    const std::optional<int64_t> id = FileId(name);
+    if (!id) return true;  // answered 404 at once
+    if (!AcceptsGzip(request.acceptEncoding) && plainTexts_.Get(*id)) return true;
+    return store_.CachedFile(*id).has_value();
 }
 
 void GhostService::HandleAsync(HttpRequest request, HttpReply reply) {
-    const ghostd::Route route = RouteOf(PathOf(request.target));
-    if (NeedsDatabase(request, route)) {
+    const Found found = Find(request);
+    if (NeedsDatabase(request, found)) {
         const uint64_t token = database_.Begin();
         auto job = [this, token, request, reply]() {
             HttpResponse response = Handle(request);
@@ -197,16 +192,22 @@ void GhostService::HandleAsync(HttpRequest request, HttpReply reply) {
         metrics_.RecordRejection("store_busy");
         HttpResponse busy = JsonError(503, "ghost store busy; try again");
         busy.headers.emplace_back("Retry-After", "1");
-        Finish(request, route, start, busy);
+        Finish(request, found.metric, start, busy);
         return reply(std::move(busy));
     }
-    if (request.rejectStatus != 0 || request.method != "POST" || route != Route::Upload) {
+    const RouteSpec* route = found.match.route;
+    if (request.rejectStatus != 0 || !found.match.MethodAllowed() || route->store != StoreUse::Writes ||
+        !route->commit) {
         return reply(Handle(request));
     }
+    (this->*route->commit)(std::move(request), found.metric, std::move(reply));
+}
+
+void GhostService::CommitUpload(HttpRequest request, size_t metric, HttpReply reply) {
     const auto start = std::chrono::steady_clock::now();
     NewGhost ghost;
     if (std::optional<HttpResponse> refused = CheckUpload(request, ghost)) {
-        Finish(request, Route::Upload, start, *refused);
+        Finish(request, metric, start, *refused);
         return reply(std::move(*refused));
     }
     // What the answer needs outlives the request body, which is dropped here.
@@ -217,22 +218,22 @@ void GhostService::HandleAsync(HttpRequest request, HttpReply reply) {
     summary.nick = ghost.nick;
     const uint64_t token = database_.Begin();
     store_.InsertAsync(std::move(ghost), [this, request = std::move(request), summary = std::move(summary), start,
-                                          token, reply = std::move(reply)](echo::Result<GhostMeta> stored) {
+                                          metric, token, reply = std::move(reply)](echo::Result<GhostMeta> stored) {
         database_.Finish(token, stored.ok());
         HttpResponse response = UploadStored(request, summary, stored);
-        Finish(request, Route::Upload, start, response);
+        Finish(request, metric, start, response);
         reply(std::move(response));
     });
 }
 
-void GhostService::Finish(const HttpRequest& request, ghostd::Route route, std::chrono::steady_clock::time_point start,
+void GhostService::Finish(const HttpRequest& request, size_t metric, std::chrono::steady_clock::time_point start,
                           const HttpResponse& response) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    metrics_.RecordRequest(route, response.status, seconds);
+    metrics_.RecordRequest(metric, response.status, seconds);
     if (options_.accessLog) {
         char line[160];
         const std::string_view method = MethodWord(request.method);
-        const std::string_view name = RouteName(route);
+        const std::string_view name = metrics_.SlotName(metric);
         std::snprintf(line, sizeof line, "access %.*s %.*s %d %zu B %.2f ms", static_cast<int>(method.size()),
                       method.data(), static_cast<int>(name.size()), name.data(), response.status, response.BodySize(),
                       seconds * 1000.0);
@@ -240,30 +241,14 @@ void GhostService::Finish(const HttpRequest& request, ghostd::Route route, std::
     }
 }
 
-HttpResponse GhostService::Dispatch(const HttpRequest& request, ghostd::Route& route) {
-    const std::string_view path = PathOf(request.target);
-    const bool get = request.method == "GET";
-    switch (route) {
-        case Route::GhostList:
-            return get ? ServeList(request) : MethodNotAllowed("GET");
-        case Route::GhostFile:
-            return get ? ServeFile(request, path.substr(kFilePrefix.size())) : MethodNotAllowed("GET");
-        case Route::Upload:
-            return request.method == "POST" ? ServeUpload(request) : MethodNotAllowed("POST");
-        case Route::RandomGhost:
-            return get ? ServeRandom(path.substr(kRandomPrefix.size())) : MethodNotAllowed("GET");
-        case Route::Health:
-            return get ? Health() : MethodNotAllowed("GET");
-        case Route::Metrics:
-            return get ? MetricsPage() : MethodNotAllowed("GET");
-        case Route::Other:
-        case Route::Count:
-            break;
+HttpResponse GhostService::Dispatch(const HttpRequest& request, const Found& found) {
+    if (!found.match.route) {
+        // The same few bytes for every unknown path, made once.
+        static const HttpResponse notFound = JsonError(404, "not found");
+        return notFound;
     }
-    route = Route::Other;
-    // The same few bytes for every unknown path, made once.
-    static const HttpResponse notFound = JsonError(404, "not found");
-    return notFound;
+    if (!found.match.MethodAllowed()) return MethodNotAllowed(found.match.allow);
+    return (this->*found.match.route->handler)(request, found.match.rest);
 }
 
 std::shared_ptr<const GhostService::ListBodies> GhostService::CurrentList() {
@@ -281,49 +266,97 @@ std::shared_ptr<const GhostService::ListBodies> GhostService::CurrentList() {
     return bodies;
 }
 
+std::shared_ptr<const GhostService::ListBodies> GhostService::Encode(uint64_t version,
+                                                                     const std::vector<const GhostMeta*>& ghosts,
+                                                                     const std::vector<std::string>& nicks) {
+    echo::game::ResultGetGhosts result;
+    result.res = "ok";
+    result.ghosts.reserve(ghosts.size());
+    for (const GhostMeta* meta : ghosts) {
+        echo::game::GhostDoc doc;
+        doc._id = std::to_string(meta->id);
+        doc.id = std::to_string(meta->id);
+        doc.ip = "";  // addresses are kept for abuse handling only, never served
+        doc.dt = echo::game::FormatGhostDate(
+            std::chrono::system_clock::time_point(std::chrono::milliseconds(meta->uploadedAtMs)));
+        doc.nick = meta->nick;
+        doc.mapname = meta->mapname;
+        doc.mapid = meta->mapid;
+        doc.type = meta->type;
+        doc.time = std::to_string(meta->time);
+        doc.len = std::to_string(meta->len);
+        doc.version = meta->version;
+        doc.filename = meta->filename;
+        result.ghosts.push_back(std::move(doc));
+    }
+    result.nicks = nicks;
+    auto bodies = std::make_shared<ListBodies>();
+    bodies->version = version;
+    bodies->plain = std::make_shared<const std::string>(echo::json::ToJson(result));
+    if (auto packed = GzipCompress(*bodies->plain); packed.ok()) {
+        bodies->gzip = std::make_shared<const std::string>(std::move(packed.value()));
+    }
+    return bodies;
+}
+
 std::shared_ptr<const GhostService::ListBodies> GhostService::BuildList() {
     std::shared_ptr<const ListSnapshot> snapshot = store_.List();
     {
         std::lock_guard lock(listMutex_);
         if (list_ && snapshot && list_->version == snapshot->version) return list_;
     }
-    echo::game::ResultGetGhosts result;
-    result.res = "ok";
+    std::vector<const GhostMeta*> ghosts;
     if (snapshot) {
-        result.ghosts.reserve(snapshot->ghosts.size());
-        for (const GhostMeta& meta : snapshot->ghosts) {
-            echo::game::GhostDoc doc;
-            doc._id = std::to_string(meta.id);
-            doc.id = std::to_string(meta.id);
-            doc.ip = "";  // addresses are kept for abuse handling only, never served
-            doc.dt = echo::game::FormatGhostDate(
-                std::chrono::system_clock::time_point(std::chrono::milliseconds(meta.uploadedAtMs)));
-            doc.nick = meta.nick;
-            doc.mapname = meta.mapname;
-            doc.mapid = meta.mapid;
-            doc.type = meta.type;
-            doc.time = std::to_string(meta.time);
-            doc.len = std::to_string(meta.len);
-            doc.version = meta.version;
-            doc.filename = meta.filename;
-            result.ghosts.push_back(std::move(doc));
-        }
-        result.nicks = snapshot->nicks;
+        for (const GhostMeta& meta : snapshot->ghosts) ghosts.push_back(&meta);
     }
-    auto bodies = std::make_shared<ListBodies>();
-    bodies->version = snapshot ? snapshot->version : 0;
-    bodies->plain = std::make_shared<const std::string>(echo::json::ToJson(result));
-    if (auto packed = GzipCompress(*bodies->plain); packed.ok()) {
-        bodies->gzip = std::make_shared<const std::string>(std::move(packed.value()));
-    }
+    std::shared_ptr<const ListBodies> bodies =
+        Encode(snapshot ? snapshot->version : 0, ghosts, snapshot ? snapshot->nicks : std::vector<std::string>());
     std::lock_guard lock(listMutex_);
     // Two threads may build the same version at once; keep whichever is newest.
     if (!list_ || list_->version <= bodies->version) list_ = bodies;
     return list_;
 }
 
-HttpResponse GhostService::ServeList(const HttpRequest& request) {
-    std::shared_ptr<const ListBodies> list = CurrentList();
+std::shared_ptr<const GhostService::ListBodies> GhostService::LevelList(const std::string& mapid,
+                                                                        const std::string& levelVersion, int limit) {
+    // A handful of spare nicknames is all a level's few ghosts can use.
+    constexpr size_t kLevelNicks = 10;
+    constexpr size_t kMaxLevelLists = 512;
+    std::shared_ptr<const ListSnapshot> snapshot = store_.List();
+    const uint64_t version = snapshot ? snapshot->version : 0;
+    const std::string key = mapid + '\n' + levelVersion + '\n' + std::to_string(limit);
+    {
+        std::lock_guard lock(listMutex_);
+        auto found = levelLists_.find(key);
+        if (found != levelLists_.end() && found->second->version == version) return found->second;
+    }
+    std::vector<const GhostMeta*> ghosts;
+    std::vector<std::string> nicks;
+    if (snapshot) {
+        for (const GhostMeta& meta : snapshot->ghosts) {
+            if (ghosts.size() >= static_cast<size_t>(limit)) break;
+            if (meta.mapid != mapid || (!levelVersion.empty() && meta.levelVersion != levelVersion)) continue;
+            ghosts.push_back(&meta);
+        }
+        nicks.assign(snapshot->nicks.begin(), snapshot->nicks.begin() + std::min(kLevelNicks, snapshot->nicks.size()));
+    }
+    std::shared_ptr<const ListBodies> bodies = Encode(version, ghosts, nicks);
+    std::lock_guard lock(listMutex_);
+    if (levelLists_.size() >= kMaxLevelLists) levelLists_.clear();
+    levelLists_[key] = bodies;
+    return bodies;
+}
+
+HttpResponse GhostService::ServeList(const HttpRequest& request, std::string_view) {
+    // The game asks for its own level's ghosts; a list request without a level gets them all.
+    std::optional<std::string> mapid = QueryParam(request.target, "mapid");
+    std::shared_ptr<const ListBodies> list;
+    if (mapid && IsSafeName(*mapid, options_.upload.maxIdChars)) {
+        const std::string levelVersion = QueryParam(request.target, "level_version").value_or("");
+        list = LevelList(*mapid, levelVersion, QueryInt(request.target, "limit", 20, 1, 100));
+    } else {
+        list = CurrentList();
+    }
     HttpResponse response;
     response.varyAcceptEncoding = true;
     if (list->gzip && AcceptsGzip(request.acceptEncoding)) {
@@ -414,6 +447,7 @@ std::optional<HttpResponse> GhostService::CheckUpload(const HttpRequest& request
     if (!verdict.ok) return refuse(verdict.rejection.status, verdict.rejection.reason, verdict.rejection.message);
     ghost = std::move(verdict.ghost);
     ghost.clientIp = request.clientIp;
+    VerifyRun(ghost);
     return std::nullopt;
 }
 
@@ -425,10 +459,11 @@ HttpResponse GhostService::UploadStored(const HttpRequest& request, const NewGho
         metrics_.RecordRejection("store_failed");
         return JsonAnswer(503, UploadAnswer(ip, "error", ghost.mapid, ghost.nick, "the ghost could not be stored"));
     }
-    return JsonAnswer(200, UploadAnswer(ip, "ok", ghost.mapid, ghost.nick, ""));
+    // A resent run gets the answer of its first upload: the stored ghost's level and nickname.
+    return JsonAnswer(200, UploadAnswer(ip, "ok", stored.value().mapid, stored.value().nick, ""));
 }
 
-HttpResponse GhostService::ServeUpload(const HttpRequest& request) {
+HttpResponse GhostService::ServeUpload(const HttpRequest& request, std::string_view) {
     NewGhost ghost;
     if (std::optional<HttpResponse> refused = CheckUpload(request, ghost)) return std::move(*refused);
     NewGhost summary;
@@ -438,7 +473,7 @@ HttpResponse GhostService::ServeUpload(const HttpRequest& request) {
     return UploadStored(request, summary, stored);
 }
 
-HttpResponse GhostService::ServeRandom(std::string_view mapid) {
+HttpResponse GhostService::ServeRandom(const HttpRequest&, std::string_view mapid) {
     if (!IsSafeName(mapid, options_.upload.maxIdChars)) return JsonError(404, "no ghosts for this level");
     echo::Result<std::optional<ghostd::GhostFile>> file = store_.Random(std::string(mapid));
     if (!file.ok()) {
@@ -468,17 +503,17 @@ HttpResponse GhostService::ServeRandom(std::string_view mapid) {
     return JsonAnswer(200, echo::json::ToJson(payload));
 }
 
-HttpResponse GhostService::Health() {
+HttpResponse GhostService::Health(const HttpRequest&, std::string_view) {
     // From memory only: a health check must answer while the database does not.
     const bool degraded = database_.Degraded(options_.databaseStallSeconds);
     return JsonAnswer(200, "{\"status\":\"ok\",\"ghosts\":" + std::to_string(store_.Count()) + ",\"database\":\"" +
                                (degraded ? "degraded" : "ok") + "\"}");
 }
 
-HttpResponse GhostService::MetricsPage() {
+HttpResponse GhostService::MetricsPage(const HttpRequest&, std::string_view) {
     HttpResponse response;
     response.contentType = "text/plain; version=0.0.4; charset=utf-8";
-    response.SetBody(metrics_.Render(store_.Count(), openConnections_ ? openConnections_() : 0));
+    response.SetBody(metrics_.Render(store_.Count(), transportGauges_ ? transportGauges_() : TransportGauges{}));
     return response;
 }
 

@@ -4,17 +4,21 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "server/http/http_types.h"
 #include "server/http/metrics.h"
 #include "server/http/rate_limiter.h"
+#include "server/http/route_table.h"
 #include "server/http/store_queue.h"
 #include "server/store/file_cache.h"
 #include "server/store/ghost_store.h"
+#include "server/validate/level_facts.h"
 #include "server/validate/upload_validator.h"
 
 namespace ghostd {
@@ -22,13 +26,14 @@ namespace ghostd {
 /// What the routes allow and report.
 struct ServiceOptions {
     UploadLimits upload;
-    int uploadsPerMinute = 30;          // per client address; 0 turns the limit off
-    bool echoClientIp = true;           // an upload's answer tells the caller its own address
-    bool accessLog = true;              // one log line per request
-    size_t plainCacheBytes = 32 << 20;  // decompressed ghost texts kept for clients without gzip
-    int storeThreads = 4;               // threads for store reads that may wait on the database
-    size_t storeQueue = 256;            // store reads waiting at most; beyond it 503
-    double databaseStallSeconds = 3;    // /healthz says "degraded" past this on one call
+    int uploadsPerMinute = 30;                   // per client address; 0 turns the limit off
+    bool echoClientIp = true;                    // an upload's answer tells the caller its own address
+    bool accessLog = true;                       // one log line per request
+    size_t plainCacheBytes = 32 << 20;           // decompressed ghost texts kept for clients without gzip
+    int storeThreads = 4;                        // threads for store reads that may wait on the database
+    size_t storeQueue = 256;                     // store reads waiting at most; beyond it 503
+    double databaseStallSeconds = 3;             // /healthz says "degraded" past this on one call
+    std::shared_ptr<const LevelCatalog> levels;  // the levels' facts; without them no run is verified
 };
 
 /// Answers requests; thread-safe (any number of transport threads call Handle at once).
@@ -47,34 +52,57 @@ public:
     void HandleAsync(HttpRequest request, HttpReply reply);
     /// The service's counters.
     Metrics& metrics() { return metrics_; }
-    /// Tells the metrics page how many connections are open (the transport knows).
-    void SetOpenConnections(std::function<int()> count) { openConnections_ = std::move(count); }
+    /// Tells the metrics page what the transport holds (connections, handshakes, pools).
+    void SetTransportGauges(std::function<TransportGauges()> gauges) { transportGauges_ = std::move(gauges); }
+    /// Every route the service answers, in the order they are matched (ghost_routes.cpp).
+    static std::span<const RouteSpec> Routes();
 
 private:
     struct ListBodies;
-    HttpResponse Dispatch(const HttpRequest& request, Route& route);
-    HttpResponse ServeList(const HttpRequest& request);
+    // The route a request found and its metrics slot ("other" for none).
+    struct Found {
+        RouteMatch match;
+        size_t metric = 0;
+    };
+    Found Find(const HttpRequest& request) const;
+    HttpResponse Dispatch(const HttpRequest& request, const Found& found);
+    HttpResponse ServeList(const HttpRequest& request, std::string_view rest);
     HttpResponse ServeFile(const HttpRequest& request, std::string_view name);
-    HttpResponse ServeUpload(const HttpRequest& request);
+    bool FileInMemory(const HttpRequest& request, std::string_view name);
+    HttpResponse ServeUpload(const HttpRequest& request, std::string_view rest);
+    void CommitUpload(HttpRequest request, size_t metric, HttpReply reply);
+    HttpResponse RefuseUpload(const HttpRequest& request);
     // Checks an upload; an answer when it is refused, else the ghost to store in ghost.
     std::optional<HttpResponse> CheckUpload(const HttpRequest& request, NewGhost& ghost);
     HttpResponse UploadStored(const HttpRequest& request, const NewGhost& ghost, const echo::Result<GhostMeta>& stored);
-    void Finish(const HttpRequest& request, Route route, std::chrono::steady_clock::time_point start,
+    void Finish(const HttpRequest& request, size_t metric, std::chrono::steady_clock::time_point start,
                 const HttpResponse& response);
-    HttpResponse ServeRandom(std::string_view mapid);
-    HttpResponse Health();
-    HttpResponse MetricsPage();
+    HttpResponse ServeRandom(const HttpRequest& request, std::string_view mapid);
+    HttpResponse ServeLeaderboard(const HttpRequest& request, std::string_view mapid);
+    HttpResponse ServeRecord(const HttpRequest& request, std::string_view mapid);
+    // The level version a board request means: its level_version, else the level's current one.
+    std::string BoardVersion(const HttpRequest& request, std::string_view mapid) const;
+    // Marks ghost verified or not against the levels' facts and counts the reason.
+    void VerifyRun(NewGhost& ghost);
+    HttpResponse Health(const HttpRequest& request, std::string_view rest);
+    HttpResponse MetricsPage(const HttpRequest& request, std::string_view rest);
     std::shared_ptr<const ListBodies> CurrentList();
     std::shared_ptr<const ListBodies> BuildList();
-    bool NeedsDatabase(const HttpRequest& request, Route route);
+    // The list of one level (and version), at most limit ghosts: what the game asks for.
+    std::shared_ptr<const ListBodies> LevelList(const std::string& mapid, const std::string& levelVersion, int limit);
+    // Encodes a list answer once, plain and gzip.
+    static std::shared_ptr<const ListBodies> Encode(uint64_t version, const std::vector<const GhostMeta*>& ghosts,
+                                                    const std::vector<std::string>& nicks);
+    bool NeedsDatabase(const HttpRequest& request, const Found& found);
 
     GhostStore& store_;
     ServiceOptions options_;
     RateLimiter limiter_;
     Metrics metrics_;
-    std::function<int()> openConnections_;
+    std::function<TransportGauges()> transportGauges_;
     std::mutex listMutex_;
     std::shared_ptr<const ListBodies> list_;
+    std::map<std::string, std::shared_ptr<const ListBodies>> levelLists_;  // by level query, this version only
     TextCache plainTexts_;  // ghost texts as served to clients that do not accept gzip
     uint64_t instance_;     // this service among all made in the process
     DatabaseWatch database_;

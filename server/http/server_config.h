@@ -14,36 +14,41 @@ namespace ghostd {
 
 /// Everything ghostd can be told at start.
 struct ServerConfig {
-    std::string host = "127.0.0.1";
-    uint16_t port = 4001;
+    // Defaults, ranges and help of each field are in the settings table (server_config.cpp).
+    std::string host;
+    uint16_t port = 0;
     std::string dataDir;  // default $XDG_DATA_HOME/ghostd, else ~/.local/share/ghostd
     std::string db;       // "postgresql://..." for PostgreSQL; else a SQLite file (default
                           // <dataDir>/ghosts.sqlite3)
     std::string tlsCert;  // both or neither; neither makes a local CA in dataDir
     std::string tlsKey;
     int threads = 0;  // 0: one per hardware thread
-    int maxConnections = 4096;
-    int maxConnectionsPerAddress = 64;
-    int maxHandshakes = 512;
-    size_t bodyLimit = 1 << 20;
-    size_t headerLimit = 16 << 10;
-    size_t bodyMemory = 64 << 20;
-    size_t headerMemory = 32 << 20;
-    int uploadsPerMinute = 30;
-    double readTimeout = 10;
-    double idleTimeout = 30;
-    double handshakeTimeout = 5;
-    double shutdownTimeout = 10;
-    int storeThreads = 4;
-    int storeQueue = 256;
-    int perMap = 20;
-    int listCap = 500;
-    int nickCount = 50;
-    size_t cacheBytes = 64 << 20;
+    int maxConnections = 0;
+    int maxConnectionsPerAddress = 0;
+    int maxHandshakes = 0;
+    size_t bodyLimit = 0;
+    size_t headerLimit = 0;
+    size_t bodyMemory = 0;
+    size_t headerMemory = 0;
+    double addressShare = 0;
+    int uploadsPerMinute = 0;
+    double readTimeout = 0;
+    double idleTimeout = 0;
+    double handshakeTimeout = 0;
+    double shutdownTimeout = 0;
+    int storeThreads = 0;
+    int storeQueue = 0;
+    int perMap = 0;
+    int listCap = 0;
+    int nickCount = 0;
+    size_t cacheBytes = 0;
     std::string logFile;
-    bool accessLog = true;
-    std::string importDir;  // set: seed the store from record files and exit
-    bool init = false;      // an empty database file may become a new store
+    bool accessLog = false;
+    std::string levelFacts;  // the levels' facts (level_facts.json) runs are checked against
+    std::string importDir;   // set: seed the store from record files and exit
+    bool init = false;       // an empty database file may become a new store
+    bool settingsMarkdown = false;
+    bool settingsConf = false;
     bool help = false;
     bool version = false;
 
@@ -64,6 +69,12 @@ echo::Result<ServerConfig> ParseServerConfig(const std::vector<std::string>& arg
 
 /// The text `ghostd --help` prints.
 std::string ServerHelpText();
+
+/// The README's table of limits, made from the settings table.
+std::string SettingsMarkdown();
+
+/// Every setting with an environment variable as a commented environment file (ghostd.conf).
+std::string SettingsConf();
 
 /// A database address fit for a log line: any password replaced by "***".
 std::string RedactDatabaseUrl(const std::string& url);

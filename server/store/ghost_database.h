@@ -17,6 +17,7 @@ struct GhostRow {
     GhostMeta meta;
     std::string clientIp;
     std::string gzip;
+    bool duplicate = false;  // set by InsertBatch: its run_id was stored before, meta is that ghost's
 };
 
 /// When SQLite's writer copies its write-ahead log into the database file (4 KB pages).
@@ -32,7 +33,9 @@ using MetaVisitor = std::function<void(GhostMeta&&)>;
 class GhostDatabase {
 public:
     virtual ~GhostDatabase() = default;
-    /// Writes the rows in one transaction, durably; on success each row's meta.id is set.
+    /// Writes the rows in one transaction, durably; on success each row's meta.id is set. A row
+    /// whose run id is stored already is not written: its meta becomes the stored ghost's and
+    /// duplicate is set. Run ids within one call must differ.
     virtual echo::Result<void> InsertBatch(const std::vector<GhostRow*>& rows) = 0;
     /// Visits every ghost with an id above afterId, newest (highest id) first.
     virtual echo::Result<void> ScanMeta(int64_t afterId, const MetaVisitor& visit) = 0;
@@ -40,6 +43,9 @@ public:
     virtual echo::Result<void> LoadMeta(const std::vector<int64_t>& ids, const MetaVisitor& visit) = 0;
     /// The stored ghost with this id, or nullopt.
     virtual echo::Result<std::optional<GhostFile>> LoadFile(int64_t id) = 0;
+    /// Visits a level version's board rows, best first.
+    virtual echo::Result<void> LoadBoard(const std::string& mapid, const std::string& levelVersion,
+                                         const std::function<void(BoardRow&&)>& visit) = 0;
     /// The highest stored id (0 when empty).
     virtual echo::Result<int64_t> MaxId() = 0;
     /// True when the connection is down, so the outcome of a failed InsertBatch is unknown (it may
@@ -52,7 +58,7 @@ public:
 };
 
 /// The schema version this build writes and understands.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 /// Opens a SQLite connection; the writer (migrate = true) creates or migrates the schema and
 /// checkpoints in AfterCommit() within limits, never inside a commit.
@@ -61,12 +67,38 @@ echo::Result<std::unique_ptr<GhostDatabase>> OpenSqliteDatabase(const std::strin
 /// Opens a PostgreSQL connection; migrate = true creates or migrates the schema.
 echo::Result<std::unique_ptr<GhostDatabase>> OpenPostgresDatabase(const std::string& url, bool migrate);
 
-/// "<id>.json", the server-made file name of a ghost.
-std::string GhostFileName(int64_t id);
-
 /// The columns the metadata queries select, in the order MetaFromColumns reads them.
 inline constexpr const char* kMetaColumns =
-    "id, mapid, mapname, nick, flag, type, time, len, distance, version, uploaded_at_ms";
+    "id, mapid, mapname, nick, flag, type, time, len, distance, version, uploaded_at_ms, player_hash, level_version,"
+    " run_id, verified, reason";
+/// The column number of the gzip bytes when selected right after kMetaColumns.
+inline constexpr int kGzipColumn = 16;
+
+/// Schema version 2, the same text on both databases: who ran, on which level version, whether
+/// the run checked out, and the run's own id (unique, so a resent upload is stored once).
+inline constexpr const char* kMigrateToV2[] = {
+    "ALTER TABLE ghosts ADD COLUMN player_hash TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE ghosts ADD COLUMN level_version TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE ghosts ADD COLUMN run_id TEXT",
+    "ALTER TABLE ghosts ADD COLUMN verified INTEGER NOT NULL DEFAULT 0",
+    "ALTER TABLE ghosts ADD COLUMN reason TEXT NOT NULL DEFAULT ''",
+    "CREATE UNIQUE INDEX ghosts_run_id ON ghosts (run_id)",
+    "CREATE INDEX ghosts_board ON ghosts (mapid, level_version, verified, type, player_hash, time, id)",
+    "CREATE INDEX ghosts_player ON ghosts (mapid, player_hash, id)",
+};
+
+/// A level version's board ($1 mapid, $2 level version): per player the best verified success
+/// (the earlier run among equal times) with the player's newest nickname and flag on the level.
+/// Both databases read $1 and $2 as the first and second parameter.
+inline constexpr const char* kBoardQuery =
+    "SELECT b.id, b.player_hash, b.time, n.nick, n.flag FROM"
+    " (SELECT id, player_hash, time, ROW_NUMBER() OVER (PARTITION BY player_hash ORDER BY time, id) AS k"
+    "  FROM ghosts WHERE mapid = $1 AND level_version = $2 AND verified = 1 AND type = 'success'"
+    "  AND player_hash <> '') b"
+    " JOIN (SELECT player_hash, nick, flag, ROW_NUMBER() OVER (PARTITION BY player_hash ORDER BY id DESC) AS k"
+    "  FROM ghosts WHERE mapid = $1 AND player_hash <> '') n"
+    " ON n.player_hash = b.player_hash AND n.k = 1"
+    " WHERE b.k = 1 ORDER BY b.time, b.id";
 
 /// The metadata of one selected kMetaColumns row; integer(i) and text(i) read column i.
 template <class Integer, class Text>
@@ -83,6 +115,11 @@ GhostMeta MetaFromColumns(const Integer& integer, const Text& text) {
     meta.distance = static_cast<int32_t>(integer(8));
     meta.version = text(9);
     meta.uploadedAtMs = integer(10);
+    meta.playerHash = text(11);
+    meta.levelVersion = text(12);
+    meta.runId = text(13);
+    meta.verified = integer(14) != 0;
+    meta.reason = text(15);
     meta.filename = GhostFileName(meta.id);
     return meta;
 }

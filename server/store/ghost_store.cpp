@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <map>
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
@@ -138,6 +139,11 @@ public:
         m.len = ghost.len;
         m.distance = ghost.distance;
         m.version = std::move(ghost.version);
+        m.playerHash = std::move(ghost.playerHash);
+        m.levelVersion = std::move(ghost.levelVersion);
+        m.runId = std::move(ghost.runId);
+        m.verified = ghost.verified;
+        m.reason = std::move(ghost.reason);
         m.uploadedAtMs = NowMs();
         pending->row.clientIp = std::move(ghost.clientIp);
         pending->row.gzip = std::move(*gzip);
@@ -169,6 +175,40 @@ public:
         if (!loaded) return loaded.error();
         if (loaded->has_value()) files_.Put(**loaded);
         return loaded;
+    }
+
+    echo::Result<std::shared_ptr<const Board>> LevelBoard(const std::string& mapid,
+                                                          const std::string& levelVersion) override {
+        if (closed_.load()) return echo::Error{"ghost store: closed"};
+        const std::string key = mapid + '\n' + levelVersion;
+        const uint64_t generation = boardGeneration_.load(std::memory_order_acquire);
+        {
+            std::lock_guard lock(boardsMutex_);
+            auto found = boards_.find(key);
+            if (found != boards_.end() && found->second.generation == generation) return found->second.board;
+        }
+        auto reader = AcquireReader();
+        if (!reader) return reader.error();
+        auto board = std::make_shared<Board>();
+        auto loaded =
+            (*reader)->LoadBoard(mapid, levelVersion, [&](BoardRow&& row) { board->push_back(std::move(row)); });
+        ReleaseReader(std::move(*reader));
+        if (!loaded) return loaded.error();
+        std::lock_guard lock(boardsMutex_);
+        if (boards_.size() >= kMaxCachedBoards) boards_.clear();
+        boards_[key] = {generation, board};
+        return std::shared_ptr<const Board>(board);
+    }
+
+    echo::Result<std::optional<GhostMeta>> Meta(int64_t id) override {
+        if (closed_.load()) return echo::Error{"ghost store: closed"};
+        auto reader = AcquireReader();
+        if (!reader) return reader.error();
+        std::optional<GhostMeta> meta;
+        auto loaded = (*reader)->LoadMeta({id}, [&](GhostMeta&& m) { meta = std::move(m); });
+        ReleaseReader(std::move(*reader));
+        if (!loaded) return loaded.error();
+        return meta;
     }
 
     std::optional<GhostFile> CachedFile(int64_t id) override {
@@ -289,7 +329,22 @@ private:
         }
     }
 
-    void WriteBatch(std::vector<std::unique_ptr<Pending>>& batch) {
+    void WriteBatch(std::vector<std::unique_ptr<Pending>>& all) {
+        // A run sent twice within one batch is written once; the later copies get its answer.
+        std::vector<std::unique_ptr<Pending>> batch;
+        std::vector<std::pair<std::unique_ptr<Pending>, size_t>> repeats;  // with the index in batch
+        std::map<std::string, size_t> firstOfRun;
+        for (auto& pending : all) {
+            const std::string& runId = pending->row.meta.runId;
+            if (!runId.empty()) {
+                auto [at, fresh] = firstOfRun.emplace(runId, batch.size());
+                if (!fresh) {
+                    repeats.emplace_back(std::move(pending), at->second);
+                    continue;
+                }
+            }
+            batch.push_back(std::move(pending));
+        }
         std::vector<GhostRow*> rows;
         for (auto& pending : batch) rows.push_back(&pending->row);
         std::vector<bool> written(batch.size(), false);
@@ -314,11 +369,12 @@ private:
         {
             std::unique_lock lock(indexMutex_);
             for (size_t i = 0; i < batch.size(); ++i) {
-                if (written[i]) ++writtenRows_;
+                if (written[i] && !rows[i]->duplicate) ++writtenRows_;
                 if (written[i]) any |= index_.Add(rows[i]->meta, true);
             }
             count_ = index_.Count();
         }
+        boardGeneration_.fetch_add(1, std::memory_order_acq_rel);
         if (any) RebuildList();
         for (size_t i = 0; i < batch.size(); ++i) {
             if (written[i]) {
@@ -328,6 +384,13 @@ private:
             } else {
                 ErrorLog().Error("upload not stored", "ghost store: upload not stored: " + errors[i]);
                 batch[i]->done(echo::Error{"ghost store: upload not stored: " + errors[i]});
+            }
+        }
+        for (auto& [pending, first] : repeats) {
+            if (written[first]) {
+                pending->done(rows[first]->meta);
+            } else {
+                pending->done(echo::Error{"ghost store: upload not stored: " + errors[first]});
             }
         }
         // After the answers: the batches that wait meanwhile are the next ones, not this one.
@@ -373,6 +436,7 @@ private:
             for (const GhostMeta& meta : found) any |= index_.Add(meta, true);
             count_ = index_.Count();
         }
+        boardGeneration_.fetch_add(1, std::memory_order_acq_rel);
         if (any) RebuildList();
         return echo::Ok();
     }
@@ -419,6 +483,16 @@ private:
     std::shared_ptr<const ListSnapshot> snapshot_;
     std::atomic<uint64_t> publishedVersion_{0};  // snapshot_'s version
     std::atomic<int64_t> count_{0};              // index_.Count()
+
+    // Boards by level and version, each valid while no ghost was added since it was read.
+    struct CachedBoard {
+        uint64_t generation = 0;
+        std::shared_ptr<const Board> board;
+    };
+    static constexpr size_t kMaxCachedBoards = 256;
+    std::atomic<uint64_t> boardGeneration_{0};
+    std::mutex boardsMutex_;
+    std::map<std::string, CachedBoard> boards_;
 
     FileCache files_;
     std::mutex rngMutex_;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "platform/base/log.h"
@@ -26,7 +27,7 @@ constexpr const char* kCreateV1[] = {
     "ALTER TABLE ghosts ALTER COLUMN ghost_gz SET STORAGE EXTERNAL",
 };
 
-constexpr int kInsertColumns = 12;
+constexpr int kInsertColumns = 17;
 // Any fixed key serialises schema creation between instances starting at once.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(40014001)";
 
@@ -100,11 +101,11 @@ public:
         // One multi-row statement is one round trip and one commit for the whole batch.
         std::string sql =
             "INSERT INTO ghosts (mapid, mapname, nick, flag, type, time, len, distance, version,"
-            " uploaded_at_ms, client_ip, ghost_gz) VALUES ";
+            " uploaded_at_ms, client_ip, ghost_gz, player_hash, level_version, run_id, verified, reason) VALUES ";
         std::vector<std::string> numbers;
         std::vector<const char*> values;
         std::vector<int> lengths, formats;
-        numbers.reserve(rows.size() * 4);
+        numbers.reserve(rows.size() * 5);
         for (size_t i = 0; i < rows.size(); ++i) {
             sql += i ? ",(" : "(";
             for (int c = 0; c < kInsertColumns; ++c) {
@@ -118,8 +119,11 @@ public:
             numbers.push_back(std::to_string(m.len));
             numbers.push_back(std::to_string(m.distance));
             numbers.push_back(std::to_string(m.uploadedAtMs));
+            numbers.push_back(m.verified ? "1" : "0");
         }
-        sql += " RETURNING id";
+        // A run id stored before (by this instance or another) is not written again; RETURNING
+        // then leaves that row out and the stored ghost is read back below.
+        sql += " ON CONFLICT (run_id) DO NOTHING RETURNING id, run_id";
         for (size_t i = 0; i < rows.size(); ++i) {
             const GhostRow& row = *rows[i];
             const GhostMeta& m = row.meta;
@@ -133,30 +137,72 @@ public:
             text(m.nick);
             text(m.flag);
             text(m.type);
-            text(numbers[i * 4 + 0]);
-            text(numbers[i * 4 + 1]);
-            text(numbers[i * 4 + 2]);
+            text(numbers[i * 5 + 0]);
+            text(numbers[i * 5 + 1]);
+            text(numbers[i * 5 + 2]);
             text(m.version);
-            text(numbers[i * 4 + 3]);
+            text(numbers[i * 5 + 3]);
             text(row.clientIp);
             values.push_back(row.gzip.data());
             lengths.push_back(static_cast<int>(row.gzip.size()));
             formats.push_back(1);  // bytea travels as raw bytes
+            text(m.playerHash);
+            text(m.levelVersion);
+            if (m.runId.empty()) {
+                values.push_back(nullptr);  // NULL: runs without an id never clash
+                lengths.push_back(0);
+                formats.push_back(0);
+            } else {
+                text(m.runId);
+            }
+            text(numbers[i * 5 + 4]);
+            text(m.reason);
         }
         PgResult r(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
                                 lengths.data(), formats.data(), 0));
         if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return Fail("insert ghosts", r.get());
-        if (PQntuples(r.get()) != static_cast<int>(rows.size())) {
-            return echo::Error{"postgres: insert returned a wrong number of ids"};
-        }
-        // The identity values are drawn in VALUES order, so the sorted ids match the rows in order
-        // whatever order RETURNING lists them in.
+        // Rows with a run id are matched by it. The identity values are drawn in VALUES order, so
+        // the sorted ids of the rows without one match those rows in order, whatever order
+        // RETURNING lists them in.
+        std::map<std::string, int64_t> byRun;
         std::vector<int64_t> ids;
-        for (int i = 0; i < PQntuples(r.get()); ++i) ids.push_back(TextInt(r.get(), i, 0));
+        for (int i = 0; i < PQntuples(r.get()); ++i) {
+            if (PQgetisnull(r.get(), i, 1)) {
+                ids.push_back(TextInt(r.get(), i, 0));
+            } else {
+                byRun[Text(r.get(), i, 1)] = TextInt(r.get(), i, 0);
+            }
+        }
         std::sort(ids.begin(), ids.end());
-        for (size_t i = 0; i < rows.size(); ++i) {
-            rows[i]->meta.id = ids[i];
-            rows[i]->meta.filename = GhostFileName(ids[i]);
+        size_t next = 0;
+        for (GhostRow* row : rows) {
+            if (row->meta.runId.empty()) {
+                if (next >= ids.size()) return echo::Error{"postgres: insert returned a wrong number of ids"};
+                row->meta.id = ids[next++];
+            } else if (auto found = byRun.find(row->meta.runId); found != byRun.end()) {
+                row->meta.id = found->second;
+            } else if (auto r2 = ReadByRunId(*row); !r2) {
+                return r2;
+            }
+            row->meta.filename = GhostFileName(row->meta.id);
+        }
+        return echo::Ok();
+    }
+
+    echo::Result<void> LoadBoard(const std::string& mapid, const std::string& levelVersion,
+                                 const std::function<void(BoardRow&&)>& visit) override {
+        if (auto r = EnsureConnected(); !r) return r;
+        const char* values[] = {mapid.c_str(), levelVersion.c_str()};
+        PgResult r(PQexecPrepared(conn_, "board", 2, values, nullptr, nullptr, 0));
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return Fail("read board", r.get());
+        for (int i = 0; i < PQntuples(r.get()); ++i) {
+            BoardRow row;
+            row.id = TextInt(r.get(), i, 0);
+            row.playerHash = Text(r.get(), i, 1);
+            row.time = static_cast<int32_t>(TextInt(r.get(), i, 2));
+            row.nick = Text(r.get(), i, 3);
+            row.flag = Text(r.get(), i, 4);
+            visit(std::move(row));
         }
         return echo::Ok();
     }
@@ -213,7 +259,7 @@ public:
         if (PQntuples(r.get()) == 0) return std::optional<GhostFile>();
         GhostFile file;
         file.meta = ReadMeta(r.get(), 0, true);
-        file.gzip = std::make_shared<const std::string>(Text(r.get(), 0, 11));
+        file.gzip = std::make_shared<const std::string>(Text(r.get(), 0, kGzipColumn));
         return std::optional<GhostFile>(std::move(file));
     }
 
@@ -225,6 +271,19 @@ public:
     }
 
 private:
+    // The ghost stored before under row's run id (committed by another transaction, which the
+    // conflict waited for).
+    echo::Result<void> ReadByRunId(GhostRow& row) {
+        const char* values[] = {row.meta.runId.c_str()};
+        PgResult r(PQexecPrepared(conn_, "by_run_id", 1, values, nullptr, nullptr, 0));
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1) {
+            return Fail("read the ghost of run " + row.meta.runId, r.get());
+        }
+        row.meta = ReadMeta(r.get(), 0, false);
+        row.duplicate = true;
+        return echo::Ok();
+    }
+
     // Server notices ("relation already exists, skipping") go to our log, not raw to stderr.
     static void OnNotice(void*, const char* message) {
         std::string text = message ? message : "";
@@ -261,6 +320,9 @@ private:
                              std::string("SELECT ") + kMetaColumns + " FROM ghosts WHERE id = ANY($1::bigint[])");
             !r)
             return r;
+        if (auto r = Prepare("by_run_id", std::string("SELECT ") + kMetaColumns + " FROM ghosts WHERE run_id = $1"); !r)
+            return r;
+        if (auto r = Prepare("board", kBoardQuery); !r) return r;
         return Prepare("max_id", "SELECT coalesce(max(id), 0) FROM ghosts");
     }
 
@@ -309,6 +371,12 @@ private:
                 if (auto r = Exec(sql); !r) return r;
             }
             echo::LogInfo("ghost store: created schema version 1");
+        }
+        if (version < 2) {
+            for (const char* sql : kMigrateToV2) {
+                if (auto r = Exec(sql); !r) return r;
+            }
+            echo::LogInfo("ghost store: migrated the schema to version 2");
         }
         if (auto r = Exec("DELETE FROM schema_version"); !r) return r;
         std::string v = std::to_string(kSchemaVersion);

@@ -5,6 +5,8 @@
 #include <optional>
 #include <unordered_set>
 
+#include <openssl/sha.h>
+
 #include "game/record/ghost_data.h"
 #include "game/record/ghost_messages.h"
 #include "platform/json/reader.h"
@@ -35,17 +37,35 @@ size_t Utf16Units(std::string_view text) {
 }
 
 // C0 controls, DEL and C1 controls (U+0080..U+009F, encoded C2 80..C2 9F).
-bool HasControl(std::string_view text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) return true;
-        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return true;
+// True for a code point a name shown to other players must not hold: control characters (C0, DEL,
+// C1), the line and paragraph separators, bidirectional marks, embeddings, overrides and isolates
+// (which reorder the text around them) and zero-width characters (which hide or join).
+bool IsHiddenOrControl(uint32_t c) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+    if (c == 0x061C || c == 0x180E || c == 0xFEFF) return true;
+    if (c >= 0x200B && c <= 0x200F) return true;  // zero-width space, non-joiner, joiner; LRM, RLM
+    if (c >= 0x2028 && c <= 0x202E) return true;  // separators; LRE, RLE, PDF, LRO, RLO
+    if (c >= 0x2060 && c <= 0x2069) return true;  // word joiner, invisible operators; isolates
+    return false;
+}
+
+// True when text (valid UTF-8, as the JSON reader left it) holds such a character.
+bool HasHiddenOrControl(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        if (i + length > text.size()) return true;
+        uint32_t c = length == 1 ? b : length == 2 ? (b & 0x1Fu) : length == 3 ? (b & 0x0Fu) : (b & 0x07u);
+        for (size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+        if (IsHiddenOrControl(c)) return true;
+        i += length;
     }
     return false;
 }
 
-// Every key of the upload message, in the order a refusal names the first one at fault; all
-// are required. Texts land in the ghost's own fields, so each is decoded exactly once.
+// Every key of the upload message, in the order a refusal names the first one at fault; the
+// first ten are required, the run's player, level version and id come from newer games only. Texts land in the ghost's
+// own fields, so each is decoded exactly once.
 enum class FieldKind { Text, Int32 };
 struct FieldInfo {
     const char* key;
@@ -53,7 +73,8 @@ struct FieldInfo {
     std::string NewGhost::*text;
     int32_t NewGhost::*number;
 };
-constexpr std::array<FieldInfo, 10> kFields = {{
+constexpr size_t kRequiredFields = 10;
+constexpr std::array<FieldInfo, 13> kFields = {{
     {"nick", FieldKind::Text, &NewGhost::nick, nullptr},
     {"flag", FieldKind::Text, &NewGhost::flag, nullptr},
     {"mapname", FieldKind::Text, &NewGhost::mapname, nullptr},
@@ -64,6 +85,9 @@ constexpr std::array<FieldInfo, 10> kFields = {{
     {"distance", FieldKind::Int32, nullptr, &NewGhost::distance},
     {"version", FieldKind::Text, &NewGhost::version, nullptr},
     {"ghost", FieldKind::Text, &NewGhost::ghostText, nullptr},
+    {"player", FieldKind::Text, &NewGhost::player, nullptr},
+    {"level_version", FieldKind::Text, &NewGhost::levelVersion, nullptr},
+    {"run_id", FieldKind::Text, &NewGhost::runId, nullptr},
 }};
 
 enum class FieldState { Missing, Ok, WrongType, OutOfRange };
@@ -171,6 +195,7 @@ std::optional<UploadVerdict> ReadUpload(std::string_view body, NewGhost& g) {
             case FieldState::Ok:
                 break;
             case FieldState::Missing:
+                if (i >= kRequiredFields) break;
                 return Reject(422, "missing_field", "missing field '" + key + "'");
             case FieldState::WrongType:
                 return Reject(422, "wrong_type",
@@ -186,10 +211,16 @@ std::optional<UploadVerdict> ReadUpload(std::string_view body, NewGhost& g) {
 // The message's own fields. The game may send an empty nickname (a player can clear it in the
 // settings) and any flag picture name, so those are only bounded, not patterned.
 std::optional<UploadVerdict> CheckFields(const NewGhost& g, const UploadLimits& limits) {
-    if (Utf16Units(g.nick) > limits.maxNickUnits || HasControl(g.nick)) {
+    // Names other players see may not hide, reorder or control the text they appear in.
+    if (HasHiddenOrControl(g.nick)) {
+        return Reject(400, "bad_nick", "field 'nick' must not hold control, bidirectional or zero-width characters");
+    }
+    if (HasHiddenOrControl(g.flag)) {
+        return Reject(400, "bad_flag", "field 'flag' must not hold control, bidirectional or zero-width characters");
+    }
+    if (Utf16Units(g.nick) > limits.maxNickUnits) {
         return Reject(422, "bad_nick",
-                      "field 'nick' must be at most " + std::to_string(limits.maxNickUnits) +
-                          " characters without control characters");
+                      "field 'nick' must be at most " + std::to_string(limits.maxNickUnits) + " characters");
     }
     if (!IsSafeName(g.mapid, limits.maxIdChars)) {
         return Reject(422, "bad_mapid",
@@ -205,6 +236,18 @@ std::optional<UploadVerdict> CheckFields(const NewGhost& g, const UploadLimits& 
     }
     if (g.len < 0 || g.len > limits.maxSamples) {
         return Reject(422, "bad_len", "field 'len' must be between 0 and " + std::to_string(limits.maxSamples));
+    }
+    if (!g.player.empty() && !IsPlayerKey(g.player)) {
+        return Reject(422, "bad_player", "field 'player' must be 32 hexadecimal digits");
+    }
+    if (!g.levelVersion.empty() && !IsSafeName(g.levelVersion, limits.maxIdChars)) {
+        return Reject(
+            422, "bad_level_version",
+            "field 'level_version' must be 1 to " + std::to_string(limits.maxIdChars) + " of A-Z a-z 0-9 _ -");
+    }
+    if (!g.runId.empty() && !IsSafeName(g.runId, limits.maxIdChars)) {
+        return Reject(422, "bad_run_id",
+                      "field 'run_id' must be 1 to " + std::to_string(limits.maxIdChars) + " of A-Z a-z 0-9 _ -");
     }
     return std::nullopt;
 }
@@ -227,6 +270,31 @@ std::optional<UploadVerdict> CheckGhost(const NewGhost& g, const UploadLimits& l
 }
 
 }  // namespace
+
+bool IsPlayerKey(std::string_view text) {
+    if (text.size() != 32) return false;
+    for (char c : text) {
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!hex) return false;
+    }
+    return true;
+}
+
+std::string PlayerHash(std::string_view player) {
+    std::string lower(player);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    }
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(lower.data()), lower.size(), digest);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char b : digest) {
+        hex += kHex[b >> 4];
+        hex += kHex[b & 15];
+    }
+    return hex;
+}
 
 bool IsSafeName(std::string_view text, size_t maxChars) {
     if (text.empty() || text.size() > maxChars) return false;
@@ -251,6 +319,9 @@ UploadVerdict ValidateUpload(std::string_view body, const UploadLimits& limits) 
     if (auto bad = ReadUpload(body, g)) return std::move(*bad);
     if (auto bad = CheckFields(g, limits)) return std::move(*bad);
     if (auto bad = CheckGhost(g, limits)) return std::move(*bad);
+    // Only the key's hash is kept: a stored or served ghost never gives away a player's key.
+    if (!g.player.empty()) g.playerHash = PlayerHash(g.player);
+    g.player.clear();
     verdict.ok = true;
     return verdict;
 }

@@ -122,12 +122,38 @@ TEST(ServerConfig, RefusesBadOptions) {
         {"--body-limit", "12"},
         {"--help=yes"},
         {"--access-log", "maybe"},
+        // Not a finite number, or more after it: each would pass a range check made of < and >.
+        {"--handshake-timeout", "nan"},
+        {"--read-timeout", "NaN"},
+        {"--shutdown-timeout", "-nan"},
+        {"--idle-timeout", "inf"},
+        {"--read-timeout", "infinity"},
+        {"--read-timeout", "1e400"},
+        {"--read-timeout", "5s"},
+        {"--max-connections", "10x"},
+        {"--body-limit", "2048 "},
+        {"--threads", " 2"},
+        {"--threads", "+2"},
+        {"--threads", "2.5"},
     };
     for (const auto& args : bad) {
-        SCOPED_TRACE(args[0]);
-        EXPECT_FALSE(ParseServerConfig(args, Env({})).ok());
+        SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+        auto parsed = ParseServerConfig(args, Env({}));
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_NE(parsed.error().message.find(args[0].substr(0, args[0].find('='))), std::string::npos)
+            << parsed.error().message;
     }
-    EXPECT_FALSE(ParseServerConfig({}, Env({{"GHOSTD_THREADS", "many"}})).ok());
+    for (const auto& [name, value] :
+         std::vector<std::pair<std::string, std::string>>{{"GHOSTD_THREADS", "many"},
+                                                          {"GHOSTD_HANDSHAKE_TIMEOUT", "nan"},
+                                                          {"GHOSTD_SHUTDOWN_TIMEOUT", "inf"},
+                                                          {"GHOSTD_READ_TIMEOUT", "10 "},
+                                                          {"GHOSTD_BODY_MEMORY", "64M"}}) {
+        auto parsed = ParseServerConfig({}, Env({{name, value}}));
+        ASSERT_FALSE(parsed.ok()) << name;
+        EXPECT_NE(parsed.error().message.find(name), std::string::npos) << parsed.error().message;
+    }
+    EXPECT_TRUE(ParseServerConfig({"--read-timeout", "0.5", "--handshake-timeout=2e0"}, Env({})).ok());
 }
 
 TEST(ServerConfig, HelpNamesEveryOptionAndItsVariable) {
@@ -139,6 +165,19 @@ TEST(ServerConfig, HelpNamesEveryOptionAndItsVariable) {
           "--read-timeout", "--idle-timeout", "--import",          "--help",          "SIGTERM"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
+}
+
+TEST(ServerConfig, TheReadmeLimitsTableIsTheSettingsTable) {
+    std::ifstream in(std::string(ECHO_SOURCE_DIR) + "/README.md");
+    const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string begin = "<!-- limits: ghostd --settings-markdown -->\n";
+    const std::string end = "<!-- end of limits -->";
+    const size_t from = readme.find(begin);
+    const size_t to = readme.find(end);
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    EXPECT_EQ(readme.substr(from + begin.size(), to - from - begin.size()), SettingsMarkdown())
+        << "regenerate it with ghostd --settings-markdown";
 }
 
 TEST(ServerConfig, DatabaseAddressesLoseTheirPasswordInLogs) {
@@ -189,12 +228,15 @@ TEST(AcceptEncoding, FindsGzipUnlessRefused) {
 }
 
 TEST(Metrics, RendersPrometheusText) {
-    Metrics m;
-    m.RecordRequest(Route::GhostList, 200, 0.0007);
-    m.RecordRequest(Route::GhostList, 200, 3);
-    m.RecordRequest(Route::Upload, 429, 0.0001);
+    Metrics m({"ghost_list", "upload", "ghost_list"});
+    m.RecordRequest(m.Slot("ghost_list"), 200, 0.0007);
+    m.RecordRequest(m.Slot("ghost_list"), 200, 3);
+    m.RecordRequest(m.Slot("upload"), 429, 0.0001);
+    m.RecordRequest(m.Slot("no_such_route"), 404, 0.0001);
+    EXPECT_EQ(m.Requests("ghost_list", 200), 2u);
+    EXPECT_EQ(m.Requests("other", 404), 1u);
     m.RecordRejection("rate_limited");
-    const std::string text = m.Render(12, 3);
+    const std::string text = m.Render(12, {3, 2, 1024, 4096});
     for (const char* line :
          {"ghostd_requests_total{route=\"ghost_list\",status=\"200\"} 2\n",
           "ghostd_requests_total{route=\"upload\",status=\"429\"} 1\n",
@@ -204,7 +246,8 @@ TEST(Metrics, RendersPrometheusText) {
           "ghostd_request_duration_seconds_bucket{route=\"ghost_list\",le=\"5\"} 2\n",
           "ghostd_request_duration_seconds_bucket{route=\"ghost_list\",le=\"+Inf\"} 2\n",
           "ghostd_request_duration_seconds_count{route=\"ghost_list\"} 2\n", "ghostd_stored_ghosts 12\n",
-          "ghostd_open_connections 3\n", "# TYPE ghostd_request_duration_seconds histogram\n"}) {
+          "ghostd_open_connections 3\n", "ghostd_handshakes_in_progress 2\n", "ghostd_body_pool_bytes 1024\n",
+          "ghostd_header_pool_bytes 4096\n", "# TYPE ghostd_request_duration_seconds histogram\n"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line;
     }
 }

@@ -20,8 +20,8 @@ TestGhostd::TestGhostd(Backend backend, TestServerSettings settings) {
         return;
     }
     caFile_ = tls->caFile;
-    db_ = std::make_unique<TestDatabase>(backend);
-    auto store = GhostStore::Open(db_->Options());
+    if (!settings.store) db_ = std::make_unique<TestDatabase>(backend);
+    auto store = GhostStore::Open(settings.store ? *settings.store : db_->Options());
     if (!store.ok()) {
         ADD_FAILURE() << store.error().message;
         return;
@@ -38,7 +38,7 @@ TestGhostd::TestGhostd(Backend backend, TestServerSettings settings) {
     http.keyFile = tls->keyFile;
     server_ = std::make_unique<HttpServer>(
         http, [this](HttpRequest r, HttpReply reply) { service_->HandleAsync(std::move(r), std::move(reply)); });
-    service_->SetOpenConnections([this] { return server_->OpenConnections(); });
+    service_->SetTransportGauges([this] { return server_->Gauges(); });
     if (auto started = server_->Start(); !started.ok()) ADD_FAILURE() << started.error().message;
 }
 

@@ -52,6 +52,11 @@ public:
         return inner_.File(id);
     }
     std::optional<GhostFile> CachedFile(int64_t id) override { return inner_.CachedFile(id); }
+    echo::Result<std::shared_ptr<const Board>> LevelBoard(const std::string& mapid,
+                                                          const std::string& levelVersion) override {
+        return inner_.LevelBoard(mapid, levelVersion);
+    }
+    echo::Result<std::optional<GhostMeta>> Meta(int64_t id) override { return inner_.Meta(id); }
     echo::Result<std::optional<GhostFile>> Random(const std::string& mapid) override {
         if (beforeRead) beforeRead();
         return inner_.Random(mapid);
@@ -71,8 +76,9 @@ private:
 /// What a test may change about the service it starts.
 struct TestServerSettings {
     ServiceOptions service;
-    HttpServerOptions http;  // host, port, certificate are filled in by the fixture
-    MonotonicClock clock;    // default: the steady clock
+    HttpServerOptions http;             // host, port, certificate are filled in by the fixture
+    MonotonicClock clock;               // default: the steady clock
+    std::optional<StoreOptions> store;  // another instance's database; default: a fresh one of its own
 };
 
 /// One running service on 127.0.0.1; stops and cleans up when it goes.
@@ -113,18 +119,15 @@ std::string UploadBody(const echo::game::GhostData& record, const std::string& f
                        const std::string& version = "1.2.3");
 
 /// The backends to run on: SQLite always, PostgreSQL as well (skipped when ECHO_TEST_PG_URL is
-/// unset).
+/// unset, failed under the test command).
 inline std::string BackendLabel(const testing::TestParamInfo<Backend>& info) {
     return BackendName(info.param);
 }
 
 /// Skips the current test when it needs PostgreSQL and none is configured.
-#define GHOSTD_SKIP_WITHOUT_BACKEND(backend)                                                             \
-    do {                                                                                                 \
-        if ((backend) == ::ghostd::test::Backend::Postgres && ::ghostd::test::PgUrl().empty()) {         \
-            GTEST_SKIP() << "ECHO_TEST_PG_URL is not set; run scripts/pg-test-cluster.sh start to test " \
-                            "on PostgreSQL";                                                             \
-        }                                                                                                \
+#define GHOSTD_SKIP_WITHOUT_BACKEND(backend)                                        \
+    do {                                                                            \
+        if ((backend) == ::ghostd::test::Backend::Postgres) ECHO_SKIP_WITHOUT_PG(); \
     } while (false)
 
 }  // namespace ghostd::test

@@ -18,6 +18,15 @@ REVERSE_LAG = 0.07  # seconds a reversal costs beyond an instant one
 GATE_HOLD = 2.0  # seconds a key holder stands in a gate's trigger before the door opens
 DOOR_CLEAR = 0.45  # seconds until the rising door lets the character through
 
+# What kills has one look in every level: glowing red-orange, a colour nothing harmless uses.
+KILL = (1.0, 0.3, 0.06)
+KILL_GLOW = 0.6
+# Safe water looks the same everywhere: light blue, striped, half clear.
+WATER = (0.25, 0.62, 0.95)
+# A portal's pad, the hoop over it and the mark at its exit share a colour and a sign.
+PORTAL_MARKS = [((0.62, 0.4, 1.0), "sphere"), ((0.2, 0.9, 0.55), "box"), ((0.2, 0.75, 1.0), "cylinder"),
+                ((0.95, 0.95, 0.35), "sphere"), ((1.0, 0.5, 0.9), "box"), ((0.6, 1.0, 0.3), "cylinder")]
+
 # Keys that move the character along a world direction for a camera looking along +Z.
 HEADINGS = {"N": (0, 1), "E": (1, 0), "S": (0, -1), "W": (-1, 0)}
 KEY_ORDER = ["W", "D", "S", "A"]  # forward, right, back, left
@@ -154,7 +163,7 @@ class Level:
         sx, sz = abs(x1 - x0), abs(z1 - z0)
         body = obj("Body", (0, -thick / 2, 0), (sx, thick, sz),
                    # Plain and glowing: a procedural pattern over a lava lake costs every pixel.
-                   components=[mesh("box", p.lava, emission=0.55, shadows=False)])
+                   components=[mesh("box", KILL, emission=KILL_GLOW, shadows=False)])
         name = self._name("LavaLayer" if by_layer else "Lava")
         o = obj(name, ((x0 + x1) / 2, top, (z0 + z1) / 2),
                 tag=None if by_layer else "zemin", layer="zemin" if by_layer else None,
@@ -170,7 +179,7 @@ class Level:
         self.course.append(obj(self._name("Water"), ((x0 + x1) / 2, top - 0.1, (z0 + z1) / 2),
                                (sx, 0.2, sz), tag="water", layer="water", components=[
             {"type": "BoxCollider"},
-            mesh("box", (*self.palette.water, 0.6), "stripes", 0.25, shadows=False)]))
+            mesh("box", (*WATER, 0.6), "stripes", 0.25, shadows=False)]))
 
     def checkpoint(self, x, z, top, heading="N", width=4.0, depth=2.0):
         """A checkpoint pad whose forward is the way on (the camera faces it on a continue)."""
@@ -188,25 +197,35 @@ class Level:
     def portal(self, x, z, top, exit_at, width=4.0, depth=2.0, name=None):
         name = name or self._name("Portal")
         exit_name = name + "Exit"
+        self.counts["PortalMark"] = self.counts.get("PortalMark", -1) + 1
+        color, sign = PORTAL_MARKS[self.counts["PortalMark"] % len(PORTAL_MARKS)]
         self.course.append(obj(name, (x, top - 0.5, z), (width, 1, depth),
                                template="templates/portal.json", components=[
-            {"type": "PortalCube", "fields": {"portalExit": "Course/" + exit_name}}]))
+            {"type": "PortalCube", "fields": {"portalExit": "Course/" + exit_name}},
+            {"type": "MeshRenderer", "fields": {"color": r3((*color, 1))}}]))
         self.course.append(obj(exit_name, exit_at))
-        self.ring(x, z, top, 0.0 if depth >= width else 90.0)
+        self.ring(x, z, top, 0.0 if depth >= width else 90.0, color)
+        self.sign(name + "Sign", x, top + 1.9, z, color, sign)
+        # The exit wears the same colour and sign: a flat disc where the runner lands and the
+        # sign floating beside it.
+        ex, ey, ez = exit_at
+        self.props.append(obj(exit_name + "Mark", (ex, ey + 0.03, ez), (2.4, 0.03, 2.4), components=[
+            mesh("cylinder", color, emission=0.6, shadows=False)]))
+        self.sign(exit_name + "Sign", ex, ey + 3.2, ez, color, sign)
         return name
 
+    def sign(self, name, x, y, z, color, shape):
+        """A glowing shape that names a portal pair."""
+        rotation = (45, 0, 45) if shape == "box" else None
+        self.props.append(obj(name, (x, y, z), (0.6, 0.6, 0.6), rotation=rotation, components=[
+            mesh(shape, color, emission=0.7, shadows=False)]))
+
     def gate(self, x, z, top, heading="N"):
-        """A key gate across a 4 m wide way; its trigger lies on the approach side."""
+        """A key gate across the way: the template's door, posts and side walls reach 6 m to
+        either side of its centre, so the way must end at its line and begin again behind it."""
         name = self._name("Gate")
         self.extra.append(obj(name, (x, top, z), rotation=(0, YAW[heading], 0),
                               template="templates/gate.json"))
-        dx, dz = HEADINGS[heading]
-        px, pz = dz, dx  # across the way
-        for side in (-1, 1):
-            self.props.append(obj(self._name("GatePost"), (x + side * px * 2.35, top + 2,
-                                                           z + side * pz * 2.35),
-                                  (0.5, 4, 0.5), components=[mesh("box", self.palette.prop,
-                                                                  "stripes", 2)]))
         return name
 
     def finish(self, x, z, top, heading="N"):
@@ -224,6 +243,66 @@ class Level:
                           components=[mesh("cylinder", p.prop)]),
                       obj("Banner", (0, 2.8, 0), (5.1, 0.7, 0.3),
                           components=[mesh("box", (0.12, 0.12, 0.14), "checker", 3.3)])]))
+
+    # --- moving and timed pieces --------------------------------------------------------------
+    # Each is a copy of its template (tagged "moving", or "bounce" for the pad) with the fields set
+    # here. They live under "Course"; a platform's object sits at the centre of its top face.
+
+    def moving_platform(self, x, z, top, path, speed=2.5, wait=0.8, loop=False, phase=0.0,
+                        size=(4.0, 4.0), name=None):
+        """A platform that carries its rider along path: offsets (dx, dy, dz) from (x, top, z),
+        visited in turn at speed m/s with wait s at each point; back the same way, or straight
+        back to the start when loop. phase: seconds into its trip at the level's start."""
+        name = name or self._name("MovingPlatform")
+        self.course.append(obj(name, (x, top, z), (size[0], 1, size[1]),
+                               template="templates/moving_platform.json", components=[
+            {"type": "MovingPlatform", "fields": {
+                "path": [r3(p) for p in path], "speed": speed, "waitTime": wait, "loop": loop,
+                "phase": phase}}]))
+        return name
+
+    def drop_platform(self, x, z, top, size=(3.0, 3.0), delay=0.6, return_time=3.0, name=None):
+        """A platform that drops delay s after the player first stands on it and stands in its
+        place again return_time s after the drop."""
+        name = name or self._name("DropPlatform")
+        self.course.append(obj(name, (x, top, z), (size[0], 1, size[1]),
+                               template="templates/drop_platform.json", components=[
+            {"type": "DropPlatform", "fields": {"dropDelay": delay, "returnTime": return_time}}]))
+        return name
+
+    def piston(self, x, z, top, heading="N", stroke=3.0, extend=0.35, hold=0.8, retract=1.0,
+               rest=1.2, phase=0.0, push=9.0, lift=4.0, name=None):
+        """A piston whose 2.4 m wide, 2.2 m tall head rests with its middle at (x, top, z) and
+        shoots stroke m toward heading, on a cycle of extend, hold, retract and rest seconds;
+        a player in its way is knocked along the stroke at push m/s (and lift m/s up)."""
+        name = name or self._name("Piston")
+        dx, dz = HEADINGS[heading]
+        self.course.append(obj(name, (x, top, z), rotation=(0, YAW[heading], 0),
+                               template="templates/piston.json", components=[
+            {"type": "Piston", "fields": {
+                "travel": r3((dx * stroke, 0, dz * stroke)), "extendTime": extend,
+                "holdTime": hold, "retractTime": retract, "restTime": rest, "phase": phase,
+                "pushSpeed": push, "pushLift": lift}}]))
+        return name
+
+    def sweeper(self, x, z, top, arm=8.0, dps=90.0, phase=0.0, push=10.0, lift=5.0, name=None):
+        """A bar arm m long from tip to tip, 0.8-1.2 m above top, turning about a post at
+        (x, top, z) at dps degrees a second (negative: clockwise seen from above); phase: its
+        angle from the X axis at the start. A player it catches is knocked at push m/s."""
+        name = name or self._name("Sweeper")
+        self.course.append(obj(name, (x, top, z), template="templates/sweeper.json", components=[
+            {"type": "Sweeper", "fields": {
+                "armLength": arm, "degreesPerSecond": dps, "phase": phase, "pushSpeed": push,
+                "pushLift": lift}}]))
+        return name
+
+    def bounce_pad(self, x, z, top, height=4.0, size=(2.0, 2.0), name=None):
+        """A pad whose top is at top that throws the player's feet height m above it."""
+        name = name or self._name("BouncePad")
+        self.course.append(obj(name, (x, top, z), (size[0], 1, size[1]),
+                               template="templates/bounce_pad.json", components=[
+            {"type": "BouncePad", "fields": {"bounceHeight": height}}]))
+        return name
 
     # --- pick-ups ----------------------------------------------------------------------------
 
@@ -250,11 +329,11 @@ class Level:
                          components=[mesh("box", color, "stripes", 1.5)]))
         self.props.extend(parts)
 
-    def ring(self, x, z, top, yaw):
+    def ring(self, x, z, top, yaw, color=(0.78, 0.6, 1.0)):
         """A glowing hoop over a portal pad."""
         self.props.append(obj(self._name("PortalRing"), (x, top + 1.9, z), (3.2, 0.12, 3.2),
                               rotation=(90, yaw, 0), components=[
-            mesh("cylinder", (0.78, 0.6, 1.0), emission=0.7, shadows=False)]))
+            mesh("cylinder", color, emission=0.7, shadows=False)]))
 
     def railing(self, x0, x1, z0, z1, top, solid=False):
         """A rail at hip height along an edge; a solid one also holds an unseen wall that keeps
@@ -271,7 +350,8 @@ class Level:
                                   (0.1, 0.9, 0.1),
                                   components=[mesh("box", self.palette.trim, shadows=False)]))
         if solid:
-            self.props.append(obj(self._name("Wall"), (cx, top + 0.5, cz), (sx, 2.2, sz),
+            # Taller than a jump lifts the feet (2 m with the step caught on landing).
+            self.props.append(obj(self._name("Wall"), (cx, top + 1.4, cz), (sx, 4.0, sz),
                                   components=[{"type": "BoxCollider"}]))
 
     def banner(self, x, z, top, color=None, height=5.0):
@@ -359,6 +439,11 @@ class Level:
         return {"objects": objects}
 
     def write(self, path):
+        with open(path, "w") as f:
+            f.write(self.text())
+
+    def text(self):
+        """The scene file's text."""
         lines = ['{"objects": [']
         objs = self.scene()["objects"]
         for i, o in enumerate(objs):
@@ -373,8 +458,7 @@ class Level:
             else:
                 lines.append("  " + json.dumps(o, ensure_ascii=False) + tail)
         lines.append("]}")
-        with open(path, "w") as f:
-            f.write("\n".join(lines) + "\n")
+        return "\n".join(lines) + "\n"
 
 
 class Route:
@@ -584,14 +668,31 @@ class Track:
         self.x, self.z = self._along(self.width / 2)
         return self
 
-    def gate(self, at):
-        """A gate `at` metres back from the cursor (which lies on a piece through it)."""
-        gx, gz = self._along(-at)
+    def gate(self, late=0.0):
+        """A gate at the cursor, between the piece before it and the one the caller lays next;
+        late: seconds the runner is seen to leave the door later than the route assumes."""
+        gx, gz = self._along(0)
         self.lv.gate(gx, gz, self.top, self.heading)
-        self.walk_to(-at - 2.6)
-        self.route.wait(GATE_HOLD + DOOR_CLEAR)
+        self.walk_to(-2.6)
+        self.route.wait(GATE_HOLD + DOOR_CLEAR + late)
         dx, dz = HEADINGS[self.heading]
         self.route.x, self.route.z = gx - dx * 0.4, gz - dz * 0.4
+        return self
+
+    def bypass(self, side, back=2.5, hold=0.6):
+        """The old way round a gate without its key: a diagonal running jump from `back` metres
+        before the gate toward `side` ("left"/"right"); the route then goes on as if through."""
+        gx, gz = self._along(0)
+        self.lv.gate(gx, gz, self.top, self.heading)
+        self.walk_to(-back - 0.6)
+        r = self.route
+        extra = KEY_ORDER[3] if side == "left" else KEY_ORDER[1]
+        r._event(r.t - 0.25, f"key down {extra}")
+        r.jump()
+        r._event(r.t + hold, f"key up {extra}")
+        dx, dz = HEADINGS[self.heading]
+        r.t += hold
+        r.x, r.z = gx - dx * 0.4, gz - dz * 0.4
         return self
 
     def finish(self, back=3.0):

@@ -20,14 +20,26 @@ def all_levels():
 
 
 def main(names):
+    # Several descriptions may build the same scene (a level and its checkpoint or bypass runs):
+    # the scene is written once, with every run of every description of it.
+    scenes, runs_of = {}, {}
     for make in all_levels():
         level, runs = make()
         if names and level.name not in names:
             continue
-        level.write(os.path.join(ROOT, "assets", "levels", level.name + ".json"))
-        for kind, (route, header) in runs.items():
-            route.script(os.path.join(ROOT, "tests", "runs", f"{level.name}_{kind}.input"), header)
-        print(level.name, "written")
+        text = level.text()
+        if scenes.setdefault(level.name, text) != text:
+            sys.exit(f"levelgen: two descriptions build {level.name} differently")
+        for kind, run in runs.items():
+            if kind in runs_of.setdefault(level.name, {}):
+                sys.exit(f"levelgen: {level.name} has two '{kind}' runs")
+            runs_of[level.name][kind] = run
+    for name, text in scenes.items():
+        with open(os.path.join(ROOT, "assets", "levels", name + ".json"), "w") as f:
+            f.write(text)
+        for kind, (route, header) in runs_of[name].items():
+            route.script(os.path.join(ROOT, "tests", "runs", f"{name}_{kind}.input"), header)
+        print(name, "written")
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@ from course import Level, Palette, Route
 
 def level1():
     """Morning meadow boardwalk: walk, step up, jump a shallow ditch, turn, jump for a star."""
-    p = Palette(path=(0.86, 0.74, 0.56), trim=(0.45, 0.3, 0.18), accent=(0.95, 0.45, 0.3),
+    p = Palette(path=(0.86, 0.74, 0.56), trim=(0.45, 0.3, 0.18), accent=(0.3, 0.55, 0.95),
                 land=(0.46, 0.7, 0.38), rock=(0.5, 0.46, 0.4), water=(0.3, 0.62, 0.9))
     lv = Level("Level1", "00:12.500", -10, p,
                sky={"zenith": (0.33, 0.6, 0.95), "horizon": (0.86, 0.92, 0.98),
@@ -17,29 +17,32 @@ def level1():
     for i, z in enumerate((14, 15, 16)):  # three low steps the walker climbs
         lv.platform(-3, 3, z, z + 1, 0.3 * (i + 1), edge=i == 2)
     lv.platform(-3, 3, 17, 26, 0.9)
-    lv.platform(-3, 3, 26, 27.6, -0.3, color=(0.5, 0.68, 0.36), texture="noise", tscale=0.4)
-    lv.platform(-3, 3, 27.6, 34, 0.9)
-    lv.platform(3, 21, 28, 34, 0.9)
-    lv.platform(21, 22.4, 28, 34, -0.3, color=(0.5, 0.68, 0.36), texture="noise", tscale=0.4)
-    lv.platform(22.4, 34, 28, 34, 0.9, color=p.finish)
+    # Two ledges a metre high, across the whole boardwalk: too high to walk up, one jump each.
+    lv.platform(-3, 3, 26, 34, 1.9, color=(0.92, 0.82, 0.62))
+    lv.platform(3, 21, 28, 34, 1.9, color=(0.92, 0.82, 0.62))
+    lv.platform(21, 34, 28, 34, 2.9, color=p.finish)
     # A side deck up one jump holds the second star.
-    lv.platform(10, 14, 34, 38.5, 1.8, color=(0.92, 0.86, 0.7))
+    lv.platform(10, 14, 34, 38.5, 2.8, color=(0.96, 0.9, 0.74))
     lv.star(0, 0.9 + 2.9, 21)
-    lv.star(12, 1.8 + 1.0, 36.5)
-    lv.finish(30, 31, 0.9, "E")
+    lv.star(12, 2.8 + 1.0, 36.5)
+    lv.finish(30, 31, 2.9, "E")
     # Rails keep a first-time player on the boardwalk.
     lv.railing(-3, 3, -3.1, -3.1, 0, solid=True)
     lv.railing(-3.1, -3.1, -3, 14, 0, solid=True)
-    lv.railing(-3.1, -3.1, 14, 34, 0.9, solid=True)
+    lv.railing(-3.1, -3.1, 14, 26, 0.9, solid=True)
+    lv.railing(-3.1, -3.1, 26, 34, 1.9, solid=True)
     lv.railing(3.1, 3.1, -3, 14, 0, solid=True)
-    lv.railing(3.1, 3.1, 14, 28, 0.9, solid=True)
-    lv.railing(-3, 10, 34.1, 34.1, 0.9, solid=True)
-    lv.railing(14, 34, 34.1, 34.1, 0.9, solid=True)
-    lv.railing(3, 34, 27.9, 27.9, 0.9, solid=True)
-    lv.railing(34.1, 34.1, 28, 34, 0.9, solid=True)
-    lv.railing(9.9, 9.9, 34, 38.5, 1.8, solid=True)
-    lv.railing(14.1, 14.1, 34, 38.5, 1.8, solid=True)
-    lv.railing(10, 14, 38.6, 38.6, 1.8, solid=True)
+    lv.railing(3.1, 3.1, 14, 26, 0.9, solid=True)
+    lv.railing(3.1, 3.1, 26, 28, 1.9, solid=True)
+    lv.railing(-3, 10, 34.1, 34.1, 1.9, solid=True)
+    lv.railing(14, 21, 34.1, 34.1, 1.9, solid=True)
+    lv.railing(21, 34, 34.1, 34.1, 2.9, solid=True)
+    lv.railing(3, 21, 27.9, 27.9, 1.9, solid=True)
+    lv.railing(21, 34, 27.9, 27.9, 2.9, solid=True)
+    lv.railing(34.1, 34.1, 28, 34, 2.9, solid=True)
+    lv.railing(9.9, 9.9, 34, 38.5, 2.8, solid=True)
+    lv.railing(14.1, 14.1, 34, 38.5, 2.8, solid=True)
+    lv.railing(10, 14, 38.6, 38.6, 2.8, solid=True)
     for z in (4, 12, 20):
         lv.banner(-3.8, z, 0.0)
     lv.arch("MidArch", 6, 31, 0.9, "E", 6.4, p.accent)
@@ -55,18 +58,24 @@ def level1():
     r = Route(0, 0)
     r.go("N", 21).jump().go("N", 25.5).jump().go("N", 31).go("E", 12)
     r.go("N", 33.6).jump().go("N", 36.5).wait(0.2)
-    r.go("S", 31).go("E", 21.6).jump().go("E", 31).stop()
+    r.go("S", 31).go("E", 20.5).jump().go("E", 31).stop()
+    # Holding forward, then right, with no jump: the first ledge stops it.
+    nojump = Route(0, 0)
+    nojump.go("N", 31).go("E", 31).stop()
     return lv, {"finish": (r, """
-Level1 from the start to the finish: up the steps, a jump for the star over the way, a jump over
-the ditch, the turn to the east, up onto the side deck for the second star and back, a jump over
-the last ditch into the finish.""")}
+Level1 from the start to the finish: up the steps, a jump for the star over the way, a jump up
+the first ledge, the turn to the east, up onto the side deck for the second star and back, a jump
+up the last ledge into the finish.""")
+              , "bypass": (nojump, """
+Level1 with no jump: forward up the boardwalk and right toward the finish, as a player who has not
+found the jump key would. The ledges a metre high stop it: it must not finish.""")}
 
 
 
 
 def level2(die=False):
     """Sunset zig-zag over open air: lava strips to jump, corners, a side island, a checkpoint."""
-    p = Palette(path=(0.93, 0.86, 0.78), trim=(0.55, 0.22, 0.2), accent=(0.98, 0.55, 0.2),
+    p = Palette(path=(0.93, 0.86, 0.78), trim=(0.4, 0.22, 0.5), accent=(0.55, 0.35, 0.9),
                 land=(0.62, 0.5, 0.36), rock=(0.48, 0.32, 0.3), water=(0.55, 0.35, 0.45),
                 cloud=(1.0, 0.78, 0.6))
     lv = Level("Level2", "00:15.500", -12, p,

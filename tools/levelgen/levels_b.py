@@ -4,7 +4,7 @@ summit that asks for everything."""
 from course import Level, Palette
 
 
-def level6():
+def level6(bypass=False):
     """Desert canyon: the gate needs the key that lies out on a side branch."""
     p = Palette(path=(0.93, 0.78, 0.55), trim=(0.55, 0.28, 0.14), accent=(0.2, 0.55, 0.75),
                 land=(0.85, 0.6, 0.38), rock=(0.72, 0.44, 0.28), cloud=(1.0, 0.95, 0.88))
@@ -16,7 +16,7 @@ def level6():
     r, t = lv.begin()
     t.run(10)
     t.gap(2)
-    t.run(10)  # z 9..19, the gate at z 17
+    t.run(8)  # z 9..17, the gate at z 17
     # The branch to the west: a gap, the key, a step up to the star pad.
     lv.platform(-6, -2, 10.5, 13.5, 0)
     lv.platform(-14, -8.5, 10.5, 13.5, 0)
@@ -24,11 +24,14 @@ def level6():
     lv.key(-11, 1, 12)
     lv.star(-17, 2.3, 12)
     lv.banner(-20.9, 14, 1.0)
-    t.walk_to(-7)
-    r.go("W", -5.45).jump().go("W", -13.45).jump().go("W", -17.4)
-    r.go("E", -15.55).jump().go("E", -9.05).jump().go("E", 0)
-    t.gate(2)
-    t.run(2)
+    if bypass:
+        t.bypass("right")
+    else:
+        t.walk_to(-5)
+        r.go("W", -5.45).jump().go("W", -13.45).jump().go("W", -17.4)
+        r.go("E", -15.55).jump().go("E", -9.05).jump().go("E", 0)
+        t.gate()
+    t.run(8)  # straight on behind the gate, so nothing beside it lies within a jump
     t.turn("E")
     for i in range(5):  # stairs up the canyon wall
         t.top += 0.3
@@ -55,10 +58,14 @@ def level6():
     # Mesas stand round the canyon.
     for x, z, rad, h in ((-45, 20, 7, 24), (-55, 60, 6, 20), (60, -10, 6, 26), (-45, -25, 5, 18),
                        (50, 70, 8, 30), (55, 25, 6, 22), (10, 95, 9, 28)):
-        lv.tower(x, z, -20, rad, h, (0.76, 0.46, 0.3), cap=None)
+        lv.tower(x, z, -20, rad, h, (0.72, 0.55, 0.42), cap=None)
     lv.ground((0.86, 0.66, 0.44))
     lv.cloud(-40, 40, 90, 10)
     lv.cloud(60, 45, 110, 12)
+    if bypass:
+        return lv, {"bypass": (r, """
+Level6 without the key: straight up the way and a diagonal running jump past the gate's east end
+toward the stairs, then on as the finish run goes. The gate's walls stop it: it must not finish.""")}
     return lv, {"finish": (r, """
 Level6 from the start to the finish: over the first gap, out along the west branch for the key and
 up onto the star pad, back and through the gate, up the stairs, the turn north, the jump up to the
@@ -139,7 +146,7 @@ def level8(die=False):
                 water=(0.1, 0.5, 0.8), land=(0.5, 0.72, 0.4), rock=(0.85, 0.8, 0.68))
     lv = Level("Level8", "00:15.500", -16, p,
                sky={"zenith": (0.12, 0.45, 0.9), "horizon": (0.75, 0.9, 1.0),
-                    "ground": (0.3, 0.55, 0.75), "fogStart": 80, "fogEnd": 320},
+                    "ground": (0.62, 0.14, 0.04), "fogStart": 80, "fogEnd": 320},
                sun={"rotation": (72, 10, 0), "color": (1.0, 0.97, 0.9), "intensity": 1.0,
                     "ambient": (0.75, 0.85, 1.0)})
     r, t = lv.begin(6)
@@ -184,7 +191,8 @@ def level8(die=False):
     t.gap(2.2, takeoff=0.3)
     t.run(8, color=p.finish)
     t.finish()
-    lv.ground(p.water)
+    # The sea below kills: it glows like everything else that does, not like the safe water.
+    lv.ground((0.62, 0.14, 0.04))
     for x, z, y, rad in ((-20, 20, -12, 8), (35, 5, -12, 10), (-30, 55, -12, 12),
                          (40, 60, -12, 14), (0, 95, -12, 16), (-60, -10, -12, 9)):
         lv.island(x, z, y + 1, rad, height=4)
@@ -204,9 +212,9 @@ checkpoint button puts it back on the pad facing east and it runs on to the fini
 
 
 
-def level9():
+def level9(bypass=False):
     """Storm fortress: two keys for two gates, a lava moat, ramparts and a portal to the keep."""
-    p = Palette(path=(0.7, 0.72, 0.7), trim=(0.95, 0.78, 0.25), accent=(0.75, 0.15, 0.15),
+    p = Palette(path=(0.7, 0.72, 0.7), trim=(0.95, 0.78, 0.25), accent=(0.25, 0.35, 0.62),
                 land=(0.3, 0.4, 0.32), rock=(0.4, 0.42, 0.42), cloud=(0.55, 0.58, 0.62),
                 prop=(0.85, 0.85, 0.8), lava=(1.0, 0.35, 0.08))
     lv = Level("Level9", "00:24.000", -12, p,
@@ -217,17 +225,20 @@ def level9():
     r, t = lv.begin()
     t.run(8)
     t.gap(3, floor="lava", floor_drop=1.5)  # the moat
-    t.run(12)  # z 8..20, gate 1 at z 18
+    t.run(10)  # z 8..18, gate 1 at z 18
     # Key 1 lies east across a lava strip, a star hangs over the strip.
     lv.platform(2, 4, 10, 13, 0)
     lv.lava(4, 6.5, 10, 13, 0)
     lv.platform(6.5, 10, 10, 13, 0)
     lv.key(8.5, 1, 11.5)
     lv.star(5.25, 2.8, 11.5)
-    t.walk_to(-8.5)
-    r.go("E", 3.45).jump().go("E", 9.0).go("W", 7.05).jump().go("W", 0)
-    t.gate(2)
-    t.run(2)
+    if bypass:
+        t.bypass("left")
+    else:
+        t.walk_to(-6.5)
+        r.go("E", 3.45).jump().go("E", 9.0).go("W", 7.05).jump().go("W", 0)
+        t.gate()
+    t.run(8)  # straight on behind the gate, so nothing beside it lies within a jump
     t.turn("W")
     for i in range(5):
         t.top += 0.3
@@ -254,9 +265,9 @@ def level9():
     t.walk_to(-2)
     r.go("W", kx - 1.45).jump().go("W", kx - 7.3)
     r.go("E", kx - 5.05).jump().go("E", kx)
-    t.run(8)
-    t.gate(3)
-    t.run(2)
+    t.run(5)
+    t.gate(late=0.13)
+    t.run(5)
     # The portal to the keep's roof.
     t.portal(t.x, t.z + 12, t.top + 8)
     t.run(8)
@@ -269,12 +280,16 @@ def level9():
     t.finish()
     # The fortress towers and the hills under the storm.
     for x, z in ((-22, 4), (22, 4), (-22, 40), (22, 40)):
-        lv.tower(x, z, -8, 1.4, 12, (0.5, 0.5, 0.5), cap=(0.75, 0.15, 0.15))
+        lv.tower(x, z, -8, 1.4, 12, (0.5, 0.5, 0.5), cap=(0.25, 0.35, 0.62))
     lv.ground((0.28, 0.36, 0.3))
     for x, z, rad in ((-80, 50, 10), (80, 90, 12)):
         lv.hill(x, z, -12, rad * 2, rad, rad * 2, (0.3, 0.38, 0.32))
     for x, y, z, s in ((-40, 34, 80, 14), (50, 38, 100, 16)):
         lv.cloud(x, y, z, s)
+    if bypass:
+        return lv, {"bypass": (r, """
+Level9 without the first key: over the moat and a diagonal running jump past the first gate's west
+end toward the stairs, then on as the finish run goes. The gate's walls stop it: it must not finish.""")}
     return lv, {"finish": (r, """
 Level9 from the start to the finish: over the moat, east over the lava strip for the first key and
 the star, through the first gate, up the stairs, the checkpoint, the heart, along the rampart, west
@@ -282,7 +297,7 @@ over the stepping stones for the second key, through the second gate, the portal
 roof and through the last star into the finish.""")}
 
 
-def level10(die=False):
+def level10(die=False, bypass=False):
     """Sunrise summit: climbing, a beam, water over lava, a portal choice, a key, long jumps."""
     p = Palette(path=(0.95, 0.96, 1.0), trim=(0.85, 0.3, 0.45), accent=(0.95, 0.45, 0.55),
                 land=(0.92, 0.94, 0.98), rock=(0.55, 0.55, 0.62), water=(0.35, 0.7, 0.95),
@@ -333,11 +348,15 @@ def level10(die=False):
     lv.platform(kx - 9, kx - 2, kz - 1, kz + 1, t.top)
     lv.key(kx - 7, t.top + 1, kz)
     lv.star(kx - 8.2, t.top + 1, kz)
-    t.walk_to(-3)
-    r.go("W", kx - 8.3).go("E", kx)
-    t.run(7)
-    t.gate(2.5)
-    t.run(2)
+    if not bypass:
+        t.walk_to(-3)
+        r.go("W", kx - 8.3).go("E", kx)
+    t.run(4.5)
+    if bypass:
+        t.bypass("left")
+    else:
+        t.gate()
+    t.run(8)  # straight on behind the gate, so nothing beside it lies within a jump
     t.turn("W")
     for _ in range(2):
         t.gap(1.6, dy=1)
@@ -352,6 +371,10 @@ def level10(die=False):
     for x, y, z, s in ((-20, -8, 30, 12), (30, -10, 10, 14), (20, -6, 60, 12), (-40, -9, 0, 10),
                        (60, 20, 90, 12)):
         lv.cloud(x, y, z, s)
+    if bypass:
+        return lv, {"bypass": (r, """
+Level10 without the key: past the key spur and a diagonal running jump past the gate's west end
+toward the last climb, then on as the finish run goes. The gate's walls stop it: it must not finish.""")}
     return lv, {"finish": (r, """
 Level10 from the start to the finish: three jumps up, the beam to the east, the checkpoint, across
 the water over the lava, the right pad of the portal hall up to the ridge, the long jumps through
@@ -366,4 +389,17 @@ Level10 with a fall: on the checkpoint the runner steps off the south edge; the 
 puts it back on the pad facing east and it runs on to the summit.""")}
 
 
-LEVELS = [level6, level7, level8, level8_checkpoint, level9, level10, level10_checkpoint]
+def level6_bypass():
+    return level6(bypass=True)
+
+
+def level9_bypass():
+    return level9(bypass=True)
+
+
+def level10_bypass():
+    return level10(bypass=True)
+
+
+LEVELS = [level6, level6_bypass, level7, level8, level8_checkpoint, level9, level9_bypass, level10,
+          level10_checkpoint, level10_bypass]

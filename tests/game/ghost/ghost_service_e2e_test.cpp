@@ -142,7 +142,7 @@ TEST_F(GhostServiceE2E, EveryEndedRunIsUploadedAndTheFileHoldsTheLastOne) {
     };
     const Case cases[] = {
         {"devcourse_retry", 2, {"fail"}},
-        // Death, continue from the checkpoint, finish: the same record ends again as a success.
+        // Death, continue from the checkpoint, finish: the same run, recorded on, ends as a success.
         {"devcourse_checkpoint", 1, {"fail", "success"}},
     };
     for (const Case& c : cases) {
@@ -162,12 +162,20 @@ TEST_F(GhostServiceE2E, EveryEndedRunIsUploadedAndTheFileHoldsTheLastOne) {
             lens.push_back(it->len);
         }
         EXPECT_EQ(types, c.types);
-        if (lens.size() == 2) {
-            EXPECT_EQ(lens[0], lens[1]);  // sampling stopped at the death
-        }
         auto record = json::FromJson<GhostData>(RecordFile());
         ASSERT_TRUE(record.ok());
         EXPECT_EQ(record->type, c.types.back());
+        if (lens.size() == 2) {
+            // Recording went on from the checkpoint: the success holds the failed part and more,
+            // a sample every 0.1 s of run time, and its last sample is in the finish trigger
+            // (DevCourse's box: centre (0, 1.5, 85), 4 × 3 × 2, widened by the body's radius).
+            EXPECT_GT(std::stoi(lens[1]), std::stoi(lens[0]));
+            EXPECT_NEAR(record->len, record->time / 100, 3);
+            ASSERT_FALSE(record->moves.empty());
+            const GhostPos& last = record->moves.back();
+            EXPECT_NEAR(last.x / 1000.0, 0.0, 2.6);
+            EXPECT_NEAR(last.z / 1000.0, 85.0, 1.6);
+        }
         TearDownGhostd();
     }
 }

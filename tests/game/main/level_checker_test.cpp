@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <set>
@@ -13,6 +14,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "game/level/gate_door.h"
 #include "game/level/level_list.h"
 #include "game/level/level_settings.h"
 #include "game/level/level_sonu.h"
@@ -22,9 +24,13 @@
 #include "platform/core/layers.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_file.h"
+#include "platform/movement/mover.h"
+#include "platform/movement/walker_controller.h"
 #include "platform/physics/collider.h"
+#include "platform/render/mesh_renderer.h"
 #include "tests/game/game_resources_world.h"
 #include "tests/game/main/listed_levels.h"
+#include "tests/game/main/reach_graph.h"
 
 namespace echo::game {
 namespace {
@@ -34,8 +40,8 @@ namespace fs = std::filesystem;
 const std::string kAssets = test::kGameAssets;
 
 /// The tags the game gives meaning to; "" is an ordinary platform.
-const std::set<std::string> kKnownTags = {"",     "Player", "yildiz",     "kalp",   "anahtar",
-                                          "kapi", "zemin",  "checkpoint", "portal", "water"};
+const std::set<std::string> kKnownTags = {"",      "Player", "yildiz",     "kalp",   "anahtar", "kapi",
+                                          "zemin", "water",  "checkpoint", "portal", "moving",  "bounce"};
 
 std::vector<std::string> TemplateFiles() {
     std::vector<std::string> files;
@@ -68,6 +74,35 @@ float BoxTop(const BoxCollider& box) {
         top = std::max(top, (t.WorldPosition() + rotation * (local * scale)).y);
     }
     return top;
+}
+
+/// True when a colour belongs to the family that marks what kills: a bright, saturated red to
+/// orange (hue 350°..35°).
+bool LooksLethal(const Color& c) {
+    const float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+    if (hi < 0.6f || hi - lo < 0.55f * hi) return false;
+    float hue = 0;
+    if (hi == c.r)
+        hue = 60.0f * std::fmod((c.g - c.b) / (hi - lo) + 6.0f, 6.0f);
+    else if (hi == c.g)
+        hue = 60.0f * ((c.b - c.r) / (hi - lo) + 2.0f);
+    else
+        hue = 60.0f * ((c.r - c.g) / (hi - lo) + 4.0f);
+    return hue >= 350.0f || hue <= 35.0f;
+}
+
+/// True when the object or a parent kills on touch (tagged or layered "zemin").
+bool Kills(const Object& object) {
+    for (const Object* at = &object; at; at = at->Parent())
+        if (at->Tag() == "zemin" || LayerName(at->Layer()) == "zemin") return true;
+    return false;
+}
+
+/// True when the object or a parent is a pick-up, whose shape and spin say what it is.
+bool IsPickUp(const Object& object) {
+    for (const Object* at = &object; at; at = at->Parent())
+        if (at->Tag() == "yildiz" || at->Tag() == "kalp" || at->Tag() == "anahtar") return true;
+    return false;
 }
 
 TEST(LevelListAsset, ListsEqualInLengthAndEveryNamedSceneExists) {
@@ -144,6 +179,143 @@ TEST_P(ListedLevel, HoldsWhatPlayNeeds) {
     EXPECT_EQ(world->FindAllWithTag("yildiz").size(), 2u);
 
     for (const std::string& bad : UnknownTagsAndLayers(LevelObjects())) ADD_FAILURE() << bad;
+}
+
+/// True when the object or one of its parents is a gate.
+bool InGate(const Object& object) {
+    for (const Object* at = &object; at; at = at->Parent())
+        if (at->Tag() == "kapi") return true;
+    return false;
+}
+
+/// The jump limits of the player the "Game" scene holds.
+std::optional<JumpLimits> PlayerJumpLimits(World& world) {
+    Object* player = world.FindWithTag("Player");
+    if (!player) return std::nullopt;
+    auto* walker = player->GetComponent<WalkerController>();
+    auto* mover = player->GetComponent<Mover>();
+    auto* capsule = player->GetComponent<CapsuleCollider>();
+    if (!walker || !mover || !capsule) return std::nullopt;
+    const float scale = player->GetTransform().LossyScale().x;
+    return JumpLimits{walker->movementSpeed, walker->jumpSpeed, walker->gravity,
+                      walker->coyoteTime,    mover->stepHeight, capsule->radius * scale};
+}
+
+TEST_P(ListedLevel, EveryGateHoldsWithItsDoorShut) {
+    auto loaded = world->LoadScene(GetParam());
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    for (int frame = 0; frame < 3; ++frame) world->Frame();
+    std::optional<JumpLimits> limits = PlayerJumpLimits(*world);
+    ASSERT_TRUE(limits) << "no player with a walker, mover and capsule";
+
+    // What the walker can stand on: every solid box that does not kill and is no part of a gate.
+    std::vector<Piece> pieces;
+    std::vector<BoxCollider*> boxes;
+    for (BoxCollider* box : InLevel<BoxCollider>()) {
+        const Object& object = box->GetObject();
+        if (box->isTrigger || object.Tag() == "zemin" || LayerName(object.Layer()) == "zemin" || InGate(object))
+            continue;
+        pieces.push_back(PieceOf(*box));
+        boxes.push_back(box);
+    }
+    auto pieceOf = [&](const Object& object) -> int {
+        for (size_t k = 0; k < boxes.size(); ++k)
+            if (&boxes[k]->GetObject() == &object) return static_cast<int>(k);
+        return -1;
+    };
+    std::vector<std::pair<int, int>> portals;
+    ReachGraph draft(pieces, {}, *limits);
+    for (PortalCube* portal : InLevel<PortalCube>()) {
+        Object* exit = portal->portalExit.Get();
+        ASSERT_NE(exit, nullptr);
+        glm::vec3 at = exit->GetTransform().WorldPosition();
+        int pad = pieceOf(portal->GetObject()), landing = draft.PieceUnder(at.x, at.z, at.y + 1.5f);
+        ASSERT_GE(pad, 0) << portal->GetObject().Name();
+        ASSERT_GE(landing, 0) << portal->GetObject().Name() << "'s exit is over nothing";
+        portals.emplace_back(pad, landing);
+    }
+    ReachGraph graph(pieces, portals, *limits);
+
+    glm::vec3 from = (*loaded)->FindByPath("PlayerStart")->GetTransform().WorldPosition();
+    int start = graph.PieceUnder(from.x, from.z, from.y + 0.5f);
+    ASSERT_GE(start, 0) << "PlayerStart stands on nothing";
+    glm::vec3 end = InLevel<LevelSonu>().at(0)->GetObject().GetTransform().WorldPosition();
+    int finish = graph.PieceUnder(end.x, end.z, end.y);
+    ASSERT_GE(finish, 0) << "the finish stands on nothing";
+    // The model is no wall of its own: with every door open the finish can be reached.
+    EXPECT_TRUE(graph.Reachable(start, {})[finish]) << "the finish is out of reach";
+
+    for (Object* gate : world->FindAllWithTag("kapi")) {
+        if (!gate->GetComponent<GateDoor>()) continue;
+        Barrier barrier = BarrierOf(*gate);
+        EXPECT_TRUE(barrier.gapless) << gate->Name() << " leaves an opening between its parts";
+        EXPECT_GT(barrier.low - barrier.base, limits->Climb()) << gate->Name() << " can be jumped over";
+        // Nothing runs under the barrier: the way ends at its line and begins again behind it.
+        for (const Piece& piece : pieces) {
+            auto [lo, hi] = Along(piece, barrier.origin, barrier.forward);
+            auto [left, right] = Along(piece, barrier.origin, barrier.across);
+            const float mid = (barrier.f0 + barrier.f1) / 2;
+            if (lo < mid - 0.01f && hi > mid + 0.01f && right > barrier.a0 && left < barrier.a1 &&
+                piece.top > barrier.base - 3.0f && piece.top < barrier.low)
+                ADD_FAILURE() << piece.name << " runs through " << gate->Name();
+        }
+        glm::vec2 behind = barrier.origin + barrier.forward * (barrier.f1 + 1.0f);
+        int past = graph.PieceUnder(behind.x, behind.y, barrier.base + 0.01f);
+        ASSERT_GE(past, 0) << "the way does not go on behind " << gate->Name();
+        std::vector<bool> reached = graph.Reachable(start, {barrier});
+        if (reached[past]) {
+            std::string how;
+            for (const std::string& leak : graph.Leaks(start, barrier)) how += "\n  " + leak;
+            ADD_FAILURE() << pieces[past].name << " behind " << gate->Name()
+                          << " is reached with its door shut:" << how;
+        }
+        EXPECT_FALSE(reached[finish]) << "the finish is reached with " << gate->Name() << "'s door shut";
+    }
+}
+
+TEST_P(ListedLevel, HazardsAndPortalsRead) {
+    auto loaded = world->LoadScene(GetParam());
+    ASSERT_TRUE(loaded) << loaded.error().message;
+    std::vector<MeshRenderer*> looks = InLevel<MeshRenderer>();
+    std::vector<Color> waters;
+    for (MeshRenderer* look : looks) {
+        const Object& object = look->GetObject();
+        // What kills looks lethal, and nothing else uses that colour.
+        if (Kills(object)) {
+            EXPECT_TRUE(LooksLethal(look->color)) << object.Name() << " kills but does not look it";
+        } else if (!IsPickUp(object)) {
+            EXPECT_FALSE(LooksLethal(look->color))
+                << object.Name() << " is harmless but wears the colour of what kills";
+        }
+        if (object.Tag() == "water") waters.push_back(look->color);
+    }
+    // Safe water looks the same in every level.
+    for (const Color& water : waters) {
+        EXPECT_NEAR(water.r, 0.25f, 0.01f);
+        EXPECT_NEAR(water.g, 0.62f, 0.01f);
+        EXPECT_NEAR(water.b, 0.95f, 0.01f);
+    }
+    // A portal's exit wears its pad's colour: a mark within 3.5 m of where it puts the runner.
+    for (PortalCube* portal : InLevel<PortalCube>()) {
+        auto* pad = portal->GetObject().GetComponent<MeshRenderer>();
+        Object* exit = portal->portalExit.Get();
+        ASSERT_TRUE(pad && exit) << portal->GetObject().Name();
+        int marks = 0;
+        for (MeshRenderer* look : looks)
+            if (look != pad && look->color == pad->color &&
+                glm::distance(look->GetObject().GetTransform().WorldPosition(), exit->GetTransform().WorldPosition()) <
+                    3.5f)
+                ++marks;
+        EXPECT_GE(marks, 2) << portal->GetObject().Name() << "'s exit has no mark and sign of its colour";
+        for (PortalCube* other : InLevel<PortalCube>()) {
+            auto* otherPad = other->GetObject().GetComponent<MeshRenderer>();
+            if (other != portal && otherPad && other->portalExit.Get() != exit) {
+                EXPECT_FALSE(otherPad->color == pad->color)
+                    << portal->GetObject().Name() << " and " << other->GetObject().Name()
+                    << " lead to different places in one colour";
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LevelList, ListedLevel, ::testing::ValuesIn(ListedScenes()), CaseNameOf);

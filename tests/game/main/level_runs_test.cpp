@@ -1,7 +1,11 @@
 // Every level of the level list is finished headless by its committed script
 // (tests/runs/<level>_finish.input), and every level with a checkpoint script
-// (<level>_checkpoint.input) dies, continues from the checkpoint and still finishes. The cases
+// (<level>_checkpoint.input) dies, continues from the checkpoint and still finishes; a bypass
+// script (<level>_bypass.input) tries a way round a gate or a jump the level asks for, and must
+// not finish. The cases
 // come from the level list and the runs folder, so a new level is played without editing this file.
+// Each run's ghost record passes the ghost service's check against the level facts the build wrote,
+// with the level version the game computed itself.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "server/validate/level_facts.h"
+#include "server/validate/run_check.h"
+#include "server/validate/upload_validator.h"
 #include "tests/game/main/course_run.h"
 #include "tests/game/main/listed_levels.h"
 
@@ -28,6 +35,14 @@ std::vector<std::string> LevelsWithCheckpointRuns() {
     return levels;
 }
 
+/// The listed levels that have a bypass script: a try at the finish by a way the level shuts.
+std::vector<std::string> LevelsWithBypassRuns() {
+    std::vector<std::string> levels;
+    for (const std::string& scene : ReadCommittedLevelList().sceneNames)
+        if (fs::exists(kRuns + scene + "_bypass.input")) levels.push_back(scene);
+    return levels;
+}
+
 class LevelRun : public ::testing::TestWithParam<std::string> {
 protected:
     CourseRun Play(const std::string& kind, const std::vector<std::string>& extra = {}) {
@@ -43,6 +58,26 @@ protected:
         if (auto next = ReadCommittedLevelList().GetNextLevel(GetParam())) {
             EXPECT_EQ(run.prefs->GetString("Map_" + *next), *next);
         }
+    }
+
+    /// The run's record checks out as an upload would: the game's level version is the facts' one.
+    void ExpectRecordVerifies(const CourseRun& run, const std::string& kind) {
+        static const auto levels = ghostd::LoadLevelCatalog(ECHO_LEVEL_FACTS);
+        ASSERT_TRUE(levels.ok()) << levels.error().message;
+        const ghostd::LevelFacts* facts = levels.value()->Find(GetParam());
+        ASSERT_NE(facts, nullptr);
+        const std::string mark = "GhostRecorder: level " + GetParam() + " version ";
+        const size_t at = run.Find(mark);
+        ASSERT_NE(at, std::string::npos) << run.log;
+        const std::string version = run.log.substr(at + mark.size(), facts->version.size());
+        EXPECT_EQ(version, facts->version);
+        const std::string text = ReadWholeFile(dir.File(kind) + "/ghost_records/" + GetParam() + ".json");
+        ghostd::UploadVerdict upload = ghostd::ValidateRecordFile(text, "test");
+        ASSERT_TRUE(upload.ok) << upload.rejection.message;
+        upload.ghost.levelVersion = version;
+        const ghostd::RunVerdict verdict = ghostd::CheckRun(upload.ghost, *levels.value());
+        EXPECT_TRUE(verdict.verified) << verdict.reason << ": " << verdict.detail;
+        EXPECT_EQ(upload.ghost.type, "success");
     }
 
     /// The gates the scene file places (each is a copy of the gate template).
@@ -72,6 +107,7 @@ protected:
 
 using LevelFinishRun = LevelRun;
 using LevelCheckpointRun = LevelRun;
+using LevelBypassRun = LevelRun;
 
 TEST_P(LevelFinishRun, FinishesWithEveryStarInsideTheTargetTime) {
     ASSERT_TRUE(fs::exists(kRuns + GetParam() + "_finish.input")) << "no finish script";
@@ -87,6 +123,7 @@ TEST_P(LevelFinishRun, FinishesWithEveryStarInsideTheTargetTime) {
     // Every gate of the level was opened on the way: its key can be reached before it.
     EXPECT_EQ(run.Count("kapi acildiii!!!"), GatesInScene()) << run.log;
     ExpectFinishRecords(run, 3);
+    ExpectRecordVerifies(run, "finish");
 }
 
 TEST_P(LevelCheckpointRun, DiesContinuesFromTheCheckpointAndFinishes) {
@@ -105,10 +142,21 @@ TEST_P(LevelCheckpointRun, DiesContinuesFromTheCheckpointAndFinishes) {
     EXPECT_EQ(run.Count("Yıldız Toplandı!"), 2) << run.log;
     // The fall cost time: the time star may be gone, the two found stars stay.
     ExpectFinishRecords(run, run.Count("Hedef süre geçti!") ? 2 : 3);
+    ExpectRecordVerifies(run, "checkpoint");
+}
+
+TEST_P(LevelBypassRun, NeverReachesTheFinish) {
+    CourseRun run = Play("bypass");
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(run.Count("TimeManager First Input"), 1) << run.log;  // it did set off
+    EXPECT_EQ(run.Count("Oyuncu Level Sonu Trigger'ına girdi!"), 0) << run.log;
+    EXPECT_EQ(run.Count("kapi acildiii!!!"), 0) << run.log;
+    EXPECT_FALSE(run.prefs->HasKey("Best_" + GetParam())) << run.prefsText;
 }
 
 INSTANTIATE_TEST_SUITE_P(LevelList, LevelFinishRun, ::testing::ValuesIn(ListedScenes()), CaseNameOf);
 INSTANTIATE_TEST_SUITE_P(LevelList, LevelCheckpointRun, ::testing::ValuesIn(LevelsWithCheckpointRuns()), CaseNameOf);
+INSTANTIATE_TEST_SUITE_P(LevelList, LevelBypassRun, ::testing::ValuesIn(LevelsWithBypassRuns()), CaseNameOf);
 
 }  // namespace
 }  // namespace echo::game

@@ -2,6 +2,7 @@
 // Test backends for the ghost store: a SQLite file in a fresh temporary folder, or a fresh
 // PostgreSQL schema on the cluster named by ECHO_TEST_PG_URL (scripts/pg-test-cluster.sh start).
 
+#include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <unistd.h>
 
@@ -25,6 +26,25 @@ inline std::string PgUrl() {
     const char* url = std::getenv("ECHO_TEST_PG_URL");
     return url ? url : "";
 }
+
+/// True when the PostgreSQL tests must run (ECHO_TEST_PG_REQUIRED=1, as the test command sets):
+/// without a cluster they then fail instead of skipping.
+inline bool PgRequired() {
+    const char* required = std::getenv("ECHO_TEST_PG_REQUIRED");
+    return required && std::string(required) == "1";
+}
+
+/// Ends the current test when it needs PostgreSQL and ECHO_TEST_PG_URL names none: a skip for a
+/// developer running one program by hand, a failure under the test command (PgRequired).
+#define ECHO_SKIP_WITHOUT_PG()                                                                       \
+    do {                                                                                             \
+        if (::ghostd::test::PgUrl().empty()) {                                                       \
+            if (::ghostd::test::PgRequired())                                                        \
+                GTEST_FAIL() << "ECHO_TEST_PG_URL is not set but ECHO_TEST_PG_REQUIRED=1: the test " \
+                                "command needs its PostgreSQL cluster (scripts/pg-test-cluster.sh)"; \
+            GTEST_SKIP() << "ECHO_TEST_PG_URL is not set; run scripts/pg-test-cluster.sh start";     \
+        }                                                                                            \
+    } while (false)
 
 /// One isolated database for one test; removed when it goes.
 class TestDatabase {

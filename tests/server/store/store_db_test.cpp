@@ -27,9 +27,7 @@ std::string Text(const GhostFile& file) {
 class GhostStoreTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
-        if (GetParam() == Backend::Postgres && PgUrl().empty()) {
-            GTEST_SKIP() << "ECHO_TEST_PG_URL is not set; run scripts/pg-test-cluster.sh start";
-        }
+        if (GetParam() == Backend::Postgres) ECHO_SKIP_WITHOUT_PG();
         db_ = std::make_unique<TestDatabase>(GetParam());
     }
 
@@ -418,7 +416,7 @@ TEST(GhostStoreSqliteTest, LogStaysBoundedUnderAStreamOfUploads) {
 }
 
 TEST(GhostStorePostgresTest, RefreshThreadPicksUpOtherInstances) {
-    if (PgUrl().empty()) GTEST_SKIP() << "ECHO_TEST_PG_URL is not set; run scripts/pg-test-cluster.sh start";
+    ECHO_SKIP_WITHOUT_PG();
     TestDatabase db(Backend::Postgres);
     StoreOptions watching = db.Options();
     watching.refreshSeconds = 0.05;
@@ -438,7 +436,7 @@ namespace ghostd::test {
 namespace {
 
 TEST(GhostStorePostgresTest, AnIdCommittedLateElsewhereIsStillFound) {
-    if (PgUrl().empty()) GTEST_SKIP() << "ECHO_TEST_PG_URL is not set; run scripts/pg-test-cluster.sh start";
+    ECHO_SKIP_WITHOUT_PG();
     TestDatabase db(Backend::Postgres);
     auto a = GhostStore::Open(db.Options());
     auto b = GhostStore::Open(db.Options());
@@ -477,7 +475,7 @@ TEST(GhostStorePostgresTest, AnIdCommittedLateElsewhereIsStillFound) {
 }
 
 TEST(GhostStorePostgresTest, RecoversFromDroppedConnections) {
-    if (PgUrl().empty()) GTEST_SKIP() << "ECHO_TEST_PG_URL is not set; run scripts/pg-test-cluster.sh start";
+    ECHO_SKIP_WITHOUT_PG();
     TestDatabase db(Backend::Postgres);
     auto store = GhostStore::Open(db.Options());
     ASSERT_TRUE(store.ok());

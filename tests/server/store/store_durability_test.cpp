@@ -76,9 +76,7 @@ std::vector<Acknowledged> RunAndKill(const std::string& target, int threads, lon
 class DurabilityTest : public ::testing::TestWithParam<Backend> {};
 
 TEST_P(DurabilityTest, AcknowledgedUploadsSurviveKill9) {
-    if (GetParam() == Backend::Postgres && PgUrl().empty()) {
-        GTEST_SKIP() << "ECHO_TEST_PG_URL is not set; run scripts/pg-test-cluster.sh start";
-    }
+    if (GetParam() == Backend::Postgres) ECHO_SKIP_WITHOUT_PG();
     TestDatabase db(GetParam());
     {
         // Creates the schema before the first child starts, as a running service would have.
