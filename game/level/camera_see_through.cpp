@@ -9,6 +9,7 @@
 #include "platform/core/object.h"
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
+#include "platform/movement/camera_distance_ray_caster.h"
 #include "platform/render/mesh_renderer.h"
 
 namespace echo::game {
@@ -20,6 +21,23 @@ namespace {
 // The last metres next to the body are the body's own space (the ground under the feet).
 constexpr float kBodySlack = 0.3f;
 }  // namespace
+
+namespace {
+
+// Whether anything is drawn on object or under it.
+bool Drawn(const Object& object) {
+    if (object.GetComponent<MeshRenderer>()) return true;
+    for (const Object* child : object.Children())
+        if (Drawn(*child)) return true;
+    return false;
+}
+
+}  // namespace
+
+void CameraSeeThrough::OnStart() {
+    if (auto* caster = GetObject().GetComponent<CameraDistanceRayCaster>())
+        caster->passThrough = [](const Object& hit) { return !Drawn(hit); };
+}
 
 Object* CameraSeeThrough::Target() {
     if (!target) target = Ref<Object>(GetWorld().FindWithTag("Player"));

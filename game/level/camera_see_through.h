@@ -40,6 +40,9 @@ public:
     /// How many meshes are faded (or fading back) now.
     std::size_t FadedCount() const { return faded_.size(); }
 
+    /// Lets the camera's distance ray caster sit behind colliders nothing draws (a course's guard
+    /// walls): they hide nothing, so they need not pull the camera in.
+    void OnStart() override;
     void OnLateFrame() override;
     void OnDeactivate() override;
 
