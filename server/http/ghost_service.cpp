@@ -216,6 +216,7 @@ void GhostService::CommitUpload(HttpRequest request, size_t metric, HttpReply re
     NewGhost summary;
     summary.mapid = ghost.mapid;
     summary.nick = ghost.nick;
+    ghost.gate = request.commitGate;
     const uint64_t token = database_.Begin();
     store_.InsertAsync(std::move(ghost), [this, request = std::move(request), summary = std::move(summary), start,
                                           metric, token, reply = std::move(reply)](echo::Result<GhostMeta> stored) {
@@ -229,7 +230,8 @@ void GhostService::CommitUpload(HttpRequest request, size_t metric, HttpReply re
 void GhostService::Finish(const HttpRequest& request, size_t metric, std::chrono::steady_clock::time_point start,
                           const HttpResponse& response) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    metrics_.RecordRequest(metric, response.status, seconds);
+    // A hang-up has no status to count; its rejection reason counts it.
+    if (!response.hangUp) metrics_.RecordRequest(metric, response.status, seconds);
     if (options_.accessLog) {
         char line[160];
         const std::string_view method = MethodWord(request.method);
@@ -335,7 +337,11 @@ std::shared_ptr<const GhostService::ListBodies> GhostService::LevelList(const st
     if (snapshot) {
         for (const GhostMeta& meta : snapshot->ghosts) {
             if (ghosts.size() >= static_cast<size_t>(limit)) break;
-            if (meta.mapid != mapid || (!levelVersion.empty() && meta.levelVersion != levelVersion)) continue;
+            // Ghosts of another version ran a course that is no more; those sent without one (older
+            // games, records sent again by hand) are of no known version and still race.
+            const bool otherVersion =
+                !levelVersion.empty() && !meta.levelVersion.empty() && meta.levelVersion != levelVersion;
+            if (meta.mapid != mapid || otherVersion) continue;
             ghosts.push_back(&meta);
         }
         nicks.assign(snapshot->nicks.begin(), snapshot->nicks.begin() + std::min(kLevelNicks, snapshot->nicks.size()));
@@ -454,6 +460,16 @@ std::optional<HttpResponse> GhostService::CheckUpload(const HttpRequest& request
 HttpResponse GhostService::UploadStored(const HttpRequest& request, const NewGhost& ghost,
                                         const echo::Result<GhostMeta>& stored) {
     const std::string ip = options_.echoClientIp ? request.clientIp : std::string();
+    if (!stored.ok() && stored.error().message.starts_with(kOutcomeUnknown)) {
+        // It may be stored: neither 200 nor 503 would be true. The client sends it again and its
+        // run id finds the stored one, if any.
+        ErrorLog().Error("upload outcome unknown", "ghostd: " + stored.error().message + "; closing without an answer");
+        metrics_.RecordRejection("outcome_unknown");
+        HttpResponse none;
+        none.status = 0;
+        none.hangUp = true;
+        return none;
+    }
     if (!stored.ok()) {
         ErrorLog().Error("storing an upload failed", "ghostd: storing an upload failed: " + stored.error().message);
         metrics_.RecordRejection("store_failed");

@@ -34,6 +34,7 @@ struct ServiceOptions {
     size_t storeQueue = 256;                     // store reads waiting at most; beyond it 503
     double databaseStallSeconds = 3;             // /healthz says "degraded" past this on one call
     std::shared_ptr<const LevelCatalog> levels;  // the levels' facts; without them no run is verified
+    std::string picturesDir;                     // the levels' map pictures, under the death maps
 };
 
 /// Answers requests; thread-safe (any number of transport threads call Handle at once).
@@ -80,6 +81,9 @@ private:
     HttpResponse ServeRandom(const HttpRequest& request, std::string_view mapid);
     HttpResponse ServeLeaderboard(const HttpRequest& request, std::string_view mapid);
     HttpResponse ServeRecord(const HttpRequest& request, std::string_view mapid);
+    HttpResponse ServeDeaths(const HttpRequest& request, std::string_view name);
+    HttpResponse ServeHome(const HttpRequest& request, std::string_view rest);
+    HttpResponse ServeLevelPage(const HttpRequest& request, std::string_view mapid);
     // The level version a board request means: its level_version, else the level's current one.
     std::string BoardVersion(const HttpRequest& request, std::string_view mapid) const;
     // Marks ghost verified or not against the levels' facts and counts the reason.

@@ -52,7 +52,7 @@ def push():
     lv.platform(-6, 6, 4, 30, 0)
     lv.piston(-4.5, 9, 0, heading="E", stroke=4.5, phase=1.0)
     lv.piston(4.5, 13, 0, heading="W", stroke=4.5, phase=2.0)
-    lv.sweeper(0, 21, 0, arm=10.0, dps=80.0, phase=30.0)
+    lv.sweeper(0, 21, 0, arm=11.6, dps=80.0, phase=30.0)
     lv.finish(0, 28, 0)
     return lv
 
