@@ -48,8 +48,9 @@ public:
     /// Fetches the ghost list from Url_GetGhosts; with a mapid, that level's ghosts of its version
     /// only (LevelListUrl).
     Routine GetGhostsRoutine(std::string mapid, GhostsCallback callback);
-    /// Ghosts a level's list asks for: enough for max_count ghosts to differ.
-    static constexpr int kLevelListLimit = 16;
+    /// Ghosts a level's list asks for: as many as the spawner races at most (max_count - 1),
+    /// so that each may differ.
+    static constexpr int kLevelListLimit = 8;
     /// base with "?mapid=<mapid>&limit=<limit>[&level_version=<v>]" (or "&" when base has a query
     /// already); base itself for an empty mapid.
     static std::string LevelListUrl(const std::string& base, const std::string& mapid, int limit,
