@@ -152,6 +152,7 @@ std::unique_ptr<ghostd::GhostStore> OpenStore(const ghostd::ServerConfig& config
     storeOptions.totalCap = config.listCap;
     storeOptions.nickCount = config.nickCount;
     storeOptions.fileCacheBytes = config.cacheBytes;
+    storeOptions.dbTimeoutSeconds = config.dbTimeout;
     auto opened = ghostd::GhostStore::Open(storeOptions);
     if (!opened.ok()) {
         echo::LogError("ghostd: cannot open the store: " + opened.error().message);
@@ -181,10 +182,12 @@ ghostd::ServiceOptions MakeServiceOptions(const ghostd::ServerConfig& config,
                                           std::shared_ptr<const ghostd::LevelCatalog> levels) {
     ghostd::ServiceOptions serviceOptions;
     serviceOptions.levels = std::move(levels);
+    serviceOptions.picturesDir = config.levelPictures;
     serviceOptions.upload.maxBodyBytes = config.bodyLimit;
     serviceOptions.uploadsPerMinute = config.uploadsPerMinute;
     serviceOptions.accessLog = config.accessLog;
     serviceOptions.storeThreads = config.storeThreads;
+    serviceOptions.uploadThreads = config.uploadThreads;
     serviceOptions.storeQueue = static_cast<size_t>(config.storeQueue);
     return serviceOptions;
 }

@@ -103,7 +103,7 @@ Routine GhostSpawner::SpawnRoutine() {
 
     std::optional<ResultGetGhosts> received;
     std::string text;
-    co_await api->GetGhostsRoutine("", [&](const ResultGetGhosts* list, const std::string& t) {
+    co_await api->GetGhostsRoutine(LevelName(), [&](const ResultGetGhosts* list, const std::string& t) {
         if (list) received = *list;
         text = t;
     });
@@ -187,7 +187,7 @@ Routine GhostSpawner::UpdateGhostDataRoutine() {
     GhostApi* api = ghostApi.Get();
     if (!api) co_return;
     std::optional<ResultGetGhosts> received;
-    co_await api->GetGhostsRoutine("", [&received](const ResultGetGhosts* list, const std::string&) {
+    co_await api->GetGhostsRoutine(LevelName(), [&received](const ResultGetGhosts* list, const std::string&) {
         if (list) received = *list;
     });
     GhostSpawnerSO::Named(so).ghostsData = std::move(received);

@@ -79,9 +79,7 @@ void PrepareSeedGhost(NewGhost& ghost, const std::string& name, const LevelCatal
     ghost.levelVersion = level->version;
     ghost.playerHash = PlayerHash("seed:" + name);
     ghost.runId = "seed-" + level->version + "-" + SafeRunName(name);
-    const RunVerdict verdict = CheckRun(ghost, *levels);
-    ghost.verified = verdict.verified;
-    ghost.reason = verdict.reason;
+    ApplyVerdict(CheckRun(ghost, *levels), ghost);
 }
 
 }  // namespace ghostd

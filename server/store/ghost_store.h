@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/result.h"
@@ -50,6 +51,13 @@ struct DeathCell {
     int64_t n = 0;
 };
 
+/// A level version's death map: the cells where verified failed runs ended, and how far runs got.
+struct DeathMap {
+    std::vector<DeathCell> cells;                    // by x, then z
+    std::vector<std::pair<int32_t, int64_t>> reach;  // (tens of metres reached, runs), ascending
+    int64_t runs = 0;                                // the failed runs counted
+};
+
 /// A stored ghost text with its metadata.
 struct GhostFile {
     GhostMeta meta;
@@ -75,7 +83,12 @@ struct StoreOptions {
     size_t maxBatch = 256;                // most uploads one commit carries
     size_t walCheckpointBytes = 4 << 20;  // SQLite: the writer copies its log into the file past this ...
     size_t walCapBytes = 64 << 20;        // ... and past this also waits for readers of old pages
+    double dbTimeoutSeconds = 10;         // every database call waits at most this long
 };
+
+/// How an InsertAsync error begins when the outcome is unknown: the commit was sent and no answer
+/// came, so the upload may be stored (now or later). Never answer such an upload as "not stored".
+inline constexpr std::string_view kOutcomeUnknown = "ghost store: outcome unknown: ";
 
 /// The durable ghost store; every method is thread-safe.
 class GhostStore {
@@ -103,6 +116,9 @@ public:
     /// The board of a level version (cached until a ghost is added); empty when no one finished.
     virtual echo::Result<std::shared_ptr<const Board>> LevelBoard(const std::string& mapid,
                                                                   const std::string& levelVersion) = 0;
+    /// The death map of a level version (cached until a ghost is added).
+    virtual echo::Result<std::shared_ptr<const DeathMap>> LevelDeaths(const std::string& mapid,
+                                                                      const std::string& levelVersion) = 0;
     /// The metadata of one stored ghost; nullopt when absent.
     virtual echo::Result<std::optional<GhostMeta>> Meta(int64_t id) = 0;
     /// A stored ghost by its id (from "<id>.json"); nullopt when absent.

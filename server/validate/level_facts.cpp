@@ -58,6 +58,23 @@ echo::Result<LevelFacts> ReadLevel(const Value& v) {
             level.checkpoints.push_back(box);
         }
     }
+    // Written for levels with moving pieces; facts written before them have none.
+    if (const Value* boost = v.Find("boost"); boost && boost->IsObject()) {
+        if (!ReadNumber(*boost, "run", level.boostRun) || !ReadNumber(*boost, "rise", level.boostRise) ||
+            !(level.boostRun >= 0) || !(level.boostRise >= 0)) {
+            return echo::Error{where + "a bad boost"};
+        }
+    }
+    level.name = level.mapid;
+    if (const Value* name = v.Find("name"); name && name->IsString()) level.name = name->AsString();
+    if (const Value* map = v.Find("map"); map && map->IsObject()) {
+        const Value* picture = map->Find("picture");
+        if (!picture || !picture->IsString() || !ReadPoint(map->Find("min"), level.mapMin) ||
+            !ReadPoint(map->Find("max"), level.mapMax)) {
+            return echo::Error{where + "a bad map frame"};
+        }
+        level.picture = picture->AsString();
+    }
     if (const Value* list = v.Find("portals"); list && list->IsArray()) {
         for (const Value& item : list->Items()) {
             PortalFacts portal;
@@ -101,7 +118,7 @@ echo::Result<LevelCatalog> ParseLevelCatalog(std::string_view text) {
         echo::Result<LevelFacts> level = ReadLevel(item);
         if (!level.ok()) return level.error();
         const std::string mapid = level.value().mapid;
-        catalog.levels.emplace(mapid, std::move(level.value()));
+        if (catalog.levels.emplace(mapid, std::move(level.value())).second) catalog.order.push_back(mapid);
     }
     return catalog;
 }

@@ -40,7 +40,12 @@ struct LevelFacts {
     Box3 finish;
     std::vector<Box3> checkpoints;  // in course order
     std::vector<PortalFacts> portals;
-    Box3 bounds;  // every collider of the course
+    Box3 bounds;            // every collider of the course
+    double boostRun = 0;    // m/s the level's moving pieces add to the running speed (carried, knocked)
+    double boostRise = 0;   // fastest upward m/s the pieces give (a bounce pad, a jump off a rising lift)
+    std::string name;       // as players see it ("Level 1"); the mapid when the list names none
+    std::string picture;    // the map picture's file name ("level1.png"); "" when it has none
+    Point3 mapMin, mapMax;  // the world rectangle (x, z) the picture shows, north up
 };
 
 /// The player's movement settings, in units per second.
@@ -54,6 +59,7 @@ struct MoveLimits {
 struct LevelCatalog {
     MoveLimits limits;
     std::map<std::string, LevelFacts, std::less<>> levels;  // by mapid
+    std::vector<std::string> order;                         // mapids in the file's (the level list's) order
     /// The facts of a level, or nullptr.
     const LevelFacts* Find(std::string_view mapid) const;
 };

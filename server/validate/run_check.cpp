@@ -60,8 +60,9 @@ class PathCheck {
 public:
     PathCheck(const LevelFacts& level, const MoveLimits& limits) : level_(level) {
         const double step = kPairSeconds * kSpeedSlack;
-        run_ = limits.runSpeed * step + kQuantum;
-        up_ = limits.jumpSpeed * step + kQuantum;
+        // A level's moving pieces carry, knock and throw the player faster than it runs and jumps.
+        run_ = (limits.runSpeed + level.boostRun) * step + kQuantum;
+        up_ = std::max(limits.jumpSpeed, level.boostRise) * step + kQuantum;
         down_ = limits.maxFallSpeed * step + kQuantum;
         reached_.assign(level.checkpoints.size(), false);
     }
@@ -78,6 +79,7 @@ public:
                 const double steps = static_cast<double>(i - anchorIndex);
                 const double across = Horizontal(anchor, p), rise = p.y - anchor.y;
                 const bool fast = across > run_ * steps || rise > up_ * steps || -rise > down_ * steps;
+                if (!fast) length_ += std::hypot(across, rise);
                 if (fast && !AllowedJump(moves, i)) {
                     char text[96];
                     std::snprintf(text, sizeof text, " after %.2f m across and %.2f m up in %.0f steps", across, rise,
@@ -93,6 +95,9 @@ public:
         }
         return std::nullopt;
     }
+
+    /// Metres walked, jumped and fallen between samples, teleports left out.
+    double Length() const { return length_; }
 
 private:
     bool AllowedJump(const std::vector<echo::game::GhostPos>& moves, size_t i) const {
@@ -130,6 +135,7 @@ private:
     const LevelFacts& level_;
     double run_ = 0, up_ = 0, down_ = 0;  // the farthest one sample step may go
     std::vector<bool> reached_;
+    double length_ = 0;
 };
 
 }  // namespace
@@ -157,6 +163,12 @@ RunVerdict CheckRun(const NewGhost& ghost, const echo::game::GhostData& record, 
     if (!Near(first, level->start, startReach)) return Fail("not_at_start", SampleText(0, first) + " is not the start");
     PathCheck path(*level, catalog.limits);
     if (auto bad = path.Walk(moves)) return std::move(*bad);
+    RunVerdict verdict{true, "", ""};
+    verdict.reachMetres = static_cast<int32_t>(std::min(path.Length(), 1e6));
+    if (ghost.type == "fail") {
+        verdict.hasDeath = true;
+        verdict.death = At(moves.back());
+    }
 
     if (ghost.type == "success") {
         const Point3 last = At(moves.back());
@@ -165,7 +177,18 @@ RunVerdict CheckRun(const NewGhost& ghost, const echo::game::GhostData& record, 
             return Fail("finish_outside", SampleText(moves.size() - 1, last) + " is outside the finish");
         }
     }
-    return {true, "", ""};
+    return verdict;
+}
+
+void ApplyVerdict(const RunVerdict& verdict, NewGhost& ghost) {
+    ghost.verified = verdict.verified;
+    ghost.reason = verdict.reason;
+    ghost.reachMetres = verdict.reachMetres;
+    ghost.hasDeath = verdict.hasDeath;
+    if (verdict.hasDeath) {
+        ghost.deathCellX = static_cast<int32_t>(std::floor(verdict.death.x / kDeathCellMetres));
+        ghost.deathCellZ = static_cast<int32_t>(std::floor(verdict.death.z / kDeathCellMetres));
+    }
 }
 
 RunVerdict CheckRun(const NewGhost& ghost, const LevelCatalog& catalog) {

@@ -23,7 +23,8 @@ namespace {
 // A straight course along x: start at the origin, the finish 5 m on; runs walk 0.5 m a sample.
 constexpr const char* kTinyFacts = R"({"limits":{"runSpeed":7,"jumpSpeed":10,"maxFallSpeed":60},
  "levels":[{"mapid":"Tiny","version":"v1","start":[0,0,0],"finish":{"min":[4,-1,-1],"max":[6,3,1]},
-  "checkpoints":[],"portals":[],"bounds":{"min":[-1,-1,-1],"max":[6,3,1]}}]})";
+  "checkpoints":[],"portals":[],"bounds":{"min":[-1,-1,-1],"max":[6,3,1]},
+  "map":{"picture":"tiny.png","min":[-4,0,-4],"max":[8,0,4]}}]})";
 constexpr int kSamples = 11;
 
 std::shared_ptr<const LevelCatalog> TinyLevels() {
@@ -232,12 +233,14 @@ TEST_P(BoardTest, TheListAnswersOneLevelWhenAsked) {
         client_->Get("/ghost-api/get_ghosts/?mapid=Tiny&limit=1").body);
     ASSERT_TRUE(one.ok());
     EXPECT_EQ(one->ghosts.size(), 1u);
-    // Its own version's ghosts only, when the game names it.
+    // Its own version's ghosts only, when the game names it, and those of no known version.
+    Upload({Key('c'), "Cem", "de", 1100, "", ""});
     auto v1 = echo::json::FromJson<echo::game::ResultGetGhosts>(
         client_->Get("/ghost-api/get_ghosts/?mapid=Tiny&limit=8&level_version=v1").body);
     ASSERT_TRUE(v1.ok());
-    ASSERT_EQ(v1->ghosts.size(), 1u);
-    EXPECT_EQ(v1->ghosts[0].nick, "Ann");
+    ASSERT_EQ(v1->ghosts.size(), 2u);
+    EXPECT_EQ(v1->ghosts[0].nick, "Cem");
+    EXPECT_EQ(v1->ghosts[1].nick, "Ann");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BoardTest, testing::Values(Backend::Sqlite, Backend::Postgres), BackendLabel);
@@ -293,6 +296,58 @@ TEST(TwoInstanceBoard, ConcurrentUploadsGiveOneBoard) {
     }
     servers.clear();
     echo::SetLogToStderr(true);
+}
+
+}  // namespace
+}  // namespace ghostd::test
+
+namespace ghostd::test {
+namespace {
+
+// A fall: the run walks on and drops off the course's far side.
+BoardRun Fall(const std::string& player, double step) {
+    BoardRun run{player, "Faller", "de", 1100};
+    run.type = "fail";
+    run.step = step;
+    return run;
+}
+
+TEST_P(BoardTest, FailedRunsCountOnTheDeathGridAndThePagesShowTheBoard) {
+    Start();
+    Upload(Fall(Key('a'), 0.5));  // ends at x 5.0: cell 2 (4..6 m)
+    Upload(Fall(Key('b'), 0.5));
+    Upload(Fall(Key('c'), 0.3));  // ends at x 3.0: cell 1 (2..4 m)
+    Upload(Fall(Key('d'), 1.5));  // too fast: never on the map
+    Upload({Key('e'), "<b>Eve</b>", "de", 1000});
+    echo::json::Value deaths = Json(client_->Get("/deaths/Tiny"));
+    EXPECT_EQ(deaths.Find("cell")->AsInt64(), 2);
+    EXPECT_EQ(deaths.Find("runs")->AsInt64(), 3);
+    std::vector<std::string> cells;
+    for (const echo::json::Value& c : deaths.Find("cells")->Items()) {
+        cells.push_back(std::to_string(c.Find("x")->AsInt64()) + "," + std::to_string(c.Find("z")->AsInt64()) + ":" +
+                        std::to_string(c.Find("n")->AsInt64()));
+    }
+    EXPECT_EQ(cells, (std::vector<std::string>{"2,0:1", "4,0:2"}));
+    EXPECT_EQ(Json(client_->Get("/deaths/Tiny?level_version=v0")).Find("runs")->AsInt64(), 0);
+
+    TestResponse png = client_->Get("/deaths/Tiny.png");
+    ASSERT_EQ(png.status, 200);
+    EXPECT_EQ(png.Header("content-type"), "image/png");
+    EXPECT_EQ(png.body.substr(1, 3), "PNG");
+    EXPECT_EQ(client_->Get("/deaths/Nowhere.png").status, 404);
+
+    TestResponse home = client_->Get("/");
+    ASSERT_EQ(home.status, 200);
+    EXPECT_EQ(home.Header("content-type"), "text/html; charset=utf-8");
+    EXPECT_NE(home.body.find("href=\"/level/Tiny\""), std::string::npos) << home.body;
+    TestResponse page = client_->Get("/level/Tiny");
+    ASSERT_EQ(page.status, 200);
+    // A nickname is text, never markup.
+    EXPECT_EQ(page.body.find("<b>Eve</b>"), std::string::npos);
+    EXPECT_NE(page.body.find("&lt;b&gt;Eve&lt;/b&gt;"), std::string::npos);
+    EXPECT_NE(page.body.find("0:01.000"), std::string::npos);
+    EXPECT_NE(page.body.find("src=\"/deaths/Tiny.png\""), std::string::npos);
+    EXPECT_EQ(client_->Get("/level/Nowhere").status, 404);
 }
 
 }  // namespace

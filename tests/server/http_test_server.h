@@ -56,6 +56,10 @@ public:
                                                           const std::string& levelVersion) override {
         return inner_.LevelBoard(mapid, levelVersion);
     }
+    echo::Result<std::shared_ptr<const DeathMap>> LevelDeaths(const std::string& mapid,
+                                                              const std::string& levelVersion) override {
+        return inner_.LevelDeaths(mapid, levelVersion);
+    }
     echo::Result<std::optional<GhostMeta>> Meta(int64_t id) override { return inner_.Meta(id); }
     echo::Result<std::optional<GhostFile>> Random(const std::string& mapid) override {
         if (beforeRead) beforeRead();

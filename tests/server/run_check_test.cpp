@@ -109,6 +109,50 @@ TEST(RunCheck, ForgedRunsFailWithTheirReason) {
     }
 }
 
+TEST(RunCheck, ALevelsMovingPiecesAllowTheSpeedTheyGiveAndNoMore) {
+    // Level1's finish run, sped up as a lift or a knock would carry the player: every sample pair
+    // 2.5 times as far.
+    const std::string text = ReadFile(ECHO_SOURCE_DIR "/assets/seed_ghosts/Level1_1.json");
+    auto base = echo::json::FromJson<echo::game::GhostData>(text);
+    ASSERT_TRUE(base.ok());
+    echo::game::GhostData record = base.value();
+    const echo::game::GhostPos start = record.moves.front();
+    for (echo::game::GhostPos& p : record.moves) {
+        p.x = start.x + (p.x - start.x) * 5 / 2;
+        p.z = start.z + (p.z - start.z) * 5 / 2;
+    }
+    NewGhost ghost = AsUpload(text);
+    LevelCatalog catalog = Levels();
+    LevelFacts& level = catalog.levels.at(ghost.mapid);
+    level.bounds.min = {-1e6, -1e6, -1e6};  // the stretched path leaves the course's own box
+    level.bounds.max = {1e6, 1e6, 1e6};
+    level.finish.min = {-1e6, -1e6, -1e6};
+    level.finish.max = {1e6, 1e6, 1e6};
+    EXPECT_EQ(CheckRun(ghost, record, catalog).reason, "too_fast") << "a level without pieces";
+    level.boostRun = catalog.limits.runSpeed * 0.6;
+    EXPECT_TRUE(CheckRun(ghost, record, catalog).verified) << CheckRun(ghost, record, catalog).detail;
+    level.boostRun = catalog.limits.runSpeed * 0.1;
+    EXPECT_EQ(CheckRun(ghost, record, catalog).reason, "too_fast") << "more than the pieces give";
+}
+
+TEST(RunCheck, ALevelsBoostIsReadAndABadOneRefused) {
+    const std::string head = R"({"limits":{"runSpeed":7,"jumpSpeed":10,"maxFallSpeed":60},"levels":[{"mapid":"A",)"
+                             R"("version":"1","start":[0,0,0],"finish":{"min":[0,0,0],"max":[1,1,1]},)"
+                             R"("bounds":{"min":[0,0,0],"max":[1,1,1]})";
+    auto plain = ParseLevelCatalog(head + "}]}");
+    ASSERT_TRUE(plain.ok()) << plain.error().message;
+    EXPECT_EQ(plain.value().Find("A")->boostRun, 0.0);
+    auto boosted = ParseLevelCatalog(head + R"(,"boost":{"run":3.5,"rise":17.6}}]})");
+    ASSERT_TRUE(boosted.ok()) << boosted.error().message;
+    EXPECT_EQ(boosted.value().Find("A")->boostRun, 3.5);
+    EXPECT_EQ(boosted.value().Find("A")->boostRise, 17.6);
+    for (const char* bad : {R"(,"boost":{"run":-1,"rise":0}}]})", R"(,"boost":{"run":1}}]})"}) {
+        auto parsed = ParseLevelCatalog(head + bad);
+        ASSERT_FALSE(parsed.ok()) << bad;
+        EXPECT_NE(parsed.error().message.find("a bad boost"), std::string::npos);
+    }
+}
+
 TEST(RunCheck, AFactsFileWithoutItsPartsIsRefused) {
     const std::pair<const char*, const char*> cases[] = {
         {"[]", "not a JSON object"},

@@ -9,8 +9,11 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "game/level/bounce_pad.h"
 #include "game/level/level_sonu.h"
 #include "game/level/level_version.h"
+#include "game/level/moving_platform.h"
+#include "game/level/piece_boost.h"
 #include "game/level/portal_cube.h"
 #include "game/main/game_session.h"
 #include "platform/core/layers.h"
@@ -19,6 +22,7 @@
 #include "platform/json/value.h"
 #include "platform/movement/walker_controller.h"
 #include "platform/physics/collider.h"
+#include "tools/levelshot/level_shot.h"
 
 namespace echo::levelfacts {
 namespace {
@@ -74,9 +78,20 @@ Bounds WorldBox(const Object& object) {
     return bounds;
 }
 
-Result<Value> LevelValue(const Scene& level) {
+// What the level's moving pieces add to the player's own speed (ghostd allows it on this level).
+Value BoostValue(const Scene& level, const WalkerController& walker) {
+    const game::PieceBoost boost =
+        game::PieceBoostOf(level, walker, static_cast<float>(level.GetWorld().FixedDeltaTime()));
+    Value out = Value::Object();
+    out.Set("run", Value(std::ceil(static_cast<double>(boost.run) * 1000.0) / 1000.0));
+    out.Set("rise", Value(std::ceil(static_cast<double>(boost.rise) * 1000.0) / 1000.0));
+    return out;
+}
+
+Result<Value> LevelValue(const Scene& level, const LevelEntry& entry, const WalkerController& walker) {
     Value out = Value::Object();
     out.Set("mapid", Value(level.Name()));
+    out.Set("name", Value(entry.name.empty() ? level.Name() : entry.name));
     out.Set("version", Value(game::LevelVersion(level)));
     Bounds course, finish;
     bool hasStart = false;
@@ -103,6 +118,16 @@ Result<Value> LevelValue(const Scene& level) {
     out.Set("checkpoints", std::move(checkpoints));
     out.Set("portals", std::move(portals));
     out.Set("bounds", BoxValue(course));
+    out.Set("boost", BoostValue(level, walker));
+    if (!entry.picture.empty()) {
+        auto frame = levelshot::MapFrameOf(level, float(kPictureWidth) / float(kPictureHeight));
+        if (!frame) return frame.error();
+        Value map = Value::Object();
+        map.Set("picture", Value(entry.picture));
+        map.Set("min", Vec({frame->minX, 0.0f, frame->minZ}));
+        map.Set("max", Vec({frame->maxX, 0.0f, frame->maxZ}));
+        out.Set("map", std::move(map));
+    }
     return out;
 }
 
@@ -110,7 +135,8 @@ struct Limits {
     double runSpeed = 0, jumpSpeed = 0, maxFallSpeed = 0;
 };
 
-Result<Value> LoadAndDescribe(const std::string& scene, Limits& limits) {
+Result<Value> LoadAndDescribe(const LevelEntry& entry, Limits& limits) {
+    const std::string& scene = entry.scene;
     char folder[] = "/tmp/levelfacts-XXXXXX";
     if (!mkdtemp(folder)) return Error{"cannot make a scratch data folder"};
     game::RunnerOptions options;
@@ -131,8 +157,19 @@ Result<Value> LoadAndDescribe(const std::string& scene, Limits& limits) {
         limits.runSpeed = std::max(limits.runSpeed, static_cast<double>(walker->movementSpeed));
         limits.jumpSpeed = std::max(limits.jumpSpeed, static_cast<double>(walker->jumpSpeed));
         limits.maxFallSpeed = std::max(limits.maxFallSpeed, static_cast<double>(walker->maxFallSpeed));
+        // A bounce pad throws the player up faster than a jump, a moving platform carries them
+        // faster than they run: a run on them must not look too fast.
+        const float dt = static_cast<float>(world.FixedDeltaTime());
+        for (const game::BouncePad* pad : world.FindAll<game::BouncePad>()) {
+            const float up = game::BouncePad::LaunchSpeed(pad->bounceHeight, walker->gravity, dt);
+            limits.jumpSpeed = std::max(limits.jumpSpeed, static_cast<double>(up));
+        }
+        for (const game::MovingPlatform* platform : world.FindAll<game::MovingPlatform>()) {
+            const double carried = static_cast<double>(walker->movementSpeed) + static_cast<double>(platform->speed);
+            limits.runSpeed = std::max(limits.runSpeed, carried);
+        }
         const Scene* level = world.FindScene(scene);
-        result = level ? LevelValue(*level) : Result<Value>(Error{"scene " + scene + " is not loaded"});
+        result = level ? LevelValue(*level, entry, *walker) : Result<Value>(Error{"scene " + scene + " is not loaded"});
     }
     (*session)->Finish();
     session->reset();
@@ -142,12 +179,12 @@ Result<Value> LoadAndDescribe(const std::string& scene, Limits& limits) {
 
 }  // namespace
 
-Result<std::string> LevelFactsJson(const std::vector<std::string>& scenes) {
+Result<std::string> LevelFactsJson(const std::vector<LevelEntry>& entries) {
     Limits limits;
     Value levels = Value::Array();
-    for (const std::string& scene : scenes) {
-        Result<Value> level = LoadAndDescribe(scene, limits);
-        if (!level) return Error{scene + ": " + level.error().message};
+    for (const LevelEntry& entry : entries) {
+        Result<Value> level = LoadAndDescribe(entry, limits);
+        if (!level) return Error{entry.scene + ": " + level.error().message};
         levels.Push(std::move(*level));
     }
     Value root = Value::Object();

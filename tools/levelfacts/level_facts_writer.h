@@ -10,7 +10,15 @@
 
 namespace echo::levelfacts {
 
-/// The level facts JSON text of the given level scenes (loaded one at a time, headless).
-Result<std::string> LevelFactsJson(const std::vector<std::string>& scenes);
+/// One level to describe: its scene, the name players see and its map picture's file name.
+struct LevelEntry {
+    std::string scene, name, picture;
+};
+
+/// Size of the map pictures (tools/levelshot), whose frame the facts carry for the death map.
+inline constexpr int kPictureWidth = 384, kPictureHeight = 256;
+
+/// The level facts JSON text of the given levels (loaded one at a time, headless).
+Result<std::string> LevelFactsJson(const std::vector<LevelEntry>& levels);
 
 }  // namespace echo::levelfacts

@@ -39,8 +39,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "levelfacts: cannot read the level list %s\n", listPath.c_str());
         return 2;
     }
-    std::vector<std::string> scenes = list->sceneNames;
-    scenes.insert(scenes.end(), rest.begin() + 1, rest.end());
+    std::vector<echo::levelfacts::LevelEntry> scenes;
+    for (size_t k = 0; k < list->sceneNames.size(); ++k) {
+        scenes.push_back({list->sceneNames[k], k < list->levelNames.size() ? list->levelNames[k] : "",
+                          k < list->levelSprites.size() ? list->levelSprites[k] + ".png" : ""});
+    }
+    for (auto it = rest.begin() + 1; it != rest.end(); ++it) scenes.push_back({*it, "", ""});
     auto facts = echo::levelfacts::LevelFactsJson(scenes);
     if (!facts) {
         std::fprintf(stderr, "levelfacts: %s\n", facts.error().message.c_str());

@@ -33,7 +33,7 @@ ServiceRoute Service() {
     entries.emplace_back("DevCourse", "rival.json");
     const std::string list = GhostListText(entries);
     return [list](const SeenRequest& r) {
-        if (r.target == "/ghost-api/get_ghosts/") return Json(list);
+        if (r.target.rfind("/ghost-api/get_ghosts/", 0) == 0) return Json(list);
         if (r.target == "/record/DevCourse")
             return Json(R"({"nick":"Rec","mapid":"DevCourse","time":"3000","filename":"rec.json"})");
         if (r.target.rfind("/leaderboard/DevCourse?limit=20", 0) == 0)

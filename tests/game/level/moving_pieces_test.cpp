@@ -12,7 +12,9 @@
 #include "game/level/bounce_pad.h"
 #include "game/level/drop_platform.h"
 #include "game/level/moving_platform.h"
+#include "game/level/piece_boost.h"
 #include "game/level/piston.h"
+#include "game/level/player_anim.h"
 #include "game/level/player_game.h"
 #include "game/level/sweeper.h"
 #include "platform/render/draw_batcher.h"
@@ -92,6 +94,20 @@ TEST(MovingPlatform, ARiderWalksOnItAndAJumpOffTakesItsMotionAlong) {
     w.rig.Run(0.7);
     EXPECT_TRUE(w.rig.walker->IsGrounded()) << "it lands back on the platform";
     EXPECT_LT(std::fabs(w.Feet().x - w.PositionOf(w.At("Lift")).x - before.x), 0.1f);
+}
+
+TEST(MovingPlatform, ARiderStandingStillOnItStandsInTheAnimationToo) {
+    PiecesWorld w;
+    w.Piece<MovingPlatform>("Lift")->waitTime = 0.0f;
+    w.AddPlayer(w.PositionOf(w.At("Lift")));
+    auto* anim = w.rig.player->AddComponent<PlayerAnim>();
+    w.rig.Run(1.0);
+    ASSERT_GT(glm::length(Flat(w.rig.body->Velocity())), 2.9f) << "carried at the platform's 3 m/s";
+    EXPECT_LT(anim->speed, 1e-3f);
+    EXPECT_TRUE(anim->isIdle);
+    w.rig.input->vertical = 1.0f;
+    w.rig.Run(0.2);
+    EXPECT_NEAR(anim->speed, w.rig.walker->movementSpeed, 1e-3f) << "running on it at its own pace";
 }
 
 TEST(Sweeper, ARiderOnTheTurningBarGoesRoundWithIt) {
@@ -335,6 +351,27 @@ Draws Count(const std::vector<DrawGroup>& groups) {
     Draws d{groups.size(), 0};
     for (const DrawGroup& g : groups) d.instances += g.instances.size();
     return d;
+}
+
+TEST(TimedPieces, TheBoostIsTheFastestAPieceMovesThePlayerBeyondItsOwnRunAndJump) {
+    PiecesWorld w;
+    w.AddPlayer({0.0f, 0.0f, -30.0f});
+    w.rig.Run(0.05);
+    const WalkerController& walker = *w.rig.walker;
+    // The piston's head peaks at 1.5 x 3 m / 0.3 s = 15 m/s (eased stroke) and throws 10% faster;
+    // that beats the lift's 3 m/s carry and the sweeper's 10 m/s knock.
+    PieceBoost boost = PieceBoostOf(*w.course, walker, 0.02f);
+    EXPECT_NEAR(boost.run, 1.1f * 15.0f - walker.movementSpeed, 0.05f);
+    EXPECT_NEAR(boost.rise, BouncePad::LaunchSpeed(4.0f, walker.gravity, 0.02f), 1e-4f) << "the bounce pad";
+    // Without the piston and the pad: the sweeper's tip (8 m bar at 90 degrees/s) carries fastest.
+    w.Piece<Piston>("Piston")->travel = glm::vec3(0.0f);
+    w.Piece<Piston>("Piston")->pushSpeed = 0.0f;
+    w.Piece<Piston>("Piston")->pushLift = 0.0f;
+    w.Piece<BouncePad>("Pad")->bounceHeight = 0.0f;
+    w.Piece<MovingPlatform>("Lift")->path = {{0, 4, 6}};  // climbing at 3 m/s along a 4-up, 6-across leg
+    boost = PieceBoostOf(*w.course, walker, 0.02f);
+    EXPECT_NEAR(boost.run, 3.14159f / 2.0f * 4.0f, 0.01f);
+    EXPECT_NEAR(boost.rise, walker.jumpSpeed + 3.0f * 4.0f / std::sqrt(52.0f), 0.02f) << "a jump off the rising lift";
 }
 
 TEST(TimedPieces, MovingPiecesShareInstancedDrawsHoweverManyThereAre) {
