@@ -24,7 +24,8 @@ def main(names):
         level, runs = make()
         if names and level.name not in names:
             continue
-        level.write(os.path.join(ROOT, "assets", "levels", level.name + ".json"))
+        if "finish" in runs:  # a variant's scene is the same course with another target time
+            level.write(os.path.join(ROOT, "assets", "levels", level.name + ".json"))
         for kind, (route, header) in runs.items():
             route.script(os.path.join(ROOT, "tests", "runs", f"{level.name}_{kind}.input"), header)
         print(level.name, "written")
