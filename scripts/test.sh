@@ -2,6 +2,8 @@
 # Sets up a fresh Debian 12 machine, checks the format, builds everything and runs every test:
 #   1. the dev build (warnings as errors) and all its tests, ghostd's on SQLite and on a throwaway
 #      PostgreSQL 15 cluster;
+#      then the two Debian packages made from that build, checked by lintian and systemd-analyze,
+#      and run from a temporary root they are unpacked into;
 #   2. the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer, built with clang
 #      (warnings as errors), so every change also compiles cleanly with a second compiler;
 #   3. the upload validator's fuzz target for a bounded time.
@@ -29,6 +31,10 @@ echo "== dev build and all tests"
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j "$jobs"
 ctest --preset dev -j "$jobs" --timeout 300
+
+echo "== Debian packages from the dev build: built, linted, run from an unpacked root"
+./scripts/package.sh build/packages build/dev
+./scripts/package-test.sh build/packages
 
 echo "== unit tests under ASan + UBSan, clang (the asan build preset builds only the unit-test programs and the two programs)"
 cmake --preset asan >/dev/null

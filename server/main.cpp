@@ -35,7 +35,7 @@
 namespace {
 
 // The signals this process takes itself, on the main thread alone: blocked before any thread
-// starts, every thread inherits the mask, so none of them is ever ended by one. SIGPIPE stays
+// starts, every thread inherits the mask, so none of them is ever ended by one (SIGHUP included). SIGPIPE stays
 // blocked for good: a client hanging up mid-answer is an EPIPE on the write.
 sigset_t HandledSignals() {
     sigset_t signals;
@@ -43,6 +43,7 @@ sigset_t HandledSignals() {
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGQUIT);
+    sigaddset(&signals, SIGHUP);
     return signals;
 }
 
@@ -50,6 +51,16 @@ void BlockSignals() {
     sigset_t blocked = HandledSignals();
     sigaddset(&blocked, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+}
+
+// SIGHUP (log rotation, a closed terminal, `systemctl reload`): the log file is opened again by its
+// name, so that a rotated file is let go, and serving goes on.
+void ReopenLog(const std::string& logFile) {
+    if (logFile.empty()) return echo::LogInfo("ghostd: SIGHUP; no log file to reopen, going on");
+    if (!echo::OpenLogFile(logFile)) {
+        return echo::LogError("ghostd: SIGHUP; cannot reopen the log file " + logFile + ", logging to stderr only");
+    }
+    echo::LogInfo("ghostd: SIGHUP, log file reopened");
 }
 
 const char* SignalName(int signal) {
@@ -65,7 +76,7 @@ const char* SignalName(int signal) {
 // Runs shutdown on a thread of its own while this thread keeps taking signals: a second SIGTERM
 // or SIGINT is only logged, a third or SIGQUIT ends the process at once, and so does a shutdown
 // that outlasts timeout (a database that does not answer). Committed uploads are safe either way.
-void ShutDown(const std::function<void()>& stop, double timeout) {
+void ShutDown(const std::function<void()>& stop, double timeout, const std::string& logFile) {
     std::atomic<bool> done{false};
     std::thread stopper([&] {
         stop();
@@ -82,6 +93,7 @@ void ShutDown(const std::function<void()>& stop, double timeout) {
         const timespec wait{0, 50'000'000};
         const int received = sigtimedwait(&signals, nullptr, &wait);
         if (received == SIGQUIT) EndNow("SIGQUIT, ending at once");
+        if (received == SIGHUP) ReopenLog(logFile);
         if (received == SIGTERM || received == SIGINT) {
             if (++terms >= 3) EndNow(std::string(SignalName(received)) + " a third time, ending at once");
             echo::LogWarning(std::string("ghostd: ") + SignalName(received) +
@@ -183,6 +195,7 @@ std::optional<ghostd::HttpServerOptions> MakeHttpOptions(const ghostd::ServerCon
     httpOptions.bodyMemoryBytes = config.bodyMemory;
     httpOptions.headerMemoryBytes = config.headerMemory;
     httpOptions.maxHandshakes = config.maxHandshakes;
+    httpOptions.addressShare = config.addressShare;
     httpOptions.readTimeoutSeconds = config.readTimeout;
     httpOptions.idleTimeoutSeconds = config.idleTimeout;
     httpOptions.handshakeTimeoutSeconds = config.handshakeTimeout;
@@ -204,12 +217,15 @@ std::optional<ghostd::HttpServerOptions> MakeHttpOptions(const ghostd::ServerCon
     return httpOptions;
 }
 
-// Serves until SIGTERM, SIGINT or SIGQUIT; the signal that ended it.
-int WaitForStop() {
+// Serves until SIGTERM, SIGINT or SIGQUIT, reopening the log on SIGHUP; the signal that ended it.
+int WaitForStop(const std::string& logFile) {
     const sigset_t signals = HandledSignals();
-    int received = 0;
-    sigwait(&signals, &received);
-    return received;
+    for (;;) {
+        int received = 0;
+        if (sigwait(&signals, &received) != 0) continue;
+        if (received != SIGHUP) return received;
+        ReopenLog(logFile);
+    }
 }
 
 int Run(const ghostd::ServerConfig& config) {
@@ -228,7 +244,7 @@ int Run(const ghostd::ServerConfig& config) {
     ghostd::HttpServer server(*httpOptions, [&service](ghostd::HttpRequest r, ghostd::HttpReply reply) {
         service->HandleAsync(std::move(r), std::move(reply));
     });
-    service->SetOpenConnections([&server] { return server.OpenConnections(); });
+    service->SetTransportGauges([&server] { return server.Gauges(); });
     if (auto started = server.Start(); !started.ok()) {
         echo::LogError("ghostd: " + started.error().message);
         store->Close();
@@ -238,7 +254,7 @@ int Run(const ghostd::ServerConfig& config) {
     std::fflush(stdout);
     echo::LogInfo("ghostd: listening on " + config.host + ":" + std::to_string(server.Port()));
 
-    const int received = WaitForStop();
+    const int received = WaitForStop(config.logFile);
     if (received == SIGQUIT) EndNow("SIGQUIT, ending at once");
     echo::LogInfo(std::string("ghostd: ") + SignalName(received) + ", finishing running requests");
     // The store closes before the routes go: an upload's commit still answers through them.
@@ -248,7 +264,7 @@ int Run(const ghostd::ServerConfig& config) {
             store->Close();
             service.reset();
         },
-        config.shutdownTimeout);
+        config.shutdownTimeout, config.logFile);
     echo::LogInfo("ghostd: stopped");
     echo::CloseLogFile();
     return 0;
@@ -267,8 +283,8 @@ int main(int argc, char** argv) {
         std::fputs(ghostd::ServerHelpText().c_str(), stdout);
         return 0;
     }
-    if (config->settingsMarkdown) {
-        std::fputs(ghostd::SettingsMarkdown().c_str(), stdout);
+    if (config->settingsMarkdown || config->settingsConf) {
+        std::fputs((config->settingsMarkdown ? ghostd::SettingsMarkdown() : ghostd::SettingsConf()).c_str(), stdout);
         return 0;
     }
     if (config->version) {

@@ -154,6 +154,19 @@ Routine GhostApi::SendRecordingRoutine(GhostData record, std::string path, Uploa
     if (callback) callback(&*answer, "");
 }
 
+Routine GhostApi::GetServiceRoutine(std::string path, AnswerCallback callback) {
+    const std::string url = urlWebApiBase.Get() + path;
+    HttpClient* http = Client(url);
+    if (!http) {
+        if (callback) callback(0, "");
+        co_return;
+    }
+    HttpRequestPtr req = http->Get(url, RequestOptions());
+    co_await UntilDone(*req);
+    if (!req->Succeeded()) LogInfo("GhostApi get " + url + ": " + req->Error());
+    if (callback) callback(req->Status(), std::string(req->Body()));
+}
+
 Routine GhostApi::ResendOutboxRoutine() {
     if (resending || !upload_retry.Get()) co_return;
     UploadOutbox outbox(AppFolders::Current().PersistentDataPath());

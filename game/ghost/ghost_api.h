@@ -49,6 +49,10 @@ public:
     /// fresh id when empty); callback may be empty. With upload_retry on, a network failure or a
     /// 5xx answer keeps the upload in the outbox.
     Routine SendRecordingRoutine(GhostData record, std::string path, UploadCallback callback, std::string runId = {});
+    /// Called with the answer's HTTP status (0 when none came) and its body.
+    using AnswerCallback = std::function<void(int, const std::string&)>;
+    /// GETs urlWebApiBase + path (a path and query the caller made safe) and reports the answer.
+    Routine GetServiceRoutine(std::string path, AnswerCallback callback);
     /// Sends the outbox's uploads, oldest first: each one the service takes or refuses (4xx, with
     /// a log line) leaves the outbox; a network failure or a 5xx answer stops until the next try.
     /// Does nothing while another resend runs.

@@ -1,13 +1,16 @@
 #include "game/ghost/ghost_player.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include <glm/geometric.hpp>
 #include <glm/gtx/norm.hpp>
 
 #include "game/ghost/gen_avatar.h"
+#include "game/input/input_manager.h"
 #include "game/level/raycast_check.h"
+#include "game/level/time_manager.h"
 #include "game/record/extension_math.h"
 #include "platform/anim/animator.h"
 #include "platform/core/random.h"
@@ -89,7 +92,17 @@ void GhostPlayer::OnStart() {
             rebindPose_ = true;
         }
     }
-    if (const GenAvatar* generator = GenAvatar::i.Get()) {
+    if (onRunClock) {
+        timer_ = Ref<TimeManager>(GetWorld().Find<TimeManager>());
+        input_ = Ref<InputManager>(GetWorld().Find<InputManager>());
+    }
+    if (!role.empty()) {
+        if (TextMesh* label = txtNick.Get()) {
+            label->text = role;
+            label->color = roleColor;
+        }
+        if (SpriteRenderer* flag = ghostFlag.Get()) flag->SetEnabled(false);
+    } else if (const GenAvatar* generator = GenAvatar::i.Get()) {
         if (TextMesh* label = txtNick.Get()) label->text = generator->GenNick();
         if (SpriteRenderer* flag = ghostFlag.Get()) {
             flag->picture = generator->GenFlag();
@@ -101,7 +114,7 @@ void GhostPlayer::OnStart() {
 }
 
 void GhostPlayer::invPlayGhost() {
-    if (!playing || gd.moves.empty()) return;
+    if (onRunClock || !playing || gd.moves.empty()) return;
     // A start index outside the record reads the last sample, which ends the ghost.
     const auto last = static_cast<std::int32_t>(gd.moves.size()) - 1;
     const GhostPos& sample = gd.moves[static_cast<std::size_t>(std::clamp(idxGhost, 0, last))];
@@ -130,8 +143,48 @@ void GhostPlayer::OnFrame() {
         rebindPose_ = false;
         if (Animator* controller = anim.Get()) controller->Rebuild();
     }
-    PositionStep(static_cast<float>(GetWorld().FrameTime()));
+    if (onRunClock)
+        RunClockStep();
+    else
+        PositionStep(static_cast<float>(GetWorld().FrameTime()));
     AnimationStep();
+}
+
+glm::vec3 GhostPlayer::PositionAt(const GhostData& record, double runMillis, float jumpDistance) {
+    if (record.moves.empty()) return glm::vec3(0.0f);
+    auto at = [&record](std::size_t i) {
+        const GhostPos& p = record.moves[std::min(i, record.moves.size() - 1)];
+        return glm::vec3(ExtensionMath::ToFloatPow3(p.x), ExtensionMath::ToFloatPow3(p.y),
+                         ExtensionMath::ToFloatPow3(p.z));
+    };
+    const double ticks = std::max(0.0, runMillis) / (kTickSeconds * 1000.0);
+    const auto index = static_cast<std::size_t>(std::min(ticks, static_cast<double>(record.moves.size() - 1)));
+    const glm::vec3 from = at(index);
+    const glm::vec3 to = at(index + 1);
+    if (glm::distance(from, to) >= jumpDistance) return from;
+    const float t = static_cast<float>(std::clamp(ticks - static_cast<double>(index), 0.0, 1.0));
+    return from + (to - from) * t;
+}
+
+void GhostPlayer::RunClockStep() {
+    if (gd.moves.empty()) return;
+    // Before the run's first input (and again after a retry) the opponent waits at its start.
+    const TimeManager* timer = timer_.Get();
+    const InputManager* input = input_.Get();
+    double millis = 0.0;
+    if (timer && input && input->firstInput && timer->dt_start != 0)
+        millis = std::chrono::duration<double, std::milli>(timer->Diff()).count();
+    Transform& transform = GetTransform();
+    const glm::vec3 p = transform.WorldPosition();
+    const glm::vec3 next = PositionAt(gd, millis, interpDistance);
+    const auto index =
+        std::min<std::size_t>(static_cast<std::size_t>(millis / (kTickSeconds * 1000.0)), gd.moves.size() - 1);
+    const GhostPos& sample = gd.moves[index];
+    targetRot = glm::quat(ExtensionMath::ToFloatPow3(sample.rw), 0.0f, ExtensionMath::ToFloatPow3(sample.ry), 0.0f);
+    d_position = next - p;
+    if (glm::length(d_position) >= interpDistance) d_position = glm::vec3(0.0f);
+    transform.SetWorldPositionAndRotation(next, Normalised(targetRot));
+    idxGhost = static_cast<std::int32_t>(index);
 }
 
 void GhostPlayer::PositionStep(float frameSeconds) {

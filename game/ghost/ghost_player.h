@@ -14,6 +14,7 @@
 #include <glm/vec3.hpp>
 
 #include "game/record/ghost_data.h"
+#include "platform/core/color.h"
 #include "platform/core/component.h"
 #include "platform/core/event.h"
 #include "platform/core/object.h"
@@ -28,7 +29,9 @@ class TextMesh;
 
 namespace echo::game {
 
+class InputManager;
 class RaycastCheck;
+class TimeManager;
 
 class GhostPlayer : public Component {
     ECHO_COMPONENT(GhostPlayer)
@@ -71,6 +74,14 @@ public:
     /// Animation state computed in the current frame.
     bool isRunning = false;
     bool isIdle = false;
+    /// A chosen opponent: it stands at its first sample until the run's first input, then goes
+    /// where its record was at the level timer's run time (no glide, no outcome at the end: it
+    /// waits in the finish). Set with role before the copy is activated.
+    bool onRunClock = false;
+    /// The opponent's role label ("PB", "Record", …), shown in place of a generated nickname.
+    std::string role;
+    /// The label's colour for the role.
+    Color roleColor;
 
     /// Raised first when a ghost reads its last sample.
     static Event<>& OnGhostFinished();
@@ -90,12 +101,19 @@ public:
     /// Glides toward the target, then feeds the animation.
     void OnFrame() override;
 
+    /// The sample position of record at runMillis of run time, between the two samples around
+    /// it (the later one at once when they are a jump of interpDistance or more apart).
+    static glm::vec3 PositionAt(const GhostData& record, double runMillis, float jumpDistance);
+
 private:
+    void RunClockStep();
     void PositionStep(float frameSeconds);
     void AnimationStep();
     void Finish();
 
-    bool rebindPose_ = false;  // the unused body was removed; the Animator rebinds once it is gone
+    bool rebindPose_ = false;
+    Ref<TimeManager> timer_;
+    Ref<InputManager> input_;  // the unused body was removed; the Animator rebinds once it is gone
 };
 
 }  // namespace echo::game

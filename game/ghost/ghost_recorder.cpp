@@ -7,11 +7,13 @@
 #include <glm/geometric.hpp>
 
 #include "game/ghost/ghost_api.h"
+#include "game/ghost/personal_best.h"
 #include "game/ghost/upload_outbox.h"
 #include "game/input/input_manager.h"
 #include "game/level/level_sonu.h"
 #include "game/level/player_anim.h"
 #include "game/level/player_game.h"
+#include "game/level/raycast_check.h"
 #include "game/level/time_manager.h"
 #include "game/preference_keys.h"
 #include "game/record/ghost_record_file.h"
@@ -48,13 +50,17 @@ void GhostRecorder::OnActivate() {
     continueSubscription_ = PlayerGame::OnPlayerCheckpointContinue().Subscribe([self] {
         if (GhostRecorder* recorder = self.Get()) recorder->OnCheckpointContinue();
     });
+    checkpointSubscription_ = RaycastCheck::OnCheckpointSaved().Subscribe([self](const glm::vec3&) {
+        if (GhostRecorder* recorder = self.Get()) recorder->OnCheckpointSaved();
+    });
 }
 
 void GhostRecorder::OnDeactivate() {
     PlayerGame::OnPlayerDied().Unsubscribe(diedSubscription_);
     LevelSonu::OnLevelFinished().Unsubscribe(finishedSubscription_);
     PlayerGame::OnPlayerCheckpointContinue().Unsubscribe(continueSubscription_);
-    diedSubscription_ = finishedSubscription_ = continueSubscription_ = 0;
+    RaycastCheck::OnCheckpointSaved().Unsubscribe(checkpointSubscription_);
+    diedSubscription_ = finishedSubscription_ = continueSubscription_ = checkpointSubscription_ = 0;
 }
 
 void GhostRecorder::OnStart() {
@@ -119,6 +125,7 @@ void GhostRecorder::StartNewRecording() {
     LogInfo("StartNewRecording");
     if (!cfgEnabled) return;
     gd.moves.clear();
+    gd.splits.clear();
     gd.type = "-";
     padAfterContinue_ = false;
     runId = UploadOutbox::NewRunId();
@@ -134,6 +141,11 @@ void GhostRecorder::OnCheckpointContinue() {
     runId = UploadOutbox::NewRunId();
     padAfterContinue_ = true;
     paused = false;
+}
+
+void GhostRecorder::OnCheckpointSaved() {
+    if (paused || !cfgEnabled) return;
+    gd.splits.push_back(RunTimeMillis());
 }
 
 void GhostRecorder::RecordPos() {
@@ -194,6 +206,11 @@ Routine GhostRecorder::EndRecordingRoutine(std::int32_t time, std::string type) 
         // Without the file there is nothing to send: the upload carries the file's own text.
         LogError(written.error().message);
         co_return;
+    }
+    if (type == "success") {
+        const std::string dataPath = AppFolders::Current().PersistentDataPath();
+        PersonalBest::Offer(dataPath, gd);
+        PersonalBest::OfferGolds(dataPath, gd);
     }
     LogInfo("EndRecording");
     LogInfo("gd.moves.count: " + std::to_string(gd.moves.size()));

@@ -68,6 +68,8 @@ public:
     void OnLevelSonuFinished();
     /// A continue from the checkpoint after a death: the same run records on from there.
     void OnCheckpointContinue();
+    /// A checkpoint reached: its run time joins the record's splits.
+    void OnCheckpointSaved();
 
     /// start-to-end distance × 100 in single precision, truncated (+inf gives INT32_MIN).
     static std::int32_t DistanceHundredths(const glm::vec3& from, const glm::vec3& to);
@@ -86,6 +88,7 @@ private:
     SubscriptionId diedSubscription_ = 0;
     SubscriptionId finishedSubscription_ = 0;
     SubscriptionId continueSubscription_ = 0;
+    SubscriptionId checkpointSubscription_ = 0;
     // The first tick after a continue fills the time spent on the death panel (see RecordPos).
     bool padAfterContinue_ = false;
 };

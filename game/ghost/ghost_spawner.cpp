@@ -9,6 +9,7 @@
 #include "game/ghost/ghost_player.h"
 #include "game/ghost/ghost_spawner_so.h"
 #include "game/ghost/ghost_start.h"
+#include "game/ghost/race_opponents.h"
 #include "game/record/ghost_record_file.h"
 #include "platform/base/log.h"
 #include "platform/core/random.h"
@@ -23,6 +24,8 @@ ECHO_REFLECT(GhostSpawner, ECHO_FIELD(so), ECHO_FIELD(ghostPlayer), ECHO_FIELD(u
 const Setting<bool> GhostSpawner::ingame_enabled{"ingame_enabled", true};
 const Setting<int> GhostSpawner::min_count{"min_count", 4};
 const Setting<int> GhostSpawner::max_count{"max_count", 8};
+const Setting<std::string> GhostSpawner::ghost_visibility{"ghost_visibility", "all"};
+const Setting<int> GhostSpawner::max_visible_ghosts{"max_visible_ghosts", 16};
 const Setting<std::string> GhostSpawner::urlGhostsBase{"urlGhostsBase", "https://localhost:4001/ghost/"};
 
 namespace {
@@ -88,6 +91,15 @@ Routine GhostSpawner::SpawnRoutine() {
         co_return;
     }
 
+    const std::string visibility = ghost_visibility.Get();
+    int room = std::max(0, max_visible_ghosts.Get());
+    RaceOpponents* race = RaceOpponents::RaceMode() ? GetComponent<RaceOpponents>() : nullptr;
+    if (race && visibility != "none") {
+        co_await race->ChooseRoutine(*api, LevelName());
+        if (GhostPlayer* templ = ghostPlayer.Get()) race->StartOpponents(*templ);
+        room -= static_cast<int>(race->opponents.size());
+    }
+
     std::optional<ResultGetGhosts> received;
     std::string text;
     co_await api->GetGhostsRoutine("", [&](const ResultGetGhosts* list, const std::string& t) {
@@ -99,6 +111,7 @@ Routine GhostSpawner::SpawnRoutine() {
     LogInfo("GhostSpawner");
     LogInfo(GhostApi::LogExcerpt(text));
     if (!received || received->ghosts.empty()) co_return;
+    if (visibility == "none" || visibility == "chosen") co_return;
 
     const std::string level = LevelName();
     const std::vector<GhostDoc> entries = EntriesOfLevel(*received, level);
@@ -106,9 +119,11 @@ Routine GhostSpawner::SpawnRoutine() {
         LogInfo("GhostSpawner: the list holds no ghost of " + level);
         co_return;
     }
-    const int n = std::min<int>(static_cast<int>(entries.size()), count);
+    const int n = std::min({static_cast<int>(entries.size()), count, room});
     for (int pass = 0; pass < n; ++pass) {
         const GhostDoc& entry = entries[RandomRange(0, static_cast<int>(entries.size()))];
+        // A chosen opponent's run is raced already; it is not drawn a second time.
+        if (race && race->Excludes(entry)) continue;
         std::string nick = entry.nick;
         if (useTempNicks && !received->nicks.empty())
             nick = received->nicks[RandomRange(0, static_cast<int>(received->nicks.size()))];
@@ -161,6 +176,8 @@ Routine GhostSpawner::ResetGhost(std::string nick) {
         co_return;
     }
     const GhostDoc entry = ghosts[RandomRange(0, static_cast<int>(ghosts.size()))];
+    const RaceOpponents* race = RaceOpponents::RaceMode() ? GetComponent<RaceOpponents>() : nullptr;
+    if (race && race->Excludes(entry)) co_return;
     StartRoutine(CreateGhostRoutine(entry, std::move(nick), false));
 }
 

@@ -30,6 +30,11 @@ public:
     /// Lower bound (inclusive) and upper bound (exclusive) of the number of ghosts to start.
     static const Setting<int> min_count;
     static const Setting<int> max_count;
+    /// Which ghosts show: "all" (chosen opponents and random ghosts), "chosen" (opponents only) or
+    /// "none"; any other text reads as "all".
+    static const Setting<std::string> ghost_visibility;
+    /// Most ghosts in the level at once, opponents included.
+    static const Setting<int> max_visible_ghosts;
     /// Prefix of every ghost file address.
     static const Setting<std::string> urlGhostsBase;
     /// Longest record a ghost may replay, in samples (the service's own run limit).

@@ -5,11 +5,13 @@
 
 namespace echo::game {
 
-GhostPlayer* StartGhostCopy(World& world, const GhostPlayer& templ, GhostData record, std::int32_t startIndex) {
+GhostPlayer* StartGhostCopy(World& world, const GhostPlayer& templ, GhostData record, std::int32_t startIndex,
+                            const std::function<void(GhostPlayer&)>& setup) {
     Object* copy = world.Instantiate(templ.GetObject());
     GhostPlayer* ghost = copy ? copy->GetComponent<GhostPlayer>() : nullptr;
     if (!ghost) return nullptr;
     ghost->PlayGhost(std::move(record), startIndex);
+    if (setup) setup(*ghost);
     copy->SetActive(true);
     return ghost;
 }

@@ -3,6 +3,7 @@
 // record and start sample while inactive, then activated.
 
 #include <cstdint>
+#include <functional>
 
 #include "game/record/ghost_data.h"
 
@@ -14,8 +15,10 @@ namespace echo::game {
 
 class GhostPlayer;
 
-/// Copies templ's object (inactive: the template is), calls PlayGhost(record, startIndex) on the
-/// copy's GhostPlayer and activates it; null when the copy carries no GhostPlayer.
-GhostPlayer* StartGhostCopy(World& world, const GhostPlayer& templ, GhostData record, std::int32_t startIndex);
+/// Copies templ's object (inactive: the template is), calls PlayGhost(record, startIndex) and
+/// setup (when given) on the copy's GhostPlayer and activates it; null when the copy carries no
+/// GhostPlayer.
+GhostPlayer* StartGhostCopy(World& world, const GhostPlayer& templ, GhostData record, std::int32_t startIndex,
+                            const std::function<void(GhostPlayer&)>& setup = {});
 
 }  // namespace echo::game

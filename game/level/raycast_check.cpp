@@ -78,6 +78,11 @@ void RaycastCheck::CheckRayCast() {
     lastObjectName = object.Name();
 }
 
+Event<const glm::vec3&>& RaycastCheck::OnCheckpointSaved() {
+    static Event<const glm::vec3&> event;
+    return event;
+}
+
 void RaycastCheck::SaveCheckpoint(const RaycastHit& hit) {
     const Transform& pad = hit.object->GetTransform();
     const glm::vec3 position = pad.WorldPosition();
@@ -94,6 +99,7 @@ void RaycastCheck::SaveCheckpoint(const RaycastHit& hit) {
     }
     if (AudioManager* audio = AudioManager::i.Get()) audio->SoundFx("checkpoint");
     LogInfo(CheckpointLogLine(checkpointPosition, checkpointRotation));
+    OnCheckpointSaved().Raise(checkpointPosition);
 }
 
 void RaycastCheck::PlayerPortal(const RaycastHit& hit) {

@@ -10,6 +10,7 @@
 #include <glm/vec3.hpp>
 
 #include "platform/core/component.h"
+#include "platform/core/event.h"
 #include "platform/core/object.h"
 #include "platform/core/ref.h"
 #include "platform/core/reflect.h"
@@ -52,6 +53,8 @@ class RaycastCheck : public Component {
     /// Casts the probe's ray and updates the flags; saves checkpoints and jumps portals for the
     /// player's probe. Called every physics step.
     void CheckRayCast();
+    /// Raised when the player's probe saves a checkpoint, with the pad's world position.
+    static Event<const glm::vec3&>& OnCheckpointSaved();
     /// Saves the hit checkpoint unless it is the one saved already (same position).
     void SaveCheckpoint(const RaycastHit& hit);
     /// Jumps the player to 1.5 units above the portal's exit when it has just arrived on the portal

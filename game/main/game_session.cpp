@@ -7,6 +7,7 @@
 
 #include "game/consent/pre_init_scene.h"
 #include "game/game_components.h"
+#include "game/ghost/race_opponents.h"
 #include "game/level/level_list.h"
 #include "game/main/headless_runner.h"
 #include "platform/audio/audio_clip_library.h"
@@ -105,6 +106,7 @@ Result<std::unique_ptr<GameSession>> GameSession::Start(const RunnerOptions& opt
     RegisterGameComponents();
     std::unique_ptr<GameSession> s(new GameSession());
     s->options_ = options;
+    RaceOpponents::SetRaceMode(options.race);
 
     AppFolders& folders = AppFolders::Current();
     if (!options.dataDir.empty()) folders.SetPersistentDataPath(options.dataDir);
@@ -249,9 +251,10 @@ int GameSession::Finish() {
     std::snprintf(gameTime, sizeof gameTime, "%.3f", world.GameTime());
     LogInfo("echorun: ran " + std::to_string(framesRun_) + " frames, " + gameTime + " s of game time");
     LogInfo(SceneSummaryLine(world));
-    if (const Object* player = FindPlayer(world))
-        LogInfo(PlayerPositionLine(player->GetTransform().WorldPosition()));
-    else
+    if (const Object* player = FindPlayer(world)) LogInfo(PlayerPositionLine(player->GetTransform().WorldPosition()));
+    if (RaceOpponents::RaceMode()) {
+        if (const RaceOpponents* race = world.Find<RaceOpponents>()) LogInfo(race->ClosingLine());
+    } else
         LogInfo("echorun: no player in the scene at the end");
 
     int exitCode = kExitOk;

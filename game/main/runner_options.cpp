@@ -32,6 +32,10 @@ Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args)
             options.headless = true;
             continue;
         }
+        if (arg == "--race") {
+            options.race = true;
+            continue;
+        }
         if (arg.substr(0, 2) != "--") return Error{"unexpected argument \"" + std::string(arg) + "\""};
 
         // "--name value" or "--name=value".
@@ -146,6 +150,7 @@ renderer (in a window; with SDL_VIDEODRIVER=offscreen no display is needed) and 
 the frame at game time --at as a PNG, then ends.
 
   --headless          run without window or sound
+  --race              race the chosen opponents (personal best, record, rival or pacer)
   --scene NAME        the scene to load: NAME.json in the scene folders (default PreInit,
                       the game's first screen)
   --frames N          run exactly N frames

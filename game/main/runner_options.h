@@ -17,6 +17,8 @@ struct RunnerOptions {
     bool help = false;
     /// --headless: no window, no sound card, simulated clock.
     bool headless = false;
+    /// --race: levels race the chosen opponents, as the level tile's Race mode does.
+    bool race = false;
     /// --scene NAME: the scene loaded first; the game's own first scene when not given.
     std::string scene = "PreInit";
     /// --frames N: run exactly N frames.

@@ -1,5 +1,6 @@
 #include "game/menu/game_mode_canvas.h"
 
+#include "game/ghost/race_opponents.h"
 #include "game/menu/level_unlock.h"
 #include "game/menu/menu_sound.h"
 #include "platform/core/object.h"
@@ -11,10 +12,12 @@ ECHO_REFLECT(GameModeCanvas, ECHO_FIELD(roomType), ECHO_FIELD(sceneName), ECHO_F
              ECHO_METHOD(On_PlayParkour), ECHO_METHOD(On_PlayRace), ECHO_METHOD(On_Close))
 
 void GameModeCanvas::On_PlayParkour() {
+    RaceOpponents::SetRaceMode(false);
     PlayLevel();
 }
 
 void GameModeCanvas::On_PlayRace() {
+    RaceOpponents::SetRaceMode(true);
     PlayLevel();
 }
 

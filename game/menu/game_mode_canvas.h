@@ -1,6 +1,6 @@
 #pragma once
-// The game-mode panel of the level map: parkour or race. Both start the same level the same way;
-// the mode only changes the panel's title.
+// The game-mode panel of the level map: parkour or race. Both start the same level; race races
+// the chosen opponents (see RaceOpponents) beside the random ghosts.
 
 #include <string>
 
@@ -23,7 +23,7 @@ class GameModeCanvas : public Component {
 
     /// Loads sceneName, replacing the menu, when that level is unlocked.
     void On_PlayParkour();
-    /// The same as On_PlayParkour.
+    /// Loads sceneName like On_PlayParkour, in Race mode.
     void On_PlayRace();
     /// Hides the panel (its close button).
     void On_Close();

@@ -1,5 +1,6 @@
 #include "game/menu/level_item.h"
 
+#include "game/ghost/race_opponents.h"
 #include "game/menu/game_mode_canvas.h"
 #include "game/menu/level_unlock.h"
 #include "game/menu/map_canvas.h"
@@ -30,7 +31,10 @@ void LevelItem::On_ButtonPanel() {
 void LevelItem::FastPlay() {
     PlayMenuEffect();
     if (MapCanvas* map = mapCanvas.Get()) map->CloseButtonPanels();
-    if (IsLevelUnlocked(sceneName)) GetWorld().RequestLoadScene(sceneName);
+    if (!IsLevelUnlocked(sceneName)) return;
+    // "Play" keeps the random ghosts only, as Parkour does.
+    RaceOpponents::SetRaceMode(false);
+    GetWorld().RequestLoadScene(sceneName);
 }
 
 void LevelItem::On_OpenGameModeCanvas(std::string rt) {

@@ -21,10 +21,13 @@ struct GhostData {
     std::int32_t distance = 0;    ///< start-to-end straight distance in hundredths, truncated
     std::string type = "-";       ///< "success", "fail", or "-" while being recorded
     std::vector<GhostPos> moves;  ///< samples in time order, 0.1 s apart
+    /// Milliseconds of run time at each checkpoint reached, in order; left out of the text while
+    /// empty, so a record without checkpoints reads and writes as older games' records do.
+    json::OptionalList<std::int32_t> splits;
 
     friend bool operator==(const GhostData&, const GhostData&) = default;
 };
 
-ECHO_JSON_RECORD(GhostData, nick, mapname, mapid, flag, time, len, distance, type, moves)
+ECHO_JSON_RECORD(GhostData, nick, mapname, mapid, flag, time, len, distance, type, moves, splits)
 
 }  // namespace echo::game

@@ -274,8 +274,11 @@ Result<void> Loader::BuildFile(FileBuild& build, std::string_view text, bool isT
     build.document = std::move(parsed.value());
     const json::Value& doc = build.document;
     if (!doc.IsObject()) return Error{build.label + ": expected an object with \"objects\""};
-    if (auto keys = CheckKeys(doc, {"objects"}, "the file"); !keys)
+    // "generated" names the generator of a written file (a note for people; the loader reads no more).
+    if (auto keys = CheckKeys(doc, {"generated", "objects"}, "the file"); !keys)
         return Error{build.label + ": " + keys.error().message};
+    if (const json::Value* note = doc.Find("generated"); note && !note->IsString())
+        return Error{build.label + ": \"generated\" is a text naming the file's generator"};
     const json::Value* objects = doc.Find("objects");
     if (!objects || !objects->IsArray()) return Error{build.label + ": expected \"objects\": a list of objects"};
     if (isTemplate && objects->Size() != 1) {

@@ -6,7 +6,7 @@
 //   ECHO_JSON_RECORD(GhostPos, x, y)      // at namespace scope, in the namespace of the type
 //
 // Field types: bool, std::int32_t, std::int64_t, float, double, std::string, std::vector<T> of
-// any of these, and other reflected records.
+// any of these, OptionalList<T> (a list left out while empty), and other reflected records.
 //
 // Writing: one compact line, keys in declared order, texts with \" \\ \b \f \n \r \t and \u00XX
 // escapes (other UTF-8 as it is), integers without fraction or exponent, floats and doubles as
@@ -31,6 +31,13 @@
 #include "platform/json/writer.h"
 
 namespace echo::json {
+
+/// A list field written only when it holds items: a key added to a record later, so that a
+/// record without it keeps its text byte for byte. Reads like any list; never a record's first field.
+template <class T>
+struct OptionalList : std::vector<T> {
+    using std::vector<T>::vector;
+};
 
 namespace detail {
 
@@ -61,6 +68,10 @@ template <class T>
 struct IsVector : std::false_type {};
 template <class E, class A>
 struct IsVector<std::vector<E, A>> : std::true_type {};
+template <class T>
+struct IsOptionalList : std::false_type {};
+template <class E>
+struct IsOptionalList<OptionalList<E>> : std::true_type {};
 
 template <class T>
 inline constexpr auto kFields = EchoJsonFields(static_cast<const T*>(nullptr));
@@ -70,10 +81,21 @@ inline constexpr std::size_t kFieldCount = std::tuple_size_v<std::remove_const_t
 template <class M>
 void WriteField(Writer& w, const M& value);
 
+template <class T, std::size_t I>
+void WriteMember(Writer& w, const T& record) {
+    const auto& value = record.*(std::get<I>(kFields<T>).member);
+    if constexpr (IsOptionalList<std::remove_cvref_t<decltype(value)>>::value) {
+        static_assert(I > 0, "an optional list is never a record's first field");
+        if (value.empty()) return;
+    }
+    w.Key(std::get<I>(kFields<T>).name, I == 0);
+    WriteField(w, value);
+}
+
 template <class T, std::size_t... I>
 void WriteRecord(Writer& w, const T& record, std::index_sequence<I...>) {
     w.Char('{');
-    ((w.Key(std::get<I>(kFields<T>).name, I == 0), WriteField(w, record.*(std::get<I>(kFields<T>).member))), ...);
+    (WriteMember<T, I>(w, record), ...);
     w.Char('}');
 }
 
@@ -89,6 +111,8 @@ void WriteField(Writer& w, const M& value) {
         w.Double(value);
     } else if constexpr (std::is_same_v<M, std::string>) {
         w.String(value);
+    } else if constexpr (IsOptionalList<M>::value) {
+        WriteField(w, static_cast<const std::vector<typename M::value_type>&>(value));
     } else if constexpr (IsVector<M>::value) {
         w.Char('[');
         bool first = true;
@@ -216,6 +240,8 @@ bool ReadField(Reader& r, M& value, int depth) {
         return r.ReadDouble(value);
     } else if constexpr (std::is_same_v<M, std::string>) {
         return r.ReadString(value);
+    } else if constexpr (IsOptionalList<M>::value) {
+        return ReadArray(r, static_cast<std::vector<typename M::value_type>&>(value), depth);
     } else if constexpr (IsVector<M>::value) {
         return ReadArray(r, value, depth);
     } else if constexpr (Record<M>) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "platform/core/object.h"
 #include "platform/core/transform.h"
 #include "platform/core/world.h"
@@ -197,7 +199,30 @@ void Mover::CheckForGround(float reachBelowFeet) {
     groundObject_ = ground->object;
 }
 
+glm::vec3 Mover::GetGroundVelocity() const {
+    const Object* ground = groundObject_.Get();
+    const Rigidbody* body = ground ? ground->GetComponent<Rigidbody>() : nullptr;
+    if (!grounded_ || !body || !body->isKinematic || !body->Enabled()) return glm::vec3(0.0f);
+    const glm::vec3 linear = body->Velocity();
+    const glm::vec3 angular = body->AngularVelocity();
+    if (!std::isfinite(linear.x + linear.y + linear.z) || !std::isfinite(angular.x + angular.y + angular.z))
+        return glm::vec3(0.0f);
+    const float dt = StepSeconds();
+    const float turn = glm::length(angular) * dt;
+    if (turn < 1e-7f || dt <= 0.0f) return linear;
+    // The body's mover has already put it where this step ends; the ground the check saw is where
+    // the last step left it. Where the feet's point of the body goes is turned exactly (a linear
+    // step outward would let the character drift off a turning platform).
+    const glm::vec3 feet = GetTransform().WorldPosition();
+    const glm::vec3 originNow = ground->GetTransform().WorldPosition();
+    const glm::vec3 originBefore = originNow - linear * dt;
+    const glm::quat rotation = glm::angleAxis(turn, angular / glm::length(angular));
+    const glm::vec3 feetAfter = originNow + rotation * (feet - originBefore);
+    return (feetAfter - feet) / dt;
+}
+
 void Mover::SetVelocity(const glm::vec3& velocity) {
+    carried_ = glm::vec3(0.0f);
     FindParts();
     Rigidbody* body = body_.Get();
     if (!body || !Enabled() || body->isKinematic) return;
@@ -230,7 +255,9 @@ float Mover::SetVelocityOnGround(const glm::vec3& horizontalVelocity) {
         }
         v.y = (target - feet.y) / dt;
     }
-    SetVelocity(v);
+    const glm::vec3 carried = GetGroundVelocity();
+    SetVelocity(v + carried);
+    carried_ = carried;
     return follow;
 }
 

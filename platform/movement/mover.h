@@ -54,13 +54,22 @@ class Mover : public Component {
     Object* GetGroundObject() const { return groundObject_.Get(); }
     /// Angle in degrees between the ground normal and world up (0 when no ground).
     float GetGroundAngle() const;
+    /// How fast the ground under the feet moves through the coming step (m/s): the point velocity
+    /// of a kinematic body found by the last check, from the velocities its mover set for this
+    /// step (turning included); zero on static ground or none.
+    glm::vec3 GetGroundVelocity() const;
+    /// The ground's velocity that the last SetVelocityOnGround added to the body's own (m/s):
+    /// standing on a moving body, the body's velocity is the character's own plus this.
+    glm::vec3 GetCarriedVelocity() const { return carried_; }
 
     /// Makes the body move at velocity (m/s) through the coming physics step; the world's gravity
     /// on the body is cancelled so the body moves exactly as asked unless something blocks it.
     void SetVelocity(const glm::vec3& velocity);
     /// Like SetVelocity with the vertical part replaced so that the feet reach the ground at the end
     /// of the step, where the horizontal velocity takes them (plain SetVelocity when not grounded).
-    /// Returns the vertical speed of following the ground there (m/s; the slope's share of the motion).
+    /// horizontalVelocity is relative to the ground: a moving ground's velocity is added, so the
+    /// character rides it without sliding. Returns the vertical speed of following the ground there
+    /// (m/s; the slope's share of the motion).
     float SetVelocityOnGround(const glm::vec3& horizontalVelocity);
     /// The body's velocity now (what the last step actually did, blocked parts removed).
     glm::vec3 GetBodyVelocity() const;
@@ -92,6 +101,7 @@ private:
     Ref<Object> groundObject_;
     glm::vec3 groundNormal_{0.0f, 1.0f, 0.0f};
     glm::vec3 groundPoint_{0.0f};
+    glm::vec3 carried_{0.0f};  // the ground velocity added in the last step
     float groundOffset_ = 0.0f;
     float capsuleRadius_ = 0.35f;
     float capsuleTop_ = 2.0f;  // height of the capsule's top above the feet

@@ -104,16 +104,25 @@ void WalkerController::OnPhysicsStep() {
         velocity_ = mover ? mover->GetBodyVelocity() : glm::vec3(0.0f);
         movementVelocity_ = glm::vec3(0.0f);
         state_ = State::Falling;
+        launchPending_ = false;  // a launch belongs to the moment it was asked for
         return;
     }
     const float dt = static_cast<float>(world.FixedDeltaTime());
     ReadJumpPress(dt);
 
-    // What the last step really did: walls and ceilings have already taken their share.
-    const glm::vec3 actual = body->Velocity();
+    // What the last step really did: walls and ceilings have already taken their share. On a
+    // moving platform the motion is the character's own, relative to the platform.
+    const glm::vec3 carried = mover->GetCarriedVelocity();
+    const glm::vec3 actual = body->Velocity() - carried;
     StepMotion motion{Horizontal(actual), actual.y};
+    if (TryLaunch(*mover, motion)) return;
     const State previous = state_;
     FallAndFindGround(*mover, motion, dt);
+    // Off a moving platform, the character keeps the platform's motion.
+    if (previous == State::Grounded && state_ != State::Grounded) {
+        motion.horizontal += Horizontal(carried);
+        motion.vertical += carried.y;
+    }
     TrackGround(previous, motion, dt);
 
     const glm::vec3 dir = SteeredDirection();
@@ -170,11 +179,37 @@ void WalkerController::TrackGround(State previous, const StepMotion& motion, flo
     sinceGrounded_ = 0.0f;
 }
 
+void WalkerController::Launch(const glm::vec3& velocity) {
+    if (!std::isfinite(velocity.x) || !std::isfinite(velocity.y) || !std::isfinite(velocity.z)) return;
+    launch_ = velocity;
+    launchPending_ = true;
+}
+
+bool WalkerController::TryLaunch(Mover& mover, StepMotion& motion) {
+    if (!launchPending_) return false;
+    launchPending_ = false;
+    motion.horizontal = Horizontal(launch_);
+    motion.vertical = launch_.y;
+    state_ = launch_.y > 0.0f ? State::Rising : State::Falling;
+    sinceGrounded_ = kNever;  // no coyote jump out of a launch
+    velocity_ = launch_;
+    mover.SetVelocity(velocity_);
+    OnJump.Raise(velocity_);
+    return true;
+}
+
 bool WalkerController::TryJump(Mover& mover, StepMotion& motion, const glm::vec3& wanted, float dt) {
     const bool canJump = state_ == State::Grounded || (state_ == State::Falling && sinceGrounded_ <= coyoteTime);
     if (!(canJump && sinceJumpPress_ <= jumpBufferTime)) return false;
-    if (state_ == State::Grounded) motion.horizontal = MoveToward(motion.horizontal, wanted, groundAcceleration * dt);
-    motion.vertical = jumpSpeed;
+    float lift = 0.0f;
+    if (state_ == State::Grounded) {
+        motion.horizontal = MoveToward(motion.horizontal, wanted, groundAcceleration * dt);
+        // A jump off a moving platform takes its motion along (a rising one adds its lift).
+        const glm::vec3 ground = mover.GetGroundVelocity();
+        motion.horizontal += Horizontal(ground);
+        lift = std::max(ground.y, 0.0f);
+    }
+    motion.vertical = jumpSpeed + lift;
     state_ = State::Rising;
     sinceJumpPress_ = kNever;
     sinceGrounded_ = kNever;  // no second jump from the same ground

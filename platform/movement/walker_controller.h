@@ -62,6 +62,10 @@ class WalkerController : public Component {
     glm::vec3 GetVelocity() const { return velocity_; }
     /// The horizontal velocity the steering asked for in the last step (m/s).
     glm::vec3 GetMovementVelocity() const { return movementVelocity_; }
+    /// Throws the character into the air with velocity (m/s) at the next physics step, as a
+    /// bounce pad or a knock does: no ground holds it until it falls again (velocity.y > 0) and
+    /// OnJump is raised. A later call before that step replaces the velocity.
+    void Launch(const glm::vec3& velocity);
 
     void OnStart() override;
     void OnFrame() override;
@@ -91,7 +95,12 @@ private:
     /// Steers the motion toward wanted as the state allows and hands the mover the velocity.
     void Steer(Mover& mover, StepMotion& motion, const glm::vec3& dir, const glm::vec3& wanted, float dt);
 
+    /// Starts a launch asked for since the last step; true when it did (the step is then done).
+    bool TryLaunch(Mover& mover, StepMotion& motion);
+
     Ref<Mover> mover_;
+    glm::vec3 launch_{0.0f};
+    bool launchPending_ = false;
     State state_ = State::Falling;
     glm::vec3 velocity_{0.0f};
     glm::vec3 movementVelocity_{0.0f};

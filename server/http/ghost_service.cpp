@@ -462,7 +462,7 @@ HttpResponse GhostService::Health(const HttpRequest&, std::string_view) {
 HttpResponse GhostService::MetricsPage(const HttpRequest&, std::string_view) {
     HttpResponse response;
     response.contentType = "text/plain; version=0.0.4; charset=utf-8";
-    response.SetBody(metrics_.Render(store_.Count(), openConnections_ ? openConnections_() : 0));
+    response.SetBody(metrics_.Render(store_.Count(), transportGauges_ ? transportGauges_() : TransportGauges{}));
     return response;
 }
 

@@ -49,8 +49,8 @@ public:
     void HandleAsync(HttpRequest request, HttpReply reply);
     /// The service's counters.
     Metrics& metrics() { return metrics_; }
-    /// Tells the metrics page how many connections are open (the transport knows).
-    void SetOpenConnections(std::function<int()> count) { openConnections_ = std::move(count); }
+    /// Tells the metrics page what the transport holds (connections, handshakes, pools).
+    void SetTransportGauges(std::function<TransportGauges()> gauges) { transportGauges_ = std::move(gauges); }
     /// Every route the service answers, in the order they are matched (ghost_routes.cpp).
     static std::span<const RouteSpec> Routes();
 
@@ -85,7 +85,7 @@ private:
     ServiceOptions options_;
     RateLimiter limiter_;
     Metrics metrics_;
-    std::function<int()> openConnections_;
+    std::function<TransportGauges()> transportGauges_;
     std::mutex listMutex_;
     std::shared_ptr<const ListBodies> list_;
     TextCache plainTexts_;  // ghost texts as served to clients that do not accept gzip

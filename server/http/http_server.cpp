@@ -70,10 +70,15 @@ constexpr double kShutdownAnswerSeconds = 1;
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(HttpServer::Impl& impl, Worker& worker, tcp::socket socket, std::string clientIp)
-        : impl_(impl),
+    Session(HttpServer::Impl& impl, Worker& worker, tcp::socket socket, std::string clientIp,
+            std::shared_ptr<AddressUse> use)
+        : use_(std::move(use)),
+          impl_(impl),
           worker_(worker),
-          stream_(std::move(socket), impl.ssl.native_handle(), &impl.headers, &impl.handshakes),
+          bodies_(&impl.bodies, &use_->bodies),
+          headers_(&impl.headers, &use_->headers),
+          stream_(std::move(socket), impl.ssl.native_handle(), headers_,
+                  PoolAccount(&impl.handshakes, &use_->handshakes)),
           fullBuffer_(std::min(impl.options.headerLimitBytes + kReadSlackBytes, kMaxReadBufferBytes)),
           buffer_(std::min(kOwnBufferBytes, fullBuffer_)),
           clientIp_(std::move(clientIp)) {
@@ -195,6 +200,9 @@ private:
         }
         if (ec) return Reject(400, "malformed request");
         const auto& header = parser_->get();
+        // HTTP/1.1 names the host it asks, exactly once.
+        if (header.version() >= 11 && header.count(http::field::host) != 1)
+            return Reject(400, "a request must name its Host once");
         if (auto length = parser_->content_length(); length && *length > impl_.options.bodyLimitBytes) {
             return Reject(413, "request body too large");
         }
@@ -203,7 +211,7 @@ private:
         // The body's bytes count against the server-wide cap until the routes have taken them.
         const size_t reserve =
             parser_->content_length() ? static_cast<size_t>(*parser_->content_length()) : impl_.options.bodyLimitBytes;
-        if (!impl_.bodies.Reserve(reserve)) {
+        if (!bodies_.Reserve(reserve)) {
             retryAfter_ = true;
             return Reject(503, "the server is receiving too many uploads; try again");
         }
@@ -259,14 +267,14 @@ private:
     bool OwnsFullBuffer() const { return buffer_.max_size() >= fullBuffer_; }
     bool GrowBuffer() {
         const size_t room = fullBuffer_ - buffer_.max_size();
-        if (!impl_.headers.Reserve(room)) return false;
+        if (!headers_.Reserve(room)) return false;
         bufferRoom_ += room;
         buffer_.max_size(fullBuffer_);
         return true;
     }
     void ReleaseBufferRoom() {
         if (bufferRoom_ == 0) return;
-        impl_.headers.Release(bufferRoom_);
+        headers_.Release(bufferRoom_);
         bufferRoom_ = 0;
         buffer_.max_size(std::min(kOwnBufferBytes, fullBuffer_));
     }
@@ -277,7 +285,7 @@ private:
     }
 
     void ReleaseBody() {
-        if (bodyReserved_ != 0) impl_.bodies.Release(bodyReserved_);
+        if (bodyReserved_ != 0) bodies_.Release(bodyReserved_);
         bodyReserved_ = 0;
     }
 
@@ -425,8 +433,12 @@ private:
         impl_.connections.fetch_sub(1);
     }
 
+    // First, so that it goes last: the stream gives its reservations back through it.
+    std::shared_ptr<AddressUse> use_;
     HttpServer::Impl& impl_;
     Worker& worker_;
+    PoolAccount bodies_;
+    PoolAccount headers_;
     TlsStream stream_;
     std::chrono::steady_clock::time_point deadline_{};
     const size_t fullBuffer_;  // the read buffer's room at the header limit
@@ -481,20 +493,22 @@ void HttpServer::Impl::Admit(Worker& worker, tcp::socket socket) {
     auto remote = socket.remote_endpoint(optionError);
     std::string ip = optionError ? std::string() : remote.address().to_string();
     // One client address gets its share of the connections, so it cannot shut out the others.
-    if (!AdmitAddress(ip)) {
+    std::shared_ptr<AddressUse> use = AdmitAddress(ip);
+    if (!use) {
         connections.fetch_sub(1);
         socket.close(ignored);
         return;
     }
     socket.set_option(tcp::no_delay(true), optionError);
-    std::make_shared<Session>(*this, worker, std::move(socket), std::move(ip))->Run();
+    std::make_shared<Session>(*this, worker, std::move(socket), std::move(ip), std::move(use))->Run();
 }
 
 HttpServer::HttpServer(HttpServerOptions options, HttpHandler handler) : impl_(std::make_unique<Impl>()) {
     impl_->options = std::move(options);
-    impl_->bodies.SetCapacity(impl_->options.bodyMemoryBytes);
-    impl_->headers.SetCapacity(impl_->options.headerMemoryBytes);
-    impl_->handshakes.SetCapacity(static_cast<size_t>(std::max(impl_->options.maxHandshakes, 1)));
+    const double share = std::clamp(impl_->options.addressShare, 0.001, 1.0);
+    impl_->bodies.SetCapacity(impl_->options.bodyMemoryBytes, share);
+    impl_->headers.SetCapacity(impl_->options.headerMemoryBytes, share);
+    impl_->handshakes.SetCapacity(static_cast<size_t>(std::max(impl_->options.maxHandshakes, 1)), share);
     impl_->handler = std::move(handler);
 }
 
@@ -509,6 +523,12 @@ echo::Result<void> HttpServer::Start() {
 
     beast::error_code ec;
     SSL_CTX_set_min_proto_version(impl.ssl.native_handle(), TLS1_2_VERSION);
+    // TLS 1.2 offers only forward-secret AEAD suites (TLS 1.3 has nothing else): no CBC, so no
+    // padding-oracle timing such as LUCKY13.
+    SSL_CTX_set_cipher_list(impl.ssl.native_handle(),
+                            "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+                            "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+                            "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305");
     // OpenSSL reads the socket itself: let it take what has arrived in one read, not a record
     // header and then its body.
     SSL_CTX_set_read_ahead(impl.ssl.native_handle(), 1);
@@ -602,12 +622,20 @@ int HttpServer::OpenConnections() const {
     return impl_->connections.load();
 }
 
+size_t HttpServer::BodyRoomInUse() const {
+    return impl_->bodies.InUse();
+}
+
 size_t HttpServer::HeaderRoomInUse() const {
     return impl_->headers.InUse();
 }
 
 int HttpServer::HandshakesInProgress() const {
     return static_cast<int>(impl_->handshakes.InUse());
+}
+
+TransportGauges HttpServer::Gauges() const {
+    return {OpenConnections(), HandshakesInProgress(), BodyRoomInUse(), HeaderRoomInUse()};
 }
 
 std::vector<int> HttpServer::LoopLoads() const {

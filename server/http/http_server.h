@@ -13,6 +13,7 @@
 
 #include "platform/base/result.h"
 #include "server/http/http_types.h"
+#include "server/http/metrics.h"
 
 namespace ghostd {
 
@@ -43,6 +44,10 @@ struct HttpServerOptions {
     // and TLS records (about 17 KB each) still arriving or not read to their end. A request
     // needing room when there is none is answered 503 with Retry-After.
     size_t headerMemoryBytes = 32 << 20;
+    // A client address may hold at most this share of what the other addresses leave of each
+    // pool (handshakes, body memory, header memory): one address alone gets at most this share of
+    // a pool, and many holding theirs still leave room for the others.
+    double addressShare = 0.125;
     // Stop() waits this long for in-flight requests; those still waiting then are answered 503.
     double shutdownGraceSeconds = 10;
 };
@@ -71,10 +76,14 @@ public:
     bool Stopping() const;
     /// Number of open connections right now.
     int OpenConnections() const;
+    /// Bytes of the body pool that connections hold right now.
+    size_t BodyRoomInUse() const;
     /// Bytes of the header pool that connections hold right now.
     size_t HeaderRoomInUse() const;
     /// TLS handshakes under way right now.
     int HandshakesInProgress() const;
+    /// Open connections, handshakes and pool bytes held right now, for the metrics page.
+    TransportGauges Gauges() const;
     /// The connections each event loop serves right now.
     std::vector<int> LoopLoads() const;
 

@@ -34,6 +34,16 @@ inline std::chrono::steady_clock::duration Seconds(double seconds) {
 
 class Session;
 
+// What one client address holds now: its connections, and its holdings in the pools (read and
+// written by the pools under their own locks). Shared by its sessions, so the holdings outlive
+// every session that reserved through them even after the address's entry is gone.
+struct AddressUse {
+    int connections = 0;  // under HttpServer::Impl::addressMutex
+    size_t bodies = 0;
+    size_t headers = 0;
+    size_t handshakes = 0;
+};
+
 // One event loop with its own listening socket; its sessions are touched only on its thread.
 // The session set is declared first so that it outlives the loop, whose destruction may still end
 // sessions after a forced stop.
@@ -65,7 +75,7 @@ struct HttpServer::Impl {
     MemoryPool headers;     // by read buffers grown for long header lines, and TLS records arriving
     MemoryPool handshakes;  // places of TLS handshakes in progress
     std::mutex addressMutex;
-    std::unordered_map<std::string, int> perAddress;
+    std::unordered_map<std::string, std::shared_ptr<AddressUse>> perAddress;
     std::atomic<bool> stopping{false};
     std::atomic<uint16_t> port{0};
     std::mutex doneMutex;
@@ -84,21 +94,22 @@ struct HttpServer::Impl {
     void HandOver(Worker& target, tcp::socket socket);
     void Admit(Worker& worker, tcp::socket socket);
 
-    // Counts a connection from ip; false (nothing counted) when that address holds its share.
-    bool AdmitAddress(const std::string& ip) {
+    // Counts a connection from ip; null (nothing counted) when that address holds its share.
+    std::shared_ptr<AddressUse> AdmitAddress(const std::string& ip) {
         std::lock_guard lock(addressMutex);
-        int& count = perAddress[ip];
-        if (count >= options.maxConnectionsPerAddress) {
-            if (count == 0) perAddress.erase(ip);
-            return false;
+        std::shared_ptr<AddressUse>& use = perAddress[ip];
+        if (!use) use = std::make_shared<AddressUse>();
+        if (use->connections >= options.maxConnectionsPerAddress) {
+            if (use->connections == 0) perAddress.erase(ip);
+            return nullptr;
         }
-        ++count;
-        return true;
+        ++use->connections;
+        return use;
     }
     void ReleaseAddress(const std::string& ip) {
         std::lock_guard lock(addressMutex);
         auto it = perAddress.find(ip);
-        if (it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
+        if (it != perAddress.end() && --it->second->connections <= 0) perAddress.erase(it);
     }
 };
 

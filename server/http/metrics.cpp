@@ -53,7 +53,7 @@ uint64_t Metrics::Rejections(std::string_view reason) const {
     return it == rejections_.end() ? 0 : it->second;
 }
 
-std::string Metrics::Render(int64_t storedGhosts, int openConnections) const {
+std::string Metrics::Render(int64_t storedGhosts, const TransportGauges& transport) const {
     std::string out;
     char line[256];
     out += "# HELP ghostd_requests_total Requests answered, by route and status.\n";
@@ -115,7 +115,19 @@ std::string Metrics::Render(int64_t storedGhosts, int openConnections) const {
     out +=
         "# HELP ghostd_open_connections Client connections open now.\n# TYPE "
         "ghostd_open_connections gauge\n";
-    out += "ghostd_open_connections " + std::to_string(openConnections) + "\n";
+    out += "ghostd_open_connections " + std::to_string(transport.openConnections) + "\n";
+    out +=
+        "# HELP ghostd_handshakes_in_progress TLS handshakes under way now.\n# TYPE "
+        "ghostd_handshakes_in_progress gauge\n";
+    out += "ghostd_handshakes_in_progress " + std::to_string(transport.handshakes) + "\n";
+    out +=
+        "# HELP ghostd_body_pool_bytes Bytes of the body pool held by bodies being received now.\n# TYPE "
+        "ghostd_body_pool_bytes gauge\n";
+    out += "ghostd_body_pool_bytes " + std::to_string(transport.bodyBytes) + "\n";
+    out +=
+        "# HELP ghostd_header_pool_bytes Bytes of the header pool held by long headers and TLS records "
+        "arriving now.\n# TYPE ghostd_header_pool_bytes gauge\n";
+    out += "ghostd_header_pool_bytes " + std::to_string(transport.headerBytes) + "\n";
     return out;
 }
 

@@ -14,6 +14,14 @@
 
 namespace ghostd {
 
+/// What the transport holds right now, for the metrics page.
+struct TransportGauges {
+    int openConnections = 0;
+    int handshakes = 0;      // TLS handshakes in progress
+    size_t bodyBytes = 0;    // of the body pool
+    size_t headerBytes = 0;  // of the header pool
+};
+
 /// Lock-free request counters plus a small locked table of rejection reasons.
 class Metrics {
 public:
@@ -34,7 +42,7 @@ public:
     /// The number of rejections counted for reason so far.
     uint64_t Rejections(std::string_view reason) const;
     /// All counters as Prometheus text (version 0.0.4).
-    std::string Render(int64_t storedGhosts, int openConnections) const;
+    std::string Render(int64_t storedGhosts, const TransportGauges& transport) const;
 
 private:
     static constexpr int kMinStatus = 100, kMaxStatus = 599;

@@ -164,6 +164,11 @@ const std::vector<Setting>& Settings() {
          "past a connection's own 4 KB for longer header, chunk or trailer lines, and TLS records (about 17 KB "
          "each) still arriving; beyond it 503 with Retry-After: 1",
          &C::headerMemory},
+        {"--address-share", "GHOSTD_ADDRESS_SHARE", "FRACTION", "0.125", 0.01, 1, true,
+         "of each pool (handshakes, body memory, header memory), one client address may hold at most this "
+         "share of what the other addresses leave; beyond it the connection is closed (handshakes) or 503 "
+         "with Retry-After: 1",
+         &C::addressShare},
         {"--uploads-per-minute", "GHOSTD_UPLOADS_PER_MINUTE", "N", "30", 0, 1e6, true,
          "uploads per client address per minute, beyond it 429 with Retry-After; 0: no limit", &C::uploadsPerMinute},
         {"--shutdown-timeout", "GHOSTD_SHUTDOWN_TIMEOUT", "SECONDS", "10", 1, 3600, true,
@@ -191,6 +196,9 @@ const std::vector<Setting>& Settings() {
          "accept an empty (0-byte) database file and make a new store in it", &C::init},
         {"--settings-markdown", nullptr, nullptr, nullptr, kNoRange, kNoRange, false,
          "print the table of limits as the README shows it, and exit", &C::settingsMarkdown},
+        {"--settings-conf", nullptr, nullptr, nullptr, kNoRange, kNoRange, false,
+         "print every setting as a commented environment file (the packaged /etc/ghostd/ghostd.conf), and exit",
+         &C::settingsConf},
         {"--version", nullptr, nullptr, nullptr, kNoRange, kNoRange, false, "print the version and exit", &C::version},
         {"--help", nullptr, nullptr, nullptr, kNoRange, kNoRange, false, "print this help and exit", &C::help},
     };
@@ -294,6 +302,26 @@ std::string ServerHelpText() {
         "SIGTERM or SIGINT stops accepting, lets running requests finish and closes the store\n"
         "within --shutdown-timeout; a second one is ignored, a third (or SIGQUIT) ends at once.\n"
         "SIGHUP reopens the log file (after log rotation) and goes on serving.\n";
+    return text;
+}
+
+std::string SettingsConf() {
+    std::string text =
+        "# ghostd's settings for ghostd.service, which reads this file as its environment: one\n"
+        "# GHOSTD_NAME=value per line. A line left commented keeps the default it shows; see ghostd --help.\n"
+        "# The service sets GHOSTD_DATA_DIR=/var/lib/ghostd and GHOSTD_LOG_FILE=/var/log/ghostd/ghostd.log\n"
+        "# itself. After a change: systemctl restart ghostd (raise TimeoutStopSec in a drop-in if\n"
+        "# GHOSTD_SHUTDOWN_TIMEOUT goes past 25 s).\n";
+    char range[96];
+    for (const Setting& setting : Settings()) {
+        if (!setting.env) continue;
+        text += std::string("\n# ") + setting.flag + " " + setting.value + ": " + setting.help;
+        if (IsNumber(setting.field)) {
+            std::snprintf(range, sizeof range, " (%.15g to %.15g)", setting.lo, setting.hi);
+            text += range;
+        }
+        text += std::string("\n#") + setting.env + "=" + (setting.defaultValue ? setting.defaultValue : "") + "\n";
+    }
     return text;
 }
 

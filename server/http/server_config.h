@@ -30,6 +30,7 @@ struct ServerConfig {
     size_t headerLimit = 0;
     size_t bodyMemory = 0;
     size_t headerMemory = 0;
+    double addressShare = 0;
     int uploadsPerMinute = 0;
     double readTimeout = 0;
     double idleTimeout = 0;
@@ -46,6 +47,7 @@ struct ServerConfig {
     std::string importDir;  // set: seed the store from record files and exit
     bool init = false;      // an empty database file may become a new store
     bool settingsMarkdown = false;
+    bool settingsConf = false;
     bool help = false;
     bool version = false;
 
@@ -69,6 +71,9 @@ std::string ServerHelpText();
 
 /// The README's table of limits, made from the settings table.
 std::string SettingsMarkdown();
+
+/// Every setting with an environment variable as a commented environment file (ghostd.conf).
+std::string SettingsConf();
 
 /// A database address fit for a log line: any password replaced by "***".
 std::string RedactDatabaseUrl(const std::string& url);

@@ -48,7 +48,7 @@ public:
     /// after it a TLS record still arriving or not read to its end takes its buffer's bytes from
     /// records. A handshake without a place, or a read that would wait holding a record without
     /// room, ends with no_buffer_space.
-    TlsStream(socket_type socket, SSL_CTX* context, MemoryPool* records = nullptr, MemoryPool* handshakes = nullptr)
+    TlsStream(socket_type socket, SSL_CTX* context, PoolAccount records = {}, PoolAccount handshakes = {})
         : socket_(std::move(socket)), context_(context), records_(records), handshakes_(handshakes) {}
     ~TlsStream() { Release(); }
     TlsStream(const TlsStream&) = delete;
@@ -60,7 +60,7 @@ public:
     void Release() noexcept {
         SSL_free(ssl_);
         ssl_ = nullptr;
-        if (recordHeld_) records_->Release(kRecordBufferBytes);
+        if (recordHeld_) records_.Release(kRecordBufferBytes);
         recordHeld_ = false;
         EndHandshake();
     }
@@ -142,11 +142,11 @@ private:
 
     // Takes a place for a handshake about to start; false when there is none.
     bool StartHandshake() {
-        handshakeHeld_ = !handshakes_ || handshakes_->Reserve(1);
+        handshakeHeld_ = handshakes_.Reserve(1);
         return handshakeHeld_;
     }
     void EndHandshake() {
-        if (handshakeHeld_ && handshakes_) handshakes_->Release(1);
+        if (handshakeHeld_) handshakes_.Release(1);
         handshakeHeld_ = false;
     }
 
@@ -157,11 +157,11 @@ private:
         const bool holds = SSL_has_pending(ssl_) == 1;
         if (holds == recordHeld_) return true;
         if (!holds) {
-            records_->Release(kRecordBufferBytes);
+            records_.Release(kRecordBufferBytes);
             recordHeld_ = false;
             return true;
         }
-        recordHeld_ = records_->Reserve(kRecordBufferBytes);
+        recordHeld_ = records_.Reserve(kRecordBufferBytes);
         return recordHeld_;
     }
 
@@ -316,8 +316,8 @@ private:
     socket_type socket_;
     SSL_CTX* context_ = nullptr;
     SSL* ssl_ = nullptr;
-    MemoryPool* records_ = nullptr;
-    MemoryPool* handshakes_ = nullptr;
+    PoolAccount records_;
+    PoolAccount handshakes_;
     bool recordHeld_ = false;
     bool handshakeHeld_ = false;
     std::string scratch_;

@@ -120,7 +120,15 @@ echo::Result<std::string> GzipDecompress(const std::string& gzip, size_t maxByte
     std::string out;
     char buffer[16384];
     int rc = Z_OK;
-    while (rc != Z_STREAM_END) {
+    for (;;) {
+        if (rc == Z_STREAM_END) {
+            // Several gzip members one after another make one text (as `cat a.gz b.gz` does).
+            if (stream.avail_in < 2 || static_cast<unsigned char>(stream.next_in[0]) != 0x1f ||
+                static_cast<unsigned char>(stream.next_in[1]) != 0x8b || inflateReset(&stream) != Z_OK) {
+                break;
+            }
+            rc = Z_OK;
+        }
         stream.next_out = reinterpret_cast<Bytef*>(buffer);
         stream.avail_out = sizeof buffer;
         rc = inflate(&stream, Z_NO_FLUSH);

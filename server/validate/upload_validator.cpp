@@ -35,11 +35,28 @@ size_t Utf16Units(std::string_view text) {
 }
 
 // C0 controls, DEL and C1 controls (U+0080..U+009F, encoded C2 80..C2 9F).
-bool HasControl(std::string_view text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) return true;
-        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return true;
+// True for a code point a name shown to other players must not hold: control characters (C0, DEL,
+// C1), the line and paragraph separators, bidirectional marks, embeddings, overrides and isolates
+// (which reorder the text around them) and zero-width characters (which hide or join).
+bool IsHiddenOrControl(uint32_t c) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+    if (c == 0x061C || c == 0x180E || c == 0xFEFF) return true;
+    if (c >= 0x200B && c <= 0x200F) return true;  // zero-width space, non-joiner, joiner; LRM, RLM
+    if (c >= 0x2028 && c <= 0x202E) return true;  // separators; LRE, RLE, PDF, LRO, RLO
+    if (c >= 0x2060 && c <= 0x2069) return true;  // word joiner, invisible operators; isolates
+    return false;
+}
+
+// True when text (valid UTF-8, as the JSON reader left it) holds such a character.
+bool HasHiddenOrControl(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        if (i + length > text.size()) return true;
+        uint32_t c = length == 1 ? b : length == 2 ? (b & 0x1Fu) : length == 3 ? (b & 0x0Fu) : (b & 0x07u);
+        for (size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+        if (IsHiddenOrControl(c)) return true;
+        i += length;
     }
     return false;
 }
@@ -186,10 +203,16 @@ std::optional<UploadVerdict> ReadUpload(std::string_view body, NewGhost& g) {
 // The message's own fields. The game may send an empty nickname (a player can clear it in the
 // settings) and any flag picture name, so those are only bounded, not patterned.
 std::optional<UploadVerdict> CheckFields(const NewGhost& g, const UploadLimits& limits) {
-    if (Utf16Units(g.nick) > limits.maxNickUnits || HasControl(g.nick)) {
+    // Names other players see may not hide, reorder or control the text they appear in.
+    if (HasHiddenOrControl(g.nick)) {
+        return Reject(400, "bad_nick", "field 'nick' must not hold control, bidirectional or zero-width characters");
+    }
+    if (HasHiddenOrControl(g.flag)) {
+        return Reject(400, "bad_flag", "field 'flag' must not hold control, bidirectional or zero-width characters");
+    }
+    if (Utf16Units(g.nick) > limits.maxNickUnits) {
         return Reject(422, "bad_nick",
-                      "field 'nick' must be at most " + std::to_string(limits.maxNickUnits) +
-                          " characters without control characters");
+                      "field 'nick' must be at most " + std::to_string(limits.maxNickUnits) + " characters");
     }
     if (!IsSafeName(g.mapid, limits.maxIdChars)) {
         return Reject(422, "bad_mapid",

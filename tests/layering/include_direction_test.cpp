@@ -1,5 +1,6 @@
 // Every include of our own headers points down the folder table (layers.txt) or into its own
-// folder; game code sees no third-party engine header; no source file passes 800 lines. The checker runs on small trees
+// folder; no two folders anywhere in the tree include each other, directly or round a longer
+// cycle; game code sees no third-party engine header; no source file passes 800 lines. The checker runs on small trees
 // written here first, so a fault it should report is known to be reported.
 
 #include <gtest/gtest.h>
@@ -220,6 +221,88 @@ TEST(IncludeDirection, TheTreeFollowsTheLayerTable) {
     std::ostringstream all;
     for (const std::string& fault : faults) all << fault << "\n";
     EXPECT_TRUE(faults.empty()) << all.str();
+}
+
+/// The folders of the tree (real directories, not table rows) with the other folders whose
+/// headers their sources include: "game/level" -> {"game/input", ...}.
+std::map<std::string, std::set<std::string>> FolderGraph(const fs::path& root, const std::vector<std::string>& tops) {
+    std::map<std::string, std::set<std::string>> graph;
+    for (const std::string& top : tops) {
+        if (!fs::exists(root / top)) continue;
+        for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
+            const std::string ext = entry.path().extension().string();
+            if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+            const std::string folder = fs::relative(entry.path().parent_path(), root).generic_string();
+            std::ifstream in(entry.path());
+            for (std::string line; std::getline(in, line);) {
+                if (line.rfind("#include \"", 0) != 0) continue;
+                const size_t close = line.find('"', 10);
+                const std::string header = line.substr(10, close == std::string::npos ? close : close - 10);
+                const std::string target = fs::path(header).parent_path().generic_string();
+                if (!target.empty() && target != folder && fs::is_directory(root / target))
+                    graph[folder].insert(target);
+            }
+        }
+    }
+    return graph;
+}
+
+/// Each cycle of folders in graph, as the way round it from its first folder by name
+/// ("game/level -> game/menu -> game/level"); one line per group of folders that reach each other.
+std::vector<std::string> FolderCycles(const std::map<std::string, std::set<std::string>>& graph) {
+    auto reaches = [&](const std::string& from) {
+        std::map<std::string, std::string> cameFrom;  // folder -> the folder it was reached from
+        std::vector<std::string> todo{from};
+        while (!todo.empty()) {
+            const std::string next = todo.back();
+            todo.pop_back();
+            auto it = graph.find(next);
+            if (it == graph.end()) continue;
+            for (const std::string& target : it->second)
+                if (cameFrom.emplace(target, next).second) todo.push_back(target);
+        }
+        return cameFrom;
+    };
+    std::vector<std::string> cycles;
+    std::set<std::string> reported;
+    for (const auto& [folder, targets] : graph) {
+        if (reported.count(folder)) continue;
+        const std::map<std::string, std::string> cameFrom = reaches(folder);
+        if (!cameFrom.count(folder)) continue;
+        // The way back to folder, read backwards from it; every folder on a cycle with it is reported.
+        std::vector<std::string> way{folder};
+        for (std::string at = cameFrom.at(folder); at != folder; at = cameFrom.at(at)) way.push_back(at);
+        way.push_back(folder);
+        std::string text;
+        for (auto it = way.rbegin(); it != way.rend(); ++it) text += (text.empty() ? "" : " -> ") + *it;
+        std::set<std::string> group;
+        for (const auto& [other, unused] : cameFrom)
+            if (reaches(other).count(folder)) group.insert(other);
+        if (group.size() + 1 > way.size()) {
+            text += " (on cycles with it:";
+            for (const std::string& other : group) text += " " + other;
+            text += ")";
+        }
+        cycles.push_back(text);
+        reported.insert(group.begin(), group.end());
+    }
+    return cycles;
+}
+
+TEST_F(ScratchTree, FolderCyclesAreReported) {
+    Write("platform/core/a.h", "#include \"platform/base/b.h\"\n");
+    Write("platform/base/b.h", "#include <string>\n");
+    Write("game/level/x.cpp", "#include \"game/input/y.h\"\n#include \"game/level/z.h\"\n");
+    Write("game/input/y.h", "#include \"game/shared/keys.h\"\n");
+    Write("game/shared/keys.h", "#include \"platform/core/a.h\"\n");
+    EXPECT_EQ(FolderCycles(FolderGraph(root_, {"platform", "game"})), std::vector<std::string>{});
+
+    // Round three folders, and two that include each other.
+    Write("game/shared/keys.cpp", "#include \"game/level/z.h\"\n");
+    Write("platform/base/c.cpp", "#include \"platform/core/a.h\"\n");
+    EXPECT_EQ(FolderCycles(FolderGraph(root_, {"platform", "game"})),
+              (std::vector<std::string>{"game/input -> game/shared -> game/level -> game/input",
+                                        "platform/base -> platform/core -> platform/base"}));
 }
 
 /// Sources of the given folders under root with more than maxLines lines, as "path: N lines".

@@ -34,7 +34,7 @@ protected:
         fs::create_directories(root_ / "scripts");
         fs::create_directories(root_ / "bin");
         fs::copy_file(fs::path(ECHO_SOURCE_DIR) / "scripts/test.sh", root_ / "scripts/test.sh");
-        for (const char* step : {"setup.sh", "check-format.sh", "fuzz-validator.sh"})
+        for (const char* step : {"setup.sh", "check-format.sh", "fuzz-validator.sh", "package.sh", "package-test.sh"})
             Stub("scripts/" + std::string(step), "echo " + std::string(step) + " >> \"$LOG\"");
         Stub("scripts/pg-test-cluster.sh", "echo \"pg $1\" >> \"$LOG\"; echo postgresql://stub/db");
         Stub("bin/cmake", "echo \"cmake $*\" >> \"$LOG\"");
@@ -65,8 +65,9 @@ protected:
 TEST_F(TestCommandTree, RunsEveryStepWithPostgresRequired) {
     ASSERT_EQ(Run(), 0) << Output();
     const std::string calls = ReadAll(Log());
-    for (const char* step : {"setup.sh", "pg start", "check-format.sh", "cmake --preset dev", "cmake --preset asan",
-                             "ctest --preset dev", "ctest --preset asan", "fuzz-validator.sh", "pg stop"})
+    for (const char* step :
+         {"setup.sh", "pg start", "check-format.sh", "cmake --preset dev", "cmake --preset asan", "ctest --preset dev",
+          "ctest --preset asan", "package.sh", "package-test.sh", "fuzz-validator.sh", "pg stop"})
         EXPECT_NE(calls.find(step), std::string::npos) << step << "\n" << calls;
     EXPECT_NE(calls.find("required=1 url=postgresql://stub/db"), std::string::npos) << calls;
     EXPECT_NE(Output().find("== all tests passed"), std::string::npos);
@@ -85,6 +86,9 @@ TEST_F(TestCommandTree, FailsWhenAStepIsMissingOrFails) {
         {"no fuzz script", "scripts/fuzz-validator.sh", true},
         {"the cluster does not start", "scripts/pg-test-cluster.sh", false},
         {"the fuzz run fails", "scripts/fuzz-validator.sh", false},
+        {"no package script", "scripts/package.sh", true},
+        {"the package does not build or lint", "scripts/package.sh", false},
+        {"the packaged programs do not run", "scripts/package-test.sh", false},
         {"a test fails", "bin/ctest", false},
     };
     for (const Case& c : cases) {

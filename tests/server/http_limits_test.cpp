@@ -188,6 +188,7 @@ TEST_P(GhostLimitsTest, BodiesBeingReceivedShareOneServerWideCap) {
     const std::string body = UploadBody(record, RecordText(record));
     TestServerSettings settings;
     settings.http.bodyMemoryBytes = body.size() + body.size() / 2;
+    settings.http.addressShare = 1;  // every client here comes from 127.0.0.1
     Start(settings);
     // One upload holds its room while its body is on the way ...
     TlsConnection slow(server_->Port(), server_->CaFile());
@@ -253,6 +254,7 @@ TEST_P(GhostLimitsTest, LongHeadersShareOneServerWidePool) {
     TestServerSettings settings;
     settings.http.headerLimitBytes = 16384;
     settings.http.headerMemoryBytes = 16384;  // the growth of one connection's buffer
+    settings.http.addressShare = 1;           // every client here comes from 127.0.0.1
     Start(settings);
     auto longHeader = [](size_t padding) {
         return "GET /healthz HTTP/1.1\r\nHost: localhost\r\nX-Pad: " + std::string(padding, 'p') + "\r\n";
@@ -280,6 +282,7 @@ TEST_P(GhostLimitsTest, LongHeadersShareOneServerWidePool) {
 TEST_P(GhostLimitsTest, TlsRecordsStillArrivingTakeRoomFromTheHeaderPool) {
     TestServerSettings settings;
     settings.http.headerMemoryBytes = 20 << 10;  // one record's buffer
+    settings.http.addressShare = 1;              // every client here comes from 127.0.0.1
     Start(settings);
     const std::string request = "GET /healthz HTTP/1.1\r\nHost: localhost\r\n\r\n";
     TlsConnection first(server_->Port(), server_->CaFile());
@@ -302,6 +305,7 @@ TEST_P(GhostLimitsTest, TlsRecordsStillArrivingTakeRoomFromTheHeaderPool) {
 TEST_P(GhostLimitsTest, HandshakesUnderWayAtOnceAreCapped) {
     TestServerSettings settings;
     settings.http.maxHandshakes = 1;
+    settings.http.addressShare = 1;              // every client here comes from 127.0.0.1
     settings.http.handshakeTimeoutSeconds = 60;  // the stalled hello holds its place all along
     Start(settings);
     {

@@ -236,7 +236,7 @@ TEST(Metrics, RendersPrometheusText) {
     EXPECT_EQ(m.Requests("ghost_list", 200), 2u);
     EXPECT_EQ(m.Requests("other", 404), 1u);
     m.RecordRejection("rate_limited");
-    const std::string text = m.Render(12, 3);
+    const std::string text = m.Render(12, {3, 2, 1024, 4096});
     for (const char* line :
          {"ghostd_requests_total{route=\"ghost_list\",status=\"200\"} 2\n",
           "ghostd_requests_total{route=\"upload\",status=\"429\"} 1\n",
@@ -246,7 +246,8 @@ TEST(Metrics, RendersPrometheusText) {
           "ghostd_request_duration_seconds_bucket{route=\"ghost_list\",le=\"5\"} 2\n",
           "ghostd_request_duration_seconds_bucket{route=\"ghost_list\",le=\"+Inf\"} 2\n",
           "ghostd_request_duration_seconds_count{route=\"ghost_list\"} 2\n", "ghostd_stored_ghosts 12\n",
-          "ghostd_open_connections 3\n", "# TYPE ghostd_request_duration_seconds histogram\n"}) {
+          "ghostd_open_connections 3\n", "ghostd_handshakes_in_progress 2\n", "ghostd_body_pool_bytes 1024\n",
+          "ghostd_header_pool_bytes 4096\n", "# TYPE ghostd_request_duration_seconds histogram\n"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line;
     }
 }

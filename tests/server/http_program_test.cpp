@@ -49,6 +49,12 @@ TEST(GhostdProgram, HelpDocumentsTheOptions) {
     EXPECT_NE(text.find("GHOSTD_DB"), std::string::npos);
     Program bad({"--no-such-option"}, err);
     EXPECT_EQ(bad.Wait(), 2);
+    // A time-out that is not a finite number stops the start with the option named.
+    for (const char* value : {"nan", "inf", "5x"}) {
+        Program notNumber({"--handshake-timeout", value}, err);
+        EXPECT_EQ(notNumber.Wait(), 2) << value;
+        EXPECT_NE(notNumber.Err().find("--handshake-timeout"), std::string::npos) << notNumber.Err();
+    }
     fs::remove(err);
 }
 
@@ -145,6 +151,36 @@ TEST_P(GhostdProgramTest, UsesAGivenCertificateInsteadOfMakingOne) {
     EXPECT_EQ(client.Get("/healthz").status, 200);
     ASSERT_EQ(::kill(own.pid, SIGINT), 0);
     EXPECT_EQ(own.Wait(), 0);
+}
+
+// Log rotation moves the log file away and sends SIGHUP: ghostd opens the file by its name again
+// and goes on serving.
+TEST_P(GhostdProgramTest, SighupReopensTheLogFileAndGoesOn) {
+    const fs::path log = dir_ / "ghostd.log";
+    std::vector<std::string> args = {
+        "--data-dir", (dir_ / "data").string(), "--listen", "127.0.0.1:0", "--threads", "1", "--log-file",
+        log.string()};
+    for (auto& a : DbArgs()) args.push_back(a);
+    Program p(args, (dir_ / "stderr.txt").string());
+    p.Line();  // the CA line
+    const std::string line = p.Line();
+    const std::string prefix = "ghostd: listening on https://127.0.0.1:";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line << p.Err();
+    TestClient client("https://localhost:" + line.substr(prefix.size()), (dir_ / "data" / "ca.pem").string());
+    EXPECT_EQ(client.Get("/healthz").status, 200);
+    fs::rename(log, dir_ / "ghostd.log.1");
+    ASSERT_EQ(::kill(p.pid, SIGHUP), 0);
+    auto text = [](const fs::path& path) {
+        std::ifstream in(path);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    ASSERT_TRUE(WaitFor([&] { return text(log).find("SIGHUP, log file reopened") != std::string::npos; })) << p.Err();
+    EXPECT_EQ(client.Get("/healthz").status, 200);
+    EXPECT_NE(text(log).find("access GET healthz 200"), std::string::npos);
+    EXPECT_NE(text(dir_ / "ghostd.log.1").find("listening on"), std::string::npos);
+    ASSERT_EQ(::kill(p.pid, SIGTERM), 0);
+    EXPECT_EQ(p.Wait(), 0);
+    EXPECT_NE(text(log).find("ghostd: stopped"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GhostdProgramTest, testing::Values(Backend::Sqlite, Backend::Postgres),

@@ -207,7 +207,7 @@ TEST_P(GhostServiceTest, BadUploadsAreRefusedWithAJsonErrorAndNothingStored) {
          422},
         {"bad type", with([](auto& p) { p.type = "win"; }), 422},
         {"long nick", with([](auto& p) { p.nick = std::string(17, 'n'); }), 422},
-        {"control in nick", with([](auto& p) { p.nick = "An\x01n"; }), 422},
+        {"control in nick", with([](auto& p) { p.nick = "An\x01n"; }), 400},
         {"long version", with([](auto& p) { p.version = std::string(33, '1'); }), 422},
         {"traversal mapid", with([](auto& p) { p.mapid = p.mapname = "../../etc"; }), 422},
         {"sql mapid", with([](auto& p) { p.mapid = p.mapname = "Level1'; DROP TABLE ghosts;--"; }), 422},
@@ -247,6 +247,9 @@ TEST_P(GhostServiceTest, GzipUploadsAreInflatedNoFurtherThanTheBodyLimit) {
     const std::string packed = GzipCompress(body).value();
     // Valid JSON once inflated, but 2 MiB of it behind a few KB on the wire.
     const std::string bomb = GzipCompress(body + std::string(2 << 20, ' ')).value();
+    // Members one after another (as a streaming compressor may flush them) make one body.
+    const std::string two =
+        GzipCompress(body.substr(0, body.size() / 2)).value() + GzipCompress(body.substr(body.size() / 2)).value();
     struct Case {
         const char* name;
         std::string body;
@@ -261,6 +264,8 @@ TEST_P(GhostServiceTest, GzipUploadsAreInflatedNoFurtherThanTheBodyLimit) {
         {"compression bomb", bomb, {"Content-Encoding: gzip"}, 413},
         {"not gzip", body, {"Content-Encoding: gzip"}, 400},
         {"truncated gzip", packed.substr(0, packed.size() / 2), {"Content-Encoding: gzip"}, 400},
+        {"two gzip members", two, {"Content-Encoding: gzip"}, 200},
+        {"gzip, then bytes that are not", packed + "junk", {"Content-Encoding: gzip"}, 400},
         {"unknown encoding", packed, {"Content-Encoding: br"}, 415},
     };
     int stored = 0;
@@ -397,6 +402,13 @@ TEST_P(GhostServiceTest, ClosesWhenTheClientAsksAndAnswersPipelinedRequestsInOrd
     const std::string old = RawTlsExchange(server_->Port(), server_->CaFile(), "GET /healthz HTTP/1.0\r\n\r\n");
     EXPECT_EQ(old.rfind("HTTP/1.1 200", 0), 0u) << old;  // answered, then closed: 1.0 has no keep-alive by default
     EXPECT_NE(old.find("Connection: close"), std::string::npos) << old;
+    // HTTP/1.1 must name its host, once; 1.0 need not.
+    for (const char* request : {"GET /healthz HTTP/1.1\r\nConnection: close\r\n\r\n",
+                                "GET /healthz HTTP/1.1\r\nHost: a\r\nHost: b\r\nConnection: close\r\n\r\n",
+                                "POST /ghostupload HTTP/1.1\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}"}) {
+        const std::string hostless = RawTlsExchange(server_->Port(), server_->CaFile(), request);
+        EXPECT_EQ(hostless.rfind("HTTP/1.1 400", 0), 0u) << request << hostless;
+    }
     const std::string pipelined = RawTlsExchange(server_->Port(), server_->CaFile(),
                                                  "GET /ghosts/Level1 HTTP/1.1\r\nHost: x\r\n\r\nGET /healthz "
                                                  "HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");

@@ -1,5 +1,6 @@
 #include "tests/server/http_test_client.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
@@ -44,8 +45,31 @@ size_t WriteHeader(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-TestClient::TestClient(std::string baseUrl, std::string caFile)
-    : baseUrl_(std::move(baseUrl)), caFile_(std::move(caFile)), curl_(curl_easy_init()) {}
+TestClient::TestClient(std::string baseUrl, std::string caFile, std::string from)
+    : baseUrl_(std::move(baseUrl)), caFile_(std::move(caFile)), curl_(curl_easy_init()), from_(std::move(from)) {}
+
+int ConnectLoopback(int port, const std::string& from) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (!from.empty()) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        if (inet_pton(AF_INET, from.c_str(), &local.sin_addr) != 1 ||
+            bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            close(fd);
+            return -1;
+        }
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 TestClient::~TestClient() {
     curl_easy_cleanup(curl_);
@@ -73,6 +97,8 @@ TestResponse TestClient::Send(const std::string& method, const std::string& path
     curl_easy_setopt(c, CURLOPT_CAINFO, caFile_.c_str());
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    const std::string interface = "host!" + from_;
+    curl_easy_setopt(c, CURLOPT_INTERFACE, from_.empty() ? nullptr : interface.c_str());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteBody);
@@ -172,17 +198,12 @@ std::string SmallWindowTlsExchange(int port, const std::string& caFile, const st
     return out;
 }
 
-TlsConnection::TlsConnection(int port, const std::string& caFile) {
+TlsConnection::TlsConnection(int port, const std::string& caFile, const std::string& from) {
     ctx_ = SSL_CTX_new(TLS_client_method());
     if (!ctx_ || SSL_CTX_load_verify_locations(ctx_, caFile.c_str(), nullptr) != 1) return;
     SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, nullptr);
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    fd_ = ConnectLoopback(port, from);
     if (fd_ < 0) return;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
     SSL* ssl = SSL_new(ctx_);
     if (!ssl) return;
     SSL_set_fd(ssl, fd_);

@@ -33,7 +33,9 @@ struct TestResponse {
 /// A client for one server base address ("https://localhost:PORT").
 class TestClient {
 public:
-    TestClient(std::string baseUrl, std::string caFile);
+    /// from: the local address to connect from (e.g. "127.0.0.7", so that tests can be several
+    /// clients); "" lets the system choose.
+    TestClient(std::string baseUrl, std::string caFile, std::string from = "");
     ~TestClient();
     TestClient(const TestClient&) = delete;
     TestClient& operator=(const TestClient&) = delete;
@@ -50,6 +52,7 @@ private:
     std::string baseUrl_;
     std::string caFile_;
     CURL* curl_;
+    std::string from_;
 };
 
 /// Sends raw bytes over one TLS connection (verified through caFile) to 127.0.0.1:port and returns
@@ -70,7 +73,8 @@ std::string SmallWindowTlsExchange(int port, const std::string& caFile, const st
 /// watch for the answer meanwhile.
 class TlsConnection {
 public:
-    TlsConnection(int port, const std::string& caFile);
+    /// from: the local address to connect from, as for TestClient.
+    TlsConnection(int port, const std::string& caFile, const std::string& from = "");
     ~TlsConnection();
     TlsConnection(const TlsConnection&) = delete;
     TlsConnection& operator=(const TlsConnection&) = delete;
@@ -106,6 +110,10 @@ private:
     std::string answer_;
     std::string withheld_;
 };
+
+/// A TCP socket connected to 127.0.0.1:port from the local address from ("" for any); -1 when it
+/// fails.
+int ConnectLoopback(int port, const std::string& from = "");
 
 /// True when text holds one whole HTTP answer: its header and as many body bytes as its
 /// Content-Length says.

@@ -38,7 +38,7 @@ TestGhostd::TestGhostd(Backend backend, TestServerSettings settings) {
     http.keyFile = tls->keyFile;
     server_ = std::make_unique<HttpServer>(
         http, [this](HttpRequest r, HttpReply reply) { service_->HandleAsync(std::move(r), std::move(reply)); });
-    service_->SetOpenConnections([this] { return server_->OpenConnections(); });
+    service_->SetTransportGauges([this] { return server_->Gauges(); });
     if (auto started = server_->Start(); !started.ok()) ADD_FAILURE() << started.error().message;
 }
 

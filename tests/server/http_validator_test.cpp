@@ -181,8 +181,46 @@ TEST(UploadValidator, RefusesEachBadUploadWithItsStatusAndReason) {
          },
          422, "wrong_type"},
         {"17 characters", [] { return Payload([](auto& p) { p.nick = std::string(17, 'x'); }); }, 422, "bad_nick"},
-        {"newline in nick", [] { return Payload([](auto& p) { p.nick = "a\nb"; }); }, 422, "bad_nick"},
-        {"C1 control in nick", [] { return Payload([](auto& p) { p.nick = "a\xc2\x85"; }); }, 422, "bad_nick"},
+        {"newline in nick", [] { return Payload([](auto& p) { p.nick = "a\nb"; }); }, 400, "bad_nick"},
+        {"C1 control in nick", [] { return Payload([](auto& p) { p.nick = "a\xc2\x85"; }); }, 400, "bad_nick"},
+        {"DEL in nick", [] { return Payload([](auto& p) { p.nick = "a\x7f"; }); }, 400, "bad_nick"},
+        {"right-to-left override in nick", [] { return Payload([](auto& p) { p.nick = "a\xe2\x80\xaegnp"; }); }, 400,
+         "bad_nick"},
+        {"isolate in nick",
+         [] {
+             return Payload([](auto& p) {
+                 p.nick =
+                     "\xe2\x81\xa7"
+                     "ab";
+             });
+         },
+         400, "bad_nick"},
+        {"right-to-left mark in nick", [] { return Payload([](auto& p) { p.nick = "ab\xe2\x80\x8f"; }); }, 400,
+         "bad_nick"},
+        {"zero-width space in nick", [] { return Payload([](auto& p) { p.nick = "A\xe2\x80\x8bnn"; }); }, 400,
+         "bad_nick"},
+        {"zero-width joiner in nick", [] { return Payload([](auto& p) { p.nick = "A\xe2\x80\x8dn"; }); }, 400,
+         "bad_nick"},
+        {"byte order mark in nick",
+         [] {
+             return Payload([](auto& p) {
+                 p.nick =
+                     "\xef\xbb\xbf"
+                     "Ann";
+             });
+         },
+         400, "bad_nick"},
+        {"tab in flag", [] { return Payload([](auto& p) { p.flag = "go\tFlag"; }); }, 400, "bad_flag"},
+        {"override in flag", [] { return Payload([](auto& p) { p.flag = "\xe2\x80\xadgoFlag"; }); }, 400, "bad_flag"},
+        {"word joiner in flag",
+         [] {
+             return Payload([](auto& p) {
+                 p.flag =
+                     "go\xe2\x81\xa0"
+                     "Flag";
+             });
+         },
+         400, "bad_flag"},
         {"empty mapid", [] { return Payload([](auto& p) { p.mapid = p.mapname = ""; }); }, 422, "bad_mapid"},
         {"mapid with dots", [] { return Payload([](auto& p) { p.mapid = p.mapname = ".."; }); }, 422, "bad_mapid"},
         {"mapid with slash", [] { return Payload([](auto& p) { p.mapid = p.mapname = "a/b"; }); }, 422, "bad_mapid"},
@@ -232,6 +270,14 @@ TEST(UploadValidator, AcceptsWhatTheGameMaySend) {
     const std::vector<std::pair<const char*, std::function<std::string()>>> cases = {
         {"empty nick", [] { return Payload([](auto& p) { p.nick = ""; }); }},
         {"flag with space", [] { return Payload([](auto& p) { p.flag = "United Kingdom"; }); }},
+        {"letters of other scripts in nick",
+         [] {
+             return Payload([](auto& p) {
+                 p.nick =
+                     "\xc3\x87"
+                     "a\xc4\x9f\xd7\x90\xe2\x98\x83";
+             });
+         }},
         {"empty flag", [] { return Payload([](auto& p) { p.flag = ""; }); }},
         {"negative time", [] { return Payload([](auto& p) { p.time = -5; }); }},
         {"empty version", [] { return Payload([](auto& p) { p.version = ""; }); }},

@@ -244,6 +244,66 @@ class Level:
                       obj("Banner", (0, 2.8, 0), (5.1, 0.7, 0.3),
                           components=[mesh("box", (0.12, 0.12, 0.14), "checker", 3.3)])]))
 
+    # --- moving and timed pieces --------------------------------------------------------------
+    # Each is a copy of its template (tagged "moving", or "bounce" for the pad) with the fields set
+    # here. They live under "Course"; a platform's object sits at the centre of its top face.
+
+    def moving_platform(self, x, z, top, path, speed=2.5, wait=0.8, loop=False, phase=0.0,
+                        size=(4.0, 4.0), name=None):
+        """A platform that carries its rider along path: offsets (dx, dy, dz) from (x, top, z),
+        visited in turn at speed m/s with wait s at each point; back the same way, or straight
+        back to the start when loop. phase: seconds into its trip at the level's start."""
+        name = name or self._name("MovingPlatform")
+        self.course.append(obj(name, (x, top, z), (size[0], 1, size[1]),
+                               template="templates/moving_platform.json", components=[
+            {"type": "MovingPlatform", "fields": {
+                "path": [r3(p) for p in path], "speed": speed, "waitTime": wait, "loop": loop,
+                "phase": phase}}]))
+        return name
+
+    def drop_platform(self, x, z, top, size=(3.0, 3.0), delay=0.6, return_time=3.0, name=None):
+        """A platform that drops delay s after the player first stands on it and stands in its
+        place again return_time s after the drop."""
+        name = name or self._name("DropPlatform")
+        self.course.append(obj(name, (x, top, z), (size[0], 1, size[1]),
+                               template="templates/drop_platform.json", components=[
+            {"type": "DropPlatform", "fields": {"dropDelay": delay, "returnTime": return_time}}]))
+        return name
+
+    def piston(self, x, z, top, heading="N", stroke=3.0, extend=0.35, hold=0.8, retract=1.0,
+               rest=1.2, phase=0.0, push=9.0, lift=4.0, name=None):
+        """A piston whose 2.4 m wide, 2.2 m tall head rests with its middle at (x, top, z) and
+        shoots stroke m toward heading, on a cycle of extend, hold, retract and rest seconds;
+        a player in its way is knocked along the stroke at push m/s (and lift m/s up)."""
+        name = name or self._name("Piston")
+        dx, dz = HEADINGS[heading]
+        self.course.append(obj(name, (x, top, z), rotation=(0, YAW[heading], 0),
+                               template="templates/piston.json", components=[
+            {"type": "Piston", "fields": {
+                "travel": r3((dx * stroke, 0, dz * stroke)), "extendTime": extend,
+                "holdTime": hold, "retractTime": retract, "restTime": rest, "phase": phase,
+                "pushSpeed": push, "pushLift": lift}}]))
+        return name
+
+    def sweeper(self, x, z, top, arm=8.0, dps=90.0, phase=0.0, push=10.0, lift=5.0, name=None):
+        """A bar arm m long from tip to tip, 0.8-1.2 m above top, turning about a post at
+        (x, top, z) at dps degrees a second (negative: clockwise seen from above); phase: its
+        angle from the X axis at the start. A player it catches is knocked at push m/s."""
+        name = name or self._name("Sweeper")
+        self.course.append(obj(name, (x, top, z), template="templates/sweeper.json", components=[
+            {"type": "Sweeper", "fields": {
+                "armLength": arm, "degreesPerSecond": dps, "phase": phase, "pushSpeed": push,
+                "pushLift": lift}}]))
+        return name
+
+    def bounce_pad(self, x, z, top, height=4.0, size=(2.0, 2.0), name=None):
+        """A pad whose top is at top that throws the player's feet height m above it."""
+        name = name or self._name("BouncePad")
+        self.course.append(obj(name, (x, top, z), (size[0], 1, size[1]),
+                               template="templates/bounce_pad.json", components=[
+            {"type": "BouncePad", "fields": {"bounceHeight": height}}]))
+        return name
+
     # --- pick-ups ----------------------------------------------------------------------------
 
     def star(self, x, y, z):
@@ -379,6 +439,11 @@ class Level:
         return {"objects": objects}
 
     def write(self, path):
+        with open(path, "w") as f:
+            f.write(self.text())
+
+    def text(self):
+        """The scene file's text."""
         lines = ['{"objects": [']
         objs = self.scene()["objects"]
         for i, o in enumerate(objs):
@@ -393,8 +458,7 @@ class Level:
             else:
                 lines.append("  " + json.dumps(o, ensure_ascii=False) + tail)
         lines.append("]}")
-        with open(path, "w") as f:
-            f.write("\n".join(lines) + "\n")
+        return "\n".join(lines) + "\n"
 
 
 class Route:

@@ -40,8 +40,8 @@ namespace fs = std::filesystem;
 const std::string kAssets = test::kGameAssets;
 
 /// The tags the game gives meaning to; "" is an ordinary platform.
-const std::set<std::string> kKnownTags = {"",     "Player", "yildiz",     "kalp",   "anahtar",
-                                          "kapi", "zemin",  "checkpoint", "portal", "water"};
+const std::set<std::string> kKnownTags = {"",      "Player", "yildiz",     "kalp",   "anahtar", "kapi",
+                                          "zemin", "water",  "checkpoint", "portal", "moving",  "bounce"};
 
 std::vector<std::string> TemplateFiles() {
     std::vector<std::string> files;

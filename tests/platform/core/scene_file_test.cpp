@@ -73,6 +73,13 @@ TEST_F(SceneFileTest, BuildsObjectsComponentsAndFields) {
     EXPECT_EQ(counter->count, 4);
 }
 
+TEST_F(SceneFileTest, AGeneratedFileNamesItsGenerator) {
+    Scene& scene = world.CreateScene("generated");
+    auto loaded = LoadSceneFile(world, scene, kScenes + "/generated_mark.json");
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+    EXPECT_NE(scene.FindByPath("Root"), nullptr);
+}
+
 TEST_F(SceneFileTest, WorldLoadsSceneFilesByName) {
     world.AddSceneDirectory(kScenes);
     auto scene = world.LoadScene("basic");
@@ -94,6 +101,7 @@ TEST_F(SceneFileTest, BadFilesFailWithTheirPlaceAndLeaveNothingBehind) {
         {"malformed.json", {"malformed.json\"", "line 2, column"}},
         {"not_object.json", {"expected an object with \"objects\""}},
         {"no_objects.json", {"unknown key \"object\" in the file"}},
+        {"generated_not_text.json", {"\"generated\" is a text naming the file's generator"}},
         {"unknown_component.json", {"object \"Root/Child\", component \"Nope\": unknown component type"}},
         {"unknown_field.json",
          {"object \"Hud\", component \"ReflProbe\", field \"lable\": unknown field of ReflProbe"}},
