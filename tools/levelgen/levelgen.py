@@ -18,7 +18,8 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 
 def all_levels():
-    return levels_a.LEVELS + getattr(__import__("levels_b"), "LEVELS", [])
+    return (levels_a.LEVELS + getattr(__import__("levels_b"), "LEVELS", []) +
+            getattr(__import__("levels_c"), "LEVELS", []))
 
 
 def main(names):

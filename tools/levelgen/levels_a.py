@@ -1,7 +1,7 @@
 """Levels 1-5: moving and jumping, turns, climbing, narrow beams, water over lava."""
 
 from course import Level, Palette, Route
-from sections import extend, target_from
+from sections import crumble, extend, target_from
 
 
 def level1():
@@ -198,6 +198,10 @@ def level3():
     t.turn("E")
     t.run(3)
     t.gap(1.5, dy=1)
+    t.run(4)
+    # A short bridge of tiles that drop soon after they are stood on, before the top.
+    crumble(t, 2, 1.4, delay=0.6)
+    t.gap(1.4)
     t.run(7, color=p.finish)
     t.finish()
     target_from(lv, r, 0.45)
@@ -268,7 +272,7 @@ def level4(die=False):
     t.gap(2, floor="layer", floor_drop=0.0)
     t.run(6)
     t.width = 3.0
-    extend(lv, t, ["beams", "lava"], 2.4, 8, -15)
+    extend(lv, t, ["beams", "piston", "lava"], 2.4, 8, -15)
     t.width = 4.0
     t.run(8, color=p.finish)
     t.finish()
@@ -350,7 +354,7 @@ def level5(die=False):
     t.gap(2, floor="lava", floor_drop=1.5)
     t.run(2.5)
     t.gap(2, floor="lava", floor_drop=1.5)
-    extend(lv, t, ["swim", "stones"], 2.5, 8, -12)
+    extend(lv, t, ["swim", "ferry", "stones"], 2.5, 8, -12)
     t.run(9, color=p.finish)
     t.finish()
     target_from(lv, r, 0.39)

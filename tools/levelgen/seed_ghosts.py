@@ -129,7 +129,10 @@ def styles(level, finish):
         for n in range(6):
             at, key = points[(n * 7 + 3) * len(points) // 61 % len(points)]
             out.append(("steady", with_pauses(finish, [(at, key, 1.5 + 0.8 * n)])))
-    for key, seconds in (("A", 0.1), ("D", 0.1), ("A", 0.06), ("D", 0.06)):
+        # Stops late in the run leave the moving pieces before them as the finish run met them.
+        for n, (at, key) in enumerate(reversed(points[-6:])):
+            out.append(("steady", with_pauses(finish, [(at, key, 1.2 + 0.6 * n)])))
+    for key, seconds in (("A", 0.1), ("D", 0.1), ("A", 0.06), ("D", 0.06), ("A", 0.03), ("D", 0.03)):
         out.append(("wide", sidestep(finish, key, seconds)))
     checkpoint = os.path.join(RUNS, f"{level}_checkpoint.input")
     if os.path.exists(checkpoint):
