@@ -10,6 +10,9 @@ namespace echo::game {
 
 inline constexpr std::string_view kPlayerNickKey = "PlayerNick";
 inline constexpr std::string_view kSelectedFlagKey = "SelectedFlag";
+/// The player's key for the ghost service's boards: 32 hex digits made once from a secure random
+/// source; account deletion removes it with every other key.
+inline constexpr std::string_view kPlayerKey = "player";
 inline constexpr std::string_view kSelectCharKey = "SelectChar";
 inline constexpr std::string_view kSoundFxKey = "SoundFx";
 inline constexpr std::string_view kGameMusicKey = "GameMusic";

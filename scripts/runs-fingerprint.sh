@@ -44,12 +44,11 @@ for script in tests/runs/*.input; do
     echo "== $name exit $code"
     grep "player final position" "$work/log.txt" || echo "(no final position)"
     echo "log $(sha256sum <"$work/log.txt" | cut -c1-64) ($(wc -l <"$work/log.txt") lines)"
-    # Uploads waiting in the outbox are named by the wall clock and carry a random run id: both are
-    # left out, the rest of each file counts.
+    # Random identities (the player's id, an upload's run id: 32 hex digits) and the wall-clock names
+    # of uploads waiting in the outbox are left out; the rest of each file counts.
     (cd "$work/data" && find . -type f | LC_ALL=C sort | while read -r file; do
-        case "$file" in
-            */outbox/*) echo "$(sed 's/"run_id":"[0-9a-f]*"/"run_id":"-"/g' "$file" | sha256sum | cut -c1-64)  ${file%/*}/(queued)" ;;
-            *) sha256sum "$file" ;;
-        esac
+        name=$file
+        case "$file" in */outbox/*) name="${file%/*}/(queued)" ;; esac
+        echo "$(sed -E 's/"[0-9a-f]{32}"/"-"/g' "$file" | sha256sum | cut -c1-64)  $name"
     done)
 done

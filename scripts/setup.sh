@@ -16,3 +16,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     $SUDO apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+# The browser test's npm packages, exactly as tests/web/package-lock.json pins them.
+if [ ! -d tests/web/node_modules/playwright-core ] || [ tests/web/package-lock.json -nt tests/web/node_modules ]; then
+    echo "setup: installing tests/web's npm packages"
+    npm ci --prefix tests/web --no-audit --no-fund
+fi

@@ -21,7 +21,7 @@ cleanup() { scripts/pg-test-cluster.sh stop >/dev/null 2>&1 || true; }
 trap cleanup EXIT
 ECHO_TEST_PG_URL=$(scripts/pg-test-cluster.sh start | tail -n 1)
 [ -n "$ECHO_TEST_PG_URL" ] || { echo "test: the PostgreSQL cluster printed no URL" >&2; exit 1; }
-export ECHO_TEST_PG_URL ECHO_TEST_PG_REQUIRED=1
+export ECHO_TEST_PG_URL ECHO_TEST_PG_REQUIRED=1 ECHO_TEST_BROWSER_REQUIRED=1
 echo "test: PostgreSQL at $ECHO_TEST_PG_URL"
 
 echo "== format check (clang-format --dry-run -Werror against .clang-format)"

@@ -152,6 +152,7 @@ std::unique_ptr<ghostd::GhostStore> OpenStore(const ghostd::ServerConfig& config
     storeOptions.totalCap = config.listCap;
     storeOptions.nickCount = config.nickCount;
     storeOptions.fileCacheBytes = config.cacheBytes;
+    storeOptions.dbTimeoutSeconds = config.dbTimeout;
     auto opened = ghostd::GhostStore::Open(storeOptions);
     if (!opened.ok()) {
         echo::LogError("ghostd: cannot open the store: " + opened.error().message);
@@ -160,8 +161,28 @@ std::unique_ptr<ghostd::GhostStore> OpenStore(const ghostd::ServerConfig& config
     return std::move(opened.value());
 }
 
-ghostd::ServiceOptions MakeServiceOptions(const ghostd::ServerConfig& config) {
+// The levels' facts runs are checked against: null when none are configured, nullopt when the
+// configured file cannot be read.
+std::optional<std::shared_ptr<const ghostd::LevelCatalog>> LoadLevels(const ghostd::ServerConfig& config) {
+    if (config.levelFacts.empty()) {
+        echo::LogWarning("ghostd: no --level-facts; runs are stored unverified and the boards stay empty");
+        return std::shared_ptr<const ghostd::LevelCatalog>();
+    }
+    auto levels = ghostd::LoadLevelCatalog(config.levelFacts);
+    if (!levels.ok()) {
+        echo::LogError("ghostd: " + levels.error().message);
+        return std::nullopt;
+    }
+    echo::LogInfo("ghostd: level facts of " + std::to_string(levels.value()->levels.size()) + " levels from " +
+                  config.levelFacts);
+    return levels.value();
+}
+
+ghostd::ServiceOptions MakeServiceOptions(const ghostd::ServerConfig& config,
+                                          std::shared_ptr<const ghostd::LevelCatalog> levels) {
     ghostd::ServiceOptions serviceOptions;
+    serviceOptions.levels = std::move(levels);
+    serviceOptions.picturesDir = config.levelPictures;
     serviceOptions.upload.maxBodyBytes = config.bodyLimit;
     serviceOptions.uploadsPerMinute = config.uploadsPerMinute;
     serviceOptions.accessLog = config.accessLog;
@@ -170,8 +191,9 @@ ghostd::ServiceOptions MakeServiceOptions(const ghostd::ServerConfig& config) {
     return serviceOptions;
 }
 
-int Import(const ghostd::ServerConfig& config, ghostd::GhostStore& store) {
-    auto report = ghostd::ImportRecordFiles(store, config.importDir, "import", MakeServiceOptions(config).upload);
+int Import(const ghostd::ServerConfig& config, ghostd::GhostStore& store, const ghostd::LevelCatalog* levels) {
+    auto report = ghostd::ImportRecordFiles(store, config.importDir, "import",
+                                            MakeServiceOptions(config, nullptr).upload, levels);
     store.Close();
     if (!report.ok()) {
         echo::LogError("ghostd: " + report.error().message);
@@ -232,7 +254,12 @@ int Run(const ghostd::ServerConfig& config) {
     if (!PrepareFolders(config)) return 1;
     std::unique_ptr<ghostd::GhostStore> store = OpenStore(config);
     if (!store) return 1;
-    if (!config.importDir.empty()) return Import(config, *store);
+    const std::optional<std::shared_ptr<const ghostd::LevelCatalog>> levels = LoadLevels(config);
+    if (!levels) {
+        store->Close();
+        return 1;
+    }
+    if (!config.importDir.empty()) return Import(config, *store, levels->get());
     std::optional<ghostd::HttpServerOptions> httpOptions = MakeHttpOptions(config);
     if (!httpOptions) {
         store->Close();
@@ -240,7 +267,7 @@ int Run(const ghostd::ServerConfig& config) {
     }
     WarnAboutSurroundings(config, httpOptions->keyFile);
 
-    auto service = std::make_unique<ghostd::GhostService>(*store, MakeServiceOptions(config));
+    auto service = std::make_unique<ghostd::GhostService>(*store, MakeServiceOptions(config, *levels));
     ghostd::HttpServer server(*httpOptions, [&service](ghostd::HttpRequest r, ghostd::HttpReply reply) {
         service->HandleAsync(std::move(r), std::move(reply));
     });

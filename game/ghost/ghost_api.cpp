@@ -1,11 +1,16 @@
 #include "game/ghost/ghost_api.h"
 
+#include "game/ghost/player_key.h"
 #include "game/ghost/upload_outbox.h"
+#include "game/level/level_version.h"
 #include "game/record/ghost_record_file.h"
 #include "platform/base/log.h"
+#include "platform/core/scene.h"
+#include "platform/core/world.h"
 #include "platform/json/record.h"
 #include "platform/net/http_client.h"
 #include "platform/storage/app_folders.h"
+#include "platform/storage/preferences_store.h"
 
 #ifndef ECHO_GAME_VERSION
 #define ECHO_GAME_VERSION "0.0.0"
@@ -73,9 +78,25 @@ std::string GhostApi::VersionText() {
     return ECHO_GAME_VERSION;
 }
 
+std::string GhostApi::LevelListUrl(const std::string& base, const std::string& mapid, int limit,
+                                   const std::string& levelVersion) {
+    if (mapid.empty()) return base;
+    std::string url = base + (base.find('?') == std::string::npos ? "?" : "&");
+    url += "mapid=" + mapid + "&limit=" + std::to_string(limit);
+    if (!levelVersion.empty()) url += "&level_version=" + levelVersion;
+    return url;
+}
+
 Routine GhostApi::GetGhostsRoutine(std::string mapid, GhostsCallback callback) {
-    (void)mapid;
-    const std::string url = Url_GetGhosts.Get();
+    // The level's own ghosts only, of its own version: a few kilobytes instead of every level's
+    // list. A service that ignores the query still answers the whole list, which the spawner
+    // filters by level as before.
+    if (!mapid.empty() && levelVersion.empty()) {
+        if (const Scene* level = GetWorld().ActiveScene(); level && level->Name() == mapid) {
+            levelVersion = LevelVersion(*level);
+        }
+    }
+    const std::string url = LevelListUrl(Url_GetGhosts.Get(), mapid, kLevelListLimit, levelVersion);
     LogInfo("GhostApi get: " + url);
     HttpClient* http = Client("the ghost list");
     if (!http) {
@@ -118,6 +139,8 @@ Routine GhostApi::SendRecordingRoutine(GhostData record, std::string path, Uploa
     }
     UploadPayload payload = UploadPayload::From(record, VersionText(), std::move(*fileText));
     payload.run_id = UploadOutbox::IsRunId(runId) ? runId : UploadOutbox::NewRunId();
+    payload.player = PlayerKey(PreferencesStore::Current());
+    payload.level_version = levelVersion;
     const std::string body = json::ToJson(payload);
     HttpClient* http = Client("the upload");
     if (!http) {

@@ -42,9 +42,18 @@ public:
 
     /// The last ghost list received.
     ResultGetGhosts resGhosts;
+    /// The version of the level being played (its geometry hash); sent with each upload.
+    std::string levelVersion;
 
-    /// Fetches the ghost list from Url_GetGhosts; mapid is not sent (the list covers every level).
+    /// Fetches the ghost list from Url_GetGhosts; with a mapid, that level's ghosts of its version
+    /// only (LevelListUrl).
     Routine GetGhostsRoutine(std::string mapid, GhostsCallback callback);
+    /// Ghosts a level's list asks for: enough for max_count ghosts to differ.
+    static constexpr int kLevelListLimit = 16;
+    /// base with "?mapid=<mapid>&limit=<limit>[&level_version=<v>]" (or "&" when base has a query
+    /// already); base itself for an empty mapid.
+    static std::string LevelListUrl(const std::string& base, const std::string& mapid, int limit,
+                                    const std::string& levelVersion);
     /// Uploads record with the text of its record file at path, gzip-compressed, named runId (a
     /// fresh id when empty); callback may be empty. With upload_retry on, a network failure or a
     /// 5xx answer keeps the upload in the outbox.

@@ -11,6 +11,7 @@
 #include "game/ghost/upload_outbox.h"
 #include "game/input/input_manager.h"
 #include "game/level/level_sonu.h"
+#include "game/level/level_version.h"
 #include "game/level/player_anim.h"
 #include "game/level/player_game.h"
 #include "game/level/raycast_check.h"
@@ -18,6 +19,7 @@
 #include "game/preference_keys.h"
 #include "game/record/ghost_record_file.h"
 #include "platform/base/log.h"
+#include "platform/core/scene.h"
 #include "platform/core/world.h"
 #include "platform/json/record.h"
 #include "platform/storage/app_folders.h"
@@ -66,6 +68,10 @@ void GhostRecorder::OnDeactivate() {
 void GhostRecorder::OnStart() {
     ghostApi = Ref<GhostApi>(GetComponent<GhostApi>());
     if (!ghostApi) LogWarning("GhostRecorder: no GhostApi on " + GetObject().Name() + "; runs are not uploaded");
+    if (const Scene* level = GetWorld().ActiveScene(); level && ghostApi) {
+        ghostApi->levelVersion = LevelVersion(*level);
+        LogInfo("GhostRecorder: level " + level->Name() + " version " + ghostApi->levelVersion);
+    }
     if (!upload_enabled.Get()) {
         LogWarning("Ghost recorder disabled: cfg.upload_enabled false");
         cfgEnabled = false;

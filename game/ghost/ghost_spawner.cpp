@@ -9,6 +9,7 @@
 #include "game/ghost/ghost_player.h"
 #include "game/ghost/ghost_spawner_so.h"
 #include "game/ghost/ghost_start.h"
+#include "game/ghost/ghost_visibility.h"
 #include "game/ghost/race_opponents.h"
 #include "game/record/ghost_record_file.h"
 #include "platform/base/log.h"
@@ -91,18 +92,18 @@ Routine GhostSpawner::SpawnRoutine() {
         co_return;
     }
 
-    const std::string visibility = ghost_visibility.Get();
-    int room = std::max(0, max_visible_ghosts.Get());
+    const GhostVisibility visibility = CurrentGhostVisibility();
+    int room = CurrentMaxVisibleGhosts();
     RaceOpponents* race = RaceOpponents::RaceMode() ? GetComponent<RaceOpponents>() : nullptr;
-    if (race && visibility != "none") {
+    if (race && visibility != GhostVisibility::None) {
         co_await race->ChooseRoutine(*api, LevelName());
-        if (GhostPlayer* templ = ghostPlayer.Get()) race->StartOpponents(*templ);
-        room -= static_cast<int>(race->opponents.size());
+        if (GhostPlayer* templ = ghostPlayer.Get()) race->StartOpponents(*templ, room);
+        room -= std::min(room, static_cast<int>(race->opponents.size()));
     }
 
     std::optional<ResultGetGhosts> received;
     std::string text;
-    co_await api->GetGhostsRoutine("", [&](const ResultGetGhosts* list, const std::string& t) {
+    co_await api->GetGhostsRoutine(LevelName(), [&](const ResultGetGhosts* list, const std::string& t) {
         if (list) received = *list;
         text = t;
     });
@@ -111,7 +112,7 @@ Routine GhostSpawner::SpawnRoutine() {
     LogInfo("GhostSpawner");
     LogInfo(GhostApi::LogExcerpt(text));
     if (!received || received->ghosts.empty()) co_return;
-    if (visibility == "none" || visibility == "chosen") co_return;
+    if (visibility != GhostVisibility::All) co_return;
 
     const std::string level = LevelName();
     const std::vector<GhostDoc> entries = EntriesOfLevel(*received, level);
@@ -178,6 +179,7 @@ Routine GhostSpawner::ResetGhost(std::string nick) {
     const GhostDoc entry = ghosts[RandomRange(0, static_cast<int>(ghosts.size()))];
     const RaceOpponents* race = RaceOpponents::RaceMode() ? GetComponent<RaceOpponents>() : nullptr;
     if (race && race->Excludes(entry)) co_return;
+    if (CurrentGhostVisibility() != GhostVisibility::All) co_return;
     StartRoutine(CreateGhostRoutine(entry, std::move(nick), false));
 }
 
@@ -185,7 +187,7 @@ Routine GhostSpawner::UpdateGhostDataRoutine() {
     GhostApi* api = ghostApi.Get();
     if (!api) co_return;
     std::optional<ResultGetGhosts> received;
-    co_await api->GetGhostsRoutine("", [&received](const ResultGetGhosts* list, const std::string&) {
+    co_await api->GetGhostsRoutine(LevelName(), [&received](const ResultGetGhosts* list, const std::string&) {
         if (list) received = *list;
     });
     GhostSpawnerSO::Named(so).ghostsData = std::move(received);

@@ -1,10 +1,18 @@
 #include "game/ghost/ghost_vfx.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "platform/core/world.h"
+#include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
 
 namespace echo::game {
 
-ECHO_REFLECT(GhostVfx, ECHO_FIELD(ghostModels), ECHO_FIELD(pbrMat), ECHO_FIELD(ghostMat))
+ECHO_REFLECT(GhostVfx, ECHO_FIELD(ghostModels), ECHO_FIELD(pbrMat), ECHO_FIELD(ghostMat),
+             ECHO_FIELD(cameraFadeDistance))
 
 namespace {
 
@@ -27,7 +35,13 @@ void GhostVfx::CollectParts() {
     }
 }
 
-void GhostVfx::Apply(const GhostMaterial& material) {
+float GhostVfx::CameraFade(float distance, float fadeDistance) {
+    if (!(fadeDistance > 0.0f)) return 1.0f;
+    const float gone = fadeDistance / 3.0f;
+    return std::clamp((distance - gone) / (fadeDistance - gone), 0.0f, 1.0f);
+}
+
+void GhostVfx::Apply(const GhostMaterial& material, float fade) {
     if (!collected_) CollectParts();
     const float k = material.tint.a;
     for (const std::vector<Part>& parts : parts_) {
@@ -36,7 +50,7 @@ void GhostVfx::Apply(const GhostMaterial& material) {
             if (!r) continue;
             r->color = Color{part.base.r + (material.tint.r - part.base.r) * k,
                              part.base.g + (material.tint.g - part.base.g) * k,
-                             part.base.b + (material.tint.b - part.base.b) * k, material.alpha};
+                             part.base.b + (material.tint.b - part.base.b) * k, material.alpha * fade};
             r->emission = material.emission;
             r->castShadows = material.castShadows;
         }
@@ -44,19 +58,34 @@ void GhostVfx::Apply(const GhostMaterial& material) {
 }
 
 void GhostVfx::OnStart() {
-    Apply(playerInside_ ? ghostMat : pbrMat);
+    Apply(playerInside_ ? ghostMat : pbrMat, fade_);
+}
+
+void GhostVfx::OnLateFrame() {
+    // Looked for again now and then only: a scene without a camera (tools, tests) stays cheap.
+    if (!camera_ && lookups_++ % 30 == 0) camera_ = Ref<Camera>(GetWorld().Find<Camera>());
+    const Camera* camera = camera_.Get();
+    if (!camera) return;
+    // The body's middle, a metre above its feet.
+    const glm::vec3 middle = GetTransform().WorldPosition() + glm::vec3(0.0f, 1.0f, 0.0f);
+    const float distance = glm::distance(camera->GetTransform().WorldPosition(), middle);
+    // Steps of a tenth: the parts' materials change only when the look does.
+    const float fade = std::round(CameraFade(distance, cameraFadeDistance) * 10.0f) / 10.0f;
+    if (fade == fade_) return;
+    fade_ = fade;
+    Apply(playerInside_ ? ghostMat : pbrMat, fade_);
 }
 
 void GhostVfx::OnTriggerEnter(Object& other) {
     if (!IsPlayer(other)) return;
     playerInside_ = true;
-    Apply(ghostMat);
+    Apply(ghostMat, fade_);
 }
 
 void GhostVfx::OnTriggerLeave(Object& other) {
     if (!IsPlayer(other)) return;
     playerInside_ = false;
-    Apply(pbrMat);
+    Apply(pbrMat, fade_);
 }
 
 }  // namespace echo::game

@@ -1,7 +1,9 @@
 #pragma once
 // The look of a ghost's body: every model (a hierarchy of primitive renderers) takes the normal
 // ghost material when the ghost starts, and the ghost material while the player overlaps the
-// ghost's trigger volume, so a ghost running through the player fades instead of hiding it.
+// ghost's trigger volume, so a ghost running through the player fades instead of hiding it. Within
+// cameraFadeDistance of the camera the ghost fades out too, so one passing the camera never fills
+// the picture.
 
 #include <vector>
 
@@ -12,8 +14,9 @@
 #include "platform/core/reflect.h"
 
 namespace echo {
+class Camera;
 class MeshRenderer;
-}
+}  // namespace echo
 
 namespace echo::game {
 
@@ -41,8 +44,14 @@ public:
     /// The look while the player overlaps the ghost.
     GhostMaterial ghostMat{{0.75f, 0.95f, 1.0f, 0.7f}, 0.2f, 0.35f, false};
 
-    /// Gives every model's renderers material, in the order of ghostModels.
-    void Apply(const GhostMaterial& material);
+    /// Metres from the camera under which the ghost starts to fade; it is gone at a third of it.
+    float cameraFadeDistance = 2.0f;
+
+    /// Gives every model's renderers material, in the order of ghostModels, its opacity times fade.
+    void Apply(const GhostMaterial& material, float fade = 1.0f);
+    /// How much of a ghost shows at distance metres from the camera: 1 from fadeDistance on, 0
+    /// under a third of it, linear between.
+    static float CameraFade(float distance, float fadeDistance);
     /// True while the player overlaps the trigger volume.
     bool PlayerInside() const { return playerInside_; }
 
@@ -52,6 +61,8 @@ public:
     void OnTriggerEnter(Object& other) override;
     /// The player leaving: pbrMat.
     void OnTriggerLeave(Object& other) override;
+    /// Fades the body near the camera.
+    void OnLateFrame() override;
 
 private:
     struct Part {
@@ -63,6 +74,9 @@ private:
     std::vector<std::vector<Part>> parts_;  // per model, its renderers with their own colours
     bool collected_ = false;
     bool playerInside_ = false;
+    float fade_ = 1.0f;  // the camera fade last applied, in steps of 0.1
+    Ref<Camera> camera_;
+    unsigned lookups_ = 0;
 };
 
 }  // namespace echo::game

@@ -277,8 +277,9 @@ Routine RaceOpponents::ChooseRoutine(GhostApi& api, std::string level) {
     LogInfo(ClosingLine());
 }
 
-void RaceOpponents::StartOpponents(const GhostPlayer& templ) {
+void RaceOpponents::StartOpponents(const GhostPlayer& templ, int most) {
     for (const Opponent& opponent : opponents) {
+        if (most-- <= 0) break;
         GhostPlayer* ghost = StartGhostCopy(GetWorld(), templ, opponent.record, 0, [&opponent](GhostPlayer& g) {
             g.onRunClock = true;
             g.role = std::string(Label(opponent.role));

@@ -70,8 +70,8 @@ public:
     /// Chooses the opponents: the kept personal best, the service's record and rival, else the
     /// pacer; list is the level's ghost list when the service gave one.
     Routine ChooseRoutine(GhostApi& api, std::string level);
-    /// Puts every opponent in the level as a copy of templ on the run clock.
-    void StartOpponents(const GhostPlayer& templ);
+    /// Puts the first `most` opponents in the level as copies of templ on the run clock.
+    void StartOpponents(const GhostPlayer& templ, int most);
     /// True when entry is one of the chosen opponents' runs, so it is not drawn as a random ghost.
     bool Excludes(const GhostDoc& entry) const;
     /// The first opponent (the one split deltas are against), or null.

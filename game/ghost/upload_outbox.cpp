@@ -6,8 +6,8 @@
 #include <random>
 #include <system_error>
 
+#include "platform/base/atomic_file.h"
 #include "platform/base/log.h"
-#include "platform/storage/atomic_file.h"
 
 namespace echo::game {
 namespace {

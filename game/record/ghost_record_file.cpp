@@ -7,8 +7,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/base/atomic_file.h"
 #include "platform/json/record.h"
-#include "platform/storage/atomic_file.h"
 
 namespace echo::game {
 namespace {

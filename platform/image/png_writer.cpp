@@ -1,11 +1,12 @@
 #include "platform/image/png_writer.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include <zlib.h>
+
+#include "platform/base/atomic_file.h"
 
 namespace echo {
 
@@ -72,11 +73,12 @@ Result<std::vector<std::uint8_t>> EncodePng(const RgbaImage& image) {
 Result<void> WritePng(const RgbaImage& image, const std::string& path) {
     auto bytes = EncodePng(image);
     if (!bytes) return Error{path + ": " + bytes.error().message};
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return Error{path + ": cannot write: " + std::strerror(errno)};
-    const bool written = std::fwrite(bytes->data(), 1, bytes->size(), file) == bytes->size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) return Error{path + ": cannot write: " + std::strerror(errno)};
+    // A reader (a test, a viewer) never sees half a picture, and a failed write keeps the old one.
+    AtomicWriteOptions options;
+    options.uniqueTemporary = true;
+    const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    if (auto written = WriteFileAtomically(path, text, options); !written)
+        return Error{path + ": cannot write: " + written.error().message};
     return {};
 }
 

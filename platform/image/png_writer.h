@@ -24,7 +24,8 @@ struct RgbaImage {
 /// The bytes of a PNG file (8-bit RGBA, no interlace) holding image; an error for an empty image
 /// or pixels that do not match the size.
 Result<std::vector<std::uint8_t>> EncodePng(const RgbaImage& image);
-/// Writes image to path as PNG; an error naming the file when it cannot be written.
+/// Writes image to path as PNG, atomically (a temporary file renamed over path, so path holds the
+/// old picture or the new, never part of one); an error naming the file when it cannot be written.
 Result<void> WritePng(const RgbaImage& image, const std::string& path);
 /// Turns an image upside down in place (GL reads rows bottom-up).
 void FlipRows(RgbaImage& image);

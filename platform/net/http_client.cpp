@@ -117,6 +117,12 @@ HttpClient::HttpClient(HttpClientOptions options) : options_(std::move(options))
     InitCurlOnce();
     multi_ = curl_multi_init();
     if (!multi_) LogError("HTTP client: libcurl could not start; every request will fail");
+    // Used from the polling thread only, so the share needs no locks.
+    if (CURLSH* share = curl_share_init()) {
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        share_ = share;
+    }
     if (options_.systemCaBundle.empty()) {
         // libcurl's own default bundle (the distribution's store), read out so it can be combined.
         if (CURL* probe = curl_easy_init()) {
@@ -133,6 +139,7 @@ HttpClient::~HttpClient() {
     if (gDefaultClient == this) gDefaultClient = nullptr;
     while (!active_.empty()) Release(*active_.back(), "aborted");
     if (multi_) curl_multi_cleanup(Multi(multi_));
+    if (share_) curl_share_cleanup(static_cast<CURLSH*>(share_));
 }
 
 HttpClient* HttpClient::Default() {
@@ -227,6 +234,7 @@ HttpRequestPtr HttpClient::Start(std::string method, std::string url, std::strin
     curl_easy_setopt(e, CURLOPT_PRIVATE, request.get());
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    if (share_) curl_easy_setopt(e, CURLOPT_SHARE, static_cast<CURLSH*>(share_));
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, options_.connectTimeoutSeconds);

@@ -93,6 +93,10 @@ private:
 
     HttpClientOptions options_;
     void* multi_ = nullptr;  // CURLM*, kept opaque so no curl header leaves this folder
+    // CURLSH*: TLS sessions and DNS answers every request shares, so that a new connection to the
+    // service resumes its TLS session instead of a full handshake (the multi handle already keeps
+    // finished requests' connections open for the next one).
+    void* share_ = nullptr;
     std::vector<HttpRequest*> active_;
     std::unique_ptr<CaCache> ca_;
 };

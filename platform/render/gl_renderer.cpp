@@ -17,6 +17,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/gl_program.h"
 #include "platform/render/gl_shaders.h"
+#include "platform/render/label_layout.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_data.h"
 #include "platform/render/particle_burst.h"
@@ -613,26 +614,53 @@ void GlRenderer::Impl::WorldQuadPass(FrameView& view) {
         m *= glm::mat4_cast(faceCamera ? view.cameraRotation : t.WorldRotation());
         return glm::scale(m, glm::vec3(w * scale.x, h * scale.y, 1.0f));
     };
+    const glm::vec3 right = view.cameraRotation * glm::vec3(1.0f, 0.0f, 0.0f);
+    const glm::vec3 up = view.cameraRotation * glm::vec3(0.0f, 1.0f, 0.0f);
+    const glm::vec2 screen(static_cast<float>(view.width), static_cast<float>(view.height));
+    // Labels that may hide behind nearer ones wait until every one of them is placed.
+    std::vector<QuadItem> labels;
+    std::vector<LabelRect> labelRects;
     for (const TextMesh* text : view.registry.texts) {
         if (!text->Enabled() || text->text.empty()) continue;
+        const Transform& at = text->GetTransform();
+        const float distance = glm::distance(at.WorldPosition(), view.eye);
+        // Far labels are culled before their text is ever rasterised.
+        const float fade = LabelFade(distance, text->fadeStart, text->fadeEnd);
+        if (fade <= 0.0f) continue;
         const GpuTexture* t = TextTexture(text->text);
         if (!t) continue;
         const float h = text->size * static_cast<float>(t->height) / kTextPixels;
         const float w = h * static_cast<float>(t->width) / static_cast<float>(t->height);
-        const glm::mat4 m = place(text->GetTransform(), text->faceCamera, w, h);
-        quads.push_back({m,
-                         {text->color.r, text->color.g, text->color.b, text->color.a},
-                         t,
-                         glm::dot(glm::vec3(m[3]) - view.eye, view.forward)});
+        const glm::mat4 m = place(at, text->faceCamera, w, h);
+        QuadItem item{m,
+                      {text->color.r, text->color.g, text->color.b, text->color.a * fade},
+                      t,
+                      glm::dot(glm::vec3(m[3]) - view.eye, view.forward)};
+        LabelRect rect;
+        const glm::vec3 scale = at.LossyScale();
+        if (text->declutter &&
+            ScreenRectOf(view.viewProj, at.WorldPosition(), right, up, w * scale.x, h * scale.y, screen, rect)) {
+            rect.distance = distance;
+            labels.push_back(item);
+            labelRects.push_back(rect);
+            continue;
+        }
+        quads.push_back(item);
     }
+    const std::vector<bool> uncovered = UncoveredLabels(labelRects);
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        if (uncovered[i]) quads.push_back(labels[i]);
     for (const SpriteRenderer* sprite : view.registry.sprites) {
         if (!sprite->Enabled()) continue;
+        const float fade = LabelFade(glm::distance(sprite->GetTransform().WorldPosition(), view.eye), sprite->fadeStart,
+                                     sprite->fadeEnd);
+        if (fade <= 0.0f) continue;
         const GpuTexture* t = PictureTexture(sprite->picture);
         if (!t) continue;
         const float w = sprite->size * static_cast<float>(t->width) / static_cast<float>(t->height);
         const glm::mat4 m = place(sprite->GetTransform(), sprite->faceCamera, w, sprite->size);
         quads.push_back({m,
-                         {sprite->color.r, sprite->color.g, sprite->color.b, sprite->color.a},
+                         {sprite->color.r, sprite->color.g, sprite->color.b, sprite->color.a * fade},
                          t,
                          glm::dot(glm::vec3(m[3]) - view.eye, view.forward)});
     }

@@ -4,7 +4,8 @@
 
 namespace echo {
 
-ECHO_REFLECT(SpriteRenderer, ECHO_FIELD(picture), ECHO_FIELD(color), ECHO_FIELD(size), ECHO_FIELD(faceCamera))
+ECHO_REFLECT(SpriteRenderer, ECHO_FIELD(picture), ECHO_FIELD(color), ECHO_FIELD(size), ECHO_FIELD(faceCamera),
+             ECHO_FIELD(fadeStart), ECHO_FIELD(fadeEnd))
 
 void SpriteRenderer::OnActivate() {
     RenderRegistry& registry = RenderRegistry::Of(GetWorld());

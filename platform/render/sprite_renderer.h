@@ -23,6 +23,10 @@ public:
     float size = 0.5f;
     /// Turn towards the camera every frame.
     bool faceCamera = true;
+    /// Metres from the camera where the picture starts fading and where it is gone (and not
+    /// drawn); a fadeEnd of 0 never fades.
+    float fadeStart = 0.0f;
+    float fadeEnd = 0.0f;
 
     /// Adds itself to the world's sprites.
     void OnActivate() override;

@@ -23,6 +23,12 @@ public:
     float size = 0.4f;
     /// Turn towards the camera every frame.
     bool faceCamera = true;
+    /// Metres from the camera where the text starts fading and where it is gone (and not drawn);
+    /// a fadeEnd of 0 never fades.
+    float fadeStart = 0.0f;
+    float fadeEnd = 0.0f;
+    /// A label among others: hidden while it would cover a nearer label of the same kind.
+    bool declutter = false;
 
     /// Adds itself to the world's texts.
     void OnActivate() override;

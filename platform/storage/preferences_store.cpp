@@ -11,10 +11,10 @@
 #include <ctime>
 #include <filesystem>
 
+#include "platform/base/atomic_file.h"
 #include "platform/base/log.h"
 #include "platform/json/value.h"
 #include "platform/storage/app_folders.h"
-#include "platform/storage/atomic_file.h"
 
 namespace echo {
 namespace {

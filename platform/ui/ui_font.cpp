@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <unordered_map>
 
 #include <SDL.h>
@@ -12,10 +13,17 @@
 
 namespace echo {
 
+namespace {
+struct CloseFont {
+    void operator()(TTF_Font* font) const { TTF_CloseFont(font); }
+};
+}  // namespace
+
+/// One opened font file at one pixel size, with the glyphs rasterised from it; owns the font.
 struct UiFont::Face {
     bool bold = false;
     int pixelSize = 0;
-    TTF_Font* font = nullptr;
+    std::unique_ptr<TTF_Font, CloseFont> font;
     std::unordered_map<char32_t, UiGlyph> glyphs;
 };
 
@@ -24,11 +32,10 @@ UiFont& UiFont::Shared() {
     return fonts;
 }
 
+UiFont::UiFont() = default;
+
 UiFont::~UiFont() {
-    for (Face* face : faces_) {
-        if (face->font) TTF_CloseFont(face->font);
-        delete face;
-    }
+    faces_.clear();  // every font closes before the library ends
     if (ok_) TTF_Quit();
 }
 
@@ -55,27 +62,26 @@ bool UiFont::Available() {
 UiFont::Face* UiFont::FaceFor(bool bold, int pixelSize) {
     if (!Available()) return nullptr;
     pixelSize = std::clamp(pixelSize, 4, 256);
-    for (Face* face : faces_)
-        if (face->bold == bold && face->pixelSize == pixelSize) return face;
-    TTF_Font* font = TTF_OpenFont(bold ? kBoldPath : kRegularPath, pixelSize);
+    for (const std::unique_ptr<Face>& face : faces_)
+        if (face->bold == bold && face->pixelSize == pixelSize) return face.get();
+    std::unique_ptr<TTF_Font, CloseFont> font(TTF_OpenFont(bold ? kBoldPath : kRegularPath, pixelSize));
     if (!font) return nullptr;
-    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-    TTF_SetFontKerning(font, 1);
-    auto* face = new Face{bold, pixelSize, font, {}};
-    faces_.push_back(face);
-    return face;
+    TTF_SetFontHinting(font.get(), TTF_HINTING_LIGHT);
+    TTF_SetFontKerning(font.get(), 1);
+    faces_.push_back(std::make_unique<Face>(Face{bold, pixelSize, std::move(font), {}}));
+    return faces_.back().get();
 }
 
 void UiFont::DropGlyphsIfAtlasCleared() {
     const std::uint64_t generation = UiAtlas::Shared().GlyphGeneration();
     if (generation == atlasGeneration_) return;
     atlasGeneration_ = generation;
-    for (Face* face : faces_) face->glyphs.clear();
+    for (const std::unique_ptr<Face>& face : faces_) face->glyphs.clear();
 }
 
 float UiFont::LineHeight(bool bold, int pixelSize) {
     Face* face = FaceFor(bold, pixelSize);
-    return face ? static_cast<float>(TTF_FontLineSkip(face->font)) : static_cast<float>(pixelSize);
+    return face ? static_cast<float>(TTF_FontLineSkip(face->font.get())) : static_cast<float>(pixelSize);
 }
 
 bool UiFont::Glyph(bool bold, int pixelSize, char32_t cp, UiGlyph& out) {
@@ -87,19 +93,19 @@ bool UiFont::Glyph(bool bold, int pixelSize, char32_t cp, UiGlyph& out) {
         return true;
     }
     const Uint32 code = static_cast<Uint32>(cp);
-    if (!TTF_GlyphIsProvided32(face->font, code)) {
+    if (!TTF_GlyphIsProvided32(face->font.get(), code)) {
         if (cp == U'?') return false;
         if (!Glyph(bold, pixelSize, U'?', out)) return false;
         face->glyphs[cp] = out;
         return true;
     }
     int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-    TTF_GlyphMetrics32(face->font, code, &minx, &maxx, &miny, &maxy, &advance);
+    TTF_GlyphMetrics32(face->font.get(), code, &minx, &maxx, &miny, &maxy, &advance);
     UiGlyph glyph;
     glyph.advance = static_cast<float>(advance);
     if (cp != U' ' && maxx > minx) {
         const SDL_Color white{255, 255, 255, 255};
-        SDL_Surface* rendered = TTF_RenderGlyph32_Blended(face->font, code, white);
+        SDL_Surface* rendered = TTF_RenderGlyph32_Blended(face->font.get(), code, white);
         SDL_Surface* rgba = rendered ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
         if (rendered) SDL_FreeSurface(rendered);
         if (rgba) {
@@ -136,7 +142,7 @@ float UiFont::Kerning(bool bold, int pixelSize, char32_t left, char32_t right) {
     Face* face = FaceFor(bold, pixelSize);
     if (!face) return 0.0f;
     return static_cast<float>(
-        TTF_GetFontKerningSizeGlyphs32(face->font, static_cast<Uint32>(left), static_cast<Uint32>(right)));
+        TTF_GetFontKerningSizeGlyphs32(face->font.get(), static_cast<Uint32>(left), static_cast<Uint32>(right)));
 }
 
 float UiFont::MeasureLine(bool bold, int pixelSize, std::u32string_view line) {
@@ -152,7 +158,7 @@ float UiFont::MeasureLine(bool bold, int pixelSize, std::u32string_view line) {
             width += glyph.advance;
         } else {
             int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-            TTF_GlyphMetrics32(face->font, static_cast<Uint32>(cp), &minx, &maxx, &miny, &maxy, &advance);
+            TTF_GlyphMetrics32(face->font.get(), static_cast<Uint32>(cp), &minx, &maxx, &miny, &maxy, &advance);
             width += static_cast<float>(advance);
         }
         previous = cp;

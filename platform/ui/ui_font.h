@@ -3,6 +3,7 @@
 // use into the shared UI atlas. Nothing is loaded or rasterised until text is measured or drawn.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,12 +47,12 @@ public:
     ~UiFont();
 
 private:
-    UiFont() = default;
+    UiFont();
     struct Face;
     Face* FaceFor(bool bold, int pixelSize);
     void DropGlyphsIfAtlasCleared();
 
-    std::vector<Face*> faces_;
+    std::vector<std::unique_ptr<Face>> faces_;  // opened on first use, closed with the fonts
     bool tried_ = false;
     bool ok_ = false;
     std::uint64_t atlasGeneration_ = 0;

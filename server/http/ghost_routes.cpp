@@ -14,6 +14,11 @@ std::span<const RouteSpec> GhostService::Routes() {
         {"POST", "/ghostupload", false, &S::ServeUpload, StoreUse::Writes, "upload", nullptr, &S::CommitUpload,
          &S::RefuseUpload},
         {"GET", "/ghosts/", true, &S::ServeRandom, StoreUse::Reads, "random_ghost"},
+        {"GET", "/leaderboard/", true, &S::ServeLeaderboard, StoreUse::Reads, "leaderboard"},
+        {"GET", "/record/", true, &S::ServeRecord, StoreUse::Reads, "record"},
+        {"GET", "/deaths/", true, &S::ServeDeaths, StoreUse::Reads, "deaths"},
+        {"GET", "/level/", true, &S::ServeLevelPage, StoreUse::Reads, "level_page"},
+        {"GET", "/", false, &S::ServeHome, StoreUse::None, "home"},
         {"GET", "/healthz", false, &S::Health, StoreUse::None, "healthz"},
         {"GET", "/metrics", false, &S::MetricsPage, StoreUse::None, "metrics"},
     };

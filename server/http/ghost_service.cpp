@@ -10,6 +10,7 @@
 #include "platform/json/record.h"
 #include "platform/json/writer.h"
 #include "server/http/ascii_case.h"
+#include "server/http/query_string.h"
 #include "server/store/log_throttle.h"
 
 namespace ghostd {
@@ -215,6 +216,7 @@ void GhostService::CommitUpload(HttpRequest request, size_t metric, HttpReply re
     NewGhost summary;
     summary.mapid = ghost.mapid;
     summary.nick = ghost.nick;
+    ghost.gate = request.commitGate;
     const uint64_t token = database_.Begin();
     store_.InsertAsync(std::move(ghost), [this, request = std::move(request), summary = std::move(summary), start,
                                           metric, token, reply = std::move(reply)](echo::Result<GhostMeta> stored) {
@@ -228,7 +230,8 @@ void GhostService::CommitUpload(HttpRequest request, size_t metric, HttpReply re
 void GhostService::Finish(const HttpRequest& request, size_t metric, std::chrono::steady_clock::time_point start,
                           const HttpResponse& response) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    metrics_.RecordRequest(metric, response.status, seconds);
+    // A hang-up has no status to count; its rejection reason counts it.
+    if (!response.hangUp) metrics_.RecordRequest(metric, response.status, seconds);
     if (options_.accessLog) {
         char line[160];
         const std::string_view method = MethodWord(request.method);
@@ -265,49 +268,101 @@ std::shared_ptr<const GhostService::ListBodies> GhostService::CurrentList() {
     return bodies;
 }
 
+std::shared_ptr<const GhostService::ListBodies> GhostService::Encode(uint64_t version,
+                                                                     const std::vector<const GhostMeta*>& ghosts,
+                                                                     const std::vector<std::string>& nicks) {
+    echo::game::ResultGetGhosts result;
+    result.res = "ok";
+    result.ghosts.reserve(ghosts.size());
+    for (const GhostMeta* meta : ghosts) {
+        echo::game::GhostDoc doc;
+        doc._id = std::to_string(meta->id);
+        doc.id = std::to_string(meta->id);
+        doc.ip = "";  // addresses are kept for abuse handling only, never served
+        doc.dt = echo::game::FormatGhostDate(
+            std::chrono::system_clock::time_point(std::chrono::milliseconds(meta->uploadedAtMs)));
+        doc.nick = meta->nick;
+        doc.mapname = meta->mapname;
+        doc.mapid = meta->mapid;
+        doc.type = meta->type;
+        doc.time = std::to_string(meta->time);
+        doc.len = std::to_string(meta->len);
+        doc.version = meta->version;
+        doc.filename = meta->filename;
+        result.ghosts.push_back(std::move(doc));
+    }
+    result.nicks = nicks;
+    auto bodies = std::make_shared<ListBodies>();
+    bodies->version = version;
+    bodies->plain = std::make_shared<const std::string>(echo::json::ToJson(result));
+    if (auto packed = GzipCompress(*bodies->plain); packed.ok()) {
+        bodies->gzip = std::make_shared<const std::string>(std::move(packed.value()));
+    }
+    return bodies;
+}
+
 std::shared_ptr<const GhostService::ListBodies> GhostService::BuildList() {
     std::shared_ptr<const ListSnapshot> snapshot = store_.List();
     {
         std::lock_guard lock(listMutex_);
         if (list_ && snapshot && list_->version == snapshot->version) return list_;
     }
-    echo::game::ResultGetGhosts result;
-    result.res = "ok";
+    std::vector<const GhostMeta*> ghosts;
     if (snapshot) {
-        result.ghosts.reserve(snapshot->ghosts.size());
-        for (const GhostMeta& meta : snapshot->ghosts) {
-            echo::game::GhostDoc doc;
-            doc._id = std::to_string(meta.id);
-            doc.id = std::to_string(meta.id);
-            doc.ip = "";  // addresses are kept for abuse handling only, never served
-            doc.dt = echo::game::FormatGhostDate(
-                std::chrono::system_clock::time_point(std::chrono::milliseconds(meta.uploadedAtMs)));
-            doc.nick = meta.nick;
-            doc.mapname = meta.mapname;
-            doc.mapid = meta.mapid;
-            doc.type = meta.type;
-            doc.time = std::to_string(meta.time);
-            doc.len = std::to_string(meta.len);
-            doc.version = meta.version;
-            doc.filename = meta.filename;
-            result.ghosts.push_back(std::move(doc));
-        }
-        result.nicks = snapshot->nicks;
+        for (const GhostMeta& meta : snapshot->ghosts) ghosts.push_back(&meta);
     }
-    auto bodies = std::make_shared<ListBodies>();
-    bodies->version = snapshot ? snapshot->version : 0;
-    bodies->plain = std::make_shared<const std::string>(echo::json::ToJson(result));
-    if (auto packed = GzipCompress(*bodies->plain); packed.ok()) {
-        bodies->gzip = std::make_shared<const std::string>(std::move(packed.value()));
-    }
+    std::shared_ptr<const ListBodies> bodies =
+        Encode(snapshot ? snapshot->version : 0, ghosts, snapshot ? snapshot->nicks : std::vector<std::string>());
     std::lock_guard lock(listMutex_);
     // Two threads may build the same version at once; keep whichever is newest.
     if (!list_ || list_->version <= bodies->version) list_ = bodies;
     return list_;
 }
 
+std::shared_ptr<const GhostService::ListBodies> GhostService::LevelList(const std::string& mapid,
+                                                                        const std::string& levelVersion, int limit) {
+    // A handful of spare nicknames is all a level's few ghosts can use.
+    constexpr size_t kLevelNicks = 10;
+    constexpr size_t kMaxLevelLists = 512;
+    std::shared_ptr<const ListSnapshot> snapshot = store_.List();
+    const uint64_t version = snapshot ? snapshot->version : 0;
+    const std::string key = mapid + '\n' + levelVersion + '\n' + std::to_string(limit);
+    {
+        std::lock_guard lock(listMutex_);
+        auto found = levelLists_.find(key);
+        if (found != levelLists_.end() && found->second->version == version) return found->second;
+    }
+    std::vector<const GhostMeta*> ghosts;
+    std::vector<std::string> nicks;
+    if (snapshot) {
+        for (const GhostMeta& meta : snapshot->ghosts) {
+            if (ghosts.size() >= static_cast<size_t>(limit)) break;
+            // Ghosts of another version ran a course that is no more; those sent without one (older
+            // games, records sent again by hand) are of no known version and still race.
+            const bool otherVersion =
+                !levelVersion.empty() && !meta.levelVersion.empty() && meta.levelVersion != levelVersion;
+            if (meta.mapid != mapid || otherVersion) continue;
+            ghosts.push_back(&meta);
+        }
+        nicks.assign(snapshot->nicks.begin(), snapshot->nicks.begin() + std::min(kLevelNicks, snapshot->nicks.size()));
+    }
+    std::shared_ptr<const ListBodies> bodies = Encode(version, ghosts, nicks);
+    std::lock_guard lock(listMutex_);
+    if (levelLists_.size() >= kMaxLevelLists) levelLists_.clear();
+    levelLists_[key] = bodies;
+    return bodies;
+}
+
 HttpResponse GhostService::ServeList(const HttpRequest& request, std::string_view) {
-    std::shared_ptr<const ListBodies> list = CurrentList();
+    // The game asks for its own level's ghosts; a list request without a level gets them all.
+    std::optional<std::string> mapid = QueryParam(request.target, "mapid");
+    std::shared_ptr<const ListBodies> list;
+    if (mapid && IsSafeName(*mapid, options_.upload.maxIdChars)) {
+        const std::string levelVersion = QueryParam(request.target, "level_version").value_or("");
+        list = LevelList(*mapid, levelVersion, QueryInt(request.target, "limit", 20, 1, 100));
+    } else {
+        list = CurrentList();
+    }
     HttpResponse response;
     response.varyAcceptEncoding = true;
     if (list->gzip && AcceptsGzip(request.acceptEncoding)) {
@@ -398,18 +453,30 @@ std::optional<HttpResponse> GhostService::CheckUpload(const HttpRequest& request
     if (!verdict.ok) return refuse(verdict.rejection.status, verdict.rejection.reason, verdict.rejection.message);
     ghost = std::move(verdict.ghost);
     ghost.clientIp = request.clientIp;
+    VerifyRun(ghost);
     return std::nullopt;
 }
 
 HttpResponse GhostService::UploadStored(const HttpRequest& request, const NewGhost& ghost,
                                         const echo::Result<GhostMeta>& stored) {
     const std::string ip = options_.echoClientIp ? request.clientIp : std::string();
+    if (!stored.ok() && stored.error().message.starts_with(kOutcomeUnknown)) {
+        // It may be stored: neither 200 nor 503 would be true. The client sends it again and its
+        // run id finds the stored one, if any.
+        ErrorLog().Error("upload outcome unknown", "ghostd: " + stored.error().message + "; closing without an answer");
+        metrics_.RecordRejection("outcome_unknown");
+        HttpResponse none;
+        none.status = 0;
+        none.hangUp = true;
+        return none;
+    }
     if (!stored.ok()) {
         ErrorLog().Error("storing an upload failed", "ghostd: storing an upload failed: " + stored.error().message);
         metrics_.RecordRejection("store_failed");
         return JsonAnswer(503, UploadAnswer(ip, "error", ghost.mapid, ghost.nick, "the ghost could not be stored"));
     }
-    return JsonAnswer(200, UploadAnswer(ip, "ok", ghost.mapid, ghost.nick, ""));
+    // A resent run gets the answer of its first upload: the stored ghost's level and nickname.
+    return JsonAnswer(200, UploadAnswer(ip, "ok", stored.value().mapid, stored.value().nick, ""));
 }
 
 HttpResponse GhostService::ServeUpload(const HttpRequest& request, std::string_view) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "server/http/store_queue.h"
 #include "server/store/file_cache.h"
 #include "server/store/ghost_store.h"
+#include "server/validate/level_facts.h"
 #include "server/validate/upload_validator.h"
 
 namespace ghostd {
@@ -24,13 +26,15 @@ namespace ghostd {
 /// What the routes allow and report.
 struct ServiceOptions {
     UploadLimits upload;
-    int uploadsPerMinute = 30;          // per client address; 0 turns the limit off
-    bool echoClientIp = true;           // an upload's answer tells the caller its own address
-    bool accessLog = true;              // one log line per request
-    size_t plainCacheBytes = 32 << 20;  // decompressed ghost texts kept for clients without gzip
-    int storeThreads = 4;               // threads for store reads that may wait on the database
-    size_t storeQueue = 256;            // store reads waiting at most; beyond it 503
-    double databaseStallSeconds = 3;    // /healthz says "degraded" past this on one call
+    int uploadsPerMinute = 30;                   // per client address; 0 turns the limit off
+    bool echoClientIp = true;                    // an upload's answer tells the caller its own address
+    bool accessLog = true;                       // one log line per request
+    size_t plainCacheBytes = 32 << 20;           // decompressed ghost texts kept for clients without gzip
+    int storeThreads = 4;                        // threads for store reads that may wait on the database
+    size_t storeQueue = 256;                     // store reads waiting at most; beyond it 503
+    double databaseStallSeconds = 3;             // /healthz says "degraded" past this on one call
+    std::shared_ptr<const LevelCatalog> levels;  // the levels' facts; without them no run is verified
+    std::string picturesDir;                     // the levels' map pictures, under the death maps
 };
 
 /// Answers requests; thread-safe (any number of transport threads call Handle at once).
@@ -75,10 +79,24 @@ private:
     void Finish(const HttpRequest& request, size_t metric, std::chrono::steady_clock::time_point start,
                 const HttpResponse& response);
     HttpResponse ServeRandom(const HttpRequest& request, std::string_view mapid);
+    HttpResponse ServeLeaderboard(const HttpRequest& request, std::string_view mapid);
+    HttpResponse ServeRecord(const HttpRequest& request, std::string_view mapid);
+    HttpResponse ServeDeaths(const HttpRequest& request, std::string_view name);
+    HttpResponse ServeHome(const HttpRequest& request, std::string_view rest);
+    HttpResponse ServeLevelPage(const HttpRequest& request, std::string_view mapid);
+    // The level version a board request means: its level_version, else the level's current one.
+    std::string BoardVersion(const HttpRequest& request, std::string_view mapid) const;
+    // Marks ghost verified or not against the levels' facts and counts the reason.
+    void VerifyRun(NewGhost& ghost);
     HttpResponse Health(const HttpRequest& request, std::string_view rest);
     HttpResponse MetricsPage(const HttpRequest& request, std::string_view rest);
     std::shared_ptr<const ListBodies> CurrentList();
     std::shared_ptr<const ListBodies> BuildList();
+    // The list of one level (and version), at most limit ghosts: what the game asks for.
+    std::shared_ptr<const ListBodies> LevelList(const std::string& mapid, const std::string& levelVersion, int limit);
+    // Encodes a list answer once, plain and gzip.
+    static std::shared_ptr<const ListBodies> Encode(uint64_t version, const std::vector<const GhostMeta*>& ghosts,
+                                                    const std::vector<std::string>& nicks);
     bool NeedsDatabase(const HttpRequest& request, const Found& found);
 
     GhostStore& store_;
@@ -88,6 +106,7 @@ private:
     std::function<TransportGauges()> transportGauges_;
     std::mutex listMutex_;
     std::shared_ptr<const ListBodies> list_;
+    std::map<std::string, std::shared_ptr<const ListBodies>> levelLists_;  // by level query, this version only
     TextCache plainTexts_;  // ghost texts as served to clients that do not accept gzip
     uint64_t instance_;     // this service among all made in the process
     DatabaseWatch database_;

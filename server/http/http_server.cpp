@@ -108,6 +108,9 @@ public:
         }
     }
 
+    // Called once the loops have ended: closes the connection whatever it was doing.
+    void Abort() { Close(); }
+
     // Called by the loop's sweep: closes the connection when its step has outlasted its time-out.
     // A request being handled is bounded by the server itself, so its time does not count.
     void CloseIfLate(std::chrono::steady_clock::time_point now) {
@@ -122,6 +125,9 @@ public:
             if (state_ != State::Writing) Close();
             return;
         }
+        // An upload the store has begun writing is answered by the store (or, if the process
+        // ends first, not at all): a 503 now could be followed by its commit.
+        if (int open = kGateOpen; gate_ && !gate_->compare_exchange_strong(open, kGateRefused)) return;
         if (!replied_ || replied_->exchange(true)) return;  // its answer is already on the way
         if (guard_) guard_->reset();
         // The routes word the refusal (an upload hears it in the upload answer's shape).
@@ -335,6 +341,8 @@ private:
         auto replied = std::make_shared<std::atomic<bool>>(false);
         guard_ = guard;
         replied_ = replied;
+        gate_ = std::make_shared<std::atomic<int>>(kGateOpen);
+        request.commitGate = gate_;
         HttpReply reply = [self = shared_from_this(), guard, replied](HttpResponse answer) {
             if (replied->exchange(true)) return;
             asio::dispatch(self->worker_.ioc, [self, guard, answer = std::move(answer)]() mutable {
@@ -359,6 +367,8 @@ private:
         if (state_ == State::Closed) return;
         guard_.reset();
         replied_.reset();
+        gate_.reset();
+        if (answer.hangUp) return Close();
         if (impl_.stopping.load()) keepAlive_ = false;
         body_ = answer.body;
         const size_t bodySize = answer.BodySize();
@@ -452,6 +462,7 @@ private:
     std::string handledMethod_, handledTarget_;  // of the request being handled
     std::shared_ptr<asio::executor_work_guard<asio::io_context::executor_type>> guard_;
     std::shared_ptr<std::atomic<bool>> replied_;
+    CommitGate gate_;  // of the request being handled
     size_t headerBytes_ = 0;
     size_t extensionBytes_ = 0;
     size_t bodyReserved_ = 0;
@@ -685,6 +696,12 @@ void HttpServer::Stop() {
     }
     for (auto& worker : impl.workers) {
         if (worker->thread.joinable()) worker->thread.join();
+    }
+    // What a forced stop left open (an upload whose commit had begun, which gets no answer that
+    // might be false) is closed now, with no loop running, so its client hears the end at once.
+    for (auto& worker : impl.workers) {
+        std::vector<Session*> sessions(worker->sessions.begin(), worker->sessions.end());
+        for (Session* s : sessions) s->Abort();
     }
     // The loops stay (stopped) until the server goes, so an answer that arrives late after a forced
     // stop is queued on a loop that still exists and simply never runs.

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "server/model/new_ghost.h"
+
 namespace ghostd {
 
 /// One HTTP request as the routes see it.
@@ -25,6 +27,8 @@ struct HttpRequest {
     /// routes then only answer it as an error, with rejectReason as the text.
     int rejectStatus = 0;
     std::string rejectReason;
+    /// Set by the transport: an upload handed to the store takes it along (see CommitGate).
+    CommitGate commitGate;
 };
 
 /// One HTTP answer; the body is shared so that cached answers are never copied per request.
@@ -35,6 +39,9 @@ struct HttpResponse {
     bool varyAcceptEncoding = false;
     std::vector<std::pair<std::string, std::string>> headers;  // further headers (e.g. Allow, Retry-After)
     std::shared_ptr<const std::string> body;
+    /// The connection closes with no answer at all: nothing true can be said (the upload's commit
+    /// was sent and its outcome never came), and the client is to send it again.
+    bool hangUp = false;
 
     /// Sets the body from a text value.
     void SetBody(std::string text) { body = std::make_shared<const std::string>(std::move(text)); }

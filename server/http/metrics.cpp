@@ -47,6 +47,19 @@ uint64_t Metrics::Requests(std::string_view routeName, int status) const {
     return routes_[Slot(routeName)].byStatus[static_cast<size_t>(status - kMinStatus)].load();
 }
 
+void Metrics::RecordUnverified(std::string_view reason) {
+    std::lock_guard lock(rejectionMutex_);
+    auto it = unverified_.find(reason);
+    if (it == unverified_.end()) it = unverified_.emplace(std::string(reason), 0).first;
+    ++it->second;
+}
+
+uint64_t Metrics::Unverified(std::string_view reason) const {
+    std::lock_guard lock(rejectionMutex_);
+    auto it = unverified_.find(reason);
+    return it == unverified_.end() ? 0 : it->second;
+}
+
 uint64_t Metrics::Rejections(std::string_view reason) const {
     std::lock_guard lock(rejectionMutex_);
     auto it = rejections_.find(reason);
@@ -75,6 +88,13 @@ std::string Metrics::Render(int64_t storedGhosts, const TransportGauges& transpo
         std::lock_guard lock(rejectionMutex_);
         for (const auto& [reason, n] : rejections_) {
             std::snprintf(line, sizeof line, "ghostd_upload_rejections_total{reason=\"%s\"} %llu\n", reason.c_str(),
+                          static_cast<unsigned long long>(n));
+            out += line;
+        }
+        out += "# HELP ghostd_unverified_runs_total Runs stored unverified (never on a board), by reason.\n";
+        out += "# TYPE ghostd_unverified_runs_total counter\n";
+        for (const auto& [reason, n] : unverified_) {
+            std::snprintf(line, sizeof line, "ghostd_unverified_runs_total{reason=\"%s\"} %llu\n", reason.c_str(),
                           static_cast<unsigned long long>(n));
             out += line;
         }

@@ -37,6 +37,10 @@ public:
     void RecordRequest(size_t route, int status, double seconds);
     /// Counts one refused upload under its reason code (e.g. "bad_json", "rate_limited").
     void RecordRejection(std::string_view reason);
+    /// Counts one stored run that failed its check against the level, under the check's reason.
+    void RecordUnverified(std::string_view reason);
+    /// The number of unverified runs counted for reason so far.
+    uint64_t Unverified(std::string_view reason) const;
     /// The number of requests counted for route and status so far.
     uint64_t Requests(std::string_view routeName, int status) const;
     /// The number of rejections counted for reason so far.
@@ -60,6 +64,7 @@ private:
     std::unique_ptr<RouteCounters[]> routes_;
     mutable std::mutex rejectionMutex_;
     std::map<std::string, uint64_t, std::less<>> rejections_;
+    std::map<std::string, uint64_t, std::less<>> unverified_;
 };
 
 }  // namespace ghostd

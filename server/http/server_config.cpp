@@ -128,6 +128,13 @@ const std::vector<Setting>& Settings() {
          &C::dataDir},
         {"--db", "GHOSTD_DB", "URL|FILE", nullptr, kNoRange, kNoRange, false,
          "postgresql://... to use PostgreSQL, else a SQLite file (default <data-dir>/ghosts.sqlite3)", &C::db},
+        {"--level-facts", "GHOSTD_LEVEL_FACTS", "FILE", nullptr, kNoRange, kNoRange, false,
+         "the level facts the level tools write (level_facts.json); without them no run is verified and the boards "
+         "stay empty",
+         &C::levelFacts},
+        {"--level-pictures", "GHOSTD_LEVEL_PICTURES", "DIR", nullptr, kNoRange, kNoRange, false,
+         "the levels' map pictures (assets/level_pictures) the death maps are drawn over; without them a plain field",
+         &C::levelPictures},
         {"--tls-cert", "GHOSTD_TLS_CERT", "FILE", nullptr, kNoRange, kNoRange, false,
          "PEM certificate chain; without it a local CA is made in the data folder", &C::tlsCert},
         {"--tls-key", "GHOSTD_TLS_KEY", "FILE", nullptr, kNoRange, kNoRange, false, "PEM private key of --tls-cert",
@@ -176,6 +183,11 @@ const std::vector<Setting>& Settings() {
          "upload not yet committed) are answered 503 about 2 s before it ends, then the process ends even if "
          "the database has not closed",
          &C::shutdownTimeout},
+        {"--db-timeout", "GHOSTD_DB_TIMEOUT", "SECONDS", "5", 0.1, 3600, true,
+         "longest wait for one database call (PostgreSQL: then the connection is dropped; SQLite: for a lock). "
+         "An upload whose commit was not sent is then answered 503 and never stored; one whose commit went "
+         "unanswered gets no answer (its retry finds it by its run id). Keep it below --shutdown-timeout",
+         &C::dbTimeout},
         {"--store-threads", "GHOSTD_STORE_THREADS", "N", "4", 1, 256, true,
          "threads that read uncached ghost files and random ghosts from the database", &C::storeThreads},
         {"--store-queue", "GHOSTD_STORE_QUEUE", "N", "256", 1, 1e6, true,

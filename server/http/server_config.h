@@ -36,6 +36,7 @@ struct ServerConfig {
     double idleTimeout = 0;
     double handshakeTimeout = 0;
     double shutdownTimeout = 0;
+    double dbTimeout = 0;
     int storeThreads = 0;
     int storeQueue = 0;
     int perMap = 0;
@@ -44,8 +45,10 @@ struct ServerConfig {
     size_t cacheBytes = 0;
     std::string logFile;
     bool accessLog = false;
-    std::string importDir;  // set: seed the store from record files and exit
-    bool init = false;      // an empty database file may become a new store
+    std::string levelFacts;     // the levels' facts (level_facts.json) runs are checked against
+    std::string levelPictures;  // the levels' map pictures, drawn under the death maps
+    std::string importDir;      // set: seed the store from record files and exit
+    bool init = false;          // an empty database file may become a new store
     bool settingsMarkdown = false;
     bool settingsConf = false;
     bool help = false;

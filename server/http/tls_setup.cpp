@@ -17,8 +17,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/base/atomic_file.h"
 #include "platform/base/log.h"
-#include "platform/storage/atomic_file.h"
 
 namespace ghostd {
 namespace {

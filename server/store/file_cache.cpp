@@ -6,7 +6,8 @@ size_t FileCache::Cost(const GhostFile& file) {
     const GhostMeta& m = file.meta;
     // The metadata strings and list/map nodes count too, roughly.
     return (file.gzip ? file.gzip->size() : 0) + sizeof(Entry) + 96 + m.mapid.size() + m.mapname.size() +
-           m.nick.size() + m.flag.size() + m.type.size() + m.version.size() + m.filename.size();
+           m.nick.size() + m.flag.size() + m.type.size() + m.version.size() + m.filename.size() + m.playerHash.size() +
+           m.levelVersion.size() + m.runId.size() + m.reason.size();
 }
 
 std::optional<GhostFile> FileCache::Get(int64_t id) {

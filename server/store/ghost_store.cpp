@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <future>
+#include <map>
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
@@ -138,10 +139,20 @@ public:
         m.len = ghost.len;
         m.distance = ghost.distance;
         m.version = std::move(ghost.version);
+        m.playerHash = std::move(ghost.playerHash);
+        m.levelVersion = std::move(ghost.levelVersion);
+        m.runId = std::move(ghost.runId);
+        m.verified = ghost.verified;
+        m.reason = std::move(ghost.reason);
         m.uploadedAtMs = NowMs();
         pending->row.clientIp = std::move(ghost.clientIp);
+        pending->row.hasDeath = ghost.hasDeath;
+        pending->row.deathCellX = ghost.deathCellX;
+        pending->row.deathCellZ = ghost.deathCellZ;
+        pending->row.reachMetres = ghost.reachMetres;
         pending->row.gzip = std::move(*gzip);
         pending->done = std::move(done);
+        pending->gate = std::move(ghost.gate);
         {
             std::unique_lock lock(queueMutex_);
             if (closing_) {
@@ -169,6 +180,62 @@ public:
         if (!loaded) return loaded.error();
         if (loaded->has_value()) files_.Put(**loaded);
         return loaded;
+    }
+
+    echo::Result<std::shared_ptr<const Board>> LevelBoard(const std::string& mapid,
+                                                          const std::string& levelVersion) override {
+        if (closed_.load()) return echo::Error{"ghost store: closed"};
+        const std::string key = mapid + '\n' + levelVersion;
+        const uint64_t generation = boardGeneration_.load(std::memory_order_acquire);
+        {
+            std::lock_guard lock(boardsMutex_);
+            auto found = boards_.find(key);
+            if (found != boards_.end() && found->second.generation == generation) return found->second.board;
+        }
+        auto reader = AcquireReader();
+        if (!reader) return reader.error();
+        auto board = std::make_shared<Board>();
+        auto loaded =
+            (*reader)->LoadBoard(mapid, levelVersion, [&](BoardRow&& row) { board->push_back(std::move(row)); });
+        ReleaseReader(std::move(*reader));
+        if (!loaded) return loaded.error();
+        std::lock_guard lock(boardsMutex_);
+        if (boards_.size() >= kMaxCachedBoards) boards_.clear();
+        boards_[key] = {generation, board};
+        return std::shared_ptr<const Board>(board);
+    }
+
+    echo::Result<std::shared_ptr<const DeathMap>> LevelDeaths(const std::string& mapid,
+                                                              const std::string& levelVersion) override {
+        if (closed_.load()) return echo::Error{"ghost store: closed"};
+        const std::string key = mapid + '\n' + levelVersion;
+        const uint64_t generation = boardGeneration_.load(std::memory_order_acquire);
+        {
+            std::lock_guard lock(boardsMutex_);
+            auto found = deaths_.find(key);
+            if (found != deaths_.end() && found->second.first == generation) return found->second.second;
+        }
+        auto reader = AcquireReader();
+        if (!reader) return reader.error();
+        auto loaded = (*reader)->LoadDeaths(mapid, levelVersion);
+        ReleaseReader(std::move(*reader));
+        if (!loaded) return loaded.error();
+        auto deaths = std::make_shared<const DeathMap>(std::move(*loaded));
+        std::lock_guard lock(boardsMutex_);
+        if (deaths_.size() >= kMaxCachedBoards) deaths_.clear();
+        deaths_[key] = {generation, deaths};
+        return deaths;
+    }
+
+    echo::Result<std::optional<GhostMeta>> Meta(int64_t id) override {
+        if (closed_.load()) return echo::Error{"ghost store: closed"};
+        auto reader = AcquireReader();
+        if (!reader) return reader.error();
+        std::optional<GhostMeta> meta;
+        auto loaded = (*reader)->LoadMeta({id}, [&](GhostMeta&& m) { meta = std::move(m); });
+        ReleaseReader(std::move(*reader));
+        if (!loaded) return loaded.error();
+        return meta;
     }
 
     std::optional<GhostFile> CachedFile(int64_t id) override {
@@ -234,10 +301,11 @@ private:
     struct Pending {
         GhostRow row;
         InsertDone done;
+        CommitGate gate;
     };
 
     echo::Result<std::unique_ptr<GhostDatabase>> OpenConnection(bool migrate) {
-        if (postgres_) return OpenPostgresDatabase(options_.postgresUrl, migrate);
+        if (postgres_) return OpenPostgresDatabase(options_.postgresUrl, migrate, options_.dbTimeoutSeconds);
         return OpenSqliteDatabase(options_.sqlitePath, migrate, WalLimitsFor(options_));
     }
 
@@ -289,12 +357,34 @@ private:
         }
     }
 
-    void WriteBatch(std::vector<std::unique_ptr<Pending>>& batch) {
+    void WriteBatch(std::vector<std::unique_ptr<Pending>>& all) {
+        // A run sent twice within one batch is written once; the later copies get its answer.
+        std::vector<std::unique_ptr<Pending>> batch;
+        std::vector<std::pair<std::unique_ptr<Pending>, size_t>> repeats;  // with the index in batch
+        std::map<std::string, size_t> firstOfRun;
+        for (auto& pending : all) {
+            // One already refused (503 at shutdown) is never written.
+            if (pending->gate && pending->gate->load() == kGateRefused) {
+                pending->done(echo::Error{"ghost store: upload not stored: refused before it was written"});
+                continue;
+            }
+            const std::string& runId = pending->row.meta.runId;
+            if (!runId.empty()) {
+                auto [at, fresh] = firstOfRun.emplace(runId, batch.size());
+                if (!fresh) {
+                    repeats.emplace_back(std::move(pending), at->second);
+                    continue;
+                }
+            }
+            batch.push_back(std::move(pending));
+        }
+        if (batch.empty()) return;
         std::vector<GhostRow*> rows;
         for (auto& pending : batch) rows.push_back(&pending->row);
         std::vector<bool> written(batch.size(), false);
+        std::vector<bool> unknown(batch.size(), false);
         std::vector<std::string> errors(batch.size());
-        auto result = writer_->InsertBatch(rows);
+        auto result = writer_->InsertBatch(rows, [&] { return ClaimAnswers(batch, 0, batch.size()); });
         ++commits_;
         if (result) {
             std::fill(written.begin(), written.end(), true);
@@ -302,23 +392,32 @@ private:
             // A lost connection leaves the outcome unknown: every caller hears of the failure
             // rather than risking a second copy of a committed batch.
             std::fill(errors.begin(), errors.end(), result.error().message);
+            std::fill(unknown.begin(), unknown.end(), writer_->InDoubt());
         } else {
             // One bad row must not fail its neighbours: write each alone.
             for (size_t i = 0; i < batch.size(); ++i) {
-                auto single = writer_->InsertBatch({rows[i]});
+                auto single = writer_->InsertBatch({rows[i]}, [&] { return ClaimAnswers(batch, i, i + 1); });
                 written[i] = single.ok();
                 if (!single) errors[i] = single.error().message;
+                unknown[i] = !single && writer_->InDoubt();
             }
         }
+        // Not stored, or perhaps stored: the callers must tell the two apart.
+        auto failure = [&](size_t i) {
+            return echo::Error{
+                (unknown[i] ? std::string(kOutcomeUnknown) : std::string("ghost store: upload not stored: ")) +
+                errors[i]};
+        };
         bool any = false;
         {
             std::unique_lock lock(indexMutex_);
             for (size_t i = 0; i < batch.size(); ++i) {
-                if (written[i]) ++writtenRows_;
+                if (written[i] && !rows[i]->duplicate) ++writtenRows_;
                 if (written[i]) any |= index_.Add(rows[i]->meta, true);
             }
             count_ = index_.Count();
         }
+        boardGeneration_.fetch_add(1, std::memory_order_acq_rel);
         if (any) RebuildList();
         for (size_t i = 0; i < batch.size(); ++i) {
             if (written[i]) {
@@ -326,12 +425,34 @@ private:
                 // not push the ghosts clients are fetching out of memory.
                 batch[i]->done(rows[i]->meta);
             } else {
-                ErrorLog().Error("upload not stored", "ghost store: upload not stored: " + errors[i]);
-                batch[i]->done(echo::Error{"ghost store: upload not stored: " + errors[i]});
+                ErrorLog().Error("upload not stored", failure(i).message);
+                batch[i]->done(failure(i));
+            }
+        }
+        for (auto& [pending, first] : repeats) {
+            if (written[first]) {
+                pending->done(rows[first]->meta);
+            } else {
+                pending->done(failure(first));
             }
         }
         // After the answers: the batches that wait meanwhile are the next ones, not this one.
         writer_->AfterCommit();
+    }
+
+    // Right before a commit: from here on only the store answers these uploads, so none may be
+    // refused (503 at shutdown) any more. False, with nothing claimed, when one already was: the
+    // batch is then rolled back and none of it stored.
+    static bool ClaimAnswers(const std::vector<std::unique_ptr<Pending>>& batch, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            int open = kGateOpen;
+            if (!batch[i]->gate || batch[i]->gate->compare_exchange_strong(open, kGateStoring)) continue;
+            for (size_t k = from; k < i; ++k) {
+                if (batch[k]->gate) batch[k]->gate->store(kGateOpen);
+            }
+            return false;
+        }
+        return true;
     }
 
     void RebuildList() {
@@ -373,6 +494,7 @@ private:
             for (const GhostMeta& meta : found) any |= index_.Add(meta, true);
             count_ = index_.Count();
         }
+        boardGeneration_.fetch_add(1, std::memory_order_acq_rel);
         if (any) RebuildList();
         return echo::Ok();
     }
@@ -381,6 +503,7 @@ private:
         WalLimits limits;
         limits.checkpointFrames = std::max<int64_t>(16, static_cast<int64_t>(options.walCheckpointBytes / 4096));
         limits.capFrames = std::max(limits.checkpointFrames * 2, static_cast<int64_t>(options.walCapBytes / 4096));
+        limits.busyTimeoutMs = static_cast<int>(std::clamp(options.dbTimeoutSeconds, 0.1, 3600.0) * 1000);
         return limits;
     }
 
@@ -419,6 +542,17 @@ private:
     std::shared_ptr<const ListSnapshot> snapshot_;
     std::atomic<uint64_t> publishedVersion_{0};  // snapshot_'s version
     std::atomic<int64_t> count_{0};              // index_.Count()
+
+    // Boards by level and version, each valid while no ghost was added since it was read.
+    struct CachedBoard {
+        uint64_t generation = 0;
+        std::shared_ptr<const Board> board;
+    };
+    static constexpr size_t kMaxCachedBoards = 256;
+    std::atomic<uint64_t> boardGeneration_{0};
+    std::mutex boardsMutex_;
+    std::map<std::string, CachedBoard> boards_;
+    std::map<std::string, std::pair<uint64_t, std::shared_ptr<const DeathMap>>> deaths_;
 
     FileCache files_;
     std::mutex rngMutex_;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/result.h"
@@ -26,6 +27,35 @@ struct GhostMeta {
     std::string version;
     int64_t uploadedAtMs = 0;  // unix epoch milliseconds (UTC)
     std::string filename;      // "<id>.json"; the store fills it from the id, never from a request
+    std::string playerHash;    // SHA-256 of the uploader's player key; never served
+    std::string levelVersion;  // geometry hash of the level the run was played on
+    std::string runId;         // the game's name for the run ("" when none)
+    bool verified = false;     // passed every check against the level's facts
+    std::string reason;        // why not verified
+};
+
+/// One player's line on a level's board: their best verified success (the earliest of equal times).
+struct BoardRow {
+    int64_t id = 0;  // the ghost of the best run
+    std::string playerHash;
+    std::string nick, flag;  // the player's newest on this level
+    int32_t time = 0;        // milliseconds
+};
+
+/// A level's board, best first (time, then the earlier run).
+using Board = std::vector<BoardRow>;
+
+/// Where failed runs of a level ended: counts per grid cell.
+struct DeathCell {
+    int32_t x = 0, z = 0;  // cell index: floor(position / cell size)
+    int64_t n = 0;
+};
+
+/// A level version's death map: the cells where verified failed runs ended, and how far runs got.
+struct DeathMap {
+    std::vector<DeathCell> cells;                    // by x, then z
+    std::vector<std::pair<int32_t, int64_t>> reach;  // (tens of metres reached, runs), ascending
+    int64_t runs = 0;                                // the failed runs counted
 };
 
 /// A stored ghost text with its metadata.
@@ -53,7 +83,12 @@ struct StoreOptions {
     size_t maxBatch = 256;                // most uploads one commit carries
     size_t walCheckpointBytes = 4 << 20;  // SQLite: the writer copies its log into the file past this ...
     size_t walCapBytes = 64 << 20;        // ... and past this also waits for readers of old pages
+    double dbTimeoutSeconds = 10;         // every database call waits at most this long
 };
+
+/// How an InsertAsync error begins when the outcome is unknown: the commit was sent and no answer
+/// came, so the upload may be stored (now or later). Never answer such an upload as "not stored".
+inline constexpr std::string_view kOutcomeUnknown = "ghost store: outcome unknown: ";
 
 /// The durable ghost store; every method is thread-safe.
 class GhostStore {
@@ -78,6 +113,14 @@ public:
         auto list = List();
         return list ? list->version : 0;
     }
+    /// The board of a level version (cached until a ghost is added); empty when no one finished.
+    virtual echo::Result<std::shared_ptr<const Board>> LevelBoard(const std::string& mapid,
+                                                                  const std::string& levelVersion) = 0;
+    /// The death map of a level version (cached until a ghost is added).
+    virtual echo::Result<std::shared_ptr<const DeathMap>> LevelDeaths(const std::string& mapid,
+                                                                      const std::string& levelVersion) = 0;
+    /// The metadata of one stored ghost; nullopt when absent.
+    virtual echo::Result<std::optional<GhostMeta>> Meta(int64_t id) = 0;
     /// A stored ghost by its id (from "<id>.json"); nullopt when absent.
     virtual echo::Result<std::optional<GhostFile>> File(int64_t id) = 0;
     /// The stored ghost with this id when it is in memory now (never touches the database).
@@ -92,6 +135,9 @@ public:
     /// Flushes and closes the database cleanly; further calls fail.
     virtual void Close() = 0;
 };
+
+/// "<id>.json", the server-made file name of a ghost.
+std::string GhostFileName(int64_t id);
 
 /// The gzip (RFC 1952) bytes of text, compressed once (level 1; libdeflate when built with it, else
 /// zlib).

@@ -3,10 +3,14 @@
 // default), so a returned insert is durable.
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "platform/base/log.h"
@@ -26,7 +30,7 @@ constexpr const char* kCreateV1[] = {
     "ALTER TABLE ghosts ALTER COLUMN ghost_gz SET STORAGE EXTERNAL",
 };
 
-constexpr int kInsertColumns = 12;
+constexpr int kInsertColumns = 20;
 // Any fixed key serialises schema creation between instances starting at once.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(40014001)";
 
@@ -68,43 +72,72 @@ public:
         if (conn_) PQfinish(conn_);
     }
 
-    echo::Result<void> Open(const std::string& url, bool migrate) {
-        // The URL is expanded as a whole; "ghostd" names the connections unless the URL does.
-        // A database server that stops answering must not hold a thread for ever: connecting,
-        // a silent peer (keepalives, unacknowledged sends) and each statement are bounded unless
-        // the URL, which comes after these defaults and wins, says otherwise.
-        const char* keys[] = {
-            "connect_timeout",  "keepalives", "keepalives_idle", "keepalives_interval",       "keepalives_count",
-            "tcp_user_timeout", "options",    "dbname",          "fallback_application_name", nullptr};
-        const char* values[] = {"5",         "1",      "10",   "5", "3", "15000", "-c statement_timeout=15000",
-                                url.c_str(), "ghostd", nullptr};
-        conn_ = PQconnectdbParams(keys, values, 1);
-        if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return Fail("connect");
-        if (auto r = Setup(); !r) return r;
+    echo::Result<void> Open(const std::string& url, bool migrate, double timeoutSeconds) {
+        url_ = url;
+        timeout_ = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(std::max(timeoutSeconds, 0.1)));
+        if (auto r = Connect(); !r) return r;
         if (migrate) {
             if (auto r = Migrate(); !r) return r;
         }
         return PrepareAll();
     }
 
-    echo::Result<void> InsertBatch(const std::vector<GhostRow*>& rows) override {
+    // Connects (again) with the bounds below; the statements are prepared by the caller.
+    echo::Result<void> Connect() {
+        if (conn_) PQfinish(conn_);
+        // The URL is expanded as a whole; "ghostd" names the connections unless the URL does.
+        // A database server that stops answering must not hold a thread for ever: connecting,
+        // a silent peer (keepalives, unacknowledged sends) and each statement are bounded unless
+        // the URL, which comes after these defaults and wins, says otherwise. Every call also
+        // waits at most the store's own time-out (see Await), whatever the URL says.
+        const std::string connectSeconds = std::to_string(
+            std::clamp(static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(timeout_).count()), 2, 5));
+        const char* keys[] = {
+            "connect_timeout",  "keepalives", "keepalives_idle", "keepalives_interval",       "keepalives_count",
+            "tcp_user_timeout", "options",    "dbname",          "fallback_application_name", nullptr};
+        const char* values[] = {connectSeconds.c_str(),       "1",          "10",     "5",    "3", "15000",
+                                "-c statement_timeout=15000", url_.c_str(), "ghostd", nullptr};
+        conn_ = PQconnectdbParams(keys, values, 1);
+        if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return Fail("connect");
+        return Setup();
+    }
+
+    echo::Result<void> InsertBatch(const std::vector<GhostRow*>& rows, const CommitCheck& beforeCommit) override {
         // No retry after a failure: the insert may have committed before the connection broke, and
-        // the caller hears of the failure. The next batch reconnects.
+        // the caller hears of the failure. The next batch reconnects. The rows are written in a
+        // transaction of their own, so that until its COMMIT is sent a failure (a time-out
+        // included: the connection is dropped, and with it the transaction) leaves nothing
+        // stored; only a COMMIT sent but never answered leaves the outcome unknown.
+        commitSent_ = false;
         if (auto r = EnsureConnected(); !r) return r;
-        return InsertBatchOnce(rows);
+        if (auto r = Exec("BEGIN"); !r) return r;
+        if (auto r = InsertBatchOnce(rows); !r) {
+            if (conn_) (void)Exec("ROLLBACK");
+            return r;
+        }
+        if (beforeCommit && !beforeCommit()) {
+            (void)Exec("ROLLBACK");
+            return echo::Error{"postgres: refused before its commit"};
+        }
+        commitSent_ = true;
+        return Exec("COMMIT");
     }
 
     bool Broken() const override { return PQstatus(conn_) != CONNECTION_OK; }
+
+    bool InDoubt() const override { return commitSent_ && Broken(); }
 
     echo::Result<void> InsertBatchOnce(const std::vector<GhostRow*>& rows) {
         // One multi-row statement is one round trip and one commit for the whole batch.
         std::string sql =
             "INSERT INTO ghosts (mapid, mapname, nick, flag, type, time, len, distance, version,"
-            " uploaded_at_ms, client_ip, ghost_gz) VALUES ";
+            " uploaded_at_ms, client_ip, ghost_gz, player_hash, level_version, run_id, verified, reason, death_cx,"
+            " death_cz, reach_m) VALUES ";
         std::vector<std::string> numbers;
         std::vector<const char*> values;
         std::vector<int> lengths, formats;
-        numbers.reserve(rows.size() * 4);
+        numbers.reserve(rows.size() * 8);
         for (size_t i = 0; i < rows.size(); ++i) {
             sql += i ? ",(" : "(";
             for (int c = 0; c < kInsertColumns; ++c) {
@@ -118,8 +151,14 @@ public:
             numbers.push_back(std::to_string(m.len));
             numbers.push_back(std::to_string(m.distance));
             numbers.push_back(std::to_string(m.uploadedAtMs));
+            numbers.push_back(m.verified ? "1" : "0");
+            numbers.push_back(std::to_string(row.deathCellX));
+            numbers.push_back(std::to_string(row.deathCellZ));
+            numbers.push_back(std::to_string(row.reachMetres));
         }
-        sql += " RETURNING id";
+        // A run id stored before (by this instance or another) is not written again; RETURNING
+        // then leaves that row out and the stored ghost is read back below.
+        sql += " ON CONFLICT (run_id) DO NOTHING RETURNING id, run_id";
         for (size_t i = 0; i < rows.size(); ++i) {
             const GhostRow& row = *rows[i];
             const GhostMeta& m = row.meta;
@@ -133,30 +172,102 @@ public:
             text(m.nick);
             text(m.flag);
             text(m.type);
-            text(numbers[i * 4 + 0]);
-            text(numbers[i * 4 + 1]);
-            text(numbers[i * 4 + 2]);
+            text(numbers[i * 8 + 0]);
+            text(numbers[i * 8 + 1]);
+            text(numbers[i * 8 + 2]);
             text(m.version);
-            text(numbers[i * 4 + 3]);
+            text(numbers[i * 8 + 3]);
             text(row.clientIp);
             values.push_back(row.gzip.data());
             lengths.push_back(static_cast<int>(row.gzip.size()));
             formats.push_back(1);  // bytea travels as raw bytes
+            text(m.playerHash);
+            text(m.levelVersion);
+            if (m.runId.empty()) {
+                values.push_back(nullptr);  // NULL: runs without an id never clash
+                lengths.push_back(0);
+                formats.push_back(0);
+            } else {
+                text(m.runId);
+            }
+            text(numbers[i * 8 + 4]);
+            text(m.reason);
+            if (row.hasDeath) {
+                text(numbers[i * 8 + 5]);
+                text(numbers[i * 8 + 6]);
+            } else {
+                for (int k = 0; k < 2; ++k) {  // NULL: no place on the death map
+                    values.push_back(nullptr);
+                    lengths.push_back(0);
+                    formats.push_back(0);
+                }
+            }
+            text(numbers[i * 8 + 7]);
         }
-        PgResult r(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                                lengths.data(), formats.data(), 0));
+        PgResult r(
+            ExecParams(sql.c_str(), static_cast<int>(values.size()), values.data(), lengths.data(), formats.data(), 0));
         if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return Fail("insert ghosts", r.get());
-        if (PQntuples(r.get()) != static_cast<int>(rows.size())) {
-            return echo::Error{"postgres: insert returned a wrong number of ids"};
-        }
-        // The identity values are drawn in VALUES order, so the sorted ids match the rows in order
-        // whatever order RETURNING lists them in.
+        // Rows with a run id are matched by it. The identity values are drawn in VALUES order, so
+        // the sorted ids of the rows without one match those rows in order, whatever order
+        // RETURNING lists them in.
+        std::map<std::string, int64_t> byRun;
         std::vector<int64_t> ids;
-        for (int i = 0; i < PQntuples(r.get()); ++i) ids.push_back(TextInt(r.get(), i, 0));
+        for (int i = 0; i < PQntuples(r.get()); ++i) {
+            if (PQgetisnull(r.get(), i, 1)) {
+                ids.push_back(TextInt(r.get(), i, 0));
+            } else {
+                byRun[Text(r.get(), i, 1)] = TextInt(r.get(), i, 0);
+            }
+        }
         std::sort(ids.begin(), ids.end());
-        for (size_t i = 0; i < rows.size(); ++i) {
-            rows[i]->meta.id = ids[i];
-            rows[i]->meta.filename = GhostFileName(ids[i]);
+        size_t next = 0;
+        for (GhostRow* row : rows) {
+            if (row->meta.runId.empty()) {
+                if (next >= ids.size()) return echo::Error{"postgres: insert returned a wrong number of ids"};
+                row->meta.id = ids[next++];
+            } else if (auto found = byRun.find(row->meta.runId); found != byRun.end()) {
+                row->meta.id = found->second;
+            } else if (auto r2 = ReadByRunId(*row); !r2) {
+                return r2;
+            }
+            row->meta.filename = GhostFileName(row->meta.id);
+        }
+        return echo::Ok();
+    }
+
+    echo::Result<DeathMap> LoadDeaths(const std::string& mapid, const std::string& levelVersion) override {
+        if (auto r = EnsureConnected(); !r) return r.error();
+        const char* values[] = {mapid.c_str(), levelVersion.c_str()};
+        DeathMap map;
+        PgResult cells(PQexecPrepared(conn_, "death_cells", 2, values, nullptr, nullptr, 0));
+        if (PQresultStatus(cells.get()) != PGRES_TUPLES_OK) return Fail("read the death map", cells.get()).error();
+        for (int i = 0; i < PQntuples(cells.get()); ++i) {
+            map.cells.push_back({static_cast<int32_t>(TextInt(cells.get(), i, 0)),
+                                 static_cast<int32_t>(TextInt(cells.get(), i, 1)), TextInt(cells.get(), i, 2)});
+            map.runs += TextInt(cells.get(), i, 2);
+        }
+        PgResult reach(PQexecPrepared(conn_, "death_reach", 2, values, nullptr, nullptr, 0));
+        if (PQresultStatus(reach.get()) != PGRES_TUPLES_OK) return Fail("read the death map", reach.get()).error();
+        for (int i = 0; i < PQntuples(reach.get()); ++i) {
+            map.reach.emplace_back(static_cast<int32_t>(TextInt(reach.get(), i, 0)), TextInt(reach.get(), i, 1));
+        }
+        return map;
+    }
+
+    echo::Result<void> LoadBoard(const std::string& mapid, const std::string& levelVersion,
+                                 const std::function<void(BoardRow&&)>& visit) override {
+        if (auto r = EnsureConnected(); !r) return r;
+        const char* values[] = {mapid.c_str(), levelVersion.c_str()};
+        PgResult r(ExecPrepared("board", 2, values, 0));
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return Fail("read board", r.get());
+        for (int i = 0; i < PQntuples(r.get()); ++i) {
+            BoardRow row;
+            row.id = TextInt(r.get(), i, 0);
+            row.playerHash = Text(r.get(), i, 1);
+            row.time = static_cast<int32_t>(TextInt(r.get(), i, 2));
+            row.nick = Text(r.get(), i, 3);
+            row.flag = Text(r.get(), i, 4);
+            visit(std::move(row));
         }
         return echo::Ok();
     }
@@ -165,11 +276,15 @@ public:
         if (auto r = EnsureConnected(); !r) return r;
         std::string after = std::to_string(afterId);
         const char* values[] = {after.c_str()};
-        if (!PQsendQueryPrepared(conn_, "scan", 1, values, nullptr, nullptr, 0)) return Fail("scan ghosts");
-        // Row by row, so that loading a large table never holds it all in one result.
+        if (!conn_ || !PQsendQueryPrepared(conn_, "scan", 1, values, nullptr, nullptr, 0)) return Fail("scan ghosts");
+        // Row by row, so that loading a large table never holds it all in one result; each row
+        // comes within the time-out.
         PQsetSingleRowMode(conn_);
         echo::Result<void> result = echo::Ok();
-        while (PGresult* raw = PQgetResult(conn_)) {
+        for (;;) {
+            if (!WaitReady()) return Fail("scan ghosts");
+            PGresult* raw = PQgetResult(conn_);
+            if (!raw) break;
             PgResult r(raw);
             ExecStatusType status = PQresultStatus(raw);
             if (status == PGRES_SINGLE_TUPLE) {
@@ -191,7 +306,7 @@ public:
         }
         array += "}";
         const char* values[] = {array.c_str()};
-        PgResult r(PQexecPrepared(conn_, "meta_by_ids", 1, values, nullptr, nullptr, 0));
+        PgResult r(ExecPrepared("meta_by_ids", 1, values, 0));
         if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return Fail("load ghost metadata", r.get());
         for (int i = 0; i < PQntuples(r.get()); ++i) visit(ReadMeta(r.get(), i, false));
         return echo::Ok();
@@ -208,23 +323,36 @@ public:
     echo::Result<std::optional<GhostFile>> LoadFileOnce(int64_t id) {
         std::string text = std::to_string(id);
         const char* values[] = {text.c_str()};
-        PgResult r(PQexecPrepared(conn_, "by_id", 1, values, nullptr, nullptr, 1));
+        PgResult r(ExecPrepared("by_id", 1, values, 1));
         if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return Fail("load ghost", r.get()).error();
         if (PQntuples(r.get()) == 0) return std::optional<GhostFile>();
         GhostFile file;
         file.meta = ReadMeta(r.get(), 0, true);
-        file.gzip = std::make_shared<const std::string>(Text(r.get(), 0, 11));
+        file.gzip = std::make_shared<const std::string>(Text(r.get(), 0, kGzipColumn));
         return std::optional<GhostFile>(std::move(file));
     }
 
     echo::Result<int64_t> MaxId() override {
         if (auto r = EnsureConnected(); !r) return r.error();
-        PgResult r(PQexecPrepared(conn_, "max_id", 0, nullptr, nullptr, nullptr, 0));
+        PgResult r(ExecPrepared("max_id", 0, nullptr, 0));
         if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return Fail("read max id", r.get()).error();
         return TextInt(r.get(), 0, 0);
     }
 
 private:
+    // The ghost stored before under row's run id (committed by another transaction, which the
+    // conflict waited for).
+    echo::Result<void> ReadByRunId(GhostRow& row) {
+        const char* values[] = {row.meta.runId.c_str()};
+        PgResult r(ExecPrepared("by_run_id", 1, values, 0));
+        if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1) {
+            return Fail("read the ghost of run " + row.meta.runId, r.get());
+        }
+        row.meta = ReadMeta(r.get(), 0, false);
+        row.duplicate = true;
+        return echo::Ok();
+    }
+
     // Server notices ("relation already exists, skipping") go to our log, not raw to stderr.
     static void OnNotice(void*, const char* message) {
         std::string text = message ? message : "";
@@ -241,10 +369,8 @@ private:
     // A broken connection (server restart, network cut) is reset and its statements prepared again.
     echo::Result<void> EnsureConnected() {
         if (PQstatus(conn_) == CONNECTION_OK) return echo::Ok();
-        PQreset(conn_);
-        if (PQstatus(conn_) != CONNECTION_OK) return Fail("reconnect");
+        if (auto r = Connect(); !r) return Fail("reconnect");
         echo::LogWarning("ghost store: reconnected to PostgreSQL");
-        if (auto r = Setup(); !r) return r;
         return PrepareAll();
     }
 
@@ -261,24 +387,96 @@ private:
                              std::string("SELECT ") + kMetaColumns + " FROM ghosts WHERE id = ANY($1::bigint[])");
             !r)
             return r;
+        if (auto r = Prepare("by_run_id", std::string("SELECT ") + kMetaColumns + " FROM ghosts WHERE run_id = $1"); !r)
+            return r;
+        if (auto r = Prepare("board", kBoardQuery); !r) return r;
+        if (auto r = Prepare("death_cells", kDeathCellsQuery); !r) return r;
+        if (auto r = Prepare("death_reach", kDeathReachQuery); !r) return r;
         return Prepare("max_id", "SELECT coalesce(max(id), 0) FROM ghosts");
     }
 
     echo::Result<void> Fail(const std::string& what, const PGresult* r = nullptr) {
-        std::string detail = r ? PQresultErrorMessage(r) : (conn_ ? PQerrorMessage(conn_) : "out of memory");
+        std::string detail = r                     ? PQresultErrorMessage(r)
+                             : !abandoned_.empty() ? abandoned_
+                             : conn_               ? PQerrorMessage(conn_)
+                                                   : "not connected";
         while (!detail.empty() && (detail.back() == '\n' || detail.back() == ' ')) detail.pop_back();
         return echo::Error{"postgres: " + what + ": " + detail};
     }
 
+    // Waits for the answer to what was just sent, at most the store's time-out: the first result
+    // (the rest are read and dropped), or null when the time passed or the connection failed. A
+    // call that outlasts its time is cancelled and the connection dropped, so the server ends
+    // the transaction; the next call connects again.
+    PGresult* Await(int sent) {
+        if (!sent || !WaitReady()) return nullptr;
+        PGresult* first = PQgetResult(conn_);
+        while (WaitReady()) {
+            PGresult* more = PQgetResult(conn_);
+            if (!more) break;
+            PQclear(more);
+        }
+        return first;
+    }
+
+    // Waits until a result can be read without blocking, at most the store's time-out; false
+    // when the time passed (the connection is then dropped) or the connection failed.
+    bool WaitReady() {
+        if (!conn_) return false;
+        abandoned_.clear();
+        const auto deadline = std::chrono::steady_clock::now() + timeout_;
+        const int fd = PQsocket(conn_);
+        for (;;) {
+            const int unsent = PQflush(conn_);
+            if (unsent < 0) return false;
+            if (unsent == 0 && !PQisBusy(conn_)) return true;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                Abandon();
+                return false;
+            }
+            pollfd p{fd, static_cast<short>(POLLIN | (unsent == 1 ? POLLOUT : 0)), 0};
+            if (poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 1000))) < 0 && errno != EINTR) {
+                return false;
+            }
+            if ((p.revents & (POLLIN | POLLERR | POLLHUP)) && !PQconsumeInput(conn_)) return false;
+        }
+    }
+
+    // The time passed: asks the server to cancel the statement (a stopped server may not) and
+    // drops the connection, which ends its transaction.
+    void Abandon() {
+        if (PGcancel* cancel = PQgetCancel(conn_)) {
+            char error[256];
+            PQcancel(cancel, error, sizeof error);
+            PQfreeCancel(cancel);
+        }
+        PQfinish(conn_);
+        conn_ = nullptr;
+        abandoned_ = "no answer within the database time-out (--db-timeout)";
+        echo::LogWarning("ghost store: a PostgreSQL call had " + abandoned_ + "; connection dropped");
+    }
+
+    PGresult* ExecParams(const char* sql, int count, const char* const* values, const int* lengths, const int* formats,
+                         int resultFormat) {
+        if (!conn_) return nullptr;
+        return Await(PQsendQueryParams(conn_, sql, count, nullptr, values, lengths, formats, resultFormat));
+    }
+    PGresult* ExecPrepared(const char* name, int count, const char* const* values, int resultFormat) {
+        if (!conn_) return nullptr;
+        return Await(PQsendQueryPrepared(conn_, name, count, values, nullptr, nullptr, resultFormat));
+    }
+
     echo::Result<void> Exec(const std::string& sql) {
-        PgResult r(PQexec(conn_, sql.c_str()));
+        PgResult r(conn_ ? Await(PQsendQuery(conn_, sql.c_str())) : nullptr);
         ExecStatusType status = PQresultStatus(r.get());
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) return Fail(sql, r.get());
         return echo::Ok();
     }
 
     echo::Result<void> Prepare(const char* name, const std::string& sql) {
-        PgResult r(PQprepare(conn_, name, sql.c_str(), 0, nullptr));
+        PgResult r(conn_ ? Await(PQsendPrepare(conn_, name, sql.c_str(), 0, nullptr)) : nullptr);
         if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) return Fail("prepare", r.get());
         return echo::Ok();
     }
@@ -296,7 +494,7 @@ private:
     echo::Result<void> MigrateInTransaction() {
         if (auto r = Exec(kMigrationLock); !r) return r;
         if (auto r = Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"); !r) return r;
-        PgResult current(PQexec(conn_, "SELECT version FROM schema_version"));
+        PgResult current(conn_ ? Await(PQsendQuery(conn_, "SELECT version FROM schema_version")) : nullptr);
         if (PQresultStatus(current.get()) != PGRES_TUPLES_OK) return Fail("read schema version", current.get());
         int version = PQntuples(current.get()) ? static_cast<int>(TextInt(current.get(), 0, 0)) : 0;
         if (version > kSchemaVersion) {
@@ -310,23 +508,40 @@ private:
             }
             echo::LogInfo("ghost store: created schema version 1");
         }
+        if (version < 2) {
+            for (const char* sql : kMigrateToV2) {
+                if (auto r = Exec(sql); !r) return r;
+            }
+            echo::LogInfo("ghost store: migrated the schema to version 2");
+        }
+        if (version < 3) {
+            for (const char* sql : kMigrateToV3) {
+                if (auto r = Exec(sql); !r) return r;
+            }
+            echo::LogInfo("ghost store: migrated the schema to version 3");
+        }
         if (auto r = Exec("DELETE FROM schema_version"); !r) return r;
         std::string v = std::to_string(kSchemaVersion);
         const char* values[] = {v.c_str()};
-        PgResult r(PQexecParams(conn_, "INSERT INTO schema_version (version) VALUES ($1::integer)", 1, nullptr, values,
-                                nullptr, nullptr, 0));
+        PgResult r(
+            ExecParams("INSERT INTO schema_version (version) VALUES ($1::integer)", 1, values, nullptr, nullptr, 0));
         if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) return Fail("write schema version", r.get());
         return echo::Ok();
     }
 
     PGconn* conn_ = nullptr;
+    std::string url_;
+    std::chrono::steady_clock::duration timeout_{};
+    std::string abandoned_;    // why the last call got no answer, when it timed out
+    bool commitSent_ = false;  // the last InsertBatch sent its COMMIT
 };
 
 }  // namespace
 
-echo::Result<std::unique_ptr<GhostDatabase>> OpenPostgresDatabase(const std::string& url, bool migrate) {
+echo::Result<std::unique_ptr<GhostDatabase>> OpenPostgresDatabase(const std::string& url, bool migrate,
+                                                                  double timeoutSeconds) {
     auto db = std::make_unique<PostgresDatabase>();
-    if (auto r = db->Open(url, migrate); !r) return r.error();
+    if (auto r = db->Open(url, migrate, timeoutSeconds); !r) return r.error();
     return std::unique_ptr<GhostDatabase>(std::move(db));
 }
 

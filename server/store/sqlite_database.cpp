@@ -73,7 +73,7 @@ public:
         if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
             return Fail("open " + path);
         }
-        sqlite3_busy_timeout(db_, 10000);
+        sqlite3_busy_timeout(db_, limits_.busyTimeoutMs);
         if (auto r = Exec("PRAGMA journal_mode=WAL"); !r) return r;
         if (auto r = Exec("PRAGMA synchronous=FULL"); !r) return r;
         if (auto r = Exec("PRAGMA foreign_keys=ON"); !r) return r;
@@ -98,14 +98,22 @@ public:
         if (auto r = Prepare(maxId_, "SELECT coalesce(max(id), 0) FROM ghosts"); !r) return r;
         if (auto r = Prepare(insert_,
                              "INSERT INTO ghosts (mapid, mapname, nick, flag, type, time, len, distance,"
-                             " version, uploaded_at_ms, client_ip, ghost_gz)"
-                             " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+                             " version, uploaded_at_ms, client_ip, ghost_gz, player_hash, level_version, run_id,"
+                             " verified, reason, death_cx, death_cz, reach_m)"
+                             " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17,"
+                             " ?18, ?19, ?20)"
+                             " ON CONFLICT (run_id) DO NOTHING");
             !r)
             return r;
+        if (auto r = Prepare(byRunId_, std::string("SELECT ") + kMetaColumns + " FROM ghosts WHERE run_id = ?1"); !r)
+            return r;
+        if (auto r = Prepare(board_, kBoardQuery); !r) return r;
+        if (auto r = Prepare(deathCells_, kDeathCellsQuery); !r) return r;
+        if (auto r = Prepare(deathReach_, kDeathReachQuery); !r) return r;
         return echo::Ok();
     }
 
-    echo::Result<void> InsertBatch(const std::vector<GhostRow*>& rows) override {
+    echo::Result<void> InsertBatch(const std::vector<GhostRow*>& rows, const CommitCheck& beforeCommit) override {
         if (auto r = Exec("BEGIN IMMEDIATE"); !r) return r;
         for (GhostRow* row : rows) {
             sqlite3_stmt* s = insert_.get();
@@ -124,6 +132,16 @@ public:
             sqlite3_bind_int64(s, 10, m.uploadedAtMs);
             BindText(s, 11, row->clientIp);
             sqlite3_bind_blob64(s, 12, row->gzip.data(), row->gzip.size(), SQLITE_STATIC);
+            BindText(s, 13, m.playerHash);
+            BindText(s, 14, m.levelVersion);
+            if (!m.runId.empty()) BindText(s, 15, m.runId);  // else NULL: runs without an id never clash
+            sqlite3_bind_int(s, 16, m.verified ? 1 : 0);
+            BindText(s, 17, m.reason);
+            if (row->hasDeath) {  // else NULL: no place on the death map
+                sqlite3_bind_int(s, 18, row->deathCellX);
+                sqlite3_bind_int(s, 19, row->deathCellZ);
+            }
+            sqlite3_bind_int(s, 20, row->reachMetres);
             int rc = sqlite3_step(s);
             sqlite3_reset(s);
             if (rc != SQLITE_DONE) {
@@ -131,8 +149,19 @@ public:
                 (void)Exec("ROLLBACK");
                 return error;
             }
+            if (sqlite3_changes(db_) == 0) {
+                if (auto r = ReadByRunId(*row); !r) {
+                    (void)Exec("ROLLBACK");
+                    return r;
+                }
+                continue;
+            }
             row->meta.id = sqlite3_last_insert_rowid(db_);
             row->meta.filename = GhostFileName(row->meta.id);
+        }
+        if (beforeCommit && !beforeCommit()) {
+            (void)Exec("ROLLBACK");
+            return echo::Error{"sqlite: refused before its commit"};
         }
         if (auto r = Exec("COMMIT"); !r) {
             (void)Exec("ROLLBACK");
@@ -181,9 +210,53 @@ public:
         }
         GhostFile file;
         file.meta = ReadMeta(s);
-        file.gzip = std::make_shared<const std::string>(ColumnText(s, 11));
+        file.gzip = std::make_shared<const std::string>(ColumnText(s, kGzipColumn));
         sqlite3_reset(s);
         return std::optional<GhostFile>(std::move(file));
+    }
+
+    echo::Result<void> LoadBoard(const std::string& mapid, const std::string& levelVersion,
+                                 const std::function<void(BoardRow&&)>& visit) override {
+        sqlite3_stmt* s = board_.get();
+        sqlite3_reset(s);
+        BindText(s, 1, mapid);
+        BindText(s, 2, levelVersion);
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            BoardRow row;
+            row.id = sqlite3_column_int64(s, 0);
+            row.playerHash = ColumnText(s, 1);
+            row.time = sqlite3_column_int(s, 2);
+            row.nick = ColumnText(s, 3);
+            row.flag = ColumnText(s, 4);
+            visit(std::move(row));
+        }
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) return Fail("read board");
+        return echo::Ok();
+    }
+
+    echo::Result<DeathMap> LoadDeaths(const std::string& mapid, const std::string& levelVersion) override {
+        DeathMap map;
+        for (Statement* statement : {&deathCells_, &deathReach_}) {
+            sqlite3_stmt* s = statement->get();
+            sqlite3_reset(s);
+            BindText(s, 1, mapid);
+            BindText(s, 2, levelVersion);
+            int rc;
+            while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+                if (statement == &deathCells_) {
+                    map.cells.push_back(
+                        {sqlite3_column_int(s, 0), sqlite3_column_int(s, 1), sqlite3_column_int64(s, 2)});
+                    map.runs += sqlite3_column_int64(s, 2);
+                } else {
+                    map.reach.emplace_back(sqlite3_column_int(s, 0), sqlite3_column_int64(s, 1));
+                }
+            }
+            sqlite3_reset(s);
+            if (rc != SQLITE_DONE) return Fail("read the death map").error();
+        }
+        return map;
     }
 
     echo::Result<int64_t> MaxId() override {
@@ -223,6 +296,21 @@ public:
     }
 
 private:
+    // The ghost stored before under row's run id (inside the writer's transaction).
+    echo::Result<void> ReadByRunId(GhostRow& row) {
+        sqlite3_stmt* s = byRunId_.get();
+        sqlite3_reset(s);
+        BindText(s, 1, row.meta.runId);
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW) {
+            row.meta = ReadMeta(s);
+            row.duplicate = true;
+        }
+        sqlite3_reset(s);
+        if (rc != SQLITE_ROW) return Fail("read the ghost of run " + row.meta.runId);
+        return echo::Ok();
+    }
+
     echo::Result<void> Fail(const std::string& what) {
         std::string message = "sqlite: " + what + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
         return echo::Error{message};
@@ -283,6 +371,18 @@ private:
             }
             echo::LogInfo("ghost store: created schema version 1");
         }
+        if (*version < 2) {
+            for (const char* sql : kMigrateToV2) {
+                if (auto r = Exec(sql); !r) return r;
+            }
+            echo::LogInfo("ghost store: migrated the schema to version 2");
+        }
+        if (*version < 3) {
+            for (const char* sql : kMigrateToV3) {
+                if (auto r = Exec(sql); !r) return r;
+            }
+            echo::LogInfo("ghost store: migrated the schema to version 3");
+        }
         if (*version == kSchemaVersion) return echo::Ok();
         if (auto r = Exec("DELETE FROM schema_version"); !r) return r;
         Statement s;
@@ -301,7 +401,7 @@ private:
     sqlite3* db_ = nullptr;
     int64_t walFrames_ = 0;  // log length after the last commit (the WAL hook)
     int64_t checkpoints_ = 0, checkpointUs_ = 0, longestCheckpointUs_ = 0;
-    Statement insert_, scan_, byId_, metaById_, maxId_;
+    Statement insert_, scan_, byId_, metaById_, maxId_, byRunId_, board_, deathCells_, deathReach_;
 };
 
 }  // namespace

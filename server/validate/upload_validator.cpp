@@ -5,6 +5,8 @@
 #include <optional>
 #include <unordered_set>
 
+#include <openssl/sha.h>
+
 #include "game/record/ghost_data.h"
 #include "game/record/ghost_messages.h"
 #include "platform/json/reader.h"
@@ -61,8 +63,9 @@ bool HasHiddenOrControl(std::string_view text) {
     return false;
 }
 
-// Every key of the upload message, in the order a refusal names the first one at fault; all
-// are required. Texts land in the ghost's own fields, so each is decoded exactly once.
+// Every key of the upload message, in the order a refusal names the first one at fault; the
+// first ten are required, the run's player, level version and id come from newer games only. Texts land in the ghost's
+// own fields, so each is decoded exactly once.
 enum class FieldKind { Text, Int32 };
 struct FieldInfo {
     const char* key;
@@ -70,7 +73,8 @@ struct FieldInfo {
     std::string NewGhost::*text;
     int32_t NewGhost::*number;
 };
-constexpr std::array<FieldInfo, 10> kFields = {{
+constexpr size_t kRequiredFields = 10;
+constexpr std::array<FieldInfo, 13> kFields = {{
     {"nick", FieldKind::Text, &NewGhost::nick, nullptr},
     {"flag", FieldKind::Text, &NewGhost::flag, nullptr},
     {"mapname", FieldKind::Text, &NewGhost::mapname, nullptr},
@@ -81,6 +85,9 @@ constexpr std::array<FieldInfo, 10> kFields = {{
     {"distance", FieldKind::Int32, nullptr, &NewGhost::distance},
     {"version", FieldKind::Text, &NewGhost::version, nullptr},
     {"ghost", FieldKind::Text, &NewGhost::ghostText, nullptr},
+    {"player", FieldKind::Text, &NewGhost::player, nullptr},
+    {"level_version", FieldKind::Text, &NewGhost::levelVersion, nullptr},
+    {"run_id", FieldKind::Text, &NewGhost::runId, nullptr},
 }};
 
 enum class FieldState { Missing, Ok, WrongType, OutOfRange };
@@ -188,6 +195,7 @@ std::optional<UploadVerdict> ReadUpload(std::string_view body, NewGhost& g) {
             case FieldState::Ok:
                 break;
             case FieldState::Missing:
+                if (i >= kRequiredFields) break;
                 return Reject(422, "missing_field", "missing field '" + key + "'");
             case FieldState::WrongType:
                 return Reject(422, "wrong_type",
@@ -229,6 +237,18 @@ std::optional<UploadVerdict> CheckFields(const NewGhost& g, const UploadLimits& 
     if (g.len < 0 || g.len > limits.maxSamples) {
         return Reject(422, "bad_len", "field 'len' must be between 0 and " + std::to_string(limits.maxSamples));
     }
+    if (!g.player.empty() && !IsPlayerKey(g.player)) {
+        return Reject(422, "bad_player", "field 'player' must be 32 hexadecimal digits");
+    }
+    if (!g.levelVersion.empty() && !IsSafeName(g.levelVersion, limits.maxIdChars)) {
+        return Reject(
+            422, "bad_level_version",
+            "field 'level_version' must be 1 to " + std::to_string(limits.maxIdChars) + " of A-Z a-z 0-9 _ -");
+    }
+    if (!g.runId.empty() && !IsSafeName(g.runId, limits.maxIdChars)) {
+        return Reject(422, "bad_run_id",
+                      "field 'run_id' must be 1 to " + std::to_string(limits.maxIdChars) + " of A-Z a-z 0-9 _ -");
+    }
     return std::nullopt;
 }
 
@@ -250,6 +270,31 @@ std::optional<UploadVerdict> CheckGhost(const NewGhost& g, const UploadLimits& l
 }
 
 }  // namespace
+
+bool IsPlayerKey(std::string_view text) {
+    if (text.size() != 32) return false;
+    for (char c : text) {
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!hex) return false;
+    }
+    return true;
+}
+
+std::string PlayerHash(std::string_view player) {
+    std::string lower(player);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    }
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(lower.data()), lower.size(), digest);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char b : digest) {
+        hex += kHex[b >> 4];
+        hex += kHex[b & 15];
+    }
+    return hex;
+}
 
 bool IsSafeName(std::string_view text, size_t maxChars) {
     if (text.empty() || text.size() > maxChars) return false;
@@ -274,6 +319,9 @@ UploadVerdict ValidateUpload(std::string_view body, const UploadLimits& limits) 
     if (auto bad = ReadUpload(body, g)) return std::move(*bad);
     if (auto bad = CheckFields(g, limits)) return std::move(*bad);
     if (auto bad = CheckGhost(g, limits)) return std::move(*bad);
+    // Only the key's hash is kept: a stored or served ghost never gives away a player's key.
+    if (!g.player.empty()) g.playerHash = PlayerHash(g.player);
+    g.player.clear();
     verdict.ok = true;
     return verdict;
 }

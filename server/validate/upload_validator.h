@@ -44,6 +44,12 @@ UploadVerdict ValidateUpload(std::string_view body, const UploadLimits& limits =
 UploadVerdict ValidateRecordFile(std::string_view recordText, std::string_view version,
                                  const UploadLimits& limits = {});
 
+/// True for a player key as the game makes it: 32 hexadecimal digits (either case).
+bool IsPlayerKey(std::string_view text);
+
+/// The SHA-256 (lowercase hex) of a player key, taken case-insensitively; what the store keeps.
+std::string PlayerHash(std::string_view player);
+
 /// True for a level id the service accepts: 1..maxChars of [A-Za-z0-9_-].
 bool IsSafeName(std::string_view text, size_t maxChars);
 

@@ -172,10 +172,10 @@ TEST_P(GhostLimitsTest, AStalledStoreLeavesHealthAndCachedFilesServedAndStopsInT
     server_->Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - stopAt, 8s);
     EXPECT_EQ(stuck.get().status, 503);
-    // The upload was not committed when the time was up: 503 in the upload's answer, never 200.
+    // The upload's commit had begun (it is committed and its answer held, as a stalled database
+    // holds it): a 503 could be false, so it gets no answer at all, and its retry finds it.
     const TestResponse unanswered = upload.get();
-    EXPECT_EQ(unanswered.status, 503) << unanswered.body;
-    EXPECT_NE(unanswered.body.find("\"res\":\"rejected\""), std::string::npos) << unanswered.body;
+    EXPECT_EQ(unanswered.status, 0) << unanswered.body;
     for (auto* waiting : {&second, &third}) {
         if (waiting->valid()) {
             EXPECT_EQ(waiting->get().status, 503);

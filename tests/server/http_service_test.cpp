@@ -208,6 +208,7 @@ TEST_P(GhostServiceTest, BadUploadsAreRefusedWithAJsonErrorAndNothingStored) {
         {"bad type", with([](auto& p) { p.type = "win"; }), 422},
         {"long nick", with([](auto& p) { p.nick = std::string(17, 'n'); }), 422},
         {"control in nick", with([](auto& p) { p.nick = "An\x01n"; }), 400},
+        {"right-to-left override in nick", with([](auto& p) { p.nick = "An\u202en"; }), 400},
         {"long version", with([](auto& p) { p.version = std::string(33, '1'); }), 422},
         {"traversal mapid", with([](auto& p) { p.mapid = p.mapname = "../../etc"; }), 422},
         {"sql mapid", with([](auto& p) { p.mapid = p.mapname = "Level1'; DROP TABLE ghosts;--"; }), 422},
@@ -225,7 +226,7 @@ TEST_P(GhostServiceTest, BadUploadsAreRefusedWithAJsonErrorAndNothingStored) {
         ExpectJsonError(r);
     }
     EXPECT_EQ(server_->Store().Count(), 0);
-    EXPECT_EQ(server_->Service().metrics().Rejections("bad_nick"), 2u);
+    EXPECT_EQ(server_->Service().metrics().Rejections("bad_nick"), 3u);
     EXPECT_EQ(server_->Service().metrics().Rejections("body_too_large"), 1u);
 
     for (const char* method : {"GET", "PUT", "DELETE"}) {

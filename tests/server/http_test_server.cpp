@@ -20,8 +20,8 @@ TestGhostd::TestGhostd(Backend backend, TestServerSettings settings) {
         return;
     }
     caFile_ = tls->caFile;
-    db_ = std::make_unique<TestDatabase>(backend);
-    auto store = GhostStore::Open(db_->Options());
+    if (!settings.store) db_ = std::make_unique<TestDatabase>(backend);
+    auto store = GhostStore::Open(settings.store ? *settings.store : db_->Options());
     if (!store.ok()) {
         ADD_FAILURE() << store.error().message;
         return;

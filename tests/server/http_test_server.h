@@ -52,6 +52,15 @@ public:
         return inner_.File(id);
     }
     std::optional<GhostFile> CachedFile(int64_t id) override { return inner_.CachedFile(id); }
+    echo::Result<std::shared_ptr<const Board>> LevelBoard(const std::string& mapid,
+                                                          const std::string& levelVersion) override {
+        return inner_.LevelBoard(mapid, levelVersion);
+    }
+    echo::Result<std::shared_ptr<const DeathMap>> LevelDeaths(const std::string& mapid,
+                                                              const std::string& levelVersion) override {
+        return inner_.LevelDeaths(mapid, levelVersion);
+    }
+    echo::Result<std::optional<GhostMeta>> Meta(int64_t id) override { return inner_.Meta(id); }
     echo::Result<std::optional<GhostFile>> Random(const std::string& mapid) override {
         if (beforeRead) beforeRead();
         return inner_.Random(mapid);
@@ -71,8 +80,9 @@ private:
 /// What a test may change about the service it starts.
 struct TestServerSettings {
     ServiceOptions service;
-    HttpServerOptions http;  // host, port, certificate are filled in by the fixture
-    MonotonicClock clock;    // default: the steady clock
+    HttpServerOptions http;             // host, port, certificate are filled in by the fixture
+    MonotonicClock clock;               // default: the steady clock
+    std::optional<StoreOptions> store;  // another instance's database; default: a fresh one of its own
 };
 
 /// One running service on 127.0.0.1; stops and cleans up when it goes.

@@ -567,6 +567,49 @@ class Route:
                 f.write(f"{t:.2f} {text}\n")
 
 
+def moving_platform_at(path, t, speed=2.5, wait=0.8, loop=False, phase=0.0):
+    """The offset (dx, dy, dz) from its start of a moving platform placed with these fields, t
+    seconds after the level's start or the last retry or continue: the game's MovingPlatform
+    in Python, for timing a route (the platform moves by physics steps of 0.02 s, so take t on
+    that grid). Its cycle is moving_platform_cycle(...)."""
+    stops = moving_platform_stops(path, loop)
+    cycle = moving_platform_cycle(path, speed, wait, loop)
+    if cycle <= 0:
+        return (0.0, 0.0, 0.0)
+    at = (t + phase) % cycle
+    for a, b in zip(stops, stops[1:]):
+        if at < wait:
+            return a
+        at -= wait
+        travel = math.dist(a, b) / speed
+        if at < travel:
+            return tuple(p + (q - p) * at / travel for p, q in zip(a, b))
+        at -= travel
+    return stops[0]
+
+
+def moving_platform_stops(path, loop=False):
+    """The points a moving platform visits in order, the start (0, 0, 0) first and last."""
+    stops = [(0.0, 0.0, 0.0)] + [tuple(map(float, p)) for p in path]
+    if len(stops) < 2:
+        return stops
+    return stops + ([stops[0]] if loop else stops[-2::-1])
+
+
+def moving_platform_cycle(path, speed=2.5, wait=0.8, loop=False):
+    """Seconds of one whole trip of a moving platform (travel and waits)."""
+    stops = moving_platform_stops(path, loop)
+    if len(stops) < 2 or speed <= 0:
+        return 0.0
+    return sum(wait + math.dist(a, b) / speed for a, b in zip(stops, stops[1:]))
+
+
+def bounce_launch_speed(height, gravity=30.0, dt=0.02):
+    """The take-off speed (m/s) a bounce pad of that height gives (the game's BouncePad)."""
+    half = gravity * dt / 2
+    return math.sqrt(half * half + 2 * gravity * height) - half
+
+
 def air_distance(dy):
     """Horizontal metres a running jump covers before it lands dy higher (negative: lower)."""
     rise = 10.0 ** 2 - 2 * 30.0 * dy

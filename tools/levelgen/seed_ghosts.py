@@ -91,11 +91,18 @@ def play(echorun, level, script, nick, flag, work):
     prefs = {"format": "echorun-preferences", "version": 1, "values": [
         {"key": "PlayerNick", "text": nick}, {"key": "SelectedFlag", "text": flag}]}
     json.dump(prefs, open(os.path.join(data, "preferences.json"), "w"))
-    subprocess.run([echorun, "--headless", "--scene", level, "--scene-dir",
-                    os.path.join(ROOT, "assets", "levels"), "--input", script, "--data-dir", data],
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    log = subprocess.run([echorun, "--headless", "--scene", level, "--scene-dir",
+                          os.path.join(ROOT, "assets", "levels"), "--input", script, "--data-dir", data],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False).stderr
     record = os.path.join(data, "ghost_records", level + ".json")
-    return json.load(open(record)) if os.path.exists(record) else None
+    if not os.path.exists(record):
+        return None
+    ghost = json.load(open(record))
+    # A heart puts the runner back where no run could go in the time: the service would refuse
+    # such a seed as too fast, so a run that spent one is left out.
+    if b"1 can yandi player isinlandi" in log:
+        return None
+    return ghost
 
 
 def sidestep(events, key, seconds):
@@ -157,7 +164,7 @@ def main(echorun, outdir):
         finish = read_script(os.path.join(RUNS, f"{level}_finish.input"))
         kept, done, times = 0, {}, set()
         for style, events in styles(level, finish):
-            if done.get(style, 0) >= (2 if style == "steady" else 1):
+            if done.get(style, 0) >= {"steady": 3, "wide": 2}.get(style, 1):
                 continue
             script = os.path.join(work, f"{level}_{style}.input")
             write_script(events, script)

@@ -90,6 +90,18 @@ void ClearTheView(World& world, Scene& level, float courseTop) {
 
 }  // namespace
 
+Result<MapFrame> MapFrameOf(const Scene& level, float aspect) {
+    const Bounds course = CourseBounds(level);
+    if (course.Empty()) return Error{"scene " + level.Name() + " has no solid pieces to frame"};
+    // As PlaceCamera frames it: the course's top lies reach below the eye.
+    const float halfTan = std::tan(glm::radians(kFieldOfView) * 0.5f);
+    const glm::vec3 size = course.max - course.min;
+    const float reach = std::max(size.z * 0.5f / halfTan, size.x * 0.5f / (halfTan * aspect)) * kMargin;
+    const glm::vec3 centre = (course.min + course.max) * 0.5f;
+    const float halfZ = reach * halfTan, halfX = halfZ * aspect;
+    return MapFrame{centre.x - halfX, centre.x + halfX, centre.z - halfZ, centre.z + halfZ};
+}
+
 Result<void> ShootLevel(const ShotRequest& request) {
     char folder[] = "/tmp/levelshot-XXXXXX";
     if (!mkdtemp(folder)) return Error{"cannot make a scratch data folder"};

@@ -6,7 +6,20 @@
 
 #include "platform/base/result.h"
 
+namespace echo {
+class Scene;
+}
+
 namespace echo::levelshot {
+
+/// The world rectangle (x east, z north) a level's map picture shows at the course's top, north up.
+struct MapFrame {
+    float minX = 0, maxX = 0, minZ = 0, maxZ = 0;
+};
+
+/// The frame ShootLevel gives the level's picture of aspect width / height; an Error when the
+/// scene has no solid pieces to frame.
+Result<MapFrame> MapFrameOf(const Scene& level, float aspect);
 
 /// What to draw and where to write it.
 struct ShotRequest {

@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/storage/atomic_file.h"
+#include "platform/base/atomic_file.h"
 #include "tools/nickgen/nick_maker.h"
 
 int main(int argc, char** argv) {

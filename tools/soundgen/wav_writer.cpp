@@ -1,6 +1,6 @@
 #include "tools/soundgen/wav_writer.h"
 
-#include "platform/storage/atomic_file.h"
+#include "platform/base/atomic_file.h"
 
 namespace echo::soundgen {
 namespace {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -75,9 +76,9 @@ protected:
         ++runs;
         std::string command = "ECHORUN_ca_file='" + caFile + "' ECHORUN_Url_GetGhosts='" + base +
                               "/ghost-api/get_ghosts/' ECHORUN_urlGhostsBase='" + base +
-                              "/ghost/' ECHORUN_urlWebApiBase='" + base +
-                              "' ALSOFT_DRIVERS=null '" ECHO_BINARY_DIR "/game/main/echorun' " + args +
-                              " --data-dir '" + dir.File("game") + "' >'" + out + "' 2>'" + log + "'";
+                              "/ghost/' ECHORUN_urlWebApiBase='" + base + "' ALSOFT_DRIVERS=null " + extraEnv +
+                              " '" ECHO_BINARY_DIR "/game/main/echorun' " + args + " --data-dir '" + dir.File("game") +
+                              "' >'" + out + "' 2>'" + log + "'";
         const int status = std::system(command.c_str());
         Run run;
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -98,6 +99,8 @@ protected:
     }
     std::string RecordFile() const { return ReadAll(dir.File("game") + "/ghost_records/DevCourse.json"); }
 
+    /// Environment assignments put after the service's addresses (so they can override them).
+    std::string extraEnv;
     TempDir dir;
     std::unique_ptr<GhostdProgram> ghostd;
     std::unique_ptr<TestClient> client;
@@ -255,6 +258,55 @@ TEST_F(GhostServiceE2E, SendGhostUploadsTheRecordFileAgainAndPrintsTheAnswer) {
         TestResponse stored = client->Get("/ghost/" + doc.filename, {"Accept-Encoding: identity"});
         EXPECT_EQ(stored.body, RecordFile());
     }
+}
+
+TEST_F(GhostServiceE2E, AFinishedLevelIsRacedAsThePersonalBestWithASplitAtTheCheckpoint) {
+    const std::string level2 =
+        "--headless --scene Level2 --seconds 30 --input '" ECHO_SOURCE_DIR "/tests/runs/Level2_finish.input'";
+    Run first = Echorun(level2);
+    ASSERT_EQ(first.exitCode, 0) << first.log;
+    ASSERT_NE(first.log.find("new personal best on Level2: "), std::string::npos) << first.log;
+    auto best = json::FromJson<GhostData>(ReadAll(dir.File("game") + "/ghost_records/Level2.best.json"));
+    ASSERT_TRUE(best.ok());
+    EXPECT_EQ(best->type, "success");
+    EXPECT_EQ(best->splits.size(), 1u);  // Level2's one checkpoint
+
+    Run race = Echorun(level2 + " --race");
+    ASSERT_EQ(race.exitCode, 0) << race.log;
+    // The closing line names the personal best by its time; the same script runs it again exactly.
+    char pb[64];
+    std::snprintf(pb, sizeof pb, "echorun: opponents personal-best=00:%02d.%03d ", best->time / 1000,
+                  best->time % 1000);
+    EXPECT_NE(race.log.find(pb), std::string::npos) << race.log;
+    EXPECT_NE(race.log.find("race: PB starts at sample 0"), std::string::npos);
+    EXPECT_NE(race.log.find("split 1: +0.000 vs personal best"), std::string::npos) << race.log;
+    EXPECT_NE(race.log.find("split 2: +0.000 vs personal best"), std::string::npos);  // the finish
+    // The finish of the same time does not replace the kept best.
+    EXPECT_EQ(race.log.find("new personal best"), std::string::npos);
+}
+
+TEST_F(GhostServiceE2E, ARunMadeWhileTheServiceIsDownIsSentAtTheNextStart) {
+    extraEnv = "ECHORUN_urlWebApiBase=https://127.0.0.1:9";
+    Run offline = Play("devcourse_finish");
+    extraEnv.clear();
+    ASSERT_EQ(offline.exitCode, 0) << offline.log;
+    EXPECT_NE(offline.log.find("upload kept in the outbox for a later try (1 waiting)"), std::string::npos)
+        << offline.log;
+    const std::string outbox = dir.File("game") + "/ghost_records/outbox";
+    ASSERT_EQ(std::distance(std::filesystem::directory_iterator(outbox), {}), 1);
+    EXPECT_TRUE(List().ghosts.empty());
+
+    // A start that ends before the finish: the only upload is the kept one.
+    Run online =
+        Echorun("--headless --scene DevCourse --seconds 3 --input '" ECHO_SOURCE_DIR "/tests/runs/first_input.input'");
+    ASSERT_EQ(online.exitCode, 0) << online.log;
+    EXPECT_EQ(Count(online.log, "outbox: sent "), 1) << online.log;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outbox), {}), 0);
+    ResultGetGhosts list = List();
+    ASSERT_EQ(list.ghosts.size(), 1u);
+    EXPECT_EQ(list.ghosts[0].type, "success");
+    TestResponse stored = client->Get("/ghost/" + list.ghosts[0].filename, {"Accept-Encoding: identity"});
+    EXPECT_EQ(stored.body, RecordFile());
 }
 
 }  // namespace

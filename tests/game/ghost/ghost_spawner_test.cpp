@@ -22,7 +22,7 @@ CannedAnswer Json(std::string body, int status = 200) {
 // A service whose list is listText and whose files are files (name → text); 404 otherwise.
 ServiceRoute Service(std::string listText, std::map<std::string, std::string> files) {
     return [listText = std::move(listText), files = std::move(files)](const SeenRequest& r) {
-        if (r.target == "/ghost-api/get_ghosts/") return Json(listText);
+        if (r.target.rfind("/ghost-api/get_ghosts/", 0) == 0) return Json(listText);
         const std::string prefix = "/ghost/";
         if (r.target.rfind(prefix, 0) == 0) {
             auto it = files.find(r.target.substr(prefix.size()));

@@ -63,5 +63,15 @@ TEST_F(GhostVfxTest, OtherCollidersChangeNothing) {
     EXPECT_EQ(shirt->color.a, 0.25f);
 }
 
+TEST(GhostVfxFade, AGhostFadesOutWithinTwoMetresOfTheCamera) {
+    struct Case {
+        float distance, fade;
+    };
+    for (const Case& c : {Case{5, 1}, Case{2, 1}, Case{4.0f / 3.0f, 0.5f}, Case{2.0f / 3.0f, 0}, Case{0.1f, 0}}) {
+        EXPECT_NEAR(GhostVfx::CameraFade(c.distance, 2.0f), c.fade, 1e-5f) << c.distance;
+    }
+    EXPECT_EQ(GhostVfx::CameraFade(0.0f, 0.0f), 1.0f);  // no fade distance: never fades
+}
+
 }  // namespace
 }  // namespace echo::game::test

@@ -12,9 +12,12 @@
 #include "game/level/bounce_pad.h"
 #include "game/level/drop_platform.h"
 #include "game/level/moving_platform.h"
+#include "game/level/piece_boost.h"
 #include "game/level/piston.h"
 #include "game/level/player_game.h"
 #include "game/level/sweeper.h"
+#include "platform/render/draw_batcher.h"
+#include "platform/render/render_registry.h"
 #include "tests/game/level/pieces_world.h"
 
 namespace echo::game {
@@ -316,6 +319,67 @@ TEST(TimedPieces, SweptBoundsHoldTheWholeMotion) {
     EXPECT_NEAR(pivot.z - sweeper.lo.z, 4.0f, 0.05f);
     const PieceBounds piston = w.Piece<Piston>("Piston")->SweptBounds();
     EXPECT_NEAR(piston.hi.z - piston.lo.z, 0.8f + 3.0f, 0.01f);
+}
+
+}  // namespace
+}  // namespace echo::game
+
+namespace echo::game {
+namespace {
+
+/// The instances the batcher hands out in groups, and how many draws that makes.
+struct Draws {
+    std::size_t groups = 0;
+    std::size_t instances = 0;
+};
+Draws Count(const std::vector<DrawGroup>& groups) {
+    Draws d{groups.size(), 0};
+    for (const DrawGroup& g : groups) d.instances += g.instances.size();
+    return d;
+}
+
+TEST(TimedPieces, TheBoostIsTheFastestAPieceMovesThePlayerBeyondItsOwnRunAndJump) {
+    PiecesWorld w;
+    w.AddPlayer({0.0f, 0.0f, -30.0f});
+    w.rig.Run(0.05);
+    const WalkerController& walker = *w.rig.walker;
+    // The piston's head peaks at 1.5 x 3 m / 0.3 s = 15 m/s (eased stroke) and throws 10% faster;
+    // that beats the lift's 3 m/s carry and the sweeper's 10 m/s knock.
+    PieceBoost boost = PieceBoostOf(*w.course, walker, 0.02f);
+    EXPECT_NEAR(boost.run, 1.1f * 15.0f - walker.movementSpeed, 0.05f);
+    EXPECT_NEAR(boost.rise, BouncePad::LaunchSpeed(4.0f, walker.gravity, 0.02f), 1e-4f) << "the bounce pad";
+    // Without the piston and the pad: the sweeper's tip (8 m bar at 90 degrees/s) carries fastest.
+    w.Piece<Piston>("Piston")->travel = glm::vec3(0.0f);
+    w.Piece<Piston>("Piston")->pushSpeed = 0.0f;
+    w.Piece<Piston>("Piston")->pushLift = 0.0f;
+    w.Piece<BouncePad>("Pad")->bounceHeight = 0.0f;
+    w.Piece<MovingPlatform>("Lift")->path = {{0, 4, 6}};  // climbing at 3 m/s along a 4-up, 6-across leg
+    boost = PieceBoostOf(*w.course, walker, 0.02f);
+    EXPECT_NEAR(boost.run, 3.14159f / 2.0f * 4.0f, 0.01f);
+    EXPECT_NEAR(boost.rise, walker.jumpSpeed + 3.0f * 4.0f / std::sqrt(52.0f), 0.02f) << "a jump off the rising lift";
+}
+
+TEST(TimedPieces, MovingPiecesShareInstancedDrawsHoweverManyThereAre) {
+    auto draws = [](int extraLifts) {
+        PiecesWorld w;
+        Object* lift = w.At("Lift");
+        for (int k = 0; k < extraLifts; ++k)
+            w.rig.GetWorld().Instantiate(*lift, glm::vec3(0.0f, 5.0f + k, 30.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+        DrawBatcher batcher;
+        w.rig.Run(1.5, [&](int) { batcher.Update(RenderRegistry::Of(w.rig.GetWorld())); });
+        return std::pair{Count(batcher.DynamicGroups()), Count(batcher.StaticGroups())};
+    };
+    const auto [fewMoving, fewStill] = draws(0);
+    const auto [manyMoving, manyStill] = draws(20);
+    // Every moving piece (lift, piston, sweeper: bodies, rims, rods, bars) is drawn each frame,
+    // but in one instanced draw per look: twenty more lifts add instances, not draws.
+    EXPECT_GT(fewMoving.instances, 0u);
+    EXPECT_EQ(manyMoving.groups, fewMoving.groups);
+    EXPECT_EQ(manyMoving.instances, fewMoving.instances + 20u * 2u);
+    EXPECT_LE(fewMoving.groups, 6u);
+    // A drop platform nobody stood on and the bounce pad stay with the still geometry.
+    EXPECT_EQ(manyStill.instances, fewStill.instances);
+    EXPECT_GE(fewStill.instances, 3u);
 }
 
 }  // namespace

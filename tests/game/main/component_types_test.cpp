@@ -1,10 +1,13 @@
 // The whole game as the echorun program links it: every component type registers itself once,
-// under a name no other type takes, and every type a scene or template names is known.
+// under a name no other type takes, every type a scene or template names is known, and every
+// type the sources reflect is there. The last holds however the libraries are linked (whole
+// archives into a program, or a shared library): a type whose object file the link dropped fails it.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -57,6 +60,25 @@ TEST(ComponentTypes, EveryTypeTheGameScenesNameIsRegistered) {
     // The shared scene alone names dozens; an empty set would mean the walk found nothing.
     EXPECT_GT(named.size(), 20u);
     for (const std::string& name : named) EXPECT_NE(FindComponentType(name), nullptr) << name;
+}
+
+TEST(ComponentTypes, EveryTypeTheSourcesReflectIsRegistered) {
+    // ECHO_REFLECT(Name, ...) at the start of a line of a .cpp under platform/ or game/.
+    static const std::regex reflect(R"(^\s*ECHO_REFLECT\(\s*(\w+))");
+    std::set<std::string> reflected;
+    for (const char* top : {"platform", "game"}) {
+        for (const auto& entry : fs::recursive_directory_iterator(fs::path(ECHO_SOURCE_DIR) / top)) {
+            if (entry.path().extension() != ".cpp") continue;
+            std::ifstream in(entry.path());
+            for (std::string line; std::getline(in, line);) {
+                std::smatch m;
+                if (std::regex_search(line, m, reflect)) reflected.insert(m[1]);
+            }
+        }
+    }
+    EXPECT_GT(reflected.size(), 80u);
+    for (const std::string& name : reflected)
+        EXPECT_NE(FindComponentType(name), nullptr) << name << " is reflected in the sources but not registered";
 }
 
 }  // namespace

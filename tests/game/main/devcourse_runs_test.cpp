@@ -77,7 +77,16 @@ TEST_F(DevCourseRuns, FinishRunLeavesItsRecordsAndIsRepeatableToTheBit) {
     ASSERT_EQ(again.exitCode, 0) << again.log;
     EXPECT_FALSE(run.ExactPosition().empty());
     EXPECT_EQ(again.ExactPosition(), run.ExactPosition());
-    EXPECT_EQ(again.prefsText, run.prefsText);
+    // Alike but for the player's key, which each install draws from the secure random source.
+    const std::string key = run.prefs->GetString("player"), otherKey = again.prefs->GetString("player");
+    EXPECT_EQ(key.size(), 32u);
+    EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos) << key;
+    EXPECT_NE(otherKey, key);
+    std::string againText = again.prefsText;
+    if (size_t keyAt = againText.find(otherKey); keyAt != std::string::npos && !otherKey.empty()) {
+        againText.replace(keyAt, otherKey.size(), key);
+    }
+    EXPECT_EQ(againText, run.prefsText);
     EXPECT_EQ(again.log, run.log);  // every traced position and message alike
 
     // A second finish on the same data: one more win, an equal time leaves the record standing.

@@ -22,6 +22,7 @@ protected:
     /// The faults of the scene called name (from the level folder or the checker's fixtures).
     std::vector<std::string> FaultsOf(const std::string& name) {
         world->AddSceneDirectory(ECHO_SOURCE_DIR "/tests/game/main/fixtures");
+        world->AddSceneDirectory(ECHO_SOURCE_DIR "/tests/fixtures/showcase");
         auto loaded = world->LoadScene(name);
         EXPECT_TRUE(loaded) << loaded.error().message;
         if (!loaded) return {"(not loaded)"};
@@ -44,6 +45,12 @@ class PieceChecker : public ::testing::Test, protected PieceChecks {};
 
 TEST_F(PieceChecker, PassesACourseWithOneOfEachPiece) {
     EXPECT_EQ(FaultsOf("PiecesCourse"), std::vector<std::string>{});
+}
+
+TEST_F(PieceChecker, PassesTheShowCoursesThatLevelgenWrites) {
+    // Written by tools/levelgen/showcase.py through the same helpers the levels use.
+    for (const char* course : {"ShowcaseLift", "ShowcaseDrop", "ShowcasePush", "ShowcaseBounce"})
+        EXPECT_EQ(FaultsOf(course), std::vector<std::string>{}) << course;
 }
 
 TEST_F(PieceChecker, NamesEveryFaultyPieceWithItsFault) {

@@ -4,6 +4,8 @@
 // script (<level>_bypass.input) tries a way round a gate or a jump the level asks for, and must
 // not finish. The cases
 // come from the level list and the runs folder, so a new level is played without editing this file.
+// Each run's ghost record passes the ghost service's check against the level facts the build wrote,
+// with the level version the game computed itself.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "server/validate/level_facts.h"
+#include "server/validate/run_check.h"
+#include "server/validate/upload_validator.h"
 #include "tests/game/main/course_run.h"
 #include "tests/game/main/listed_levels.h"
 
@@ -52,6 +57,26 @@ protected:
         }
     }
 
+    /// The run's record checks out as an upload would: the game's level version is the facts' one.
+    void ExpectRecordVerifies(const CourseRun& run, const std::string& kind) {
+        static const auto levels = ghostd::LoadLevelCatalog(ECHO_LEVEL_FACTS);
+        ASSERT_TRUE(levels.ok()) << levels.error().message;
+        const ghostd::LevelFacts* facts = levels.value()->Find(GetParam());
+        ASSERT_NE(facts, nullptr);
+        const std::string mark = "GhostRecorder: level " + GetParam() + " version ";
+        const size_t at = run.Find(mark);
+        ASSERT_NE(at, std::string::npos) << run.log;
+        const std::string version = run.log.substr(at + mark.size(), facts->version.size());
+        EXPECT_EQ(version, facts->version);
+        const std::string text = ReadWholeFile(dir.File(kind) + "/ghost_records/" + GetParam() + ".json");
+        ghostd::UploadVerdict upload = ghostd::ValidateRecordFile(text, "test");
+        ASSERT_TRUE(upload.ok) << upload.rejection.message;
+        upload.ghost.levelVersion = version;
+        const ghostd::RunVerdict verdict = ghostd::CheckRun(upload.ghost, *levels.value());
+        EXPECT_TRUE(verdict.verified) << verdict.reason << ": " << verdict.detail;
+        EXPECT_EQ(upload.ghost.type, "success");
+    }
+
     /// The gates the scene file places (each is a copy of the gate template).
     int GatesInScene() const {
         const std::string text = ReadWholeFile(ECHO_SOURCE_DIR "/assets/levels/" + GetParam() + ".json");
@@ -82,6 +107,7 @@ TEST_P(LevelFinishRun, FinishesWithEveryStarInsideTheTargetTime) {
     // Every gate of the level was opened on the way: its key can be reached before it.
     EXPECT_EQ(run.Count("kapi acildiii!!!"), GatesInScene()) << run.log;
     ExpectFinishRecords(run, 3);
+    ExpectRecordVerifies(run, "finish");
 }
 
 TEST_P(LevelCheckpointRun, DiesContinuesFromTheCheckpointAndFinishes) {
@@ -100,6 +126,7 @@ TEST_P(LevelCheckpointRun, DiesContinuesFromTheCheckpointAndFinishes) {
     EXPECT_EQ(run.Count("Yıldız Toplandı!"), 2) << run.log;
     // The fall cost time: the time star may be gone, the two found stars stay.
     ExpectFinishRecords(run, run.Count("Hedef süre geçti!") ? 2 : 3);
+    ExpectRecordVerifies(run, "checkpoint");
 }
 
 TEST_P(LevelBypassRun, NeverReachesTheFinish) {

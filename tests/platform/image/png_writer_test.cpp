@@ -103,5 +103,22 @@ TEST(PngWriterTest, WritesTheFileAndFlipsRows) {
     std::filesystem::remove(path);
 }
 
+TEST(PngWriterTest, ReplacesAnOldPictureWholeAndLeavesNoTemporary) {
+    const auto folder = std::filesystem::temp_directory_path() / "echo_png_replace_test";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "shot.png";
+    std::ofstream(path, std::ios::binary) << std::string(100000, 'x');  // longer than the new file
+    ASSERT_TRUE(WritePng(Gradient(3, 2), path.string()).ok());
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(DecodeOurPng(bytes).rgba, Gradient(3, 2).rgba);
+    // A picture that cannot be encoded leaves the file as it was.
+    EXPECT_FALSE(WritePng(RgbaImage{2, 2, std::vector<std::uint8_t>(3)}, path.string()).ok());
+    EXPECT_EQ(std::filesystem::file_size(path), bytes.size());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace echo

@@ -147,7 +147,8 @@ GhostFile File(int64_t id, size_t bytes) {
 }
 
 TEST(FileCacheTest, EvictsLeastRecentlyUsedOverTheByteBudget) {
-    FileCache cache(3 * 1500);
+    // Room for three files of 1,000 bytes with their metadata, not four.
+    FileCache cache(3 * 1800);
     cache.Put(File(1, 1000));
     cache.Put(File(2, 1000));
     cache.Put(File(3, 1000));
@@ -157,7 +158,7 @@ TEST(FileCacheTest, EvictsLeastRecentlyUsedOverTheByteBudget) {
     EXPECT_FALSE(cache.Get(2).has_value());
     EXPECT_TRUE(cache.Get(3).has_value());
     EXPECT_TRUE(cache.Get(4).has_value());
-    EXPECT_LE(cache.Bytes(), 3u * 1500u);
+    EXPECT_LE(cache.Bytes(), 3u * 1800u);
     cache.Put(File(5, 100000));  // larger than the budget: not cached, nothing evicted
     EXPECT_FALSE(cache.Get(5).has_value());
     EXPECT_EQ(cache.Size(), 3u);
@@ -178,7 +179,7 @@ TEST(TextCacheTest, EvictsLeastRecentlyUsedAndReplacesById) {
     ASSERT_NE(cache.Get(3), nullptr);
     EXPECT_EQ(*cache.Get(3), std::string(500, 'e'));
     EXPECT_EQ(cache.Size(), 3u);
-    EXPECT_LE(cache.Bytes(), 3u * 1500u);
+    EXPECT_LE(cache.Bytes(), 3u * 1800u);
     cache.Put(5, text(100000, 'f'));  // larger than the budget: not cached, nothing evicted
     EXPECT_EQ(cache.Get(5), nullptr);
     EXPECT_EQ(cache.Size(), 3u);

@@ -1,4 +1,4 @@
-#include "platform/storage/atomic_file.h"
+#include "platform/base/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

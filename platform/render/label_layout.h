@@ -1,0 +1,33 @@
+#pragma once
+// World labels (nameplates) as the camera sees them: how much of a label shows at its distance,
+// and which labels stay when they would cover one another on screen (the nearer one wins).
+
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+namespace echo {
+
+/// A label's rectangle on screen (pixels, any origin) and its distance from the camera.
+struct LabelRect {
+    glm::vec2 min{0.0f};
+    glm::vec2 max{0.0f};
+    float distance = 0.0f;
+};
+
+/// The opacity factor of a label distance metres away: 1 up to fadeStart, 0 from fadeEnd on,
+/// linear between; fadeEnd of 0 or less means no fade.
+float LabelFade(float distance, float fadeStart, float fadeEnd);
+
+/// For each rect, whether it shows: rects are taken nearest first, and one that overlaps a rect
+/// already shown hides.
+std::vector<bool> UncoveredLabels(const std::vector<LabelRect>& rects);
+
+/// The screen rectangle (pixels, origin bottom-left) of a camera-facing quad of width × height
+/// world units centred on centre, seen through viewProj; false when it lies behind the camera.
+bool ScreenRectOf(const glm::mat4& viewProj, const glm::vec3& centre, const glm::vec3& right, const glm::vec3& up,
+                  float width, float height, glm::vec2 screen, LabelRect& out);
+
+}  // namespace echo
