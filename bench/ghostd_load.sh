@@ -115,7 +115,7 @@ mkdir -p "$TMP/small"
 cp "$TMP/data/"*.pem "$TMP/small/"
 # It also takes the slow uploads, all from 127.0.0.1, so its per-address share is lifted.
 "$GHOSTD" --listen "127.0.0.1:$SMALL_PORT" --threads "$WORKERS" --data-dir "$TMP/small" --uploads-per-minute 0 \
-    --max-connections-per-address 100000 --access-log off >"$TMP/ghostd-small.log" 2>&1 &
+    --max-connections-per-address 100000 --address-share 1 --access-log off >"$TMP/ghostd-small.log" 2>&1 &
 SMALL_PID=$!
 S="https://127.0.0.1:$SMALL_PORT"
 wait_ready "$S/healthz" "$SMALL_PID" "$TMP/ghostd-small.log" 100
@@ -249,22 +249,35 @@ small_pair() {  # name ghostd-pid path [GHOSTD_URL / NGINX_PATH as for bench_pai
         "$(echo "($ncpu / $nreq) / ($gcpu / $greq)" | bc -l)"
 }
 
+# What the server holds now, from its /metrics: connections, handshakes in progress and the bytes
+# of its body and header pools (the clients' own count says only what they opened).
+held() {  # base-url
+    curl -fsS --cacert "$CA" "$1/metrics" | awk '
+        /^ghostd_open_connections / { c = $2 } /^ghostd_handshakes_in_progress / { h = $2 }
+        /^ghostd_header_pool_bytes / { r = $2 } /^ghostd_body_pool_bytes / { b = $2 }
+        END { printf "server holds %d connections, %d handshakes, header pool %.1f MB, body pool %.1f MB",
+              c - 1, h, r / 1048576, b / 1048576 }'
+}
+
 # A new ghostd at its defaults (only the per-address share lifted: every client here is
-# 127.0.0.1) while HOSTILE_CLIENTS connections of one shape hold on; prints its memory then.
+# 127.0.0.1) while HOSTILE_CLIENTS connections of one shape hold on; prints what it holds and its
+# memory then.
 hostile_memory() {  # label shape
     local port=$((GHOSTD_PORT + 5)) dir="$TMP/hostile" run
     rm -rf "$dir"
     mkdir -p "$dir"
     cp "$TMP/data/"*.pem "$dir/"
+    # One connection more than the defaults allow, for the bench's own /metrics request.
     "$GHOSTD" --listen "127.0.0.1:$port" --data-dir "$dir" --max-connections-per-address 1000000 \
-        --access-log off >"$TMP/ghostd-hostile.log" 2>&1 &
+        --address-share 1 --max-connections 4097 --access-log off >"$TMP/ghostd-hostile.log" 2>&1 &
     HOSTILE_PID=$!
     wait_ready "https://127.0.0.1:$port/healthz" "$HOSTILE_PID" "$TMP/ghostd-hostile.log" 100
     "$SLOW" "$port" "$CA" "$HOSTILE_CLIENTS" 3 "$2" >"$TMP/hostile.txt" &
     run=$!
     for _ in $(seq 1 900); do grep -q "slow uploads:" "$TMP/hostile.txt" && break; sleep 0.1; done
     sleep 0.5
-    printf "%-34s %s; ghostd: %s\n" "$1" "$(sed 's/^slow uploads: //' "$TMP/hostile.txt")" "$(memory "$HOSTILE_PID")"
+    printf "%-34s %s; %s; ghostd: %s\n" "$1" "$(sed 's/^slow uploads: //' "$TMP/hostile.txt")" \
+        "$(held "https://127.0.0.1:$port")" "$(memory "$HOSTILE_PID")"
     wait "$run"
     kill "$HOSTILE_PID" && wait "$HOSTILE_PID" 2>/dev/null || true
     HOSTILE_PID=
@@ -282,7 +295,7 @@ if [ "${UPLOADS_ONLY:-0}" != 1 ]; then
     SLOW_RUN=$!
     for _ in $(seq 1 600); do grep -q "slow uploads:" "$TMP/slow.txt" && break; sleep 0.1; done
     sleep 1
-    echo "$(cat "$TMP/slow.txt"); ghostd memory holding them: $(memory "$SMALL_PID")"
+    echo "$(cat "$TMP/slow.txt"); $(held "$S"); ghostd memory holding them: $(memory "$SMALL_PID")"
     wait "$SLOW_RUN"
     HOSTILE_CLIENTS="${HOSTILE_CLIENTS:-10000}"
     echo "== $HOSTILE_CLIENTS connections held at once by clients as hostile as they come, each on a new ghostd" \
@@ -314,13 +327,23 @@ f:close()
 wrk.headers["Content-Type"] = "application/json"
 LUA
 BEFORE="$(curl -fsS --cacert "$CA" "$G/metrics" | awk '/^ghostd_stored_ghosts /{print $2}')"
+UP_CPU0="$(cpu_seconds "$GHOSTD_PID")"
 read -r UP_RPS UP_P99 UP_BAD < <(GHOSTD_UPLOAD_BODY="$TMP/upload.json" run_wrk upload "$G/ghostupload" -s "$TMP/upload.lua")
+UP_CPU1="$(cpu_seconds "$GHOSTD_PID")"
 AFTER="$(curl -fsS --cacert "$CA" "$G/metrics" | awk '/^ghostd_stored_ghosts /{print $2}')"
 echo "ghostd memory after uploads: $(memory)"
 RAW="$("$TOOL" raw-insert "sqlite:$TMP/raw.sqlite3" "${DURATION%s}" "$CONNECTIONS")"
 RAW_RPS="$(echo "$RAW" | awk '{print $3}')"
+UP_RATIO="$(echo "$UP_RPS / $RAW_RPS" | bc -l)"
+UP_CPU_US="$(echo "($UP_CPU1 - $UP_CPU0) * 1000000 / ($AFTER - $BEFORE)" | bc -l)"
 printf "uploads        ghostd %9.0f req/s p99 %7.2f ms (non-2xx %s; stored %s -> %s) | %s | ratio %.2f\n" \
-    "$UP_RPS" "$UP_P99" "$UP_BAD" "$BEFORE" "$AFTER" "$RAW" "$(echo "$UP_RPS / $RAW_RPS" | bc -l)"
+    "$UP_RPS" "$UP_P99" "$UP_BAD" "$BEFORE" "$AFTER" "$RAW" "$UP_RATIO"
+printf "uploads        CPU per upload (ghostd, user + system): %.0f us\n" "$UP_CPU_US"
+# The README's upload row, written by the bench itself: README_ROW=FILE appends it there.
+if [ -n "${README_ROW:-}" ]; then
+    printf "| %s | %s | %s | %.0f | %.2f ms | %.2f× | %.0f µs |\n" "$(nproc)" "$WORKERS" "$(date -u +%Y-%m-%d)" \
+        "$UP_RPS" "$UP_P99" "$UP_RATIO" "$UP_CPU_US" >>"$README_ROW"
+fi
 
 [ -n "${BENCH_PG_URL:-}" ] || exit 0
 echo "== durable uploads on PostgreSQL, $CONNECTIONS connections, $DURATION"

@@ -187,6 +187,7 @@ ghostd::ServiceOptions MakeServiceOptions(const ghostd::ServerConfig& config,
     serviceOptions.uploadsPerMinute = config.uploadsPerMinute;
     serviceOptions.accessLog = config.accessLog;
     serviceOptions.storeThreads = config.storeThreads;
+    serviceOptions.uploadThreads = config.uploadThreads;
     serviceOptions.storeQueue = static_cast<size_t>(config.storeQueue);
     return serviceOptions;
 }

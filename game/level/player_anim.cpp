@@ -5,6 +5,7 @@
 #include "platform/anim/animator.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
+#include "platform/movement/mover.h"
 #include "platform/movement/walker_controller.h"
 #include "platform/physics/rigidbody.h"
 
@@ -53,7 +54,10 @@ void PlayerAnim::OnFrame() {
     if (controller && Input(GetWorld()).GetKeyDown(Key::T)) PlayState("Swim");
 
     if (const Rigidbody* body = rb.Get()) {
-        const glm::vec3 velocity = body->Velocity();
+        glm::vec3 velocity = body->Velocity();
+        // On a moving platform the body's velocity carries the platform's: the character's own
+        // pace is what it runs relative to it.
+        if (const Mover* mover = GetComponent<Mover>()) velocity -= mover->GetCarriedVelocity();
         speed = std::sqrt(velocity.x * velocity.x + velocity.z * velocity.z);
     } else {
         speed = 0.0f;

@@ -8,6 +8,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"
+#include "platform/movement/mover.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
@@ -46,7 +47,10 @@ void PlayerSoundController::OnFrame() {
 
     float speed = 0.0f;
     if (const Rigidbody* body = rb_.Get()) {
-        const glm::vec3 velocity = body->Velocity();
+        glm::vec3 velocity = body->Velocity();
+        // On a moving platform the body's velocity carries the platform's: the character's own
+        // pace is what it runs relative to it.
+        if (const Mover* mover = GetComponent<Mover>()) velocity -= mover->GetCarriedVelocity();
         speed = std::sqrt(velocity.x * velocity.x + velocity.z * velocity.z);
     }
 

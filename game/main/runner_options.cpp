@@ -1,7 +1,9 @@
 #include "game/main/runner_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace echo::game {
 
@@ -17,105 +19,160 @@ bool ParseDouble(std::string_view text, double& out) {
     return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
 }
 
-}  // namespace
+// Sets an option from its value: what the value must be when it is not that, else nothing. A
+// switch's value is empty.
+using Apply = std::optional<std::string_view> (*)(RunnerOptions&, std::string_view value);
 
-Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args) {
-    RunnerOptions options;
-    bool sceneGiven = false;  // --send-ghost runs alone, so an explicit --scene beside it is refused
-    for (size_t k = 0; k < args.size(); ++k) {
-        std::string_view arg = args[k];
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-            continue;
-        }
-        if (arg == "--headless") {
-            options.headless = true;
-            continue;
-        }
-        if (arg == "--race") {
-            options.race = true;
-            continue;
-        }
-        if (arg.substr(0, 2) != "--") return Error{"unexpected argument \"" + std::string(arg) + "\""};
+// One command-line option: the only place it is declared. The parser and --help read these rows.
+struct RunnerOptionSpec {
+    const char* name;   // "--frames"
+    const char* value;  // "N", or nullptr for a switch
+    const char* help;   // its lines in --help ("\n" starts another)
+    Apply apply;
+};
 
-        // "--name value" or "--name=value".
-        std::string_view name = arg;
-        std::optional<std::string_view> inlineValue;
-        if (size_t eq = arg.find('='); eq != std::string_view::npos) {
-            name = arg.substr(0, eq);
-            inlineValue = arg.substr(eq + 1);
-        }
-        static const std::string_view kValued[] = {
-            "--scene",        "--frames",     "--seconds", "--frame-dt", "--input",      "--data-dir", "--scene-dir",
-            "--trace-player", "--screenshot", "--at",      "--size",     "--send-ghost", "--seed",     "--level-list"};
-        bool known = false;
-        for (std::string_view valued : kValued) known = known || name == valued;
-        if (!known) return Error{"unknown option " + std::string(name)};
-        std::string_view value;
-        if (inlineValue) {
-            value = *inlineValue;
-        } else {
-            if (k + 1 >= args.size()) return Error{"option " + std::string(name) + " needs a value"};
-            value = args[++k];
-        }
-        if (value.empty()) return Error{"option " + std::string(name) + " needs a value"};
+constexpr std::optional<std::string_view> kOk = std::nullopt;
 
-        const std::string quoted = "\"" + std::string(value) + "\"";
-        if (name == "--scene") {
-            options.scene = value;
-            sceneGiven = true;
-        } else if (name == "--frames") {
-            int64_t frames = 0;
-            if (!ParseInt(value, frames) || frames < 1)
-                return Error{"--frames needs a whole number of at least 1, not " + quoted};
-            options.frames = frames;
-        } else if (name == "--seconds") {
-            double seconds = 0;
-            if (!ParseDouble(value, seconds) || seconds <= 0)
-                return Error{"--seconds needs a number of seconds above 0, not " + quoted};
-            options.seconds = seconds;
-        } else if (name == "--frame-dt") {
-            double dt = 0;
-            if (!ParseDouble(value, dt) || dt <= 0 || dt > kMaxFrameDt)
-                return Error{"--frame-dt needs seconds above 0 and at most 0.333, not " + quoted};
-            options.frameDt = dt;
-        } else if (name == "--input") {
-            options.inputFile = value;
-        } else if (name == "--data-dir") {
-            options.dataDir = value;
-        } else if (name == "--scene-dir") {
-            options.sceneDirs.emplace_back(value);
-        } else if (name == "--level-list") {
-            options.levelList = value;
-        } else if (name == "--trace-player") {
-            double period = 0;
-            if (!ParseDouble(value, period) || period <= 0)
-                return Error{"--trace-player needs seconds above 0, not " + quoted};
-            options.tracePlayer = period;
-        } else if (name == "--screenshot") {
-            options.screenshot = value;
-        } else if (name == "--at") {
-            double at = 0;
-            if (!ParseDouble(value, at) || at < 0)
-                return Error{"--at needs seconds of game time, 0 or more, not " + quoted};
-            options.at = at;
-        } else if (name == "--seed") {
-            int64_t seed = 0;
-            if (!ParseInt(value, seed) || seed < 0 || seed > 4294967295LL)
-                return Error{"--seed needs a whole number from 0 to 4294967295, not " + quoted};
-            options.seed = static_cast<std::uint32_t>(seed);
-        } else if (name == "--send-ghost") {
-            options.sendGhost = value;
-        } else if (name == "--size") {
-            const size_t x = value.find('x');
-            int64_t w = 0, h = 0;
-            if (x == std::string_view::npos || !ParseInt(value.substr(0, x), w) || !ParseInt(value.substr(x + 1), h) ||
-                w < 1 || h < 1 || w > kMaxWindowSide || h > kMaxWindowSide)
-                return Error{"--size needs WIDTHxHEIGHT in pixels (1 to 8192 each), not " + quoted};
-            options.width = static_cast<int>(w);
-            options.height = static_cast<int>(h);
-        }
+const std::vector<RunnerOptionSpec>& Specs() {
+    using O = RunnerOptions;
+    using V = std::string_view;
+    static const std::vector<RunnerOptionSpec> specs = {
+        {"--headless", nullptr, "run without window or sound",
+         [](O& o, V) {
+             o.headless = true;
+             return kOk;
+         }},
+        {"--race", nullptr, "race the chosen opponents (personal best, record, rival or pacer)",
+         [](O& o, V) {
+             o.race = true;
+             return kOk;
+         }},
+        {"--scene", "NAME",
+         "the scene to load: NAME.json in the scene folders (default PreInit,\nthe game's first screen)",
+         [](O& o, V v) {
+             o.scene = v;
+             return kOk;
+         }},
+        {"--frames", "N", "run exactly N frames",
+         [](O& o, V v) -> std::optional<V> {
+             int64_t frames = 0;
+             if (!ParseInt(v, frames) || frames < 1) return "a whole number of at least 1";
+             o.frames = frames;
+             return kOk;
+         }},
+        {"--seconds", "S",
+         "run until S seconds of game time have passed\n(default: 10 s, or longer when the input script lasts longer)",
+         [](O& o, V v) -> std::optional<V> {
+             double seconds = 0;
+             if (!ParseDouble(v, seconds) || seconds <= 0) return "a number of seconds above 0";
+             o.seconds = seconds;
+             return kOk;
+         }},
+        {"--frame-dt", "D", "seconds per frame, above 0 and at most 0.333 (default 0.016)",
+         [](O& o, V v) -> std::optional<V> {
+             double dt = 0;
+             if (!ParseDouble(v, dt) || dt <= 0 || dt > kMaxFrameDt) return "seconds above 0 and at most 0.333";
+             o.frameDt = dt;
+             return kOk;
+         }},
+        {"--input", "FILE", "play a scripted input (see platform/input/SCRIPT_FORMAT.md)",
+         [](O& o, V v) {
+             o.inputFile = v;
+             return kOk;
+         }},
+        {"--data-dir", "DIR",
+         "persistent data folder: preferences, ghost records\n(default $XDG_DATA_HOME/echorun or "
+         "~/.local/share/echorun)",
+         [](O& o, V v) {
+             o.dataDir = v;
+             return kOk;
+         }},
+        {"--scene-dir", "DIR",
+         "look for scene files in DIR first (repeatable); then in the\nresources' levels/ and scenes/ folders "
+         "(templates/ beside them)",
+         [](O& o, V v) {
+             o.sceneDirs.emplace_back(v);
+             return kOk;
+         }},
+        {"--level-list", "FILE",
+         "read the levels (map, next level) from FILE instead of the resources'\nlevel_list.json (the setting "
+         "level_list_file does the same)",
+         [](O& o, V v) {
+             o.levelList = v;
+             return kOk;
+         }},
+        {"--trace-player", "S", "log the player's position every S seconds of game time",
+         [](O& o, V v) -> std::optional<V> {
+             double period = 0;
+             if (!ParseDouble(v, period) || period <= 0) return "seconds above 0";
+             o.tracePlayer = period;
+             return kOk;
+         }},
+        {"--camera-report", nullptr,
+         "at the end print \"camera: player visible X% of frames, ahead visible\nY%\": frames of play whose camera "
+         "sees the player's head, chest and\nfeet, and whose picture holds where the player is 0.8 s later",
+         [](O& o, V) {
+             o.cameraReport = true;
+             return kOk;
+         }},
+        {"--screenshot", "FILE", "write the frame at --at seconds as a PNG file and end",
+         [](O& o, V v) {
+             o.screenshot = v;
+             return kOk;
+         }},
+        {"--at", "SECONDS", "game time of the screenshot (0 or more)",
+         [](O& o, V v) -> std::optional<V> {
+             double at = 0;
+             if (!ParseDouble(v, at) || at < 0) return "seconds of game time, 0 or more";
+             o.at = at;
+             return kOk;
+         }},
+        {"--size", "WxH", "window and screenshot size in pixels (default 1280x720)",
+         [](O& o, V v) -> std::optional<V> {
+             const size_t x = v.find('x');
+             int64_t w = 0, h = 0;
+             if (x == V::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) || w < 1 || h < 1 ||
+                 w > kMaxWindowSide || h > kMaxWindowSide)
+                 return "WIDTHxHEIGHT in pixels (1 to 8192 each)";
+             o.width = static_cast<int>(w);
+             o.height = static_cast<int>(h);
+             return kOk;
+         }},
+        {"--seed", "N",
+         "the random draws of a --headless or --screenshot run (which ghosts\nrace and where they start, nicknames, "
+         "flags); default 20240101",
+         [](O& o, V v) -> std::optional<V> {
+             int64_t seed = 0;
+             if (!ParseInt(v, seed) || seed < 0 || seed > 4294967295LL) return "a whole number from 0 to 4294967295";
+             o.seed = static_cast<std::uint32_t>(seed);
+             return kOk;
+         }},
+        {"--send-ghost", "LEVEL",
+         "upload LEVEL's record file (ghost_records/LEVEL.json) to the ghost\nservice again, print the service's "
+         "answer and end",
+         [](O& o, V v) {
+             o.sendGhost = v;
+             return kOk;
+         }},
+        {"--help", nullptr, "show this text",
+         [](O& o, V) {
+             o.help = true;
+             return kOk;
+         }},
+    };
+    return specs;
+}
+
+const RunnerOptionSpec* Find(std::string_view name) {
+    if (name == "-h") name = "--help";
+    for (const RunnerOptionSpec& spec : Specs()) {
+        if (name == spec.name) return &spec;
     }
+    return nullptr;
+}
+
+// The options the parsed ones may not be combined with; an Error saying why.
+Result<RunnerOptions> CheckCombination(RunnerOptions options, bool sceneGiven) {
     if (options.help) return options;
     if (options.frames && options.seconds) return Error{"--frames and --seconds exclude each other"};
     if (!options.screenshot.empty() && !options.at) return Error{"--screenshot needs --at SECONDS"};
@@ -124,12 +181,62 @@ Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args)
         return Error{"--screenshot draws through the real renderer; leave out --headless"};
     if (!options.screenshot.empty() && (options.frames || options.seconds))
         return Error{"--screenshot ends the run at --at; leave out --frames and --seconds"};
-    if (!options.sendGhost.empty()) {
-        if (sceneGiven || !options.screenshot.empty() || !options.inputFile.empty())
-            return Error{"--send-ghost LEVEL runs alone (with --data-dir at most)"};
-        return options;
-    }
+    // --send-ghost runs alone, so an explicit --scene beside it is refused.
+    if (!options.sendGhost.empty() && (sceneGiven || !options.screenshot.empty() || !options.inputFile.empty()))
+        return Error{"--send-ghost LEVEL runs alone (with --data-dir at most)"};
     return options;
+}
+
+}  // namespace
+
+Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args) {
+    RunnerOptions options;
+    bool sceneGiven = false;
+    for (size_t k = 0; k < args.size(); ++k) {
+        const std::string_view arg = args[k];
+        if (arg.substr(0, 2) != "--" && arg != "-h") return Error{"unexpected argument \"" + std::string(arg) + "\""};
+        // "--name value" or "--name=value".
+        std::string_view name = arg;
+        std::optional<std::string_view> inlineValue;
+        if (size_t eq = arg.find('='); eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            inlineValue = arg.substr(eq + 1);
+        }
+        const RunnerOptionSpec* spec = Find(name);
+        if (!spec || (!spec->value && inlineValue)) return Error{"unknown option " + std::string(name)};
+        std::string_view value;
+        if (spec->value) {
+            if (inlineValue) {
+                value = *inlineValue;
+            } else {
+                if (k + 1 >= args.size()) return Error{"option " + std::string(name) + " needs a value"};
+                value = args[++k];
+            }
+            if (value.empty()) return Error{"option " + std::string(name) + " needs a value"};
+        }
+        if (std::optional<std::string_view> needs = spec->apply(options, value)) {
+            return Error{std::string(name) + " needs " + std::string(*needs) + ", not \"" + std::string(value) + "\""};
+        }
+        sceneGiven = sceneGiven || name == "--scene";
+    }
+    return CheckCombination(std::move(options), sceneGiven);
+}
+
+// The option lines of --help, from the table.
+static std::string OptionLines() {
+    std::string text;
+    for (const RunnerOptionSpec& spec : Specs()) {
+        std::string left = std::string("  ") + spec.name + (spec.value ? std::string(" ") + spec.value : "");
+        if (std::string_view(spec.name) == "--help") left += ", -h";
+        left.resize(std::max<size_t>(left.size() + 1, 22), ' ');
+        std::string_view help = spec.help;
+        for (size_t line = 0; !help.empty(); ++line) {
+            const size_t end = help.find('\n');
+            text += (line == 0 ? left : std::string(22, ' ')) + std::string(help.substr(0, end)) + "\n";
+            help = end == std::string_view::npos ? std::string_view() : help.substr(end + 1);
+        }
+    }
+    return text;
 }
 
 std::string RunnerUsage() {
@@ -149,31 +256,8 @@ frame time at each frame, so every run with the same options and input is the sa
 renderer (in a window; with SDL_VIDEODRIVER=offscreen no display is needed) and writes
 the frame at game time --at as a PNG, then ends.
 
-  --headless          run without window or sound
-  --race              race the chosen opponents (personal best, record, rival or pacer)
-  --scene NAME        the scene to load: NAME.json in the scene folders (default PreInit,
-                      the game's first screen)
-  --frames N          run exactly N frames
-  --seconds S         run until S seconds of game time have passed
-                      (default: 10 s, or longer when the input script lasts longer)
-  --frame-dt D        seconds per frame, above 0 and at most 0.333 (default 0.016)
-  --input FILE        play a scripted input (see platform/input/SCRIPT_FORMAT.md)
-  --data-dir DIR      persistent data folder: preferences, ghost records
-                      (default $XDG_DATA_HOME/echorun or ~/.local/share/echorun)
-  --scene-dir DIR     look for scene files in DIR first (repeatable); then in the
-                      resources' levels/ and scenes/ folders (templates/ beside them)
-  --level-list FILE   read the levels (map, next level) from FILE instead of the resources'
-                      level_list.json (the setting level_list_file does the same)
-  --trace-player S    log the player's position every S seconds of game time
-  --screenshot FILE   write the frame at --at seconds as a PNG file and end
-  --at SECONDS        game time of the screenshot (0 or more)
-  --size WxH          window and screenshot size in pixels (default 1280x720)
-  --seed N            the random draws of a --headless or --screenshot run (which ghosts
-                      race and where they start, nicknames, flags); default 20240101
-  --send-ghost LEVEL  upload LEVEL's record file (ghost_records/LEVEL.json) to the ghost
-                      service again, print the service's answer and end
-  --help, -h          show this text
-
+)" + OptionLines() +
+           R"(
 Logs go to stderr. Preferences are saved at the end of the run. The last lines name the
 active scene and every loaded one ("echorun: active scene Menu; loaded Menu") and give the
 player's final world position, exactly (hexadecimal floats), so two runs compare to the bit.

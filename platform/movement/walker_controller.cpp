@@ -179,6 +179,10 @@ void WalkerController::TrackGround(State previous, const StepMotion& motion, flo
     sinceGrounded_ = 0.0f;
 }
 
+void WalkerController::OnEnabledChanged(bool) {
+    launchPending_ = false;
+}
+
 void WalkerController::Launch(const glm::vec3& velocity) {
     if (!std::isfinite(velocity.x) || !std::isfinite(velocity.y) || !std::isfinite(velocity.z)) return;
     launch_ = velocity;

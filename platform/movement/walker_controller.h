@@ -70,6 +70,8 @@ class WalkerController : public Component {
     void OnStart() override;
     void OnFrame() override;
     void OnPhysicsStep() override;
+    /// Switched off or on, a launch still waiting is forgotten (it belongs to its moment).
+    void OnEnabledChanged(bool enabled) override;
 
 private:
     enum class State { Grounded, Rising, Falling, Sliding };

@@ -55,11 +55,10 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy
     describe(b, dynamicB, layerB);
     // Static and kinematic objects never push each other: no pair, no narrow phase.
     if (!dynamicA && !dynamicB) return false;
-    return impl->LayersCollide(layerA, layerB);
+    return layers->Collide(layerA, layerB);
 }
 
 WorldImpl::WorldImpl() {
-    collideMask.fill(0xFFFFFFFFu);
     sim.config = std::make_unique<btDefaultCollisionConfiguration>();
     sim.dispatcher = std::make_unique<btCollisionDispatcher>(sim.config.get());
     sim.broadphase = std::make_unique<btDbvtBroadphase>();
@@ -71,7 +70,7 @@ WorldImpl::WorldImpl() {
     sim.dynamics->setGravity(ToBt(gravity));
     // Only moving objects get their bounds refreshed each step; static ones when game code moves them.
     sim.dynamics->setForceUpdateAllAabbs(false);
-    sim.filter.impl = this;
+    sim.filter.layers = &layers;
     sim.dynamics->getPairCache()->setOverlapFilterCallback(&sim.filter);
 
     triggerWorld.dispatcher = std::make_unique<btCollisionDispatcher>(sim.config.get());
@@ -89,14 +88,16 @@ WorldImpl::~WorldImpl() {
     RemoveAll();
 }
 
-bool WorldImpl::LayersCollide(int a, int b) const {
-    if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) return false;
-    return (collideMask[static_cast<std::size_t>(a)] >> b) & 1u;
-}
-
-bool WorldImpl::LayerTouchesNothing(int layer) const {
-    if (layer < 0 || layer >= kLayerCount) return true;
-    return collideMask[static_cast<std::size_t>(layer)] == 0;
+bool LayerMatrix::Set(int a, int b, bool collide) {
+    const std::uint32_t before = rows_[static_cast<std::size_t>(a)];
+    if (collide) {
+        rows_[static_cast<std::size_t>(a)] |= 1u << b;
+        rows_[static_cast<std::size_t>(b)] |= 1u << a;
+    } else {
+        rows_[static_cast<std::size_t>(a)] &= ~(1u << b);
+        rows_[static_cast<std::size_t>(b)] &= ~(1u << a);
+    }
+    return rows_[static_cast<std::size_t>(a)] != before;
 }
 
 void WorldImpl::RefilterAll() {
@@ -147,7 +148,7 @@ void WorldImpl::SweepFastBodies() {
             if (object == self->body.get() || !object->hasContactResponse()) return false;
             if (object->getUserIndex() == kUserBody) return false;  // bodies meet through contacts
             const auto* record = static_cast<const ColliderRecord*>(object->getUserPointer());
-            return record && impl->LayersCollide(self->layer, record->layer);
+            return record && impl->layers.Collide(self->layer, record->layer);
         }
         btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
             const btVector3 n = normalInWorldSpace ? result.m_hitNormalLocal

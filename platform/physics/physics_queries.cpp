@@ -223,8 +223,8 @@ std::optional<RaycastHit> WorldImpl::Raycast(glm::vec3 origin, glm::vec3 directi
             if (part->inSim && !part->IsTrigger()) walk.Test(part, placed * part->local);
         }
     }
-    if (mask & queryOnly.layers) {
-        queryOnly.bounds.Raycast(origin, inverse, 0.0f, walk.best, [&](const BodyRecord* body) {
+    if (queryOnly.Touches(mask)) {
+        queryOnly.Bounds().Raycast(origin, inverse, 0.0f, walk.best, [&](const BodyRecord* body) {
             const btTransform& placed = body->body->getWorldTransform();
             for (ColliderRecord* part : body->parts) {
                 if (part->inSim && !part->IsTrigger()) walk.Test(part, placed * part->local);
@@ -250,12 +250,12 @@ std::optional<RaycastHit> WorldImpl::SphereCast(glm::vec3 origin, float radius, 
     callback.filter.mask = mask;
     callback.filter.ignore = ignore;
     sim.dynamics->convexSweepTest(&sphere, from, to, callback, 0.0f);
-    if (mask & queryOnly.layers) {
+    if (queryOnly.Touches(mask)) {
         // The sphere's path as a ray against bounds grown by the radius; each body crossed is swept
         // exactly, as the broadphase would hand it to the sweep.
         const glm::vec3 inverse = StaticQueryTree::Inverse(direction);
         const float reach = maxDistance;
-        queryOnly.bounds.Raycast(origin, inverse, radius + 0.02f, reach, [&](const BodyRecord* body) {
+        queryOnly.Bounds().Raycast(origin, inverse, radius + 0.02f, reach, [&](const BodyRecord* body) {
             if (callback.m_closestHitFraction == btScalar(0)) return;
             btCollisionWorld::objectQuerySingle(&sphere, from, to, body->body.get(), body->body->getCollisionShape(),
                                                 body->body->getWorldTransform(), callback, 0.0f);

@@ -245,11 +245,11 @@ void WorldImpl::RebuildBody(BodyRecord& b) {
     }
     rb.velocityDirty_ = false;
     rb.force_ = glm::vec3(0.0f);
-    b.queryOnly = WantsQueryOnly(b);
+    b.queryOnly = QueryOnlyWorld::Wants(b, layers);
     if (b.queryOnly) {
         // Its first step's velocity is measured from here.
         b.before = placed;
-        PlaceQueryOnly(b, true);
+        queryOnly.Place(b, true);
     } else {
         sim.dynamics->addRigidBody(&rigid, kAllGroups, kAllGroups);
         auto at = std::lower_bound(simulated.begin(), simulated.end(), b.order,

@@ -130,25 +130,14 @@ void WorldImpl::RemoveCollider(Collider& c) {
     ColliderRecord* r = c.record_;
     if (!r) return;
     std::vector<TriggerEvent> leaves;
-    EndPairsOf(*r, &leaves);
+    triggers.EndPairsOf(*r, &leaves);
     SetMembership(*r, nullptr);
     if (r->inSim) RemoveStandalone(*r);
     c.record_ = nullptr;
     c.physics_ = nullptr;
     EraseRecord(colliders, r);
     structureDirty = true;
-    DeliverLeaves(leaves);
-}
-
-void WorldImpl::DeliverLeaves(std::vector<TriggerEvent>& leaves) {
-    // Inside a dispatch the leaves queue behind the events being sent; otherwise they go at once.
-    for (TriggerEvent& e : leaves) {
-        if (pairs.dispatching) {
-            pairs.events.push_back(std::move(e));
-        } else {
-            Send(e);
-        }
-    }
+    triggers.DeliverLeaves(leaves, world);
 }
 
 void WorldImpl::AddBody(Rigidbody& rb) {
@@ -170,7 +159,7 @@ void WorldImpl::RemoveBody(Rigidbody& rb) {
     std::vector<TriggerEvent> leaves;
     const std::vector<ColliderRecord*> parts = b->parts;
     for (ColliderRecord* part : parts) {
-        EndPairsOf(*part, &leaves);
+        triggers.EndPairsOf(*part, &leaves);
         SetMembership(*part, nullptr);
         part->ownerDirty = true;
     }
@@ -179,14 +168,13 @@ void WorldImpl::RemoveBody(Rigidbody& rb) {
     rb.physics_ = nullptr;
     EraseRecord(bodies, b);
     structureDirty = true;
-    DeliverLeaves(leaves);
+    triggers.DeliverLeaves(leaves, world);
 }
 
 void WorldImpl::RemoveAll() {
     staticTree.Clear();
     movers.clear();
-    pairs.inside.clear();
-    pairs.events.clear();
+    triggers.Clear();
     for (auto& b : bodies) {
         RemoveBodyFromSim(*b);
         b->rb->record_ = nullptr;
@@ -207,8 +195,8 @@ void WorldImpl::RemoveAll() {
 void WorldImpl::SetMembership(ColliderRecord& r, BodyRecord* body) {
     if (r.inSim) {
         std::vector<TriggerEvent> leaves;
-        EndPairsOf(r, &leaves);
-        for (TriggerEvent& e : leaves) pairs.events.push_back(std::move(e));
+        triggers.EndPairsOf(r, &leaves);
+        for (TriggerEvent& e : leaves) triggers.Queue(std::move(e));
         Withdraw(r);
     }
     if (r.body == body) return;
@@ -311,7 +299,7 @@ void WorldImpl::SyncCollider(ColliderRecord& r) {
         r.partStamp = stamp;
         if (r.inSim && !r.IsTrigger() && body.compound && r.childIndex >= 0 && !body.rebuild) {
             body.compound->updateChildTransform(r.childIndex, r.local, true);
-            if (body.queryOnly && body.inSim) PlaceQueryOnly(body, true);
+            if (body.queryOnly && body.inSim) queryOnly.Place(body, true);
         }
     }
     if (!r.inSim) {
@@ -377,7 +365,7 @@ void WorldImpl::SyncBody(BodyRecord& b, btScalar stepSeconds) {
         body.setWorldTransform(placed);
         if (b.Dynamic()) body.setInterpolationWorldTransform(placed);
         // The simulated world refreshes its moving bodies' bounds in the step; query-only bodies' are ours.
-        if (b.queryOnly) PlaceQueryOnly(b, false, &placed);
+        if (b.queryOnly) queryOnly.Place(b, false, &placed);
         b.stamp = stamp;
     }
     if (b.Dynamic()) {
@@ -389,15 +377,14 @@ void WorldImpl::SyncBody(BodyRecord& b, btScalar stepSeconds) {
         if (rb.force_ != glm::vec3(0.0f)) body.applyCentralForce(ToBt(rb.force_));
     }
     rb.force_ = glm::vec3(0.0f);
-    if (b.queryOnly && stepSeconds > 0) StepQueryOnly(b, stepSeconds);
+    if (b.queryOnly && stepSeconds > 0) queryOnly.Step(b, stepSeconds, triggerWorld);
 }
 
 void WorldImpl::RemoveBodyFromSim(BodyRecord& b) {
-    SettleVelocity(b);
+    QueryOnlyWorld::SettleVelocity(b);
     if (b.inSim && b.body) {
         if (b.queryOnly) {
-            queryOnly.bounds.Remove(b.querySlot);
-            b.querySlot = -1;
+            queryOnly.Remove(b);
         } else {
             sim.dynamics->removeRigidBody(b.body.get());
             std::erase(simulated, &b);
@@ -429,20 +416,21 @@ void WorldImpl::SyncAll(btScalar stepSeconds) {
         const bool check = queryOnlyCheck;
         bodiesDirty = false;
         queryOnlyCheck = false;
-        std::uint32_t layers = 0;
+        std::uint32_t partLayers = 0;
         for (auto& b : bodies) {
             // A layer or matrix change moves a kinematic body between the simulated and query-only worlds.
-            if (check && b->inSim && b->kinematic && b->queryOnly != WantsQueryOnly(*b)) b->rebuild = true;
+            if (check && b->inSim && b->kinematic && b->queryOnly != QueryOnlyWorld::Wants(*b, layers))
+                b->rebuild = true;
             if (b->rebuild) {
                 RebuildBody(*b);
-                if (b->inSim && b->queryOnly && stepSeconds > 0) StepQueryOnly(*b, stepSeconds);
+                if (b->inSim && b->queryOnly && stepSeconds > 0) queryOnly.Step(*b, stepSeconds, triggerWorld);
             }
             if (!b->inSim || !b->queryOnly) continue;
             for (const ColliderRecord* part : b->parts) {
-                if (part->inSim && !part->IsTrigger()) layers |= 1u << part->layer;
+                if (part->inSim && !part->IsTrigger()) partLayers |= 1u << part->layer;
             }
         }
-        queryOnly.layers = layers;
+        queryOnly.SetLayers(partLayers);
     }
     structureDirty = false;
     if (staticTree.NeedsRebuild()) staticTree.Build();
@@ -463,7 +451,7 @@ void WorldImpl::RefreshMovers() {
 }
 
 void WorldImpl::WriteBack() {
-    // Query-only bodies got theirs in StepQueryOnly.
+    // Query-only bodies got theirs in their step (QueryOnlyWorld::Step).
     for (BodyRecord* bp : simulated) {
         BodyRecord& b = *bp;
         if (!b.inSim) continue;

@@ -66,22 +66,11 @@ bool PhysicsWorld::QueriesHitTriggers() const {
 
 void PhysicsWorld::SetLayerCollision(int layerA, int layerB, bool collide) {
     if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount) return;
-    auto& mask = impl_->collideMask;
-    const auto a = static_cast<std::size_t>(layerA);
-    const auto b = static_cast<std::size_t>(layerB);
-    const std::uint32_t before = mask[a];
-    if (collide) {
-        mask[a] |= 1u << layerB;
-        mask[b] |= 1u << layerA;
-    } else {
-        mask[a] &= ~(1u << layerB);
-        mask[b] &= ~(1u << layerA);
-    }
-    if (mask[a] != before) impl_->refilter = true;
+    if (impl_->layers.Set(layerA, layerB, collide)) impl_->refilter = true;
 }
 
 bool PhysicsWorld::LayersCollide(int layerA, int layerB) const {
-    return impl_->LayersCollide(layerA, layerB);
+    return impl_->layers.Collide(layerA, layerB);
 }
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
@@ -110,13 +99,13 @@ void PhysicsWorld::Simulate(World& world, double stepSeconds) {
     w.SweepFastBodies();
     w.WriteBack();
     w.RefreshMovers();
-    w.UpdateTriggers();
+    w.triggers.Update(w.simulated, w.triggerWorld, *w.sim.broadphase, w.layers);
     w.OptimizeBroadphase(true);
 }
 
 void PhysicsWorld::DispatchTriggers(World& world) {
     if (impl_->world != &world) return;
-    impl_->Dispatch();
+    impl_->triggers.Dispatch(impl_->world);
 }
 
 std::size_t PhysicsWorld::ColliderCount() const {

@@ -132,9 +132,31 @@ struct TriggerEvent {
     std::weak_ptr<LifeToken> triggerLife, triggerBodyLife, otherLife, otherBodyLife;
 };
 
+/// Which layers touch (contacts and triggers): a symmetric 32 x 32 bit matrix, all set at first.
+class LayerMatrix {
+public:
+    LayerMatrix() { rows_.fill(0xFFFFFFFFu); }
+    /// True when layers a and b touch (false for out-of-range layers).
+    bool Collide(int a, int b) const {
+        if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) return false;
+        return (rows_[static_cast<std::size_t>(a)] >> b) & 1u;
+    }
+    /// True when layer touches no layer at all (out-of-range layers touch nothing).
+    bool TouchesNothing(int layer) const {
+        return layer < 0 || layer >= kLayerCount || rows_[static_cast<std::size_t>(layer)] == 0;
+    }
+    /// The layers layer touches, one bit each (layer in range).
+    std::uint32_t Row(int layer) const { return rows_[static_cast<std::size_t>(layer)]; }
+    /// Sets whether a and b touch (both in range); true when that changed the matrix.
+    bool Set(int a, int b, bool collide);
+
+private:
+    std::array<std::uint32_t, 32> rows_{};  // bit j of [i]: layers i and j touch
+};
+
 /// Filters broadphase pairs of the main world: at least one dynamic body, layers that collide.
 struct PairFilter final : btOverlapFilterCallback {
-    const struct WorldImpl* impl = nullptr;
+    const LayerMatrix* layers = nullptr;
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
 };
 
@@ -158,19 +180,92 @@ struct TriggerWorld {
     std::uint32_t layers = 0;  // layers that have at least one trigger in the trigger world
 };
 
+// Why ghosts sit outside Bullet. A course has one player and up to a thousand ghost replays: bodies
+// that are kinematic and whose layer touches nothing. In Bullet's object list each would cost its
+// share of every step (bounds refresh, broadphase pairs, the solver's island walk); here they are in
+// no Bullet world at all. Rays and sphere casts find them through a flat array of their bounds
+// (QueryOnlyBounds: 1,000 bounds scanned in about 1.7 µs, where Bullet's tree took 0.8 µs but its
+// upkeep was paid every step), and their velocity is worked out only when game code asks for it,
+// from the last two placements (StepVelocity). Static colliders sit in Bullet's broadphase (contacts,
+// sweeps) but not in its object list, so the simulation's step only sees the player; rays walk our
+// own four-wide tree of static boxes instead (StaticQueryTree, about 0.27 µs a probe ray).
+//
+// The cache figures behind the record layouts: up to 500 ghosts a step costs about 0.6 µs more per
+// ghost; at 1,000 the step's working set (~2 MB) outgrows a core's cache and the cost spreads
+// (0.6-1.1 ms a step, target 1.5 ms; bench/physics_bench). Hence the per-step check of an untouched
+// collider reads one cache line of its record (ColliderRecord) and the sync prefetches records ahead.
+
 /// The query-only world of ghosts (physics_query_only.cpp): kinematic bodies that touch nothing
 /// (ghost replays) are only queried, never simulated, so the simulation's per-step work does not grow
 /// with them. Their Bullet bodies are in no world; rays and sphere casts find them through bounds.
-struct QueryOnlyWorld {
-    QueryOnlyBounds bounds;
-    std::uint32_t layers = 0;  // layers of the solid parts in the query-only world, as of the last sync
+class QueryOnlyWorld {
+public:
+    /// True when b can live here: kinematic, and neither it nor a part touches any layer.
+    static bool Wants(const BodyRecord& b, const LayerMatrix& layers);
+    /// Gives b's bounds where it is now (force: its compound changed too); at, when given, is its
+    /// body's placement just set. Adds b on its first placement.
+    void Place(BodyRecord& b, bool force, const btTransform* at = nullptr);
+    /// Takes b out (its pending velocity settled first).
+    void Remove(BodyRecord& b);
+    /// A step for b: its velocity from its motion since the last step (as the simulation gives
+    /// kinematic bodies), written back at once, and its trigger parts following it.
+    void Step(BodyRecord& b, btScalar stepSeconds, TriggerWorld& triggers) const;
+    /// b's velocity from its last step (b.velocityStep > 0), as the simulation gives it.
+    static void StepVelocity(const BodyRecord& b, glm::vec3& linear, glm::vec3& angular);
+    /// Writes b's pending step velocity into its Rigidbody (before it leaves or is set).
+    static void SettleVelocity(BodyRecord& b);
+    /// Sets the layers of the solid parts held here (worked out at each sync that changes them).
+    void SetLayers(std::uint32_t layers) { layers_ = layers; }
+    /// True when a query on mask may hit a body held here.
+    bool Touches(std::uint32_t mask) const { return (mask & layers_) != 0; }
+    /// The bounds rays and sphere casts walk.
+    const QueryOnlyBounds& Bounds() const { return bounds_; }
+
+private:
+    QueryOnlyBounds bounds_;
+    std::uint32_t layers_ = 0;  // layers of the solid parts held here, as of the last sync
 };
 
 /// Trigger tracking (physics_triggers.cpp): the pairs overlapping now and the events not yet sent.
-struct TriggerPairs {
-    std::map<PairKey, std::pair<ColliderRecord*, ColliderRecord*>> inside;  // trigger pairs overlapping now
-    std::vector<TriggerEvent> events;                                       // waiting for DispatchTriggers
-    bool dispatching = false;
+/// After each step it tests every part of the simulated bodies against the trigger volumes their
+/// bounds touch (and moving triggers against static colliders), and turns the changes into events.
+class TriggerTracker {
+public:
+    /// Finds this step's overlapping pairs and queues their enters and leaves: leaves, then enters,
+    /// then passes through within the step, each in pair order.
+    void Update(const std::vector<BodyRecord*>& simulated, TriggerWorld& triggers, btBroadphaseInterface& statics,
+                const LayerMatrix& layers);
+    /// Ends every pair of r, appending their leave events to out.
+    void EndPairsOf(const ColliderRecord& r, std::vector<TriggerEvent>* out);
+    /// Queues an event for the next dispatch.
+    void Queue(TriggerEvent e) { events_.push_back(std::move(e)); }
+    /// Sends leaves to world now, or queues them when a dispatch is running (a collider removed from
+    /// a hook).
+    void DeliverLeaves(std::vector<TriggerEvent>& leaves, World* world);
+    /// Sends the queued events to world; handlers may switch colliders off, and their leaves join
+    /// the end of the list.
+    void Dispatch(World* world);
+    /// Forgets every pair and queued event (no events are sent).
+    void Clear();
+    /// The event for one side of a pair: the objects it goes to and their lifetimes.
+    static TriggerEvent MakeEvent(bool enter, const ColliderRecord& trigger, const ColliderRecord& other);
+
+private:
+    struct Pair {
+        PairKey key;
+        ColliderRecord* first = nullptr;  // the trigger (the earlier one when both are)
+        ColliderRecord* second = nullptr;
+    };
+    static void Send(World* world, const TriggerEvent& e);
+    bool Inside(const PairKey& key) const;
+
+    std::vector<Pair> inside_;          // pairs overlapping now, by key
+    std::vector<TriggerEvent> events_;  // waiting for Dispatch
+    bool dispatching_ = false;
+    // Reused from step to step: this step's pairs, passes through, and broadphase candidates.
+    std::vector<Pair> now_;
+    std::vector<Pair> passed_;
+    std::vector<const btCollisionObject*> candidates_;
 };
 
 /// Everything behind PhysicsWorld.
@@ -182,13 +277,13 @@ struct WorldImpl {
     World* world = nullptr;
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
     bool hitTriggers = false;
-    std::array<std::uint32_t, 32> collideMask{};  // bit j of [i]: layers i and j touch
-    bool refilter = false;                        // the matrix changed: rebuild broadphase pairs
-    bool structureDirty = false;                  // records added/removed since the last sync
-    bool bodiesDirty = false;                     // some body has rebuild set
-    bool queryOnlyCheck = false;                  // a part's layer or membership changed: recheck queryOnly
-    std::size_t addedSinceOptimize = 0;           // objects put in the broadphase since its last rebuild
-    int optimizeCountdown = 0;                    // steps until the broadphase trees are rebuilt again
+    LayerMatrix layers;
+    bool refilter = false;               // the matrix changed: rebuild broadphase pairs
+    bool structureDirty = false;         // records added/removed since the last sync
+    bool bodiesDirty = false;            // some body has rebuild set
+    bool queryOnlyCheck = false;         // a part's layer or membership changed: recheck queryOnly
+    std::size_t addedSinceOptimize = 0;  // objects put in the broadphase since its last rebuild
+    int optimizeCountdown = 0;           // steps until the broadphase trees are rebuilt again
 
     // Each piece's data (declared in the order they are built and, reversed, torn down).
     SimulationWorld sim;
@@ -210,7 +305,7 @@ struct WorldImpl {
     std::size_t collidersInSim = 0;
     std::size_t bodiesInSim = 0;
 
-    TriggerPairs pairs;
+    TriggerTracker triggers;
 
     // --- records and the per-step sync (physics_sync.cpp), shapes (physics_shapes.cpp), the Bullet
     // worlds (physics_bullet.cpp) and the query-only bodies (physics_query_only.cpp) ----------------
@@ -245,38 +340,12 @@ struct WorldImpl {
     void RemoveStaticProxy(btCollisionObject& object);
     void RebuildBody(BodyRecord& b);
     void RemoveBodyFromSim(BodyRecord& b);
-    /// True when b can live in the query-only world: kinematic, and neither it nor a part touches any layer.
-    bool WantsQueryOnly(const BodyRecord& b) const;
-    /// A step for a query-only body: its velocity from its motion since the last step (as the
-    /// simulation gives kinematic bodies), written back at once, and its trigger parts following it.
-    void StepQueryOnly(BodyRecord& b, btScalar stepSeconds);
-    /// A query-only body's velocity from its last step (b.velocityStep > 0), as the simulation gives it.
-    static void StepVelocity(const BodyRecord& b, glm::vec3& linear, glm::vec3& angular);
-    /// Writes a query-only body's pending step velocity into its Rigidbody (before it leaves or is set).
-    static void SettleVelocity(BodyRecord& b);
-    /// Gives queryOnlyBounds b's bounds where it is now (force: its compound changed too); at, when
-    /// given, is its body's placement just set.
-    void PlaceQueryOnly(BodyRecord& b, bool force, const btTransform* at = nullptr);
     void PlaceStandalone(ColliderRecord& r);
     void RefilterAll();
     /// Re-reads the bounds of the simulated bodies for ray casts.
     void RefreshMovers();
     /// Rebuilds the broadphase trees after many insertions (a scene load) for fast queries.
     void OptimizeBroadphase(bool afterStep);
-    bool LayersCollide(int a, int b) const;
-    /// True when colliders on layer touch no layer at all (no contacts, no triggers).
-    bool LayerTouchesNothing(int layer) const;
-
-    // --- triggers (physics_triggers.cpp) --------------------------------------------------------------
-    /// Finds this step's overlapping trigger pairs and queues enter/leave events.
-    void UpdateTriggers();
-    /// Ends every trigger pair of r, appending their leave events to out.
-    void EndPairsOf(const ColliderRecord& r, std::vector<TriggerEvent>* out);
-    void Dispatch();
-    TriggerEvent MakeEvent(bool enter, const ColliderRecord& trigger, const ColliderRecord& other) const;
-    void Send(const TriggerEvent& e);
-    /// Sends leaves now, or queues them when a dispatch is running (a collider removed from a hook).
-    void DeliverLeaves(std::vector<TriggerEvent>& leaves);
 
     // --- queries (physics_queries.cpp) ----------------------------------------------------------------
     std::optional<RaycastHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, std::uint32_t mask,

@@ -14,6 +14,7 @@ class PhysicsWorld;
 namespace physics_detail {
 struct BodyRecord;
 struct WorldImpl;
+class QueryOnlyWorld;
 }  // namespace physics_detail
 
 /// The body of an object. A dynamic body writes its world position and rotation back to the object
@@ -64,6 +65,7 @@ public:
 private:
     friend class PhysicsWorld;
     friend struct physics_detail::WorldImpl;
+    friend class physics_detail::QueryOnlyWorld;  // a ghost's velocity, worked out when asked for
     glm::vec3 velocity_{0.0f};
     glm::vec3 angularVelocity_{0.0f};
     glm::vec3 force_{0.0f};

@@ -1,9 +1,12 @@
 #include "server/http/ghost_service.h"
 
+#include <sched.h>
+
 #include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "game/record/ghost_messages.h"
 #include "platform/base/log.h"
@@ -89,6 +92,16 @@ std::string_view MethodWord(std::string_view method) {
 
 }  // namespace
 
+// Upload threads for a setting of 0: half the cores this process may run on, at least one.
+static int UploadThreads(int setting) {
+    if (setting > 0) return setting;
+    cpu_set_t cores;
+    const int count = sched_getaffinity(0, sizeof cores, &cores) == 0
+                          ? CPU_COUNT(&cores)
+                          : static_cast<int>(std::thread::hardware_concurrency());
+    return std::max(1, count / 2);
+}
+
 // Tells services apart in the threads' list caches (an address may be reused by the next one).
 static uint64_t NextInstance() {
     static std::atomic<uint64_t> next{0};
@@ -128,7 +141,8 @@ GhostService::GhostService(GhostStore& store, ServiceOptions options, MonotonicC
       metrics_(MetricNames(Routes())),
       plainTexts_(options.plainCacheBytes),
       instance_(NextInstance()),
-      storeQueue_(std::make_unique<StoreQueue>(options.storeThreads, options.storeQueue)) {}
+      storeQueue_(std::make_unique<StoreQueue>(options.storeThreads, options.storeQueue)),
+      uploadQueue_(std::make_unique<StoreQueue>(UploadThreads(options.uploadThreads), options.uploadQueue)) {}
 
 GhostService::~GhostService() = default;
 
@@ -200,7 +214,22 @@ void GhostService::HandleAsync(HttpRequest request, HttpReply reply) {
         !route->commit) {
         return reply(Handle(request));
     }
-    (this->*route->commit)(std::move(request), found.metric, std::move(reply));
+    // Parsing, checking and compressing an upload run on the upload threads: the loop goes back
+    // to moving bytes at once.
+    const size_t metric = found.metric;
+    const RouteSpec::Commit commit = route->commit;
+    auto job = std::make_shared<std::pair<HttpRequest, HttpReply>>(std::move(request), std::move(reply));
+    if (uploadQueue_->Submit(
+            [this, job, metric, commit] { (this->*commit)(std::move(job->first), metric, std::move(job->second)); })) {
+        return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    metrics_.RecordRejection("server_busy");
+    const std::string ip = options_.echoClientIp ? job->first.clientIp : std::string();
+    HttpResponse busy = JsonAnswer(503, UploadAnswer(ip, "rejected", "", "", "the server is busy; try again"));
+    busy.headers.emplace_back("Retry-After", "1");
+    Finish(job->first, metric, start, busy);
+    job->second(std::move(busy));
 }
 
 void GhostService::CommitUpload(HttpRequest request, size_t metric, HttpReply reply) {
@@ -322,7 +351,7 @@ std::shared_ptr<const GhostService::ListBodies> GhostService::BuildList() {
 std::shared_ptr<const GhostService::ListBodies> GhostService::LevelList(const std::string& mapid,
                                                                         const std::string& levelVersion, int limit) {
     // A handful of spare nicknames is all a level's few ghosts can use.
-    constexpr size_t kLevelNicks = 10;
+    constexpr size_t kLevelNicks = 4;
     constexpr size_t kMaxLevelLists = 512;
     std::shared_ptr<const ListSnapshot> snapshot = store_.List();
     const uint64_t version = snapshot ? snapshot->version : 0;

@@ -26,12 +26,16 @@ namespace ghostd {
 /// What the routes allow and report.
 struct ServiceOptions {
     UploadLimits upload;
-    int uploadsPerMinute = 30;                   // per client address; 0 turns the limit off
-    bool echoClientIp = true;                    // an upload's answer tells the caller its own address
-    bool accessLog = true;                       // one log line per request
-    size_t plainCacheBytes = 32 << 20;           // decompressed ghost texts kept for clients without gzip
-    int storeThreads = 4;                        // threads for store reads that may wait on the database
-    size_t storeQueue = 256;                     // store reads waiting at most; beyond it 503
+    int uploadsPerMinute = 30;          // per client address; 0 turns the limit off
+    bool echoClientIp = true;           // an upload's answer tells the caller its own address
+    bool accessLog = true;              // one log line per request
+    size_t plainCacheBytes = 32 << 20;  // decompressed ghost texts kept for clients without gzip
+    int storeThreads = 4;               // threads for store reads that may wait on the database
+    size_t storeQueue = 256;            // store reads waiting at most; beyond it 503
+    // Threads that parse, check and compress uploads, so an event loop only moves bytes; 0: half
+    // the hardware threads (at least one).
+    int uploadThreads = 0;
+    size_t uploadQueue = 64;                     // uploads waiting for those threads at most; beyond it 503
     double databaseStallSeconds = 3;             // /healthz says "degraded" past this on one call
     std::shared_ptr<const LevelCatalog> levels;  // the levels' facts; without them no run is verified
     std::string picturesDir;                     // the levels' map pictures, under the death maps
@@ -112,6 +116,7 @@ private:
     DatabaseWatch database_;
     // Last: its threads run calls into everything above until it is gone.
     std::unique_ptr<StoreQueue> storeQueue_;
+    std::unique_ptr<StoreQueue> uploadQueue_;
 };
 
 /// True when an Accept-Encoding header value admits gzip (a "gzip", "x-gzip" or "*" entry whose

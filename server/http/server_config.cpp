@@ -188,6 +188,9 @@ const std::vector<Setting>& Settings() {
          "An upload whose commit was not sent is then answered 503 and never stored; one whose commit went "
          "unanswered gets no answer (its retry finds it by its run id). Keep it below --shutdown-timeout",
          &C::dbTimeout},
+        {"--upload-threads", "GHOSTD_UPLOAD_THREADS", "N", "0", 0, 256, false,
+         "threads that parse, check and compress uploads off the event loops; 0: half the hardware threads",
+         &C::uploadThreads},
         {"--store-threads", "GHOSTD_STORE_THREADS", "N", "4", 1, 256, true,
          "threads that read uncached ghost files and random ghosts from the database", &C::storeThreads},
         {"--store-queue", "GHOSTD_STORE_QUEUE", "N", "256", 1, 1e6, true,

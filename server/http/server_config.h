@@ -38,6 +38,7 @@ struct ServerConfig {
     double shutdownTimeout = 0;
     double dbTimeout = 0;
     int storeThreads = 0;
+    int uploadThreads = 0;
     int storeQueue = 0;
     int perMap = 0;
     int listCap = 0;

@@ -14,6 +14,7 @@
 #include "game/level/moving_platform.h"
 #include "game/level/piece_boost.h"
 #include "game/level/piston.h"
+#include "game/level/player_anim.h"
 #include "game/level/player_game.h"
 #include "game/level/sweeper.h"
 #include "platform/render/draw_batcher.h"
@@ -93,6 +94,20 @@ TEST(MovingPlatform, ARiderWalksOnItAndAJumpOffTakesItsMotionAlong) {
     w.rig.Run(0.7);
     EXPECT_TRUE(w.rig.walker->IsGrounded()) << "it lands back on the platform";
     EXPECT_LT(std::fabs(w.Feet().x - w.PositionOf(w.At("Lift")).x - before.x), 0.1f);
+}
+
+TEST(MovingPlatform, ARiderStandingStillOnItStandsInTheAnimationToo) {
+    PiecesWorld w;
+    w.Piece<MovingPlatform>("Lift")->waitTime = 0.0f;
+    w.AddPlayer(w.PositionOf(w.At("Lift")));
+    auto* anim = w.rig.player->AddComponent<PlayerAnim>();
+    w.rig.Run(1.0);
+    ASSERT_GT(glm::length(Flat(w.rig.body->Velocity())), 2.9f) << "carried at the platform's 3 m/s";
+    EXPECT_LT(anim->speed, 1e-3f);
+    EXPECT_TRUE(anim->isIdle);
+    w.rig.input->vertical = 1.0f;
+    w.rig.Run(0.2);
+    EXPECT_NEAR(anim->speed, w.rig.walker->movementSpeed, 1e-3f) << "running on it at its own pace";
 }
 
 TEST(Sweeper, ARiderOnTheTurningBarGoesRoundWithIt) {

@@ -458,6 +458,58 @@ TEST_F(WalkerTest, OddInputValuesNeverBreakTheCharacter) {
     EXPECT_FALSE(rig.cameraController->IsTurning());
 }
 
+TEST_F(WalkerTest, ALaunchThrowsTheCharacterFromTheGroundAndADisabledWalkerDropsIt) {
+    rig.AddPlayer({0.0f, 0.0f, 0.0f});
+    rig.Run(0.2);
+    ASSERT_TRUE(rig.walker->IsGrounded());
+    int jumps = 0;
+    rig.walker->OnJump.Subscribe([&](glm::vec3) { ++jumps; });
+    rig.walker->Launch({4.0f, 12.0f, 0.0f});
+    rig.Run(0.1);
+    EXPECT_FALSE(rig.walker->IsGrounded()) << "no ground holds it";
+    EXPECT_EQ(jumps, 1);
+    float top = 0.0f;
+    rig.Run(1.2, [&](int) { top = std::max(top, rig.Feet().y); });
+    EXPECT_NEAR(top, 12.0f * 12.0f / (2.0f * 30.0f), 0.15f);
+    EXPECT_TRUE(rig.walker->IsGrounded());
+    EXPECT_GT(rig.Feet().x, 3.0f);
+    // Asked for while the walker is off, a launch is forgotten.
+    rig.walker->Launch({0.0f, 12.0f, 0.0f});
+    rig.walker->SetEnabled(false);
+    rig.Run(0.1);
+    rig.walker->SetEnabled(true);
+    rig.Run(0.2);
+    EXPECT_NEAR(rig.Feet().y, 0.0f, 1e-3f);
+    rig.walker->Launch({NAN, 1.0f, 0.0f});  // ignored
+    rig.Run(0.1);
+    EXPECT_TRUE(rig.walker->IsGrounded());
+}
+
+TEST_F(WalkerTest, AKinematicGroundCarriesTheCharacterByTheVelocityItsMoverSets) {
+    // A kinematic box moved by hand each step (as a platform's mover does), velocity set to match.
+    Object* lift = rig.AddBox("Lift", {0.0f, 2.5f, 0.0f}, {4.0f, 1.0f, 4.0f});
+    auto* body = lift->AddComponent<Rigidbody>();
+    body->isKinematic = true;
+    body->useGravity = false;
+    rig.AddPlayer({0.5f, 3.0f, 0.0f});
+    rig.Run(0.2);
+    ASSERT_TRUE(rig.walker->IsGrounded());
+    ASSERT_EQ(rig.mover->GetGroundObject(), lift);
+    const glm::vec3 v{2.0f, 0.5f, -1.0f};
+    World& world = rig.GetWorld();
+    const glm::vec3 offset = rig.Feet() - lift->GetTransform().WorldPosition();
+    // Step by step, placed for the end of the coming step before it runs (frames of 0.016 s hold
+    // at most one step each), as a platform's component does in OnPhysicsStep.
+    for (int k = 0; k < 50; ++k) {
+        lift->GetTransform().SetWorldPosition(lift->GetTransform().WorldPosition() + v * 0.02f);
+        body->SetVelocity(v);
+        const std::uint64_t step = world.PhysicsStepCount();
+        while (world.PhysicsStepCount() == step) world.Frame();
+    }
+    EXPECT_LT(glm::length(rig.Feet() - lift->GetTransform().WorldPosition() - offset), 0.03f);
+    EXPECT_NEAR(rig.mover->GetCarriedVelocity().x, 2.0f, 1e-4f);
+}
+
 /// A fixed input script over a course with a gap, a step and a turn of the camera.
 glm::vec3 ScriptedRun(MovementRig& r) {
     r.AddBox("Near", {0.0f, -0.5f, 0.0f}, {8.0f, 1.0f, 10.0f});
