@@ -72,7 +72,10 @@ public:
     static HttpRequestOptions RequestOptions();
     /// The client the app set up, or null with one error line naming what for.
     static HttpClient* Client(std::string_view what);
-    /// body for the log: as it is up to 2 KB, else its start and its size.
+    /// Characters of a server's text that reach a log line.
+    static constexpr std::size_t kLogExcerptChars = 200;
+    /// body for a log line: its first kLogExcerptChars characters (with its size when cut), control
+    /// characters escaped ("\\n", "\\x1b").
     static std::string LogExcerpt(std::string_view body);
     /// The installed build's version text.
     static std::string VersionText();
