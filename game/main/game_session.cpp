@@ -1,4 +1,5 @@
 #include "game/main/game_session.h"
+#include "game/main/camera_report.h"
 
 #include <algorithm>
 #include <chrono>
@@ -176,6 +177,7 @@ Result<std::unique_ptr<GameSession>> GameSession::Start(const RunnerOptions& opt
         return Error{"bad scene"};
     }
     LogInfo("echorun: scene \"" + options.scene + "\" loaded");
+    if (options.cameraReport) s->cameraReport_ = std::make_unique<CameraReport>(options.width, options.height);
     return s;
 }
 
@@ -217,6 +219,7 @@ void GameSession::Frame() {
     if (simulatedClock_) WaitForOutsideWork(*http_);
     world.Frame();
     ++framesRun_;
+    if (cameraReport_) cameraReport_->AfterFrame(world);
     if (options_.tracePlayer && world.GameTime() + 1e-9 >= nextTrace_) {
         nextTrace_ += *options_.tracePlayer;
         if (const Object* player = FindPlayer(world)) {
@@ -256,6 +259,12 @@ int GameSession::Finish() {
         if (const RaceOpponents* race = world.Find<RaceOpponents>()) LogInfo(race->ClosingLine());
     } else
         LogInfo("echorun: no player in the scene at the end");
+    if (cameraReport_) {
+        const std::string line = cameraReport_->Line();
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+        LogInfo(line);
+    }
 
     int exitCode = kExitOk;
     if (auto saved = preferences_->Save(); !saved) {

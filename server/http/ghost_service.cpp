@@ -351,7 +351,7 @@ std::shared_ptr<const GhostService::ListBodies> GhostService::BuildList() {
 std::shared_ptr<const GhostService::ListBodies> GhostService::LevelList(const std::string& mapid,
                                                                         const std::string& levelVersion, int limit) {
     // A handful of spare nicknames is all a level's few ghosts can use.
-    constexpr size_t kLevelNicks = 10;
+    constexpr size_t kLevelNicks = 4;
     constexpr size_t kMaxLevelLists = 512;
     std::shared_ptr<const ListSnapshot> snapshot = store_.List();
     const uint64_t version = snapshot ? snapshot->version : 0;

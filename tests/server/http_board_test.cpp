@@ -23,7 +23,8 @@ namespace {
 // A straight course along x: start at the origin, the finish 5 m on; runs walk 0.5 m a sample.
 constexpr const char* kTinyFacts = R"({"limits":{"runSpeed":7,"jumpSpeed":10,"maxFallSpeed":60},
  "levels":[{"mapid":"Tiny","version":"v1","start":[0,0,0],"finish":{"min":[4,-1,-1],"max":[6,3,1]},
-  "checkpoints":[],"portals":[],"bounds":{"min":[-1,-1,-1],"max":[6,3,1]}}]})";
+  "checkpoints":[],"portals":[],"bounds":{"min":[-1,-1,-1],"max":[6,3,1]},
+  "map":{"picture":"tiny.png","min":[-4,0,-4],"max":[8,0,4]}}]})";
 constexpr int kSamples = 11;
 
 std::shared_ptr<const LevelCatalog> TinyLevels() {
