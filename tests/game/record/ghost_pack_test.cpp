@@ -23,6 +23,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 TEST(GhostPack, EverySeedGhostComesBackByteForByte) {
     int seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(ECHO_SOURCE_DIR "/assets/seed_ghosts")) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
         const std::string text = ReadFile(entry.path());
         auto record = json::FromJson<GhostData>(text);
         ASSERT_TRUE(record.ok()) << entry.path();
