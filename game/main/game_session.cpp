@@ -254,11 +254,12 @@ int GameSession::Finish() {
     std::snprintf(gameTime, sizeof gameTime, "%.3f", world.GameTime());
     LogInfo("echorun: ran " + std::to_string(framesRun_) + " frames, " + gameTime + " s of game time");
     LogInfo(SceneSummaryLine(world));
-    if (const Object* player = FindPlayer(world)) LogInfo(PlayerPositionLine(player->GetTransform().WorldPosition()));
-    if (RaceOpponents::RaceMode()) {
-        if (const RaceOpponents* race = world.Find<RaceOpponents>()) LogInfo(race->ClosingLine());
-    } else
+    if (const Object* player = FindPlayer(world))
+        LogInfo(PlayerPositionLine(player->GetTransform().WorldPosition()));
+    else
         LogInfo("echorun: no player in the scene at the end");
+    if (RaceOpponents::RaceMode())
+        if (const RaceOpponents* race = world.Find<RaceOpponents>()) LogInfo(race->ClosingLine());
     if (cameraReport_) {
         const std::string line = cameraReport_->Line();
         std::printf("%s\n", line.c_str());
