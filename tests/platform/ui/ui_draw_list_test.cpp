@@ -166,6 +166,7 @@ TEST_F(DrawListTest, MuchLargeTextGrowsTheAtlasAndEveryGlyphStillDraws) {
     // A phone at 3x density: many big labels, more glyph room than the first atlas holds.
     UiAtlas& atlas = UiAtlas::Shared();
     atlas.ClearGlyphs();
+    (void)atlas.Sprite("white");  // the pictures are painted on first use
     Canvas* canvas = MakeCanvas();
     std::vector<TextLabel*> labels;
     for (int k = 0; k < 6; ++k) {
