@@ -215,7 +215,7 @@ std::optional<RaycastHit> WorldImpl::Raycast(glm::vec3 origin, glm::vec3 directi
     staticTree.Raycast(origin, direction, walk.best,
                        [&](const StaticQueryTree::Shape& s, float&) { walk.TestStatic(s); });
     const glm::vec3 inverse = StaticQueryTree::Inverse(direction);
-    for (const Mover& m : movers) {
+    for (const Mover& m : sim.Movers()) {
         float enter = 0.0f;
         if (!StaticQueryTree::Crosses(m.box, origin, inverse, walk.best, enter)) continue;
         const btTransform& placed = m.body->body->getWorldTransform();
@@ -233,7 +233,7 @@ std::optional<RaycastHit> WorldImpl::Raycast(glm::vec3 origin, glm::vec3 directi
     }
     const bool withTriggers =
         triggerHits == TriggerHits::Hit || (triggerHits == TriggerHits::UseGlobalSetting && hitTriggers);
-    if (withTriggers) triggerWorld.broadphase->rayTest(from, to, walk);
+    if (withTriggers) triggerWorld.RayTest(from, to, walk);
     if (!walk.record) return std::nullopt;
     return MakeHit(walk.hitCollider, walk.hitObject, from + ToBt(direction) * walk.best, walk.normal, walk.best);
 }
@@ -249,7 +249,7 @@ std::optional<RaycastHit> WorldImpl::SphereCast(glm::vec3 origin, float radius, 
     ClosestSweep callback;
     callback.filter.mask = mask;
     callback.filter.ignore = ignore;
-    sim.dynamics->convexSweepTest(&sphere, from, to, callback, 0.0f);
+    sim.Sweep(sphere, from, to, callback);
     if (queryOnly.Touches(mask)) {
         // The sphere's path as a ray against bounds grown by the radius; each body crossed is swept
         // exactly, as the broadphase would hand it to the sweep.
@@ -263,7 +263,7 @@ std::optional<RaycastHit> WorldImpl::SphereCast(glm::vec3 origin, float radius, 
     }
     const bool withTriggers =
         triggerHits == TriggerHits::Hit || (triggerHits == TriggerHits::UseGlobalSetting && hitTriggers);
-    if (withTriggers) triggerWorld.world->convexSweepTest(&sphere, from, to, callback, 0.0f);
+    if (withTriggers) triggerWorld.Sweep(sphere, from, to, callback);
     if (!callback.record) return std::nullopt;
     const btScalar fraction = callback.m_closestHitFraction;
     const ColliderRecord& r = *callback.record;

@@ -80,8 +80,7 @@ void QueryOnlyWorld::Step(BodyRecord& b, btScalar stepSeconds, TriggerWorld& tri
     if (b.triggerParts == 0) return;
     for (ColliderRecord* part : b.parts) {
         if (!part->inSim || !part->IsTrigger()) continue;
-        part->object->setWorldTransform(placed * part->local);
-        triggers.world->updateSingleAabb(part->object.get());
+        triggers.Follow(*part->object, placed * part->local);
     }
 }
 

@@ -173,7 +173,6 @@ void WorldImpl::RemoveBody(Rigidbody& rb) {
 
 void WorldImpl::RemoveAll() {
     staticTree.Clear();
-    movers.clear();
     triggers.Clear();
     for (auto& b : bodies) {
         RemoveBodyFromSim(*b);
@@ -182,7 +181,7 @@ void WorldImpl::RemoveAll() {
     }
     for (auto& r : colliders) {
         if (r->inSim && !r->IsPart()) RemoveStandalone(*r);
-        if (r->inSim && r->IsPart() && r->IsTrigger()) triggerWorld.world->removeCollisionObject(r->object.get());
+        if (r->inSim && r->IsPart() && r->IsTrigger()) triggerWorld.Remove(*r->object);
         r->collider->record_ = nullptr;
         r->collider->physics_ = nullptr;
     }
@@ -276,7 +275,7 @@ void WorldImpl::SyncCollider(ColliderRecord& r) {
         r.friction = c.friction;
         r.restitution = c.restitution;
     }
-    if (layerChanged && r.IsTrigger() && r.inSim) triggerWorld.layers |= 1u << layer;
+    if (layerChanged && r.IsTrigger() && r.inSim) triggerWorld.MarkLayer(layer);
     if (layerChanged && r.IsPart()) queryOnlyCheck = true;
     r.layer = static_cast<std::uint8_t>(layer);
 
@@ -314,8 +313,7 @@ void WorldImpl::SyncCollider(ColliderRecord& r) {
             const btTransform placed =
                 (body.body ? body.body->getWorldTransform() : WorldPlacement(body.rb->GetObject())) * r.local;
             r.object->setWorldTransform(placed);
-            triggerWorld.world->addCollisionObject(r.object.get(), kAllGroups, kAllGroups);
-            triggerWorld.layers |= 1u << r.layer;
+            triggerWorld.Add(*r.object, r.layer);
             ++body.triggerParts;
             queryOnlyCheck = true;
         } else {
@@ -386,9 +384,7 @@ void WorldImpl::RemoveBodyFromSim(BodyRecord& b) {
         if (b.queryOnly) {
             queryOnly.Remove(b);
         } else {
-            sim.dynamics->removeRigidBody(b.body.get());
-            std::erase(simulated, &b);
-            std::erase_if(movers, [&](const Mover& m) { return m.body == &b; });
+            sim.RemoveBody(b);
         }
         --bodiesInSim;
     }
@@ -434,40 +430,8 @@ void WorldImpl::SyncAll(btScalar stepSeconds) {
     }
     structureDirty = false;
     if (staticTree.NeedsRebuild()) staticTree.Build();
-    RefreshMovers();
+    sim.RefreshMovers();
     OptimizeBroadphase(false);
-}
-
-void WorldImpl::RefreshMovers() {
-    movers.clear();
-    // As Bullet's bounds, a little larger than the shapes.
-    const glm::vec3 margin(0.02f);
-    for (BodyRecord* b : simulated) {
-        if (!b->compound || b->compound->getNumChildShapes() == 0) continue;
-        btVector3 lo, hi;
-        b->compound->getAabb(b->body->getWorldTransform(), lo, hi);
-        movers.push_back({{ToGlm(lo) - margin, ToGlm(hi) + margin}, b});
-    }
-}
-
-void WorldImpl::WriteBack() {
-    // Query-only bodies got theirs in their step (QueryOnlyWorld::Step).
-    for (BodyRecord* bp : simulated) {
-        BodyRecord& b = *bp;
-        if (!b.inSim) continue;
-        Rigidbody& rb = *b.rb;
-        btRigidBody& body = *b.body;
-        if (b.Dynamic()) {
-            const btTransform& placed = body.getWorldTransform();
-            Transform& t = rb.GetObject().GetTransform();
-            t.SetWorldPositionAndRotation(ToGlm(placed.getOrigin()), ToGlm(placed.getRotation()));
-            b.stamp = ChainStamp(rb.GetObject());
-        }
-        if (!rb.velocityDirty_) {
-            rb.velocity_ = ToGlm(body.getLinearVelocity());
-            rb.angularVelocity_ = ToGlm(body.getAngularVelocity());
-        }
-    }
 }
 
 }  // namespace echo::physics_detail

@@ -19,15 +19,6 @@ struct CollectObjects final : btBroadphaseAabbCallback {
     }
 };
 
-struct PenetrationCallback final : btCollisionWorld::ContactResultCallback {
-    bool hit = false;
-    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
-                             const btCollisionObjectWrapper*, int, int) override {
-        if (point.getDistance() < 0.0f) hit = true;
-        return 0.0f;
-    }
-};
-
 struct AnySweepHit final : btCollisionWorld::ConvexResultCallback {
     bool hit = false;
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool) override {
@@ -103,8 +94,7 @@ void TriggerTracker::Update(const std::vector<BodyRecord*>& simulated, TriggerWo
         const btTransform& placed = bp->body->getWorldTransform();
         for (ColliderRecord* part : bp->parts) {
             if (!part->inSim || !part->IsTrigger()) continue;
-            part->object->setWorldTransform(placed * part->local);
-            triggers.world->updateSingleAabb(part->object.get());
+            triggers.Follow(*part->object, placed * part->local);
         }
     }
 
@@ -122,9 +112,7 @@ void TriggerTracker::Update(const std::vector<BodyRecord*>& simulated, TriggerWo
         ColliderRecord* second = other;
         const PairKey key = OrderPair(first, second);
         if (HasKey(now_, key)) return;
-        PenetrationCallback overlap;
-        triggers.world->contactPairTest(part->object.get(), other->object.get(), overlap);
-        if (overlap.hit) {
+        if (triggers.Overlap(*part->object, *other->object)) {
             now_.push_back({key, first, second});
             return;
         }
@@ -142,7 +130,7 @@ void TriggerTracker::Update(const std::vector<BodyRecord*>& simulated, TriggerWo
         const btTransform& placed = b.body->getWorldTransform();
         for (ColliderRecord* part : b.parts) {
             if (!part->inSim) continue;
-            const bool partTouchesTriggers = (layers.Row(part->layer) & triggers.layers) != 0;
+            const bool partTouchesTriggers = triggers.Touches(layers.Row(part->layer));
             if (!partTouchesTriggers && !part->IsTrigger()) continue;
             const btTransform end = placed * part->local;
             const btTransform start = b.before * part->local;
@@ -159,7 +147,7 @@ void TriggerTracker::Update(const std::vector<BodyRecord*>& simulated, TriggerWo
             }
             if (partTouchesTriggers) {
                 candidates_.clear();
-                triggers.broadphase->aabbTest(lo, hi, collect);
+                triggers.Candidates(lo, hi, collect);
                 for (const btCollisionObject* object : candidates_) {
                     consider(part, RecordOf(object, -1), start, end, swept);
                 }

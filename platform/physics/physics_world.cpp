@@ -46,7 +46,7 @@ World* PhysicsWorld::AttachedWorld() const {
 
 void PhysicsWorld::SetGravity(glm::vec3 gravity) {
     impl_->gravity = gravity;
-    impl_->sim.dynamics->setGravity(physics_detail::ToBt(gravity));
+    impl_->sim.SetGravity(gravity);
     for (auto& b : impl_->bodies) {
         if (b->body && b->useGravity && !b->kinematic) b->body->setGravity(physics_detail::ToBt(gravity));
     }
@@ -93,13 +93,8 @@ void PhysicsWorld::Simulate(World& world, double stepSeconds) {
     if (impl_->world != &world) return;
     physics_detail::WorldImpl& w = *impl_;
     w.SyncAll(static_cast<btScalar>(stepSeconds));
-    for (physics_detail::BodyRecord* b : w.simulated) b->before = b->body->getWorldTransform();
-    // One internal step of exactly stepSeconds: the world's fixed step drives the simulation.
-    w.sim.dynamics->stepSimulation(static_cast<btScalar>(stepSeconds), 0, static_cast<btScalar>(stepSeconds));
-    w.SweepFastBodies();
-    w.WriteBack();
-    w.RefreshMovers();
-    w.triggers.Update(w.simulated, w.triggerWorld, *w.sim.broadphase, w.layers);
+    w.sim.Step(static_cast<btScalar>(stepSeconds));
+    w.triggers.Update(w.sim.Simulated(), w.triggerWorld, w.sim.Broadphase(), w.layers);
     w.OptimizeBroadphase(true);
 }
 

@@ -160,24 +160,123 @@ struct PairFilter final : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
 };
 
-/// The Bullet bridge (physics_bullet.cpp): the simulated world, with the bodies in its object list
-/// and the static solid colliders only in its broadphase.
-struct SimulationWorld {
-    std::unique_ptr<btDefaultCollisionConfiguration> config;
-    std::unique_ptr<btCollisionDispatcher> dispatcher;
-    std::unique_ptr<btDbvtBroadphase> broadphase;
-    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
-    PairFilter filter;
+/// The bounds of a simulated body where the last step or sync left it, for ray casts.
+struct Mover {
+    StaticQueryTree::Box box;
+    BodyRecord* body = nullptr;
 };
 
-/// Trigger volumes live in their own Bullet world: never simulated, only tested against after each step.
-struct TriggerWorld {
-    std::unique_ptr<btCollisionDispatcher> dispatcher;
-    std::unique_ptr<btNullPairCache> pairCache;
-    std::unique_ptr<btDbvtBroadphase> broadphase;
-    std::unique_ptr<btCollisionWorld> world;
-    std::uint32_t layers = 0;  // layers that have at least one trigger in the trigger world
+/// The simulated world (physics_bullet.cpp): Bullet's dynamics world with the bodies in its object
+/// list and the static solid colliders only in its broadphase, the bodies it simulates in creation
+/// order, and their bounds for ray casts.
+class SimulationWorld {
+public:
+    /// An empty world with this gravity, filtering pairs by layers (which must outlive it).
+    SimulationWorld(glm::vec3 gravity, const LayerMatrix& layers);
+    ~SimulationWorld();
+    SimulationWorld(const SimulationWorld&) = delete;
+    SimulationWorld& operator=(const SimulationWorld&) = delete;
+
+    /// Sets the world's gravity (bodies keep their own until told).
+    void SetGravity(glm::vec3 gravity);
+    /// Puts b's built body in the world, among the simulated bodies by creation order.
+    void AddBody(BodyRecord& b);
+    /// Takes b's body out of the world.
+    void RemoveBody(BodyRecord& b);
+    /// Puts a static solid collider's object in the broadphase (contacts, sweeps) but not in the
+    /// world's object list, which the step walks several times; RemoveStaticProxy takes it out.
+    void AddStaticProxy(btCollisionObject& object);
+    /// Takes a static object out of the broadphase (no effect when it is not in).
+    void RemoveStaticProxy(btCollisionObject& object);
+    /// Refreshes the broadphase bounds of an object moved by game code.
+    void Refresh(btCollisionObject& object) { dynamics_->updateSingleAabb(&object); }
+    /// Re-adds every simulated body, so that the broadphase asks the layer filter again.
+    void RefilterBodies();
+    /// One step of exactly stepSeconds: simulates, stops fast bodies at the first static surface
+    /// they crossed, writes dynamic bodies back to their objects and reads velocities.
+    void Step(btScalar stepSeconds);
+    /// Re-reads the bounds of the simulated bodies for ray casts.
+    void RefreshMovers();
+    /// Rebuilds the broadphase trees for fast queries.
+    void Optimize() { broadphase_->optimize(); }
+    /// Sweeps shape from from to to against the world's objects.
+    void Sweep(const btConvexShape& shape, const btTransform& from, const btTransform& to,
+               btCollisionWorld::ConvexResultCallback& callback) const {
+        dynamics_->convexSweepTest(&shape, from, to, callback, 0.0f);
+    }
+    /// The collision configuration the trigger world shares.
+    btCollisionConfiguration& Config() { return *config_; }
+    /// The broadphase (moving triggers look for static colliders there).
+    btBroadphaseInterface& Broadphase() { return *broadphase_; }
+    /// The bodies simulated, by creation order.
+    const std::vector<BodyRecord*>& Simulated() const { return simulated_; }
+    /// The simulated bodies' bounds as of the last step or sync.
+    const std::vector<Mover>& Movers() const { return movers_; }
+
+private:
+    void SweepFastBodies();
+    void WriteBack();
+
+    const LayerMatrix& layers_;
+    std::unique_ptr<btDefaultCollisionConfiguration> config_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btDbvtBroadphase> broadphase_;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
+    PairFilter filter_;
+    std::vector<BodyRecord*> simulated_;
+    std::vector<Mover> movers_;
+};
+
+/// Trigger volumes live in their own Bullet world (physics_bullet.cpp): never simulated, only
+/// tested against after each step.
+class TriggerWorld {
+public:
+    /// An empty trigger world on the simulation's collision configuration (which must outlive it).
+    explicit TriggerWorld(btCollisionConfiguration& config);
+    ~TriggerWorld();
+    TriggerWorld(const TriggerWorld&) = delete;
+    TriggerWorld& operator=(const TriggerWorld&) = delete;
+
+    /// Adds a trigger's object, on layer.
+    void Add(btCollisionObject& object, int layer);
+    /// Removes a trigger's object.
+    void Remove(btCollisionObject& object) { world_->removeCollisionObject(&object); }
+    /// Places a trigger's object and refreshes its bounds.
+    void Follow(btCollisionObject& object, const btTransform& placed) {
+        object.setWorldTransform(placed);
+        world_->updateSingleAabb(&object);
+    }
+    /// Refreshes the bounds of a trigger moved by game code.
+    void Refresh(btCollisionObject& object) { world_->updateSingleAabb(&object); }
+    /// Notes that layer holds a trigger (kept until the world goes: a superset is harmless).
+    void MarkLayer(int layer) { layers_ |= 1u << layer; }
+    /// True when a collider whose layer touches the layers in mask may meet a trigger.
+    bool Touches(std::uint32_t mask) const { return (mask & layers_) != 0; }
+    /// Calls callback with every trigger whose bounds overlap [lo, hi].
+    void Candidates(const btVector3& lo, const btVector3& hi, btBroadphaseAabbCallback& callback) {
+        broadphase_->aabbTest(lo, hi, callback);
+    }
+    /// True when the exact shapes of a and b overlap.
+    bool Overlap(btCollisionObject& a, btCollisionObject& b);
+    /// Walks the triggers along a ray.
+    void RayTest(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback) {
+        broadphase_->rayTest(from, to, callback);
+    }
+    /// Sweeps shape from from to to against the triggers.
+    void Sweep(const btConvexShape& shape, const btTransform& from, const btTransform& to,
+               btCollisionWorld::ConvexResultCallback& callback) const {
+        world_->convexSweepTest(&shape, from, to, callback, 0.0f);
+    }
+    /// Rebuilds the broadphase trees for fast queries.
+    void Optimize() { broadphase_->optimize(); }
+
+private:
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btNullPairCache> pairCache_;
+    std::unique_ptr<btDbvtBroadphase> broadphase_;
+    std::unique_ptr<btCollisionWorld> world_;
+    std::uint32_t layers_ = 0;  // layers that have at least one trigger here
 };
 
 // Why ghosts sit outside Bullet. A course has one player and up to a thousand ghost replays: bodies
@@ -290,15 +389,9 @@ struct WorldImpl {
     TriggerWorld triggerWorld;
     QueryOnlyWorld queryOnly;
 
-    // What ray casts walk instead of the main broadphase: the static solid colliders, and the bounds
-    // of the simulated bodies (few) where the last step or sync left them.
+    // What ray casts walk instead of the main broadphase: the static solid colliders (the bounds of
+    // the simulated bodies are the simulation's Movers).
     StaticQueryTree staticTree;
-    struct Mover {
-        StaticQueryTree::Box box;
-        BodyRecord* body = nullptr;
-    };
-    std::vector<Mover> movers;
-    std::vector<BodyRecord*> simulated;  // bodies in the main world, by order
 
     std::vector<std::unique_ptr<ColliderRecord>> colliders;  // by order
     std::vector<std::unique_ptr<BodyRecord>> bodies;         // by order
@@ -317,10 +410,6 @@ struct WorldImpl {
     /// Brings Bullet in line with the components (enabled flags, fields, layers, moved transforms).
     /// With a step length (> 0), also does that step's work for the query-only bodies.
     void SyncAll(btScalar stepSeconds = 0);
-    /// Writes dynamic bodies back to their objects and reads velocities after a step.
-    void WriteBack();
-    /// Stops fast dynamic bodies at the first static collider their shapes crossed during the step.
-    void SweepFastBodies();
 
     void SyncCollider(ColliderRecord& r);
     void SyncBody(BodyRecord& b, btScalar stepSeconds);
@@ -331,19 +420,12 @@ struct WorldImpl {
     void SetMembership(ColliderRecord& r, BodyRecord* body);
     /// Takes r out of Bullet (for a rebuild), keeping its trigger pairs and its membership.
     void Withdraw(ColliderRecord& r);
-    bool BuildShape(ColliderRecord& r);
     void AddStandalone(ColliderRecord& r);
     void RemoveStandalone(ColliderRecord& r);
-    /// Puts a static solid collider's object in the main broadphase (contacts, sweeps) but not in the
-    /// world's object list; RemoveStaticProxy takes it out again.
-    void AddStaticProxy(btCollisionObject& object);
-    void RemoveStaticProxy(btCollisionObject& object);
     void RebuildBody(BodyRecord& b);
     void RemoveBodyFromSim(BodyRecord& b);
     void PlaceStandalone(ColliderRecord& r);
     void RefilterAll();
-    /// Re-reads the bounds of the simulated bodies for ray casts.
-    void RefreshMovers();
     /// Rebuilds the broadphase trees after many insertions (a scene load) for fast queries.
     void OptimizeBroadphase(bool afterStep);
 
@@ -353,6 +435,10 @@ struct WorldImpl {
     std::optional<RaycastHit> SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, float maxDistance,
                                          std::uint32_t mask, TriggerHits triggers, const Object* ignore);
 };
+
+/// Builds r's Bullet shape from its collider at its world scale (physics_shapes.cpp); false, with a
+/// warning, for a mesh with no valid triangle.
+bool BuildShape(ColliderRecord& r);
 
 /// The record behind a Bullet object and, for a body, the part hit (child index, or -1).
 ColliderRecord* RecordOf(const btCollisionObject* object, int childIndex);

@@ -591,6 +591,9 @@ void GlRenderer::Impl::ParticlePass(FrameView& view, GlProgram& program) {
 
 void GlRenderer::Impl::TransparentPass(FrameView& view, GlProgram& program) {
     gl.glDepthMask(GL_FALSE);
+    // See-through things (ghosts, glass) take no shadow: a crowd of them overlaps on screen, and
+    // the shadow map's four taps per covered pixel were most of what a crowd cost.
+    program.Set("uShadows", 0);
     auto drawTransparent = [&](const DrawGroup& g) {
         std::vector<InstanceData> sorted = g.instances;
         std::stable_sort(sorted.begin(), sorted.end(), [&](const InstanceData& a, const InstanceData& b) {
@@ -625,7 +628,7 @@ void GlRenderer::Impl::WorldQuadPass(FrameView& view) {
         const Transform& at = text->GetTransform();
         const float distance = glm::distance(at.WorldPosition(), view.eye);
         // Far labels are culled before their text is ever rasterised.
-        const float fade = LabelFade(distance, text->fadeStart, text->fadeEnd);
+        const float fade = LabelFade(distance, text->fadeStart, text->fadeEnd, text->fadeNear);
         if (fade <= 0.0f) continue;
         const GpuTexture* t = TextTexture(text->text);
         if (!t) continue;

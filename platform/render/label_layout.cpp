@@ -7,7 +7,11 @@
 
 namespace echo {
 
-float LabelFade(float distance, float fadeStart, float fadeEnd) {
+float LabelFade(float distance, float fadeStart, float fadeEnd, float fadeNear) {
+    if (fadeNear > 0.0f && distance < fadeNear) {
+        const float gone = fadeNear / 3.0f;
+        return std::clamp((distance - gone) / (fadeNear - gone), 0.0f, 1.0f) * LabelFade(fadeNear, fadeStart, fadeEnd);
+    }
     if (!(fadeEnd > 0.0f)) return 1.0f;
     if (distance >= fadeEnd) return 0.0f;
     if (distance <= fadeStart || fadeEnd <= fadeStart) return 1.0f;

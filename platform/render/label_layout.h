@@ -18,8 +18,9 @@ struct LabelRect {
 };
 
 /// The opacity factor of a label distance metres away: 1 up to fadeStart, 0 from fadeEnd on,
-/// linear between; fadeEnd of 0 or less means no fade.
-float LabelFade(float distance, float fadeStart, float fadeEnd);
+/// linear between; fadeEnd of 0 or less means no fade. With fadeNear above 0 a label nearer than
+/// fadeNear fades too, gone at a third of it, so one passing the camera never fills the picture.
+float LabelFade(float distance, float fadeStart, float fadeEnd, float fadeNear = 0.0f);
 
 /// For each rect, whether it shows: rects are taken nearest first, and one that overlaps a rect
 /// already shown hides.

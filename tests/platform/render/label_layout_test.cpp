@@ -19,6 +19,10 @@ TEST(LabelLayout, LabelsFadeBetweenTheirTwoDistances) {
         {90, 14, 32, 0.0f}, {90, 0, 0, 1.0f},   {10, 10, 10, 0.0f},
     };
     for (const Case& c : cases) EXPECT_FLOAT_EQ(LabelFade(c.distance, c.start, c.end), c.fade) << c.distance;
+    // Near the camera as well: gone under a third of fadeNear, whole from fadeNear on.
+    EXPECT_FLOAT_EQ(LabelFade(0.5f, 14, 32, 3), 0.0f);
+    EXPECT_FLOAT_EQ(LabelFade(2.0f, 14, 32, 3), 0.5f);
+    EXPECT_FLOAT_EQ(LabelFade(3.0f, 14, 32, 3), 1.0f);
 }
 
 TEST(LabelLayout, TheFartherOfTwoCoveringLabelsHides) {
