@@ -9,10 +9,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "game/level/bounce_pad.h"
 #include "game/level/level_sonu.h"
 #include "game/level/level_version.h"
-#include "game/level/moving_platform.h"
 #include "game/level/piece_boost.h"
 #include "game/level/portal_cube.h"
 #include "game/main/game_session.h"
@@ -157,17 +155,9 @@ Result<Value> LoadAndDescribe(const LevelEntry& entry, Limits& limits) {
         limits.runSpeed = std::max(limits.runSpeed, static_cast<double>(walker->movementSpeed));
         limits.jumpSpeed = std::max(limits.jumpSpeed, static_cast<double>(walker->jumpSpeed));
         limits.maxFallSpeed = std::max(limits.maxFallSpeed, static_cast<double>(walker->maxFallSpeed));
-        // A bounce pad throws the player up faster than a jump, a moving platform carries them
-        // faster than they run: a run on them must not look too fast.
-        const float dt = static_cast<float>(world.FixedDeltaTime());
-        for (const game::BouncePad* pad : world.FindAll<game::BouncePad>()) {
-            const float up = game::BouncePad::LaunchSpeed(pad->bounceHeight, walker->gravity, dt);
-            limits.jumpSpeed = std::max(limits.jumpSpeed, static_cast<double>(up));
-        }
-        for (const game::MovingPlatform* platform : world.FindAll<game::MovingPlatform>()) {
-            const double carried = static_cast<double>(walker->movementSpeed) + static_cast<double>(platform->speed);
-            limits.runSpeed = std::max(limits.runSpeed, carried);
-        }
+        // What a level's pieces add (a bounce pad's throw, a platform's carry, a knock) is that
+        // level's own boost (PieceBoostOf in its facts): the limits stay the walker's, so a level
+        // without pieces is held to running and jumping.
         const Scene* level = world.FindScene(scene);
         result = level ? LevelValue(*level, entry, *walker) : Result<Value>(Error{"scene " + scene + " is not loaded"});
     }
