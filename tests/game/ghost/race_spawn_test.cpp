@@ -34,7 +34,7 @@ ServiceRoute Service() {
     const std::string list = GhostListText(entries);
     return [list](const SeenRequest& r) {
         if (r.target.rfind("/ghost-api/get_ghosts/", 0) == 0) return Json(list);
-        if (r.target == "/record/DevCourse")
+        if (r.target.rfind("/record/DevCourse", 0) == 0)
             return Json(R"({"nick":"Rec","mapid":"DevCourse","time":"3000","filename":"rec.json"})");
         if (r.target.rfind("/leaderboard/DevCourse?limit=20", 0) == 0)
             return Json(
