@@ -3,8 +3,8 @@
 // ghost files it races, the run's upload), in each direction, and per minute of play. A relay on
 // 127.0.0.1 between the two counts every byte. Two ways are measured:
 //   before: the whole list, every exchange on a new connection with a full TLS handshake;
-//   after:  the level's own list (?mapid=&limit=&level_version=), one kept-alive connection for the
-//           level's exchanges, TLS sessions resumed.
+//   after:  the level's own list (?mapid=&limit=&level_version=), packed ghost files (?pack=1), one
+//           kept-alive connection for the level's exchanges, TLS sessions resumed.
 //
 //   ghostd_wire_bench LEVEL_FACTS SEED_GHOSTS_DIR [GHOSTS]
 
@@ -207,7 +207,7 @@ Cost PlayOnce(CountingRelay& relay, const std::string& ca, const Level& level, b
     }
     for (const std::string& name : names) {
         if (fresh) client = std::make_unique<echo::HttpClient>(options);
-        echo::HttpRequestPtr file = client->Get(base + "/ghost/" + name);
+        echo::HttpRequestPtr file = client->Get(base + "/ghost/" + name + (levelList ? "?pack=1" : ""));
         Finish(*client);
         if (!file->Succeeded()) std::fprintf(stderr, "ghost file %s: %s\n", name.c_str(), file->Error().c_str());
     }

@@ -4,8 +4,10 @@
 #include <system_error>
 
 #include "game/ghost/ghost_api.h"
+#include "game/record/ghost_pack.h"
 #include "game/record/ghost_record_file.h"
 #include "platform/base/log.h"
+#include "platform/json/record.h"
 #include "platform/net/http_client.h"
 #include "platform/storage/app_folders.h"
 #include "platform/work/work_handle.h"
@@ -117,16 +119,27 @@ Routine GhostFileCache::GetFileRoutine(std::string url, std::function<void(const
         if (!http) co_return;
         HttpRequestOptions options = GhostApi::RequestOptions();
         options.maxBodyBytes = kMaxFileBytes;
-        HttpRequestPtr req = http->Get(url, options);
+        // The packed form is asked for; a service that does not know it sends the file as stored.
+        HttpRequestPtr req = http->Get(url + (url.find('?') == std::string::npos ? "?pack=1" : "&pack=1"), options);
         co_await UntilDone(*req);
         if (!req->Succeeded()) {
             LogError(url);
             LogError(req->Error());
             co_return;
         }
+        std::string body(req->Body());
+        if (req->Header("Content-Type") == kGhostPackType) {
+            // Unpacked, it is the stored file byte for byte (the service packs only such files).
+            std::optional<GhostData> record = UnpackGhost(body);
+            if (!record) {
+                LogError("ghost file " + url + ": the packed file is broken; not cached");
+                co_return;
+            }
+            body = json::ToJson(*record);
+        }
         LogInfo("ghost file " + url + " downloaded: " + std::to_string(req->BytesReceived()) + " bytes on the wire, " +
-                std::to_string(req->Body().size()) + " bytes of record");
-        WorkHandle<std::string> written = RunInBackground<std::string>([folder, path, body = std::string(req->Body())] {
+                std::to_string(body.size()) + " bytes of record");
+        WorkHandle<std::string> written = RunInBackground<std::string>([folder, path, body = std::move(body)] {
             std::error_code ec;
             std::filesystem::create_directories(folder, ec);
             auto done = GhostRecordFile::WriteText(path, body);

@@ -16,6 +16,7 @@
 #include "game/level/star_manager.h"
 #include "game/level/time_manager.h"
 #include "game/preference_keys.h"
+#include "game/world_preferences.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/input/cursor.h"
@@ -221,7 +222,7 @@ void GuiManager::ShowFinishCanvas() {
     SetText(finishTitleText, courseComplete ? courseCompleteTitle : levelCompleteTitle);
     SetText(currentNextLevelText, courseComplete ? CourseTotalsText() : scene + " > " + next.value_or(""));
     // A negative best (a clock set back, kept by an older build) is shown as no time at all.
-    const float best = std::max(PreferencesStore::Current().GetFloat(BestTimeKey(scene), 0.0f), 0.0f);
+    const float best = std::max(PreferencesOf(GetWorld()).GetFloat(BestTimeKey(scene), 0.0f), 0.0f);
     SetText(bestTimeText, "Best Time: " + TimeManager::FloatTimeSpan(best));
     const StarManager* starsHeld = starManager ? starManager.Get() : world.Find<StarManager>();
     const int32_t count = starsHeld ? starsHeld->collectedStars : 0;
@@ -246,7 +247,7 @@ void GuiManager::OnSkipButtonClick() {
     std::optional<std::string> next = levelList ? levelList->GetNextLevel(world) : std::nullopt;
     // The button shows only with a next level; a press without one changes nothing.
     if (!next) return;
-    PreferencesStore& prefs = PreferencesStore::Current();
+    PreferencesStore& prefs = PreferencesOf(GetWorld());
     prefs.SetString(MapUnlockedKey(*next), *next);
     (void)prefs.Save();
     world.RequestLoadScene(*next);

@@ -91,6 +91,7 @@ try {
   // Falls on Level2 for its death map: the seed fall, sent by three more players.
   const level2 = facts.levels.find((l) => l.mapid === 'Level2');
   const fallFile = fs.readdirSync(path.join(sourceDir, 'assets/seed_ghosts'))
+    .filter((name) => name.endsWith('.json'))
     .map((name) => fs.readFileSync(path.join(sourceDir, 'assets/seed_ghosts', name), 'utf8'))
     .find((t) => JSON.parse(t).mapid === 'Level2' && JSON.parse(t).type === 'fail');
   if (fallFile) {
