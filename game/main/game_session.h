@@ -23,6 +23,8 @@ class World;
 
 namespace echo::game {
 
+class WorldPreferences;
+
 class CameraReport;
 
 /// How a session runs its clock and its sound.
@@ -76,6 +78,7 @@ private:
     std::unique_ptr<HttpClient> http_;
     bool simulatedClock_ = true;
     std::unique_ptr<World> world_;
+    std::unique_ptr<WorldPreferences> worldPreferences_;  // the store bound to the world; goes before it
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<InputSystem> input_;
     std::unique_ptr<CameraReport> cameraReport_;
