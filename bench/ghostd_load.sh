@@ -13,7 +13,9 @@
 #   env: DURATION (10s), CONNECTIONS (64), WRK_THREADS (4), GHOSTS (100000), LEVELS (50),
 #        UPLOADS_ONLY=1 skips the GET loads (quicker runs while working on uploads),
 #        SMALL_ONLY=1 runs only the small answers and the slow uploads (quicker runs while working
-#        on the transport), ROUNDS (3, of the small answers), SLOW_CLIENTS (2000),
+#        on the transport), HOSTILE_ONLY=1 only the slow uploads and the hostile clients,
+#        HOSTILE_TABLE=FILE / README_ROW=FILE append the README's table rows to FILE,
+#        ROUNDS (3, of the small answers), SLOW_CLIENTS (2000),
 #        WORKERS (half the cores: ghostd's event loops and nginx's workers alike),
 #        HOSTILE_CLIENTS (10000: connections held mid-header or mid-record),
 #        GHOSTD_PORT (18443), NGINX_PORT (18444), KEEP=1 keeps the temporary folder,
@@ -249,14 +251,22 @@ small_pair() {  # name ghostd-pid path [GHOSTD_URL / NGINX_PATH as for bench_pai
         "$(echo "($ncpu / $nreq) / ($gcpu / $greq)" | bc -l)"
 }
 
-# What the server holds now, from its /metrics: connections, handshakes in progress and the bytes
-# of its body and header pools (the clients' own count says only what they opened).
-held() {  # base-url
-    curl -fsS --cacert "$CA" "$1/metrics" | awk '
-        /^ghostd_open_connections / { c = $2 } /^ghostd_handshakes_in_progress / { h = $2 }
-        /^ghostd_header_pool_bytes / { r = $2 } /^ghostd_body_pool_bytes / { b = $2 }
-        END { printf "server holds %d connections, %d handshakes, header pool %.1f MB, body pool %.1f MB",
-              c - 1, h, r / 1048576, b / 1048576 }'
+# What the server held while a client tool ran, from its /metrics polled every 0.2 s: the most
+# connections (less the poll's own), handshakes in progress and bytes of its header and body
+# pools (the clients' own count says only what they opened).
+held() {  # base-url pid-of-the-client-tool
+    local samples="$TMP/held.txt"
+    : >"$samples"
+    while kill -0 "$2" 2>/dev/null; do
+        curl -fsS --max-time 2 --cacert "$CA" "$1/metrics" >>"$samples" 2>/dev/null || true
+        sleep 0.2
+    done
+    awk '
+        function max(a, b) { return a > b ? a : b }
+        /^ghostd_open_connections / { c = max(c, $2 - 1) } /^ghostd_handshakes_in_progress / { h = max(h, $2) }
+        /^ghostd_header_pool_bytes / { r = max(r, $2) } /^ghostd_body_pool_bytes / { b = max(b, $2) }
+        END { printf "server held at most %d connections, %d handshakes, header pool %.1f MB, body pool %.1f MB",
+              c, h, r / 1048576, b / 1048576 }' "$samples"
 }
 
 # A new ghostd at its defaults (only the per-address share lifted: every client here is
@@ -274,29 +284,37 @@ hostile_memory() {  # label shape
     wait_ready "https://127.0.0.1:$port/healthz" "$HOSTILE_PID" "$TMP/ghostd-hostile.log" 100
     "$SLOW" "$port" "$CA" "$HOSTILE_CLIENTS" 3 "$2" >"$TMP/hostile.txt" &
     run=$!
-    for _ in $(seq 1 900); do grep -q "slow uploads:" "$TMP/hostile.txt" && break; sleep 0.1; done
-    sleep 0.5
-    printf "%-34s %s; %s; ghostd: %s\n" "$1" "$(sed 's/^slow uploads: //' "$TMP/hostile.txt")" \
-        "$(held "https://127.0.0.1:$port")" "$(memory "$HOSTILE_PID")"
-    wait "$run"
+    local holds rss
+    holds="$(held "https://127.0.0.1:$port" "$run")"
+    wait "$run" || true
+    rss="$(awk '/^VmHWM/ { printf "%.0f MB", $2 / 1024 }' "/proc/$HOSTILE_PID/status")"
+    printf "%-34s %s; %s; ghostd: %s\n" "$1" "$(sed 's/^slow uploads: //' "$TMP/hostile.txt")" "$holds" \
+        "$(memory "$HOSTILE_PID")"
+    # The README's hostile table, written by the bench itself: HOSTILE_TABLE=FILE appends the row.
+    [ -z "${HOSTILE_TABLE:-}" ] || printf "| %s | %s | %s | %s |\n" "$1" "$HOSTILE_CLIENTS" \
+        "${holds#server held at most }" "$rss" >>"$HOSTILE_TABLE"
     kill "$HOSTILE_PID" && wait "$HOSTILE_PID" 2>/dev/null || true
     HOSTILE_PID=
 }
 
-if [ "${UPLOADS_ONLY:-0}" != 1 ]; then
+if [ "${UPLOADS_ONLY:-0}" != 1 ] && [ "${HOSTILE_ONLY:-0}" != 1 ]; then
     echo "== small answers, $CONNECTIONS connections, ${ROUNDS:-3} rounds of $DURATION each (target: >= 0.8x nginx; the 404 counts as non-2xx)"
     small_pair healthz "$GHOSTD_PID" "/healthz"
     GHOSTD_URL="$S" NGINX_PATH="/short-list/" small_pair short-list "$SMALL_PID" "/ghost-api/get_ghosts/"
     small_pair not-found "$GHOSTD_PID" "/no-such-page"
+fi
+if [ "${UPLOADS_ONLY:-0}" != 1 ]; then
     SLOW_CLIENTS="${SLOW_CLIENTS:-2000}"
     echo "== slow uploads: $SLOW_CLIENTS connections, each an unfinished 1 MB upload (target: resident < 256 MB)"
     echo "ghostd memory before: $(memory "$SMALL_PID")"
     "$SLOW" "$SMALL_PORT" "$CA" "$SLOW_CLIENTS" 6 >"$TMP/slow.txt" &
     SLOW_RUN=$!
-    for _ in $(seq 1 600); do grep -q "slow uploads:" "$TMP/slow.txt" && break; sleep 0.1; done
-    sleep 1
-    echo "$(cat "$TMP/slow.txt"); $(held "$S"); ghostd memory holding them: $(memory "$SMALL_PID")"
-    wait "$SLOW_RUN"
+    SLOW_HOLDS="$(held "$S" "$SLOW_RUN")"
+    wait "$SLOW_RUN" || true
+    echo "$(cat "$TMP/slow.txt"); $SLOW_HOLDS; ghostd memory holding them: $(memory "$SMALL_PID")"
+    [ -z "${HOSTILE_TABLE:-}" ] || printf "| %s | %s | %s | %s |\n" "uploads declaring 1 MB (SLOW_CLIENTS)" \
+        "$SLOW_CLIENTS" "${SLOW_HOLDS#server held at most }" \
+        "$(awk '/^VmHWM/ { printf "%.0f MB", $2 / 1024 }' "/proc/$SMALL_PID/status")" >>"$HOSTILE_TABLE"
     HOSTILE_CLIENTS="${HOSTILE_CLIENTS:-10000}"
     echo "== $HOSTILE_CLIENTS connections held at once by clients as hostile as they come, each on a new ghostd" \
         "at its defaults (per-address share lifted; target: resident < 256 MB)"
@@ -306,7 +324,7 @@ if [ "${UPLOADS_ONLY:-0}" != 1 ]; then
     hostile_memory "TLS hello, then nothing" "hello"
     hostile_memory "no TLS at all" "silent"
 fi
-[ "${SMALL_ONLY:-0}" = 1 ] && exit 0
+[ "${SMALL_ONLY:-0}" = 1 ] || [ "${HOSTILE_ONLY:-0}" = 1 ] && exit 0
 
 if [ "${UPLOADS_ONLY:-0}" != 1 ]; then
     echo "== GET load, $CONNECTIONS connections, $DURATION each (targets: >= 0.8x nginx, p99 <= 20 ms)"

@@ -5,6 +5,10 @@
 //                    frames of one then the other, so a busy machine slows both alike; reports
 //                    both mean frame times and the median of the pairs' ratios (target: a level
 //                    costs at most 1.3x the test course)
+//   PiecesFrame      the show course of forty moving platforms and eight sweepers beside the same
+//                    boxes standing still (tests/fixtures/showcase/ShowcaseCrowd*.json): what the
+//                    moving pieces cost to move and draw (ratio: the moving course's frame time
+//                    over the still one's)
 //
 // One session and window exists at a time (each has its own GL context). Each frame ends with
 // glFinish so llvmpipe's work is inside the time.
@@ -112,6 +116,38 @@ void LevelFrame(benchmark::State& state) {
     state.counters["ratio"] = ratios[ratios.size() / 2];
 }
 BENCHMARK(LevelFrame)->DenseRange(1, 10)->Iterations(12)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void PiecesFrame(benchmark::State& state) {
+    auto options = [](const std::string& scene) {
+        RunnerOptions o = OptionsFor(scene, "");
+        o.inputFile.clear();
+        o.sceneDirs.push_back(ECHO_SOURCE_DIR "/tests/fixtures/showcase");
+        return o;
+    };
+    const RunnerOptions moving = options("ShowcaseCrowd"), still = options("ShowcaseCrowdStill");
+    double movingTotal = 0.0, stillTotal = 0.0;
+    std::vector<double> ratios;
+    int block = 0;
+    for (auto _ : state) {
+        const bool movingFirst = block++ % 2 == 0;
+        const double first = SecondsPerFrame(movingFirst ? moving : still, 0);
+        const double second = SecondsPerFrame(movingFirst ? still : moving, 0);
+        const double a = movingFirst ? first : second, b = movingFirst ? second : first;
+        if (a < 0 || b < 0) {
+            state.SkipWithError("the scene did not load or no GL context (SDL_VIDEODRIVER=offscreen)");
+            return;
+        }
+        movingTotal += a;
+        stillTotal += b;
+        ratios.push_back(a / b);
+        state.SetIterationTime(a);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["moving_ms"] = 1000.0 * movingTotal / state.iterations();
+    state.counters["still_ms"] = 1000.0 * stillTotal / state.iterations();
+    state.counters["ratio"] = ratios[ratios.size() / 2];
+}
+BENCHMARK(PiecesFrame)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

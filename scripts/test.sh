@@ -7,7 +7,9 @@
 #   2. the web build (WebAssembly, Debian's Emscripten) played in Debian's Chromium through Playwright;
 #   3. the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer, built with clang
 #      (warnings as errors), so every change also compiles cleanly with a second compiler;
-#   4. the upload validator's fuzz target for a bounded time.
+#   4. the monkey (random taps, clicks, drags, keys and pad events over every scene) under the
+#      same sanitizers for two minutes, with a fixed seed it prints;
+#   5. the upload validator's fuzz target for a bounded time.
 # Every step runs unconditionally: a step whose script is missing or fails ends the run with an
 # error (tests/scripts checks that), and the PostgreSQL tests fail rather than skip without their
 # cluster (ECHO_TEST_PG_REQUIRED).
@@ -45,6 +47,10 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --preset asan -j "$jobs" --timeout 300
+
+echo "== monkey: random input over every scene under ASan + UBSan (fixed seed, bounded)"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    build/asan/tools/monkey/monkey --seed "${MONKEY_SEED:-2027}" --seconds "${MONKEY_SECONDS:-120}"
 
 echo "== upload validator fuzzing (bounded)"
 FUZZ_SECONDS=${FUZZ_SECONDS:-60} scripts/fuzz-validator.sh

@@ -1,6 +1,7 @@
 #include "game/consent/pre_init_scene.h"
 
 #include "game/consent/privacy_page.h"
+#include "game/world_preferences.h"
 #include "platform/app/app_services.h"
 #include "platform/base/log.h"
 #include "platform/browser/system_browser.h"
@@ -35,7 +36,7 @@ Routine PreInitScene::StartSteps() {
     }
     DisableAnalytics();
     if (Object* panel = PrivacyPanel.Get()) panel->SetActive(false);
-    if (PreferencesStore::Current().GetString(prefkey) == "True") {
+    if (PreferencesOf(GetWorld()).GetString(prefkey) == "True") {
         if (Object* loading = LoadingText.Get()) loading->SetActive(true);
         co_await EndOfFrame();
         GetWorld().RequestLoadScene("Menu");
@@ -62,7 +63,7 @@ void PreInitScene::On_PrivacyPolicy() {
 
 void PreInitScene::On_Ok() {
     const Toggle* toggle = acceptToggle.Get();
-    PreferencesStore::Current().SetString(prefkey, toggle && toggle->isOn ? "True" : "False");
+    PreferencesOf(GetWorld()).SetString(prefkey, toggle && toggle->isOn ? "True" : "False");
     GetWorld().RequestLoadScene("Menu");
 }
 

@@ -16,11 +16,20 @@ void DeathPanel::OnStart() {
 }
 
 void DeathPanel::AddDeath(std::string name, std::string flag) {
+    // Many ghosts dying in a long race must not grow the list for the life of the scene.
+    if (deaths_.size() >= kMaxKeptDeaths) deaths_.erase(deaths_.begin());
     deaths_.push_back(Entry{std::move(name), std::move(flag)});
+    // Nor stack more lines than the panel has room for: the oldest shown goes first.
+    std::erase_if(lines_, [](const Ref<Object>& shown) { return !shown; });
+    while (lines_.size() >= kMaxShownLines) {
+        if (Object* oldest = lines_.front().Get()) GetWorld().Destroy(oldest);
+        lines_.erase(lines_.begin());
+    }
     const Object* templ = panelItem.Get();
     if (!templ) return;
     // The copy keeps the template's local placement under the panel and goes last among its lines.
     Ref<Object> line(GetWorld().Instantiate(*templ, &GetObject()));
+    lines_.push_back(line);
     line->SetActive(true);
     if (auto* item = line->GetComponent<DeathControlPanelItem>()) {
         item->Fill(deaths_.back().name, deaths_.back().flag);

@@ -23,20 +23,26 @@ public:
         std::string flag;
     };
 
+    /// The most deaths kept in Deaths() (the oldest go first), and the most lines shown at once.
+    static constexpr std::size_t kMaxKeptDeaths = 64;
+    static constexpr std::size_t kMaxShownLines = 6;
+
     /// Lifetime of a line in seconds.
     float DestroyTime = 3.0f;
     /// One death line (a template); copies become children of this panel.
     Ref<Object> panelItem;
 
-    /// Adds a line for name and flag, last among the panel's children, for DestroyTime seconds.
+    /// Adds a line for name and flag, last among the panel's children, for DestroyTime seconds; with
+    /// kMaxShownLines already up, the oldest of them goes at once.
     void AddDeath(std::string name, std::string flag);
-    /// Every death added so far, in order (kept after the lines vanish).
+    /// The last kMaxKeptDeaths deaths added, in order (kept after the lines vanish).
     const std::vector<Entry>& Deaths() const { return deaths_; }
 
     void OnStart() override;
 
 private:
     std::vector<Entry> deaths_;
+    std::vector<Ref<Object>> lines_;  // the lines this panel added that may still show, oldest first
 };
 
 }  // namespace echo::game

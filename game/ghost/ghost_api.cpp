@@ -4,6 +4,7 @@
 #include "game/ghost/upload_outbox.h"
 #include "game/level/level_version.h"
 #include "game/record/ghost_record_file.h"
+#include "game/world_preferences.h"
 #include "platform/base/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/world.h"
@@ -11,6 +12,7 @@
 #include "platform/net/http_client.h"
 #include "platform/storage/app_folders.h"
 #include "platform/storage/preferences_store.h"
+#include "platform/ui/utf8.h"
 
 #ifndef ECHO_GAME_VERSION
 #define ECHO_GAME_VERSION "0.0.0"
@@ -28,11 +30,40 @@ std::string_view TrimSpace(std::string_view s) {
 
 }  // namespace
 
-// Bodies can be large (a list of every level's ghosts); the log keeps their start.
+// A server's text may be long (a list of every level's ghosts) or hold anything: the log keeps its
+// start, on one line, with control characters written as escapes so no text forges a log line.
 std::string GhostApi::LogExcerpt(std::string_view body) {
-    constexpr std::size_t kMax = 2048;
-    if (body.size() <= kMax) return std::string(body);
-    return std::string(body.substr(0, kMax)) + "… (" + std::to_string(body.size()) + " bytes)";
+    std::string out;
+    std::size_t shown = 0;
+    std::size_t pos = 0;
+    static const char* const kHex = "0123456789abcdef";
+    auto escape = [&out](unsigned char c) { out += std::string("\\x") + kHex[c >> 4] + kHex[c & 0xf]; };
+    while (pos < body.size() && shown < kLogExcerptChars) {
+        const unsigned char c = static_cast<unsigned char>(body[pos]);
+        if (c == '\n') {
+            out += "\\n";
+            ++pos;
+        } else if (c == '\r') {
+            out += "\\r";
+            ++pos;
+        } else if (c < 0x20 || c == 0x7f) {
+            escape(c);
+            ++pos;
+        } else {
+            // A whole UTF-8 character at a time, so the cut never splits one; a broken byte and the
+            // C1 controls are written as escapes like the others.
+            const std::size_t start = pos;
+            const char32_t code = Utf8Next(body, pos);
+            if ((code == 0xfffd && pos - start == 1) || (code >= 0x80 && code < 0xa0)) {
+                for (std::size_t k = start; k < pos; ++k) escape(static_cast<unsigned char>(body[k]));
+            } else {
+                out.append(body.substr(start, pos - start));
+            }
+        }
+        ++shown;
+    }
+    if (pos < body.size()) out += "… (" + std::to_string(body.size()) + " bytes)";
+    return out;
 }
 
 ECHO_REFLECT(GhostApi)
@@ -106,7 +137,7 @@ Routine GhostApi::GetGhostsRoutine(std::string mapid, GhostsCallback callback) {
     HttpRequestPtr req = http->Get(url, RequestOptions());
     co_await UntilDone(*req);
     if (!req->Succeeded()) {
-        LogError(req->Error());
+        LogError(LogExcerpt(req->Error()));
         if (callback) callback(nullptr, req->Error());
         co_return;
     }
@@ -115,7 +146,7 @@ Routine GhostApi::GetGhostsRoutine(std::string mapid, GhostsCallback callback) {
     if (!list.ok()) {
         // A caller waits for its callback: an unreadable list ends the exchange as a failure.
         const std::string error = "ghost list is not valid JSON: " + list.error().message;
-        LogError(error);
+        LogError(LogExcerpt(error));
         if (callback) callback(nullptr, error);
         co_return;
     }
@@ -128,7 +159,7 @@ Routine GhostApi::GetGhostsRoutine(std::string mapid, GhostsCallback callback) {
 Routine GhostApi::SendRecordingRoutine(GhostData record, std::string path, UploadCallback callback, std::string runId) {
     LogWarning("routineSendRecording");
     auto fail = [&callback](const std::string& error) {
-        LogError("Upload failed: " + error);
+        LogError("Upload failed: " + LogExcerpt(error));
         if (callback) callback(nullptr, error);
     };
     // What was written at the end of the run is what is sent, not a new serialisation.
@@ -139,7 +170,7 @@ Routine GhostApi::SendRecordingRoutine(GhostData record, std::string path, Uploa
     }
     UploadPayload payload = UploadPayload::From(record, VersionText(), std::move(*fileText));
     payload.run_id = UploadOutbox::IsRunId(runId) ? runId : UploadOutbox::NewRunId();
-    payload.player = PlayerKey(PreferencesStore::Current());
+    payload.player = PlayerKey(PreferencesOf(GetWorld()));
     payload.level_version = levelVersion;
     const std::string body = json::ToJson(payload);
     HttpClient* http = Client("the upload");
@@ -168,12 +199,12 @@ Routine GhostApi::SendRecordingRoutine(GhostData record, std::string path, Uploa
     }
     LogInfo("ghost upload: " + std::to_string(req->BytesSent()) + " bytes on the wire for " +
             std::to_string(body.size()) + " bytes of payload");
-    LogInfo("Upload success: " + std::string(req->Body()));
     auto answer = json::FromJson<ResultGhostUpload>(req->Body());
     if (!answer.ok()) {
-        fail("upload answer is not valid JSON: " + answer.error().message);
+        fail("upload answer is not valid JSON: " + LogExcerpt(answer.error().message));
         co_return;
     }
+    LogInfo("Upload success: " + LogExcerpt(req->Body()));
     if (callback) callback(&*answer, "");
 }
 

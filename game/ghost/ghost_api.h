@@ -48,8 +48,9 @@ public:
     /// Fetches the ghost list from Url_GetGhosts; with a mapid, that level's ghosts of its version
     /// only (LevelListUrl).
     Routine GetGhostsRoutine(std::string mapid, GhostsCallback callback);
-    /// Ghosts a level's list asks for: enough for max_count ghosts to differ.
-    static constexpr int kLevelListLimit = 16;
+    /// Ghosts a level's list asks for: as many as the spawner races at most (max_count - 1),
+    /// so that each may differ.
+    static constexpr int kLevelListLimit = 8;
     /// base with "?mapid=<mapid>&limit=<limit>[&level_version=<v>]" (or "&" when base has a query
     /// already); base itself for an empty mapid.
     static std::string LevelListUrl(const std::string& base, const std::string& mapid, int limit,
@@ -71,7 +72,10 @@ public:
     static HttpRequestOptions RequestOptions();
     /// The client the app set up, or null with one error line naming what for.
     static HttpClient* Client(std::string_view what);
-    /// body for the log: as it is up to 2 KB, else its start and its size.
+    /// Characters of a server's text that reach a log line.
+    static constexpr std::size_t kLogExcerptChars = 200;
+    /// body for a log line: its first kLogExcerptChars characters (with its size when cut), control
+    /// characters escaped ("\\n", "\\x1b").
     static std::string LogExcerpt(std::string_view body);
     /// The installed build's version text.
     static std::string VersionText();

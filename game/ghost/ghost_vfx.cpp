@@ -12,9 +12,27 @@
 namespace echo::game {
 
 ECHO_REFLECT(GhostVfx, ECHO_FIELD(ghostModels), ECHO_FIELD(pbrMat), ECHO_FIELD(ghostMat),
-             ECHO_FIELD(cameraFadeDistance))
+             ECHO_FIELD(cameraFadeDistance), ECHO_FIELD(lowDetailDistance))
 
 namespace {
+
+// The camera every ghost fades against, looked for by one ghost at most twice a second of game
+// time, so a crowd in a scene without a camera (tools, benches) does not search the scene each frame.
+const Camera* SharedCamera(World& world) {
+    static Ref<Camera> camera;
+    static const World* of = nullptr;
+    static double nextLookup = 0.0;
+    if (of != &world) {
+        of = &world;
+        camera = Ref<Camera>();
+        nextLookup = 0.0;
+    }
+    if (!camera && world.GameTime() >= nextLookup) {
+        camera = Ref<Camera>(world.Find<Camera>());
+        nextLookup = world.GameTime() + 0.5;
+    }
+    return camera.Get();
+}
 
 bool IsPlayer(const Object& other) {
     return other.Tag() == "Player";
@@ -31,7 +49,7 @@ void GhostVfx::CollectParts() {
         if (!object) continue;
         // Inactive parts too: the body not picked now keeps the same look should it show later.
         for (MeshRenderer* r : object->GetComponentsInChildren<MeshRenderer>(true))
-            parts.push_back(Part{Ref<MeshRenderer>(r), r->color});
+            parts.push_back(Part{Ref<MeshRenderer>(r), r->color, r->mesh});
     }
 }
 
@@ -61,14 +79,28 @@ void GhostVfx::OnStart() {
     Apply(playerInside_ ? ghostMat : pbrMat, fade_);
 }
 
+void GhostVfx::SetLowDetail(bool low) {
+    if (!collected_) CollectParts();
+    lowDetail_ = low;
+    for (const std::vector<Part>& parts : parts_) {
+        for (const Part& part : parts) {
+            MeshRenderer* r = part.renderer.Get();
+            if (!r) continue;
+            const bool round = part.mesh == "sphere" || part.mesh == "capsule" || part.mesh == "cylinder";
+            r->mesh = low && round ? part.mesh + "_low" : part.mesh;
+        }
+    }
+}
+
 void GhostVfx::OnLateFrame() {
-    // Looked for again now and then only: a scene without a camera (tools, tests) stays cheap.
-    if (!camera_ && lookups_++ % 30 == 0) camera_ = Ref<Camera>(GetWorld().Find<Camera>());
-    const Camera* camera = camera_.Get();
+    const Camera* camera = SharedCamera(GetWorld());
     if (!camera) return;
     // The body's middle, a metre above its feet.
     const glm::vec3 middle = GetTransform().WorldPosition() + glm::vec3(0.0f, 1.0f, 0.0f);
     const float distance = glm::distance(camera->GetTransform().WorldPosition(), middle);
+    // A metre of slack, so a ghost at the edge does not switch shapes every frame.
+    if (lowDetailDistance > 0.0f && distance > lowDetailDistance + 0.5f && !lowDetail_) SetLowDetail(true);
+    if (distance < lowDetailDistance - 0.5f && lowDetail_) SetLowDetail(false);
     // Steps of a tenth: the parts' materials change only when the look does.
     const float fade = std::round(CameraFade(distance, cameraFadeDistance) * 10.0f) / 10.0f;
     if (fade == fade_) return;

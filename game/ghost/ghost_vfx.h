@@ -5,6 +5,7 @@
 // cameraFadeDistance of the camera the ghost fades out too, so one passing the camera never fills
 // the picture.
 
+#include <string>
 #include <vector>
 
 #include "platform/core/color.h"
@@ -46,6 +47,9 @@ public:
 
     /// Metres from the camera under which the ghost starts to fade; it is gone at a third of it.
     float cameraFadeDistance = 2.0f;
+    /// Metres from the camera beyond which the body is drawn with the coarse shapes (a crowd of
+    /// ghosts then costs a tenth of the triangles); 0 keeps the full shapes.
+    float lowDetailDistance = 8.0f;
 
     /// Gives every model's renderers material, in the order of ghostModels, its opacity times fade.
     void Apply(const GhostMaterial& material, float fade = 1.0f);
@@ -68,15 +72,16 @@ private:
     struct Part {
         Ref<MeshRenderer> renderer;
         Color base;
+        std::string mesh;  // the part's own (full) shape
     };
+    void SetLowDetail(bool low);
     void CollectParts();
 
     std::vector<std::vector<Part>> parts_;  // per model, its renderers with their own colours
     bool collected_ = false;
     bool playerInside_ = false;
     float fade_ = 1.0f;  // the camera fade last applied, in steps of 0.1
-    Ref<Camera> camera_;
-    unsigned lookups_ = 0;
+    bool lowDetail_ = false;
 };
 
 }  // namespace echo::game

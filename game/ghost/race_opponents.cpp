@@ -18,6 +18,7 @@
 #include "game/ghost/personal_best.h"
 #include "game/level/level_settings.h"
 #include "game/level/level_sonu.h"
+#include "game/level/level_version.h"
 #include "game/level/message_lane.h"
 #include "game/level/raycast_check.h"
 #include "game/level/time_manager.h"
@@ -25,6 +26,7 @@
 #include "game/preference_keys.h"
 #include "game/record/extension_math.h"
 #include "game/record/ghost_record_file.h"
+#include "game/world_preferences.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/json/value.h"
@@ -244,7 +246,17 @@ Routine RaceOpponents::ChooseRoutine(GhostApi& api, std::string level) {
 
     // Level names are letters and digits; the player key is hex: nothing here needs escaping.
     GhostDoc recordEntry;
-    co_await api.GetServiceRoutine("/record/" + level, [&recordEntry](int status, const std::string& body) {
+    // Boards are per level version: ask for the one this scene is.
+    std::string version = api.levelVersion;
+    if (version.empty()) {
+        if (const Scene* active = GetWorld().ActiveScene(); active && active->Name() == level)
+            version = LevelVersion(*active);
+    }
+    const std::string versionQuery = version.empty() ? std::string() : "level_version=" + version;
+    // Made before the co_await: a conditional's temporaries inside one are destroyed twice by gcc 12.
+    std::string recordPath = "/record/" + level;
+    if (!versionQuery.empty()) recordPath += "?" + versionQuery;
+    co_await api.GetServiceRoutine(recordPath, [&recordEntry](int status, const std::string& body) {
         if (status != 200) return;
         if (auto doc = json::FromJson<GhostDoc>(body); doc.ok()) recordEntry = std::move(*doc);
     });
@@ -252,7 +264,8 @@ Routine RaceOpponents::ChooseRoutine(GhostApi& api, std::string level) {
 
     if (best) {
         std::string query = "/leaderboard/" + level + "?limit=20";
-        const std::string player = PreferencesStore::Current().GetString("player");
+        if (!versionQuery.empty()) query += "&" + versionQuery;
+        const std::string player = PreferencesOf(GetWorld()).GetString(kPlayerKey);
         if (player.size() == 32 && std::all_of(player.begin(), player.end(),
                                                [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
             query += "&around=" + player;

@@ -16,6 +16,7 @@
 #include "game/level/time_manager.h"
 #include "game/level/time_text.h"
 #include "game/preference_keys.h"
+#include "game/world_preferences.h"
 #include "platform/base/char_conv.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
@@ -75,14 +76,14 @@ void GameManager::OnDeactivate() {
 }
 
 void GameManager::SaveLevelCompleted() {
-    PreferencesStore& prefs = PreferencesStore::Current();
+    PreferencesStore& prefs = PreferencesOf(GetWorld());
     prefs.SetInt(kGameWinKey, prefs.GetInt(kGameWinKey, 0) + 1);
     (void)prefs.Save();
 }
 
 void GameManager::On_LevelFinished() {
     World& world = GetWorld();
-    PreferencesStore& prefs = PreferencesStore::Current();
+    PreferencesStore& prefs = PreferencesOf(GetWorld());
     const Scene* active = world.ActiveScene();
     const std::string scene = active ? active->Name() : std::string();
 

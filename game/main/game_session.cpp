@@ -1,4 +1,5 @@
 #include "game/main/game_session.h"
+#include "game/main/camera_report.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include "game/ghost/race_opponents.h"
 #include "game/level/level_list.h"
 #include "game/main/headless_runner.h"
+#include "game/world_preferences.h"
 #include "platform/audio/audio_clip_library.h"
 #include "platform/audio/audio_device.h"
 #include "platform/audio/audio_frame_service.h"
@@ -152,6 +154,7 @@ Result<std::unique_ptr<GameSession>> GameSession::Start(const RunnerOptions& opt
     s->http_ = std::make_unique<HttpClient>();
     HttpClient::SetDefault(s->http_.get());
     s->world_ = std::make_unique<World>(s->clock_.get());
+    s->worldPreferences_ = std::make_unique<WorldPreferences>(*s->world_, *s->preferences_);
     World& world = *s->world_;
     world.AddFrameService(s->audioService_.get());
     world.AddFrameService(s->http_.get());
@@ -176,6 +179,7 @@ Result<std::unique_ptr<GameSession>> GameSession::Start(const RunnerOptions& opt
         return Error{"bad scene"};
     }
     LogInfo("echorun: scene \"" + options.scene + "\" loaded");
+    if (options.cameraReport) s->cameraReport_ = std::make_unique<CameraReport>(options.width, options.height);
     return s;
 }
 
@@ -217,6 +221,7 @@ void GameSession::Frame() {
     if (simulatedClock_) WaitForOutsideWork(*http_);
     world.Frame();
     ++framesRun_;
+    if (cameraReport_) cameraReport_->AfterFrame(world);
     if (options_.tracePlayer && world.GameTime() + 1e-9 >= nextTrace_) {
         nextTrace_ += *options_.tracePlayer;
         if (const Object* player = FindPlayer(world)) {
@@ -251,11 +256,18 @@ int GameSession::Finish() {
     std::snprintf(gameTime, sizeof gameTime, "%.3f", world.GameTime());
     LogInfo("echorun: ran " + std::to_string(framesRun_) + " frames, " + gameTime + " s of game time");
     LogInfo(SceneSummaryLine(world));
-    if (const Object* player = FindPlayer(world)) LogInfo(PlayerPositionLine(player->GetTransform().WorldPosition()));
-    if (RaceOpponents::RaceMode()) {
-        if (const RaceOpponents* race = world.Find<RaceOpponents>()) LogInfo(race->ClosingLine());
-    } else
+    if (const Object* player = FindPlayer(world))
+        LogInfo(PlayerPositionLine(player->GetTransform().WorldPosition()));
+    else
         LogInfo("echorun: no player in the scene at the end");
+    if (RaceOpponents::RaceMode())
+        if (const RaceOpponents* race = world.Find<RaceOpponents>()) LogInfo(race->ClosingLine());
+    if (cameraReport_) {
+        const std::string line = cameraReport_->Line();
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+        LogInfo(line);
+    }
 
     int exitCode = kExitOk;
     if (auto saved = preferences_->Save(); !saved) {

@@ -23,6 +23,10 @@ class World;
 
 namespace echo::game {
 
+class WorldPreferences;
+
+class CameraReport;
+
 /// How a session runs its clock and its sound.
 struct SessionMode {
     /// Fixed frames of options.frameDt from a fixed instant (true) or the system clock (false).
@@ -77,8 +81,10 @@ private:
     std::unique_ptr<HttpClient> http_;
     bool simulatedClock_ = true;
     std::unique_ptr<World> world_;
+    std::unique_ptr<WorldPreferences> worldPreferences_;  // the store bound to the world; goes before it
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<InputSystem> input_;
+    std::unique_ptr<CameraReport> cameraReport_;
     double nextTrace_ = 0.0;
     std::int64_t framesRun_ = 0;
 };

@@ -111,6 +111,13 @@ const std::vector<RunnerOptionSpec>& Specs() {
              o.tracePlayer = period;
              return kOk;
          }},
+        {"--camera-report", nullptr,
+         "at the end print \"camera: player visible X% of frames, ahead visible\nY%\": frames of play whose camera "
+         "sees the player's head, chest and\nfeet, and whose picture holds where the player is 0.8 s later",
+         [](O& o, V) {
+             o.cameraReport = true;
+             return kOk;
+         }},
         {"--screenshot", "FILE", "write the frame at --at seconds as a PNG file and end",
          [](O& o, V v) {
              o.screenshot = v;

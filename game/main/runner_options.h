@@ -47,6 +47,8 @@ struct RunnerOptions {
     std::uint32_t seed = 20240101;
     /// --send-ghost LEVEL: upload LEVEL's record file again, print the answer and end.
     std::string sendGhost;
+    /// --camera-report: measure how often the camera shows the player and the way ahead, print it.
+    bool cameraReport = false;
     /// --size WxH: the window's (and the screenshot's) size in pixels.
     int width = 1280;
     int height = 720;

@@ -1,10 +1,11 @@
 #include "game/menu/delete_account.h"
 
-#include <random>
 #include <string>
 
+#include "game/world_preferences.h"
 #include "platform/app/app_services.h"
 #include "platform/base/log.h"
+#include "platform/core/random.h"
 #include "platform/storage/app_folders.h"
 #include "platform/storage/folder_wipe.h"
 #include "platform/storage/preferences_store.h"
@@ -24,10 +25,9 @@ void Show(const Ref<Object>& object, bool shown) {
 }  // namespace
 
 void DeleteAccount::OnStart() {
-    static std::mt19937 engine{std::random_device{}()};
-    // 99999 itself is never drawn.
-    std::uniform_int_distribution<int32_t> number(10000, 99998);
-    randomDeleteNums = number(engine);
+    // From the shared random, so a seeded run draws the same number every time; 99999 itself is
+    // never drawn.
+    randomDeleteNums = RandomRange(10000, 99999);
     if (TextLabel* label = deleteNumsText.Get()) label->text = std::to_string(randomDeleteNums);
 }
 
@@ -51,7 +51,7 @@ void DeleteAccount::DeleteMyAccount() {
 }
 
 void DeleteAccount::DeleteMyAccountConfirm() {
-    PreferencesStore& store = PreferencesStore::Current();
+    PreferencesStore& store = PreferencesOf(GetWorld());
     store.DeleteAll();
     // Written empty now, so the store has nothing left to write into the emptied folder later.
     (void)store.Save();

@@ -11,7 +11,8 @@
 namespace echo {
 
 ECHO_REFLECT(CameraDistanceRayCaster, ECHO_FIELD(cameraTargetTransform), ECHO_FIELD(layerMask),
-             ECHO_FIELD(minimumDistanceFromObstacles), ECHO_FIELD(sphereRadius), ECHO_FIELD(smoothingFactor))
+             ECHO_FIELD(minimumDistanceFromObstacles), ECHO_FIELD(sphereRadius), ECHO_FIELD(smoothingFactor),
+             ECHO_FIELD(distanceScale))
 
 Object* CameraDistanceRayCaster::Target() const {
     if (Object* target = cameraTargetTransform.Get()) return target;
@@ -36,13 +37,34 @@ void CameraDistanceRayCaster::OnStart() {
     started_ = true;
 }
 
+std::optional<float> CameraDistanceRayCaster::BlockedDistance(glm::vec3 origin, glm::vec3 dir, float length,
+                                                              float radius, const Object* root) const {
+    // A collider the camera may pass is stepped through: a cast that starts inside it does not
+    // report it, so the next cast begins just beyond where the last one met it.
+    constexpr int kMaxPasses = 4;
+    constexpr float kStep = 0.05f;
+    float travelled = 0.0f;
+    for (int pass = 0; pass < kMaxPasses && travelled < length; ++pass) {
+        const glm::vec3 from = origin + dir * travelled;
+        const float left = length - travelled;
+        const auto hit = radius > 0.0f
+                             ? SphereCast(GetWorld(), from, radius, dir, left, layerMask, TriggerHits::Ignore, root)
+                             : Raycast(GetWorld(), from, dir, left, layerMask, TriggerHits::Ignore, root);
+        if (!hit) return std::nullopt;
+        if (!passThrough || !hit->object || !passThrough(*hit->object)) return travelled + hit->distance;
+        travelled += hit->distance + kStep;
+    }
+    return std::nullopt;
+}
+
 void CameraDistanceRayCaster::OnLateFrame() {
     if (!started_) return;
     const Object* target = Target();
     const Object* parent = GetObject().Parent();
     if (!target || !parent) return;
     const Transform& parentTransform = parent->GetTransform();
-    const glm::vec3 wantedWorld = parentTransform.TransformPoint(localDirection_ * wantedDistance_);
+    const float scale = std::isfinite(distanceScale) ? std::clamp(distanceScale, 0.0f, 10.0f) : 1.0f;
+    const glm::vec3 wantedWorld = parentTransform.TransformPoint(localDirection_ * (wantedDistance_ * scale));
     const glm::vec3 origin = target->GetTransform().WorldPosition();
     const glm::vec3 toWanted = wantedWorld - origin;
     const float fullDistance = glm::length(toWanted);
@@ -53,11 +75,9 @@ void CameraDistanceRayCaster::OnLateFrame() {
     const Object* root = &GetObject();
     while (root->Parent()) root = root->Parent();
     const float radius = std::max(sphereRadius, 0.0f);
-    const auto hit =
-        radius > 0.0f ? SphereCast(GetWorld(), origin, radius, dir, fullDistance, layerMask, TriggerHits::Ignore, root)
-                      : Raycast(GetWorld(), origin, dir, fullDistance, layerMask, TriggerHits::Ignore, root);
     float allowed = fullDistance;
-    if (hit) allowed = std::clamp(hit->distance - std::max(minimumDistanceFromObstacles, 0.0f), 0.0f, fullDistance);
+    if (const auto blocked = BlockedDistance(origin, dir, fullDistance, radius, root))
+        allowed = std::clamp(*blocked - std::max(minimumDistanceFromObstacles, 0.0f), 0.0f, fullDistance);
 
     if (allowed < currentDistance_) {
         // Moving in is immediate: the camera is never inside a wall, not even for one frame.

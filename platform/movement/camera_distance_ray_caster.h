@@ -3,6 +3,8 @@
 // and pulls the camera in front of the first thing hit.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 #include <glm/glm.hpp>
 
@@ -31,9 +33,15 @@ class CameraDistanceRayCaster : public Component {
     /// How quickly the camera moves back out once free (per second); moving in is immediate.
     float smoothingFactor = 25.0f;
 
+    /// Colliders the camera may sit behind (set by code, not by scenes): when it says true for a hit
+    /// object, the cast goes on past it. Unset, every collider of layerMask blocks.
+    std::function<bool(const Object&)> passThrough;
+    /// Multiplies the wanted distance (a rig that pulls the picture back sets it; 1 = as placed).
+    float distanceScale = 1.0f;
+
     /// The current distance from the cast origin to the camera, metres.
     float CurrentDistance() const { return currentDistance_; }
-    /// The wanted distance (the starting offset's length), metres.
+    /// The wanted distance (the starting offset's length, before distanceScale), metres.
     float WantedDistance() const { return wantedDistance_; }
 
     void OnStart() override;
@@ -41,6 +49,9 @@ class CameraDistanceRayCaster : public Component {
 
 private:
     Object* Target() const;
+    /// Distance along dir from origin to the first collider that blocks, within length.
+    std::optional<float> BlockedDistance(glm::vec3 origin, glm::vec3 dir, float length, float radius,
+                                         const Object* root) const;
 
     glm::vec3 localDirection_{0.0f, 0.0f, -1.0f};  // unit direction of the wanted offset, parent space
     float wantedDistance_ = 0.0f;

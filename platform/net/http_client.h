@@ -9,8 +9,9 @@
 //
 // Rules for every request: certificates are always verified (peer and host name) against the
 // system's CA store plus the file named by the "ca_file" setting, when set; redirects are not
-// followed (a 3xx answer is the answer); gzip and deflate answers are accepted and decoded; there
-// is no time-out for the whole exchange, only for establishing the connection; an answer body over
+// followed (a 3xx answer is the answer); gzip and deflate answers are accepted and decoded; a
+// request's timeoutSeconds bounds the whole exchange (connect, send, wait, receive), and
+// establishing the connection has its own time-out; an answer body over
 // the size limit fails the request. Only http and https addresses are allowed. The first client
 // sets SIGPIPE to be ignored (when it still has its default action), so a peer hanging up fails a
 // write instead of ending the process.

@@ -55,48 +55,157 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy
     describe(b, dynamicB, layerB);
     // Static and kinematic objects never push each other: no pair, no narrow phase.
     if (!dynamicA && !dynamicB) return false;
-    return impl->LayersCollide(layerA, layerB);
+    return layers->Collide(layerA, layerB);
 }
 
-WorldImpl::WorldImpl() {
-    collideMask.fill(0xFFFFFFFFu);
-    sim.config = std::make_unique<btDefaultCollisionConfiguration>();
-    sim.dispatcher = std::make_unique<btCollisionDispatcher>(sim.config.get());
-    sim.broadphase = std::make_unique<btDbvtBroadphase>();
+SimulationWorld::SimulationWorld(glm::vec3 gravity, const LayerMatrix& layers) : layers_(layers) {
+    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    broadphase_ = std::make_unique<btDbvtBroadphase>();
     // Bodies moved every step (ghosts) degrade the moving-object tree; re-balance a share of it per step.
-    sim.broadphase->m_dupdates = 10;
-    sim.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    sim.dynamics = std::make_unique<btDiscreteDynamicsWorld>(sim.dispatcher.get(), sim.broadphase.get(),
-                                                             sim.solver.get(), sim.config.get());
-    sim.dynamics->setGravity(ToBt(gravity));
+    broadphase_->m_dupdates = 10;
+    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+    dynamics_ =
+        std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+    dynamics_->setGravity(ToBt(gravity));
     // Only moving objects get their bounds refreshed each step; static ones when game code moves them.
-    sim.dynamics->setForceUpdateAllAabbs(false);
-    sim.filter.impl = this;
-    sim.dynamics->getPairCache()->setOverlapFilterCallback(&sim.filter);
+    dynamics_->setForceUpdateAllAabbs(false);
+    filter_.layers = &layers_;
+    dynamics_->getPairCache()->setOverlapFilterCallback(&filter_);
+}
 
-    triggerWorld.dispatcher = std::make_unique<btCollisionDispatcher>(sim.config.get());
-    triggerWorld.pairCache = std::make_unique<btNullPairCache>();
-    triggerWorld.broadphase = std::make_unique<btDbvtBroadphase>(triggerWorld.pairCache.get());
+SimulationWorld::~SimulationWorld() = default;
+
+void SimulationWorld::SetGravity(glm::vec3 gravity) {
+    dynamics_->setGravity(ToBt(gravity));
+}
+
+void SimulationWorld::AddBody(BodyRecord& b) {
+    dynamics_->addRigidBody(b.body.get(), kAllGroups, kAllGroups);
+    auto at = std::lower_bound(simulated_.begin(), simulated_.end(), b.order,
+                               [](const BodyRecord* s, std::uint64_t o) { return s->order < o; });
+    simulated_.insert(at, &b);
+}
+
+void SimulationWorld::RemoveBody(BodyRecord& b) {
+    dynamics_->removeRigidBody(b.body.get());
+    std::erase(simulated_, &b);
+    std::erase_if(movers_, [&](const Mover& m) { return m.body == &b; });
+}
+
+void SimulationWorld::AddStaticProxy(btCollisionObject& object) {
+    // What btCollisionWorld::addCollisionObject does, without the world's object list: the step walks
+    // that list several times (kinematic state, bounds, islands) and would visit every static collider.
+    btVector3 lo, hi;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
+    object.setBroadphaseHandle(broadphase_->createProxy(lo, hi, object.getCollisionShape()->getShapeType(), &object,
+                                                        kAllGroups, kAllGroups, dispatcher_.get()));
+}
+
+void SimulationWorld::RemoveStaticProxy(btCollisionObject& object) {
+    btBroadphaseProxy* proxy = object.getBroadphaseHandle();
+    if (!proxy) return;
+    broadphase_->getOverlappingPairCache()->cleanProxyFromPairs(proxy, dispatcher_.get());
+    broadphase_->destroyProxy(proxy, dispatcher_.get());
+    object.setBroadphaseHandle(nullptr);
+}
+
+void SimulationWorld::RefilterBodies() {
+    for (BodyRecord* b : simulated_) {
+        dynamics_->removeRigidBody(b->body.get());
+        dynamics_->addRigidBody(b->body.get(), kAllGroups, kAllGroups);
+    }
+}
+
+void SimulationWorld::Step(btScalar stepSeconds) {
+    for (BodyRecord* b : simulated_) b->before = b->body->getWorldTransform();
+    // One internal step of exactly stepSeconds: the world's fixed step drives the simulation.
+    dynamics_->stepSimulation(stepSeconds, 0, stepSeconds);
+    SweepFastBodies();
+    WriteBack();
+    RefreshMovers();
+}
+
+void SimulationWorld::RefreshMovers() {
+    movers_.clear();
+    // As Bullet's bounds, a little larger than the shapes.
+    const glm::vec3 margin(0.02f);
+    for (BodyRecord* b : simulated_) {
+        if (!b->compound || b->compound->getNumChildShapes() == 0) continue;
+        btVector3 lo, hi;
+        b->compound->getAabb(b->body->getWorldTransform(), lo, hi);
+        movers_.push_back({{ToGlm(lo) - margin, ToGlm(hi) + margin}, b});
+    }
+}
+
+void SimulationWorld::WriteBack() {
+    // Query-only bodies got theirs in their step (QueryOnlyWorld::Step).
+    for (BodyRecord* bp : simulated_) {
+        BodyRecord& b = *bp;
+        if (!b.inSim) continue;
+        Rigidbody& rb = *b.rb;
+        btRigidBody& body = *b.body;
+        if (b.Dynamic()) {
+            const btTransform& placed = body.getWorldTransform();
+            Transform& t = rb.GetObject().GetTransform();
+            t.SetWorldPositionAndRotation(ToGlm(placed.getOrigin()), ToGlm(placed.getRotation()));
+            b.stamp = ChainStamp(rb.GetObject());
+        }
+        if (!rb.velocityDirty_) {
+            rb.velocity_ = ToGlm(body.getLinearVelocity());
+            rb.angularVelocity_ = ToGlm(body.getAngularVelocity());
+        }
+    }
+}
+
+TriggerWorld::TriggerWorld(btCollisionConfiguration& config) {
+    dispatcher_ = std::make_unique<btCollisionDispatcher>(&config);
+    pairCache_ = std::make_unique<btNullPairCache>();
+    broadphase_ = std::make_unique<btDbvtBroadphase>(pairCache_.get());
     // Trigger pairs are found by our own overlap tests, never through the pair cache: a moved
     // trigger (a ghost's, every step) must not walk the trees for pairs that would be thrown away.
-    triggerWorld.broadphase->m_deferedcollide = true;
-    triggerWorld.world = std::make_unique<btCollisionWorld>(triggerWorld.dispatcher.get(),
-                                                            triggerWorld.broadphase.get(), sim.config.get());
-    triggerWorld.world->setForceUpdateAllAabbs(false);
+    broadphase_->m_deferedcollide = true;
+    world_ = std::make_unique<btCollisionWorld>(dispatcher_.get(), broadphase_.get(), &config);
+    world_->setForceUpdateAllAabbs(false);
 }
+
+TriggerWorld::~TriggerWorld() = default;
+
+void TriggerWorld::Add(btCollisionObject& object, int layer) {
+    world_->addCollisionObject(&object, kAllGroups, kAllGroups);
+    MarkLayer(layer);
+}
+
+bool TriggerWorld::Overlap(btCollisionObject& a, btCollisionObject& b) {
+    struct PenetrationCallback final : btCollisionWorld::ContactResultCallback {
+        bool hit = false;
+        btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
+                                 const btCollisionObjectWrapper*, int, int) override {
+            if (point.getDistance() < 0.0f) hit = true;
+            return 0.0f;
+        }
+    };
+    PenetrationCallback overlap;
+    world_->contactPairTest(&a, &b, overlap);
+    return overlap.hit;
+}
+
+WorldImpl::WorldImpl() : sim(gravity, layers), triggerWorld(sim.Config()) {}
 
 WorldImpl::~WorldImpl() {
     RemoveAll();
 }
 
-bool WorldImpl::LayersCollide(int a, int b) const {
-    if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) return false;
-    return (collideMask[static_cast<std::size_t>(a)] >> b) & 1u;
-}
-
-bool WorldImpl::LayerTouchesNothing(int layer) const {
-    if (layer < 0 || layer >= kLayerCount) return true;
-    return collideMask[static_cast<std::size_t>(layer)] == 0;
+bool LayerMatrix::Set(int a, int b, bool collide) {
+    const std::uint32_t before = rows_[static_cast<std::size_t>(a)];
+    if (collide) {
+        rows_[static_cast<std::size_t>(a)] |= 1u << b;
+        rows_[static_cast<std::size_t>(b)] |= 1u << a;
+    } else {
+        rows_[static_cast<std::size_t>(a)] &= ~(1u << b);
+        rows_[static_cast<std::size_t>(b)] &= ~(1u << a);
+    }
+    return rows_[static_cast<std::size_t>(a)] != before;
 }
 
 void WorldImpl::RefilterAll() {
@@ -104,16 +213,11 @@ void WorldImpl::RefilterAll() {
     // Re-adding every object makes the broadphase ask the filter again for every pair.
     for (auto& r : colliders) {
         if (r->inSim && !r->IsPart() && !r->IsTrigger()) {
-            RemoveStaticProxy(*r->object);
-            AddStaticProxy(*r->object);
+            sim.RemoveStaticProxy(*r->object);
+            sim.AddStaticProxy(*r->object);
         }
     }
-    for (auto& b : bodies) {
-        if (b->inSim && !b->queryOnly) {
-            sim.dynamics->removeRigidBody(b->body.get());
-            sim.dynamics->addRigidBody(b->body.get(), kAllGroups, kAllGroups);
-        }
-    }
+    sim.RefilterBodies();
 }
 
 void WorldImpl::OptimizeBroadphase(bool afterStep) {
@@ -129,17 +233,17 @@ void WorldImpl::OptimizeBroadphase(bool afterStep) {
     }
     if (afterStep && optimizeCountdown > 0 && --optimizeCountdown == 0) now = true;
     if (!now) return;
-    sim.broadphase->optimize();
-    triggerWorld.broadphase->optimize();
+    sim.Optimize();
+    triggerWorld.Optimize();
     staticTree.Build();
 }
 
-void WorldImpl::SweepFastBodies() {
+void SimulationWorld::SweepFastBodies() {
     // A body stops at the first static surface its parts' shapes crossed between the step's start and
     // end; the velocity into that surface is removed so the next step's contacts take over.
     struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
         const BodyRecord* self = nullptr;
-        const WorldImpl* impl = nullptr;
+        const LayerMatrix* layers = nullptr;
         btVector3 motion{0, 0, 0};
         btVector3 normal{0, 0, 0};
         bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -147,7 +251,7 @@ void WorldImpl::SweepFastBodies() {
             if (object == self->body.get() || !object->hasContactResponse()) return false;
             if (object->getUserIndex() == kUserBody) return false;  // bodies meet through contacts
             const auto* record = static_cast<const ColliderRecord*>(object->getUserPointer());
-            return record && impl->LayersCollide(self->layer, record->layer);
+            return record && layers->Collide(self->layer, record->layer);
         }
         btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
             const btVector3 n = normalInWorldSpace ? result.m_hitNormalLocal
@@ -163,7 +267,7 @@ void WorldImpl::SweepFastBodies() {
             return m_closestHitFraction;
         }
     };
-    for (BodyRecord* bp : simulated) {
+    for (BodyRecord* bp : simulated_) {
         BodyRecord& b = *bp;
         if (!b.inSim || !b.Dynamic() || !b.compound || b.compound->getNumChildShapes() == 0) continue;
         btRigidBody& body = *b.body;
@@ -174,7 +278,7 @@ void WorldImpl::SweepFastBodies() {
         if (!(length > threshold)) continue;
         SweepCallback callback;
         callback.self = &b;
-        callback.impl = this;
+        callback.layers = &layers_;
         callback.motion = motion;
         // Translation only: the end rotation is used along the whole sweep.
         const btTransform start(end.getBasis(), b.before.getOrigin());
@@ -182,8 +286,8 @@ void WorldImpl::SweepFastBodies() {
             const auto* shape = b.compound->getChildShape(i);
             if (!shape->isConvex()) continue;
             const btTransform& child = b.compound->getChildTransform(i);
-            sim.dynamics->convexSweepTest(static_cast<const btConvexShape*>(shape), start * child, end * child,
-                                          callback, 0.0f);
+            dynamics_->convexSweepTest(static_cast<const btConvexShape*>(shape), start * child, end * child, callback,
+                                       0.0f);
         }
         if (!callback.hasHit()) continue;
         // Back off a hair so the shape ends just short of the surface.

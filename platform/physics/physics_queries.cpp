@@ -215,7 +215,7 @@ std::optional<RaycastHit> WorldImpl::Raycast(glm::vec3 origin, glm::vec3 directi
     staticTree.Raycast(origin, direction, walk.best,
                        [&](const StaticQueryTree::Shape& s, float&) { walk.TestStatic(s); });
     const glm::vec3 inverse = StaticQueryTree::Inverse(direction);
-    for (const Mover& m : movers) {
+    for (const Mover& m : sim.Movers()) {
         float enter = 0.0f;
         if (!StaticQueryTree::Crosses(m.box, origin, inverse, walk.best, enter)) continue;
         const btTransform& placed = m.body->body->getWorldTransform();
@@ -223,8 +223,8 @@ std::optional<RaycastHit> WorldImpl::Raycast(glm::vec3 origin, glm::vec3 directi
             if (part->inSim && !part->IsTrigger()) walk.Test(part, placed * part->local);
         }
     }
-    if (mask & queryOnly.layers) {
-        queryOnly.bounds.Raycast(origin, inverse, 0.0f, walk.best, [&](const BodyRecord* body) {
+    if (queryOnly.Touches(mask)) {
+        queryOnly.Bounds().Raycast(origin, inverse, 0.0f, walk.best, [&](const BodyRecord* body) {
             const btTransform& placed = body->body->getWorldTransform();
             for (ColliderRecord* part : body->parts) {
                 if (part->inSim && !part->IsTrigger()) walk.Test(part, placed * part->local);
@@ -233,7 +233,7 @@ std::optional<RaycastHit> WorldImpl::Raycast(glm::vec3 origin, glm::vec3 directi
     }
     const bool withTriggers =
         triggerHits == TriggerHits::Hit || (triggerHits == TriggerHits::UseGlobalSetting && hitTriggers);
-    if (withTriggers) triggerWorld.broadphase->rayTest(from, to, walk);
+    if (withTriggers) triggerWorld.RayTest(from, to, walk);
     if (!walk.record) return std::nullopt;
     return MakeHit(walk.hitCollider, walk.hitObject, from + ToBt(direction) * walk.best, walk.normal, walk.best);
 }
@@ -249,13 +249,13 @@ std::optional<RaycastHit> WorldImpl::SphereCast(glm::vec3 origin, float radius, 
     ClosestSweep callback;
     callback.filter.mask = mask;
     callback.filter.ignore = ignore;
-    sim.dynamics->convexSweepTest(&sphere, from, to, callback, 0.0f);
-    if (mask & queryOnly.layers) {
+    sim.Sweep(sphere, from, to, callback);
+    if (queryOnly.Touches(mask)) {
         // The sphere's path as a ray against bounds grown by the radius; each body crossed is swept
         // exactly, as the broadphase would hand it to the sweep.
         const glm::vec3 inverse = StaticQueryTree::Inverse(direction);
         const float reach = maxDistance;
-        queryOnly.bounds.Raycast(origin, inverse, radius + 0.02f, reach, [&](const BodyRecord* body) {
+        queryOnly.Bounds().Raycast(origin, inverse, radius + 0.02f, reach, [&](const BodyRecord* body) {
             if (callback.m_closestHitFraction == btScalar(0)) return;
             btCollisionWorld::objectQuerySingle(&sphere, from, to, body->body.get(), body->body->getCollisionShape(),
                                                 body->body->getWorldTransform(), callback, 0.0f);
@@ -263,7 +263,7 @@ std::optional<RaycastHit> WorldImpl::SphereCast(glm::vec3 origin, float radius, 
     }
     const bool withTriggers =
         triggerHits == TriggerHits::Hit || (triggerHits == TriggerHits::UseGlobalSetting && hitTriggers);
-    if (withTriggers) triggerWorld.world->convexSweepTest(&sphere, from, to, callback, 0.0f);
+    if (withTriggers) triggerWorld.Sweep(sphere, from, to, callback);
     if (!callback.record) return std::nullopt;
     const btScalar fraction = callback.m_closestHitFraction;
     const ColliderRecord& r = *callback.record;

@@ -14,29 +14,29 @@
 
 namespace echo::physics_detail {
 
-void WorldImpl::StepVelocity(const BodyRecord& b, glm::vec3& linear, glm::vec3& angular) {
+void QueryOnlyWorld::StepVelocity(const BodyRecord& b, glm::vec3& linear, glm::vec3& angular) {
     btVector3 v, w;
     btTransformUtil::calculateVelocity(b.velocityFrom, b.before, b.velocityStep, v, w);
     linear = ToGlm(v);
     angular = ToGlm(w);
 }
 
-void WorldImpl::SettleVelocity(BodyRecord& b) {
+void QueryOnlyWorld::SettleVelocity(BodyRecord& b) {
     if (b.velocityStep == 0) return;
     Rigidbody& rb = *b.rb;
     if (!rb.velocityDirty_) StepVelocity(b, rb.velocity_, rb.angularVelocity_);
     b.velocityStep = 0;
 }
 
-bool WorldImpl::WantsQueryOnly(const BodyRecord& b) const {
-    if (!b.kinematic || !LayerTouchesNothing(b.layer)) return false;
+bool QueryOnlyWorld::Wants(const BodyRecord& b, const LayerMatrix& layers) {
+    if (!b.kinematic || !layers.TouchesNothing(b.layer)) return false;
     for (const ColliderRecord* part : b.parts) {
-        if (part->inSim && !LayerTouchesNothing(part->layer)) return false;
+        if (part->inSim && !layers.TouchesNothing(part->layer)) return false;
     }
     return true;
 }
 
-void WorldImpl::PlaceQueryOnly(BodyRecord& b, bool force, const btTransform* at) {
+void QueryOnlyWorld::Place(BodyRecord& b, bool force, const btTransform* at) {
     if (force) {
         btVector3 lo, hi;
         b.compound->getAabb(btTransform::getIdentity(), lo, hi);
@@ -53,13 +53,19 @@ void WorldImpl::PlaceQueryOnly(BodyRecord& b, bool force, const btTransform* at)
     const glm::vec3 lo = ToGlm(centre - extent) - margin;
     const glm::vec3 hi = ToGlm(centre + extent) + margin;
     if (b.querySlot < 0) {
-        b.querySlot = queryOnly.bounds.Add(&b, lo, hi);
+        b.querySlot = bounds_.Add(&b, lo, hi);
     } else {
-        queryOnly.bounds.Set(b.querySlot, lo, hi);
+        bounds_.Set(b.querySlot, lo, hi);
     }
 }
 
-void WorldImpl::StepQueryOnly(BodyRecord& b, btScalar stepSeconds) {
+void QueryOnlyWorld::Remove(BodyRecord& b) {
+    if (b.querySlot < 0) return;
+    bounds_.Remove(b.querySlot);
+    b.querySlot = -1;
+}
+
+void QueryOnlyWorld::Step(BodyRecord& b, btScalar stepSeconds, TriggerWorld& triggers) const {
     // Done here, in the same pass as the placement, so that the many ghost-like bodies are visited
     // once per step; the later passes (write-back, triggers, sweeps) see only simulated bodies.
     // The velocity is the one the simulation gives a kinematic body, from last step's placement to
@@ -74,8 +80,7 @@ void WorldImpl::StepQueryOnly(BodyRecord& b, btScalar stepSeconds) {
     if (b.triggerParts == 0) return;
     for (ColliderRecord* part : b.parts) {
         if (!part->inSim || !part->IsTrigger()) continue;
-        part->object->setWorldTransform(placed * part->local);
-        triggerWorld.world->updateSingleAabb(part->object.get());
+        triggers.Follow(*part->object, placed * part->local);
     }
 }
 

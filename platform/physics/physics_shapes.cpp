@@ -19,7 +19,7 @@ constexpr float kMinExtent = 1e-4f;
 
 }  // namespace
 
-bool WorldImpl::BuildShape(ColliderRecord& r) {
+bool BuildShape(ColliderRecord& r) {
     const Collider& c = *r.collider;
     const glm::vec3 signedScale = c.GetTransform().LossyScale();
     r.key = KeyOf(c, signedScale);
@@ -93,9 +93,9 @@ void WorldImpl::PlaceStandalone(ColliderRecord& r) {
     r.object->setWorldTransform(WorldPlacement(object) * offset);
     if (r.inSim) {
         if (r.IsTrigger()) {
-            triggerWorld.world->updateSingleAabb(r.object.get());
+            triggerWorld.Refresh(*r.object);
         } else {
-            sim.dynamics->updateSingleAabb(r.object.get());
+            sim.Refresh(*r.object);
             staticTree.Update(r);
         }
     }
@@ -112,13 +112,12 @@ void WorldImpl::AddStandalone(ColliderRecord& r) {
     if (r.IsTrigger()) {
         r.object->setCollisionFlags(r.object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE |
                                     btCollisionObject::CF_STATIC_OBJECT);
-        triggerWorld.world->addCollisionObject(r.object.get(), kAllGroups, kAllGroups);
-        triggerWorld.layers |= 1u << r.layer;
+        triggerWorld.Add(*r.object, r.layer);
     } else {
         r.object->setCollisionFlags(r.object->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
         // Asleep: the world refreshes only active objects' bounds each step.
         r.object->setActivationState(ISLAND_SLEEPING);
-        AddStaticProxy(*r.object);
+        sim.AddStaticProxy(*r.object);
         staticTree.Add(r);
     }
     ++addedSinceOptimize;
@@ -126,29 +125,12 @@ void WorldImpl::AddStandalone(ColliderRecord& r) {
     ++collidersInSim;
 }
 
-void WorldImpl::AddStaticProxy(btCollisionObject& object) {
-    // What btCollisionWorld::addCollisionObject does, without the world's object list: the step walks
-    // that list several times (kinematic state, bounds, islands) and would visit every static collider.
-    btVector3 lo, hi;
-    object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
-    object.setBroadphaseHandle(sim.broadphase->createProxy(lo, hi, object.getCollisionShape()->getShapeType(), &object,
-                                                           kAllGroups, kAllGroups, sim.dispatcher.get()));
-}
-
-void WorldImpl::RemoveStaticProxy(btCollisionObject& object) {
-    btBroadphaseProxy* proxy = object.getBroadphaseHandle();
-    if (!proxy) return;
-    sim.broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, sim.dispatcher.get());
-    sim.broadphase->destroyProxy(proxy, sim.dispatcher.get());
-    object.setBroadphaseHandle(nullptr);
-}
-
 void WorldImpl::RemoveStandalone(ColliderRecord& r) {
     if (!r.inSim) return;
     if (r.IsTrigger()) {
-        triggerWorld.world->removeCollisionObject(r.object.get());
+        triggerWorld.Remove(*r.object);
     } else {
-        RemoveStaticProxy(*r.object);
+        sim.RemoveStaticProxy(*r.object);
         staticTree.Remove(r);
     }
     r.inSim = false;
@@ -162,7 +144,7 @@ void WorldImpl::Withdraw(ColliderRecord& r) {
         return;
     }
     if (r.IsTrigger()) {
-        triggerWorld.world->removeCollisionObject(r.object.get());
+        triggerWorld.Remove(*r.object);
         --r.body->triggerParts;
         queryOnlyCheck = true;
     } else {
@@ -245,16 +227,13 @@ void WorldImpl::RebuildBody(BodyRecord& b) {
     }
     rb.velocityDirty_ = false;
     rb.force_ = glm::vec3(0.0f);
-    b.queryOnly = WantsQueryOnly(b);
+    b.queryOnly = QueryOnlyWorld::Wants(b, layers);
     if (b.queryOnly) {
         // Its first step's velocity is measured from here.
         b.before = placed;
-        PlaceQueryOnly(b, true);
+        queryOnly.Place(b, true);
     } else {
-        sim.dynamics->addRigidBody(&rigid, kAllGroups, kAllGroups);
-        auto at = std::lower_bound(simulated.begin(), simulated.end(), b.order,
-                                   [](const BodyRecord* s, std::uint64_t o) { return s->order < o; });
-        simulated.insert(at, &b);
+        sim.AddBody(b);
     }
     ++addedSinceOptimize;
     b.inSim = true;

@@ -130,25 +130,14 @@ void WorldImpl::RemoveCollider(Collider& c) {
     ColliderRecord* r = c.record_;
     if (!r) return;
     std::vector<TriggerEvent> leaves;
-    EndPairsOf(*r, &leaves);
+    triggers.EndPairsOf(*r, &leaves);
     SetMembership(*r, nullptr);
     if (r->inSim) RemoveStandalone(*r);
     c.record_ = nullptr;
     c.physics_ = nullptr;
     EraseRecord(colliders, r);
     structureDirty = true;
-    DeliverLeaves(leaves);
-}
-
-void WorldImpl::DeliverLeaves(std::vector<TriggerEvent>& leaves) {
-    // Inside a dispatch the leaves queue behind the events being sent; otherwise they go at once.
-    for (TriggerEvent& e : leaves) {
-        if (pairs.dispatching) {
-            pairs.events.push_back(std::move(e));
-        } else {
-            Send(e);
-        }
-    }
+    triggers.DeliverLeaves(leaves, world);
 }
 
 void WorldImpl::AddBody(Rigidbody& rb) {
@@ -170,7 +159,7 @@ void WorldImpl::RemoveBody(Rigidbody& rb) {
     std::vector<TriggerEvent> leaves;
     const std::vector<ColliderRecord*> parts = b->parts;
     for (ColliderRecord* part : parts) {
-        EndPairsOf(*part, &leaves);
+        triggers.EndPairsOf(*part, &leaves);
         SetMembership(*part, nullptr);
         part->ownerDirty = true;
     }
@@ -179,14 +168,12 @@ void WorldImpl::RemoveBody(Rigidbody& rb) {
     rb.physics_ = nullptr;
     EraseRecord(bodies, b);
     structureDirty = true;
-    DeliverLeaves(leaves);
+    triggers.DeliverLeaves(leaves, world);
 }
 
 void WorldImpl::RemoveAll() {
     staticTree.Clear();
-    movers.clear();
-    pairs.inside.clear();
-    pairs.events.clear();
+    triggers.Clear();
     for (auto& b : bodies) {
         RemoveBodyFromSim(*b);
         b->rb->record_ = nullptr;
@@ -194,7 +181,7 @@ void WorldImpl::RemoveAll() {
     }
     for (auto& r : colliders) {
         if (r->inSim && !r->IsPart()) RemoveStandalone(*r);
-        if (r->inSim && r->IsPart() && r->IsTrigger()) triggerWorld.world->removeCollisionObject(r->object.get());
+        if (r->inSim && r->IsPart() && r->IsTrigger()) triggerWorld.Remove(*r->object);
         r->collider->record_ = nullptr;
         r->collider->physics_ = nullptr;
     }
@@ -207,8 +194,8 @@ void WorldImpl::RemoveAll() {
 void WorldImpl::SetMembership(ColliderRecord& r, BodyRecord* body) {
     if (r.inSim) {
         std::vector<TriggerEvent> leaves;
-        EndPairsOf(r, &leaves);
-        for (TriggerEvent& e : leaves) pairs.events.push_back(std::move(e));
+        triggers.EndPairsOf(r, &leaves);
+        for (TriggerEvent& e : leaves) triggers.Queue(std::move(e));
         Withdraw(r);
     }
     if (r.body == body) return;
@@ -288,7 +275,7 @@ void WorldImpl::SyncCollider(ColliderRecord& r) {
         r.friction = c.friction;
         r.restitution = c.restitution;
     }
-    if (layerChanged && r.IsTrigger() && r.inSim) triggerWorld.layers |= 1u << layer;
+    if (layerChanged && r.IsTrigger() && r.inSim) triggerWorld.MarkLayer(layer);
     if (layerChanged && r.IsPart()) queryOnlyCheck = true;
     r.layer = static_cast<std::uint8_t>(layer);
 
@@ -311,7 +298,7 @@ void WorldImpl::SyncCollider(ColliderRecord& r) {
         r.partStamp = stamp;
         if (r.inSim && !r.IsTrigger() && body.compound && r.childIndex >= 0 && !body.rebuild) {
             body.compound->updateChildTransform(r.childIndex, r.local, true);
-            if (body.queryOnly && body.inSim) PlaceQueryOnly(body, true);
+            if (body.queryOnly && body.inSim) queryOnly.Place(body, true);
         }
     }
     if (!r.inSim) {
@@ -326,8 +313,7 @@ void WorldImpl::SyncCollider(ColliderRecord& r) {
             const btTransform placed =
                 (body.body ? body.body->getWorldTransform() : WorldPlacement(body.rb->GetObject())) * r.local;
             r.object->setWorldTransform(placed);
-            triggerWorld.world->addCollisionObject(r.object.get(), kAllGroups, kAllGroups);
-            triggerWorld.layers |= 1u << r.layer;
+            triggerWorld.Add(*r.object, r.layer);
             ++body.triggerParts;
             queryOnlyCheck = true;
         } else {
@@ -377,7 +363,7 @@ void WorldImpl::SyncBody(BodyRecord& b, btScalar stepSeconds) {
         body.setWorldTransform(placed);
         if (b.Dynamic()) body.setInterpolationWorldTransform(placed);
         // The simulated world refreshes its moving bodies' bounds in the step; query-only bodies' are ours.
-        if (b.queryOnly) PlaceQueryOnly(b, false, &placed);
+        if (b.queryOnly) queryOnly.Place(b, false, &placed);
         b.stamp = stamp;
     }
     if (b.Dynamic()) {
@@ -389,19 +375,16 @@ void WorldImpl::SyncBody(BodyRecord& b, btScalar stepSeconds) {
         if (rb.force_ != glm::vec3(0.0f)) body.applyCentralForce(ToBt(rb.force_));
     }
     rb.force_ = glm::vec3(0.0f);
-    if (b.queryOnly && stepSeconds > 0) StepQueryOnly(b, stepSeconds);
+    if (b.queryOnly && stepSeconds > 0) queryOnly.Step(b, stepSeconds, triggerWorld);
 }
 
 void WorldImpl::RemoveBodyFromSim(BodyRecord& b) {
-    SettleVelocity(b);
+    QueryOnlyWorld::SettleVelocity(b);
     if (b.inSim && b.body) {
         if (b.queryOnly) {
-            queryOnly.bounds.Remove(b.querySlot);
-            b.querySlot = -1;
+            queryOnly.Remove(b);
         } else {
-            sim.dynamics->removeRigidBody(b.body.get());
-            std::erase(simulated, &b);
-            std::erase_if(movers, [&](const Mover& m) { return m.body == &b; });
+            sim.RemoveBody(b);
         }
         --bodiesInSim;
     }
@@ -429,57 +412,26 @@ void WorldImpl::SyncAll(btScalar stepSeconds) {
         const bool check = queryOnlyCheck;
         bodiesDirty = false;
         queryOnlyCheck = false;
-        std::uint32_t layers = 0;
+        std::uint32_t partLayers = 0;
         for (auto& b : bodies) {
             // A layer or matrix change moves a kinematic body between the simulated and query-only worlds.
-            if (check && b->inSim && b->kinematic && b->queryOnly != WantsQueryOnly(*b)) b->rebuild = true;
+            if (check && b->inSim && b->kinematic && b->queryOnly != QueryOnlyWorld::Wants(*b, layers))
+                b->rebuild = true;
             if (b->rebuild) {
                 RebuildBody(*b);
-                if (b->inSim && b->queryOnly && stepSeconds > 0) StepQueryOnly(*b, stepSeconds);
+                if (b->inSim && b->queryOnly && stepSeconds > 0) queryOnly.Step(*b, stepSeconds, triggerWorld);
             }
             if (!b->inSim || !b->queryOnly) continue;
             for (const ColliderRecord* part : b->parts) {
-                if (part->inSim && !part->IsTrigger()) layers |= 1u << part->layer;
+                if (part->inSim && !part->IsTrigger()) partLayers |= 1u << part->layer;
             }
         }
-        queryOnly.layers = layers;
+        queryOnly.SetLayers(partLayers);
     }
     structureDirty = false;
     if (staticTree.NeedsRebuild()) staticTree.Build();
-    RefreshMovers();
+    sim.RefreshMovers();
     OptimizeBroadphase(false);
-}
-
-void WorldImpl::RefreshMovers() {
-    movers.clear();
-    // As Bullet's bounds, a little larger than the shapes.
-    const glm::vec3 margin(0.02f);
-    for (BodyRecord* b : simulated) {
-        if (!b->compound || b->compound->getNumChildShapes() == 0) continue;
-        btVector3 lo, hi;
-        b->compound->getAabb(b->body->getWorldTransform(), lo, hi);
-        movers.push_back({{ToGlm(lo) - margin, ToGlm(hi) + margin}, b});
-    }
-}
-
-void WorldImpl::WriteBack() {
-    // Query-only bodies got theirs in StepQueryOnly.
-    for (BodyRecord* bp : simulated) {
-        BodyRecord& b = *bp;
-        if (!b.inSim) continue;
-        Rigidbody& rb = *b.rb;
-        btRigidBody& body = *b.body;
-        if (b.Dynamic()) {
-            const btTransform& placed = body.getWorldTransform();
-            Transform& t = rb.GetObject().GetTransform();
-            t.SetWorldPositionAndRotation(ToGlm(placed.getOrigin()), ToGlm(placed.getRotation()));
-            b.stamp = ChainStamp(rb.GetObject());
-        }
-        if (!rb.velocityDirty_) {
-            rb.velocity_ = ToGlm(body.getLinearVelocity());
-            rb.angularVelocity_ = ToGlm(body.getAngularVelocity());
-        }
-    }
 }
 
 }  // namespace echo::physics_detail

@@ -19,15 +19,6 @@ struct CollectObjects final : btBroadphaseAabbCallback {
     }
 };
 
-struct PenetrationCallback final : btCollisionWorld::ContactResultCallback {
-    bool hit = false;
-    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
-                             const btCollisionObjectWrapper*, int, int) override {
-        if (point.getDistance() < 0.0f) hit = true;
-        return 0.0f;
-    }
-};
-
 struct AnySweepHit final : btCollisionWorld::ConvexResultCallback {
     bool hit = false;
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool) override {
@@ -47,9 +38,14 @@ PairKey OrderPair(ColliderRecord*& first, ColliderRecord*& second) {
     return {first->order, second->order};
 }
 
+template <class Pair>
+bool HasKey(const std::vector<Pair>& pairs, const PairKey& key) {
+    return std::any_of(pairs.begin(), pairs.end(), [&](const Pair& p) { return p.key == key; });
+}
+
 }  // namespace
 
-TriggerEvent WorldImpl::MakeEvent(bool enter, const ColliderRecord& trigger, const ColliderRecord& other) const {
+TriggerEvent TriggerTracker::MakeEvent(bool enter, const ColliderRecord& trigger, const ColliderRecord& other) {
     TriggerEvent e;
     e.enter = enter;
     e.triggerObject = &trigger.collider->GetObject();
@@ -67,61 +63,65 @@ TriggerEvent WorldImpl::MakeEvent(bool enter, const ColliderRecord& trigger, con
     return e;
 }
 
-void WorldImpl::EndPairsOf(const ColliderRecord& r, std::vector<TriggerEvent>* out) {
-    for (auto it = pairs.inside.begin(); it != pairs.inside.end();) {
-        if (it->second.first == &r || it->second.second == &r) {
-            out->push_back(MakeEvent(false, *it->second.first, *it->second.second));
-            it = pairs.inside.erase(it);
+bool TriggerTracker::Inside(const PairKey& key) const {
+    auto it = std::lower_bound(inside_.begin(), inside_.end(), key,
+                               [](const Pair& p, const PairKey& k) { return p.key < k; });
+    return it != inside_.end() && it->key == key;
+}
+
+void TriggerTracker::EndPairsOf(const ColliderRecord& r, std::vector<TriggerEvent>* out) {
+    for (auto it = inside_.begin(); it != inside_.end();) {
+        if (it->first == &r || it->second == &r) {
+            out->push_back(MakeEvent(false, *it->first, *it->second));
+            it = inside_.erase(it);
         } else {
             ++it;
         }
     }
 }
 
-void WorldImpl::UpdateTriggers() {
-    // Trigger parts follow their bodies (those of query-only bodies did in StepQueryOnly; such bodies
+void TriggerTracker::Clear() {
+    inside_.clear();
+    events_.clear();
+}
+
+void TriggerTracker::Update(const std::vector<BodyRecord*>& simulated, TriggerWorld& triggers,
+                            btBroadphaseInterface& statics, const LayerMatrix& layers) {
+    // Trigger parts follow their bodies (those of query-only bodies did in their step; such bodies
     // touch no layer, so they have no pairs either).
     for (BodyRecord* bp : simulated) {
         if (!bp->inSim) continue;
         const btTransform& placed = bp->body->getWorldTransform();
         for (ColliderRecord* part : bp->parts) {
             if (!part->inSim || !part->IsTrigger()) continue;
-            part->object->setWorldTransform(placed * part->local);
-            triggerWorld.world->updateSingleAabb(part->object.get());
+            triggers.Follow(*part->object, placed * part->local);
         }
     }
 
-    std::map<PairKey, std::pair<ColliderRecord*, ColliderRecord*>> now;
-    std::vector<std::pair<ColliderRecord*, ColliderRecord*>> passed;
-    std::vector<const btCollisionObject*> candidates;
+    now_.clear();
+    passed_.clear();
     CollectObjects collect;
-    collect.out = &candidates;
+    collect.out = &candidates_;
 
     auto consider = [&](ColliderRecord* part, ColliderRecord* other, const btTransform& start, const btTransform& end,
                         bool swept) {
         if (!other || other == part || !other->inSim) return;
         if (other->body && other->body == part->body) return;
-        if (!LayersCollide(part->layer, other->layer)) return;
+        if (!layers.Collide(part->layer, other->layer)) return;
         ColliderRecord* first = part;
         ColliderRecord* second = other;
         const PairKey key = OrderPair(first, second);
-        if (now.count(key)) return;
-        PenetrationCallback overlap;
-        triggerWorld.world->contactPairTest(part->object.get(), other->object.get(), overlap);
-        if (overlap.hit) {
-            now.emplace(key, std::make_pair(first, second));
+        if (HasKey(now_, key)) return;
+        if (triggers.Overlap(*part->object, *other->object)) {
+            now_.push_back({key, first, second});
             return;
         }
-        if (!swept || pairs.inside.count(key)) return;
+        if (!swept || Inside(key)) return;
         AnySweepHit sweep;
         btCollisionWorld::objectQuerySingle(static_cast<const btConvexShape*>(part->shape.get()), start, end,
                                             other->object.get(), other->object->getCollisionShape(),
                                             other->object->getWorldTransform(), sweep, 0.0f);
-        if (sweep.hit) {
-            auto known = std::find_if(passed.begin(), passed.end(),
-                                      [&](const auto& p) { return p.first == first && p.second == second; });
-            if (known == passed.end()) passed.emplace_back(first, second);
-        }
+        if (sweep.hit && !HasKey(passed_, key)) passed_.push_back({key, first, second});
     };
 
     for (BodyRecord* bp : simulated) {
@@ -130,8 +130,7 @@ void WorldImpl::UpdateTriggers() {
         const btTransform& placed = b.body->getWorldTransform();
         for (ColliderRecord* part : b.parts) {
             if (!part->inSim) continue;
-            const bool partTouchesTriggers =
-                (collideMask[static_cast<std::size_t>(part->layer)] & triggerWorld.layers) != 0;
+            const bool partTouchesTriggers = triggers.Touches(layers.Row(part->layer));
             if (!partTouchesTriggers && !part->IsTrigger()) continue;
             const btTransform end = placed * part->local;
             const btTransform start = b.before * part->local;
@@ -147,17 +146,17 @@ void WorldImpl::UpdateTriggers() {
                 hi.setMax(hi0);
             }
             if (partTouchesTriggers) {
-                candidates.clear();
-                triggerWorld.broadphase->aabbTest(lo, hi, collect);
-                for (const btCollisionObject* object : candidates) {
+                candidates_.clear();
+                triggers.Candidates(lo, hi, collect);
+                for (const btCollisionObject* object : candidates_) {
                     consider(part, RecordOf(object, -1), start, end, swept);
                 }
             }
             if (part->IsTrigger()) {
                 // A moving trigger also meets static solid colliders (bodies find it themselves).
-                candidates.clear();
-                sim.broadphase->aabbTest(lo, hi, collect);
-                for (const btCollisionObject* object : candidates) {
+                candidates_.clear();
+                statics.aabbTest(lo, hi, collect);
+                for (const btCollisionObject* object : candidates_) {
                     if (object->getUserIndex() != kUserCollider) continue;
                     consider(part, RecordOf(object, -1), start, end, swept);
                 }
@@ -166,24 +165,24 @@ void WorldImpl::UpdateTriggers() {
     }
 
     // Leaves, then enters, then passes through within the step; each in pair order.
-    for (const auto& [key, pair] : pairs.inside) {
-        if (!now.count(key)) pairs.events.push_back(MakeEvent(false, *pair.first, *pair.second));
+    auto byKey = [](const Pair& a, const Pair& b) { return a.key < b.key; };
+    std::sort(now_.begin(), now_.end(), byKey);
+    for (const Pair& pair : inside_) {
+        if (!HasKey(now_, pair.key)) events_.push_back(MakeEvent(false, *pair.first, *pair.second));
     }
-    for (const auto& [key, pair] : now) {
-        if (!pairs.inside.count(key)) pairs.events.push_back(MakeEvent(true, *pair.first, *pair.second));
+    for (const Pair& pair : now_) {
+        if (!Inside(pair.key)) events_.push_back(MakeEvent(true, *pair.first, *pair.second));
     }
-    std::sort(passed.begin(), passed.end(), [](const auto& a, const auto& b) {
-        return std::make_pair(a.first->order, a.second->order) < std::make_pair(b.first->order, b.second->order);
-    });
-    for (const auto& [first, second] : passed) {
-        if (now.count({first->order, second->order})) continue;
-        pairs.events.push_back(MakeEvent(true, *first, *second));
-        pairs.events.push_back(MakeEvent(false, *first, *second));
+    std::sort(passed_.begin(), passed_.end(), byKey);
+    for (const Pair& pair : passed_) {
+        if (HasKey(now_, pair.key)) continue;
+        events_.push_back(MakeEvent(true, *pair.first, *pair.second));
+        events_.push_back(MakeEvent(false, *pair.first, *pair.second));
     }
-    pairs.inside = std::move(now);
+    inside_.swap(now_);
 }
 
-void WorldImpl::Send(const TriggerEvent& e) {
+void TriggerTracker::Send(World* world, const TriggerEvent& e) {
     if (!world) return;
     auto call = [&](Object* target, const std::weak_ptr<LifeToken>& targetLife, Object* other,
                     const std::weak_ptr<LifeToken>& otherLife) {
@@ -200,16 +199,27 @@ void WorldImpl::Send(const TriggerEvent& e) {
     call(e.otherBodyObject, e.otherBodyLife, e.triggerObject, e.triggerLife);
 }
 
-void WorldImpl::Dispatch() {
-    if (pairs.dispatching) return;
-    pairs.dispatching = true;
-    // Handlers may switch colliders off; their leaves join the end of this list.
-    for (std::size_t i = 0; i < pairs.events.size(); ++i) {
-        const TriggerEvent e = pairs.events[i];
-        Send(e);
+void TriggerTracker::DeliverLeaves(std::vector<TriggerEvent>& leaves, World* world) {
+    // Inside a dispatch the leaves queue behind the events being sent; otherwise they go at once.
+    for (TriggerEvent& e : leaves) {
+        if (dispatching_) {
+            events_.push_back(std::move(e));
+        } else {
+            Send(world, e);
+        }
     }
-    pairs.events.clear();
-    pairs.dispatching = false;
+}
+
+void TriggerTracker::Dispatch(World* world) {
+    if (dispatching_) return;
+    dispatching_ = true;
+    // Handlers may switch colliders off; their leaves join the end of this list.
+    for (std::size_t i = 0; i < events_.size(); ++i) {
+        const TriggerEvent e = events_[i];
+        Send(world, e);
+    }
+    events_.clear();
+    dispatching_ = false;
 }
 
 }  // namespace echo::physics_detail

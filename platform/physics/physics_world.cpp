@@ -46,7 +46,7 @@ World* PhysicsWorld::AttachedWorld() const {
 
 void PhysicsWorld::SetGravity(glm::vec3 gravity) {
     impl_->gravity = gravity;
-    impl_->sim.dynamics->setGravity(physics_detail::ToBt(gravity));
+    impl_->sim.SetGravity(gravity);
     for (auto& b : impl_->bodies) {
         if (b->body && b->useGravity && !b->kinematic) b->body->setGravity(physics_detail::ToBt(gravity));
     }
@@ -66,22 +66,11 @@ bool PhysicsWorld::QueriesHitTriggers() const {
 
 void PhysicsWorld::SetLayerCollision(int layerA, int layerB, bool collide) {
     if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount) return;
-    auto& mask = impl_->collideMask;
-    const auto a = static_cast<std::size_t>(layerA);
-    const auto b = static_cast<std::size_t>(layerB);
-    const std::uint32_t before = mask[a];
-    if (collide) {
-        mask[a] |= 1u << layerB;
-        mask[b] |= 1u << layerA;
-    } else {
-        mask[a] &= ~(1u << layerB);
-        mask[b] &= ~(1u << layerA);
-    }
-    if (mask[a] != before) impl_->refilter = true;
+    if (impl_->layers.Set(layerA, layerB, collide)) impl_->refilter = true;
 }
 
 bool PhysicsWorld::LayersCollide(int layerA, int layerB) const {
-    return impl_->LayersCollide(layerA, layerB);
+    return impl_->layers.Collide(layerA, layerB);
 }
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
@@ -104,19 +93,14 @@ void PhysicsWorld::Simulate(World& world, double stepSeconds) {
     if (impl_->world != &world) return;
     physics_detail::WorldImpl& w = *impl_;
     w.SyncAll(static_cast<btScalar>(stepSeconds));
-    for (physics_detail::BodyRecord* b : w.simulated) b->before = b->body->getWorldTransform();
-    // One internal step of exactly stepSeconds: the world's fixed step drives the simulation.
-    w.sim.dynamics->stepSimulation(static_cast<btScalar>(stepSeconds), 0, static_cast<btScalar>(stepSeconds));
-    w.SweepFastBodies();
-    w.WriteBack();
-    w.RefreshMovers();
-    w.UpdateTriggers();
+    w.sim.Step(static_cast<btScalar>(stepSeconds));
+    w.triggers.Update(w.sim.Simulated(), w.triggerWorld, w.sim.Broadphase(), w.layers);
     w.OptimizeBroadphase(true);
 }
 
 void PhysicsWorld::DispatchTriggers(World& world) {
     if (impl_->world != &world) return;
-    impl_->Dispatch();
+    impl_->triggers.Dispatch(impl_->world);
 }
 
 std::size_t PhysicsWorld::ColliderCount() const {

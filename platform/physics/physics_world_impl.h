@@ -132,45 +132,239 @@ struct TriggerEvent {
     std::weak_ptr<LifeToken> triggerLife, triggerBodyLife, otherLife, otherBodyLife;
 };
 
+/// Which layers touch (contacts and triggers): a symmetric 32 x 32 bit matrix, all set at first.
+class LayerMatrix {
+public:
+    LayerMatrix() { rows_.fill(0xFFFFFFFFu); }
+    /// True when layers a and b touch (false for out-of-range layers).
+    bool Collide(int a, int b) const {
+        if (a < 0 || a >= kLayerCount || b < 0 || b >= kLayerCount) return false;
+        return (rows_[static_cast<std::size_t>(a)] >> b) & 1u;
+    }
+    /// True when layer touches no layer at all (out-of-range layers touch nothing).
+    bool TouchesNothing(int layer) const {
+        return layer < 0 || layer >= kLayerCount || rows_[static_cast<std::size_t>(layer)] == 0;
+    }
+    /// The layers layer touches, one bit each (layer in range).
+    std::uint32_t Row(int layer) const { return rows_[static_cast<std::size_t>(layer)]; }
+    /// Sets whether a and b touch (both in range); true when that changed the matrix.
+    bool Set(int a, int b, bool collide);
+
+private:
+    std::array<std::uint32_t, 32> rows_{};  // bit j of [i]: layers i and j touch
+};
+
 /// Filters broadphase pairs of the main world: at least one dynamic body, layers that collide.
 struct PairFilter final : btOverlapFilterCallback {
-    const struct WorldImpl* impl = nullptr;
+    const LayerMatrix* layers = nullptr;
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
 };
 
-/// The Bullet bridge (physics_bullet.cpp): the simulated world, with the bodies in its object list
-/// and the static solid colliders only in its broadphase.
-struct SimulationWorld {
-    std::unique_ptr<btDefaultCollisionConfiguration> config;
-    std::unique_ptr<btCollisionDispatcher> dispatcher;
-    std::unique_ptr<btDbvtBroadphase> broadphase;
-    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> dynamics;
-    PairFilter filter;
+/// The bounds of a simulated body where the last step or sync left it, for ray casts.
+struct Mover {
+    StaticQueryTree::Box box;
+    BodyRecord* body = nullptr;
 };
 
-/// Trigger volumes live in their own Bullet world: never simulated, only tested against after each step.
-struct TriggerWorld {
-    std::unique_ptr<btCollisionDispatcher> dispatcher;
-    std::unique_ptr<btNullPairCache> pairCache;
-    std::unique_ptr<btDbvtBroadphase> broadphase;
-    std::unique_ptr<btCollisionWorld> world;
-    std::uint32_t layers = 0;  // layers that have at least one trigger in the trigger world
+/// The simulated world (physics_bullet.cpp): Bullet's dynamics world with the bodies in its object
+/// list and the static solid colliders only in its broadphase, the bodies it simulates in creation
+/// order, and their bounds for ray casts.
+class SimulationWorld {
+public:
+    /// An empty world with this gravity, filtering pairs by layers (which must outlive it).
+    SimulationWorld(glm::vec3 gravity, const LayerMatrix& layers);
+    ~SimulationWorld();
+    SimulationWorld(const SimulationWorld&) = delete;
+    SimulationWorld& operator=(const SimulationWorld&) = delete;
+
+    /// Sets the world's gravity (bodies keep their own until told).
+    void SetGravity(glm::vec3 gravity);
+    /// Puts b's built body in the world, among the simulated bodies by creation order.
+    void AddBody(BodyRecord& b);
+    /// Takes b's body out of the world.
+    void RemoveBody(BodyRecord& b);
+    /// Puts a static solid collider's object in the broadphase (contacts, sweeps) but not in the
+    /// world's object list, which the step walks several times; RemoveStaticProxy takes it out.
+    void AddStaticProxy(btCollisionObject& object);
+    /// Takes a static object out of the broadphase (no effect when it is not in).
+    void RemoveStaticProxy(btCollisionObject& object);
+    /// Refreshes the broadphase bounds of an object moved by game code.
+    void Refresh(btCollisionObject& object) { dynamics_->updateSingleAabb(&object); }
+    /// Re-adds every simulated body, so that the broadphase asks the layer filter again.
+    void RefilterBodies();
+    /// One step of exactly stepSeconds: simulates, stops fast bodies at the first static surface
+    /// they crossed, writes dynamic bodies back to their objects and reads velocities.
+    void Step(btScalar stepSeconds);
+    /// Re-reads the bounds of the simulated bodies for ray casts.
+    void RefreshMovers();
+    /// Rebuilds the broadphase trees for fast queries.
+    void Optimize() { broadphase_->optimize(); }
+    /// Sweeps shape from from to to against the world's objects.
+    void Sweep(const btConvexShape& shape, const btTransform& from, const btTransform& to,
+               btCollisionWorld::ConvexResultCallback& callback) const {
+        dynamics_->convexSweepTest(&shape, from, to, callback, 0.0f);
+    }
+    /// The collision configuration the trigger world shares.
+    btCollisionConfiguration& Config() { return *config_; }
+    /// The broadphase (moving triggers look for static colliders there).
+    btBroadphaseInterface& Broadphase() { return *broadphase_; }
+    /// The bodies simulated, by creation order.
+    const std::vector<BodyRecord*>& Simulated() const { return simulated_; }
+    /// The simulated bodies' bounds as of the last step or sync.
+    const std::vector<Mover>& Movers() const { return movers_; }
+
+private:
+    void SweepFastBodies();
+    void WriteBack();
+
+    const LayerMatrix& layers_;
+    std::unique_ptr<btDefaultCollisionConfiguration> config_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btDbvtBroadphase> broadphase_;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<btDiscreteDynamicsWorld> dynamics_;
+    PairFilter filter_;
+    std::vector<BodyRecord*> simulated_;
+    std::vector<Mover> movers_;
 };
+
+/// Trigger volumes live in their own Bullet world (physics_bullet.cpp): never simulated, only
+/// tested against after each step.
+class TriggerWorld {
+public:
+    /// An empty trigger world on the simulation's collision configuration (which must outlive it).
+    explicit TriggerWorld(btCollisionConfiguration& config);
+    ~TriggerWorld();
+    TriggerWorld(const TriggerWorld&) = delete;
+    TriggerWorld& operator=(const TriggerWorld&) = delete;
+
+    /// Adds a trigger's object, on layer.
+    void Add(btCollisionObject& object, int layer);
+    /// Removes a trigger's object.
+    void Remove(btCollisionObject& object) { world_->removeCollisionObject(&object); }
+    /// Places a trigger's object and refreshes its bounds.
+    void Follow(btCollisionObject& object, const btTransform& placed) {
+        object.setWorldTransform(placed);
+        world_->updateSingleAabb(&object);
+    }
+    /// Refreshes the bounds of a trigger moved by game code.
+    void Refresh(btCollisionObject& object) { world_->updateSingleAabb(&object); }
+    /// Notes that layer holds a trigger (kept until the world goes: a superset is harmless).
+    void MarkLayer(int layer) { layers_ |= 1u << layer; }
+    /// True when a collider whose layer touches the layers in mask may meet a trigger.
+    bool Touches(std::uint32_t mask) const { return (mask & layers_) != 0; }
+    /// Calls callback with every trigger whose bounds overlap [lo, hi].
+    void Candidates(const btVector3& lo, const btVector3& hi, btBroadphaseAabbCallback& callback) {
+        broadphase_->aabbTest(lo, hi, callback);
+    }
+    /// True when the exact shapes of a and b overlap.
+    bool Overlap(btCollisionObject& a, btCollisionObject& b);
+    /// Walks the triggers along a ray.
+    void RayTest(const btVector3& from, const btVector3& to, btBroadphaseRayCallback& callback) {
+        broadphase_->rayTest(from, to, callback);
+    }
+    /// Sweeps shape from from to to against the triggers.
+    void Sweep(const btConvexShape& shape, const btTransform& from, const btTransform& to,
+               btCollisionWorld::ConvexResultCallback& callback) const {
+        world_->convexSweepTest(&shape, from, to, callback, 0.0f);
+    }
+    /// Rebuilds the broadphase trees for fast queries.
+    void Optimize() { broadphase_->optimize(); }
+
+private:
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btNullPairCache> pairCache_;
+    std::unique_ptr<btDbvtBroadphase> broadphase_;
+    std::unique_ptr<btCollisionWorld> world_;
+    std::uint32_t layers_ = 0;  // layers that have at least one trigger here
+};
+
+// Why ghosts sit outside Bullet. A course has one player and up to a thousand ghost replays: bodies
+// that are kinematic and whose layer touches nothing. In Bullet's object list each would cost its
+// share of every step (bounds refresh, broadphase pairs, the solver's island walk); here they are in
+// no Bullet world at all. Rays and sphere casts find them through a flat array of their bounds
+// (QueryOnlyBounds: 1,000 bounds scanned in about 1.7 µs, where Bullet's tree took 0.8 µs but its
+// upkeep was paid every step), and their velocity is worked out only when game code asks for it,
+// from the last two placements (StepVelocity). Static colliders sit in Bullet's broadphase (contacts,
+// sweeps) but not in its object list, so the simulation's step only sees the player; rays walk our
+// own four-wide tree of static boxes instead (StaticQueryTree, about 0.27 µs a probe ray).
+//
+// The cache figures behind the record layouts: up to 500 ghosts a step costs about 0.6 µs more per
+// ghost; at 1,000 the step's working set (~2 MB) outgrows a core's cache and the cost spreads
+// (0.6-1.1 ms a step, target 1.5 ms; bench/physics_bench). Hence the per-step check of an untouched
+// collider reads one cache line of its record (ColliderRecord) and the sync prefetches records ahead.
 
 /// The query-only world of ghosts (physics_query_only.cpp): kinematic bodies that touch nothing
 /// (ghost replays) are only queried, never simulated, so the simulation's per-step work does not grow
 /// with them. Their Bullet bodies are in no world; rays and sphere casts find them through bounds.
-struct QueryOnlyWorld {
-    QueryOnlyBounds bounds;
-    std::uint32_t layers = 0;  // layers of the solid parts in the query-only world, as of the last sync
+class QueryOnlyWorld {
+public:
+    /// True when b can live here: kinematic, and neither it nor a part touches any layer.
+    static bool Wants(const BodyRecord& b, const LayerMatrix& layers);
+    /// Gives b's bounds where it is now (force: its compound changed too); at, when given, is its
+    /// body's placement just set. Adds b on its first placement.
+    void Place(BodyRecord& b, bool force, const btTransform* at = nullptr);
+    /// Takes b out (its pending velocity settled first).
+    void Remove(BodyRecord& b);
+    /// A step for b: its velocity from its motion since the last step (as the simulation gives
+    /// kinematic bodies), written back at once, and its trigger parts following it.
+    void Step(BodyRecord& b, btScalar stepSeconds, TriggerWorld& triggers) const;
+    /// b's velocity from its last step (b.velocityStep > 0), as the simulation gives it.
+    static void StepVelocity(const BodyRecord& b, glm::vec3& linear, glm::vec3& angular);
+    /// Writes b's pending step velocity into its Rigidbody (before it leaves or is set).
+    static void SettleVelocity(BodyRecord& b);
+    /// Sets the layers of the solid parts held here (worked out at each sync that changes them).
+    void SetLayers(std::uint32_t layers) { layers_ = layers; }
+    /// True when a query on mask may hit a body held here.
+    bool Touches(std::uint32_t mask) const { return (mask & layers_) != 0; }
+    /// The bounds rays and sphere casts walk.
+    const QueryOnlyBounds& Bounds() const { return bounds_; }
+
+private:
+    QueryOnlyBounds bounds_;
+    std::uint32_t layers_ = 0;  // layers of the solid parts held here, as of the last sync
 };
 
 /// Trigger tracking (physics_triggers.cpp): the pairs overlapping now and the events not yet sent.
-struct TriggerPairs {
-    std::map<PairKey, std::pair<ColliderRecord*, ColliderRecord*>> inside;  // trigger pairs overlapping now
-    std::vector<TriggerEvent> events;                                       // waiting for DispatchTriggers
-    bool dispatching = false;
+/// After each step it tests every part of the simulated bodies against the trigger volumes their
+/// bounds touch (and moving triggers against static colliders), and turns the changes into events.
+class TriggerTracker {
+public:
+    /// Finds this step's overlapping pairs and queues their enters and leaves: leaves, then enters,
+    /// then passes through within the step, each in pair order.
+    void Update(const std::vector<BodyRecord*>& simulated, TriggerWorld& triggers, btBroadphaseInterface& statics,
+                const LayerMatrix& layers);
+    /// Ends every pair of r, appending their leave events to out.
+    void EndPairsOf(const ColliderRecord& r, std::vector<TriggerEvent>* out);
+    /// Queues an event for the next dispatch.
+    void Queue(TriggerEvent e) { events_.push_back(std::move(e)); }
+    /// Sends leaves to world now, or queues them when a dispatch is running (a collider removed from
+    /// a hook).
+    void DeliverLeaves(std::vector<TriggerEvent>& leaves, World* world);
+    /// Sends the queued events to world; handlers may switch colliders off, and their leaves join
+    /// the end of the list.
+    void Dispatch(World* world);
+    /// Forgets every pair and queued event (no events are sent).
+    void Clear();
+    /// The event for one side of a pair: the objects it goes to and their lifetimes.
+    static TriggerEvent MakeEvent(bool enter, const ColliderRecord& trigger, const ColliderRecord& other);
+
+private:
+    struct Pair {
+        PairKey key;
+        ColliderRecord* first = nullptr;  // the trigger (the earlier one when both are)
+        ColliderRecord* second = nullptr;
+    };
+    static void Send(World* world, const TriggerEvent& e);
+    bool Inside(const PairKey& key) const;
+
+    std::vector<Pair> inside_;          // pairs overlapping now, by key
+    std::vector<TriggerEvent> events_;  // waiting for Dispatch
+    bool dispatching_ = false;
+    // Reused from step to step: this step's pairs, passes through, and broadphase candidates.
+    std::vector<Pair> now_;
+    std::vector<Pair> passed_;
+    std::vector<const btCollisionObject*> candidates_;
 };
 
 /// Everything behind PhysicsWorld.
@@ -182,35 +376,29 @@ struct WorldImpl {
     World* world = nullptr;
     glm::vec3 gravity{0.0f, -9.81f, 0.0f};
     bool hitTriggers = false;
-    std::array<std::uint32_t, 32> collideMask{};  // bit j of [i]: layers i and j touch
-    bool refilter = false;                        // the matrix changed: rebuild broadphase pairs
-    bool structureDirty = false;                  // records added/removed since the last sync
-    bool bodiesDirty = false;                     // some body has rebuild set
-    bool queryOnlyCheck = false;                  // a part's layer or membership changed: recheck queryOnly
-    std::size_t addedSinceOptimize = 0;           // objects put in the broadphase since its last rebuild
-    int optimizeCountdown = 0;                    // steps until the broadphase trees are rebuilt again
+    LayerMatrix layers;
+    bool refilter = false;               // the matrix changed: rebuild broadphase pairs
+    bool structureDirty = false;         // records added/removed since the last sync
+    bool bodiesDirty = false;            // some body has rebuild set
+    bool queryOnlyCheck = false;         // a part's layer or membership changed: recheck queryOnly
+    std::size_t addedSinceOptimize = 0;  // objects put in the broadphase since its last rebuild
+    int optimizeCountdown = 0;           // steps until the broadphase trees are rebuilt again
 
     // Each piece's data (declared in the order they are built and, reversed, torn down).
     SimulationWorld sim;
     TriggerWorld triggerWorld;
     QueryOnlyWorld queryOnly;
 
-    // What ray casts walk instead of the main broadphase: the static solid colliders, and the bounds
-    // of the simulated bodies (few) where the last step or sync left them.
+    // What ray casts walk instead of the main broadphase: the static solid colliders (the bounds of
+    // the simulated bodies are the simulation's Movers).
     StaticQueryTree staticTree;
-    struct Mover {
-        StaticQueryTree::Box box;
-        BodyRecord* body = nullptr;
-    };
-    std::vector<Mover> movers;
-    std::vector<BodyRecord*> simulated;  // bodies in the main world, by order
 
     std::vector<std::unique_ptr<ColliderRecord>> colliders;  // by order
     std::vector<std::unique_ptr<BodyRecord>> bodies;         // by order
     std::size_t collidersInSim = 0;
     std::size_t bodiesInSim = 0;
 
-    TriggerPairs pairs;
+    TriggerTracker triggers;
 
     // --- records and the per-step sync (physics_sync.cpp), shapes (physics_shapes.cpp), the Bullet
     // worlds (physics_bullet.cpp) and the query-only bodies (physics_query_only.cpp) ----------------
@@ -222,10 +410,6 @@ struct WorldImpl {
     /// Brings Bullet in line with the components (enabled flags, fields, layers, moved transforms).
     /// With a step length (> 0), also does that step's work for the query-only bodies.
     void SyncAll(btScalar stepSeconds = 0);
-    /// Writes dynamic bodies back to their objects and reads velocities after a step.
-    void WriteBack();
-    /// Stops fast dynamic bodies at the first static collider their shapes crossed during the step.
-    void SweepFastBodies();
 
     void SyncCollider(ColliderRecord& r);
     void SyncBody(BodyRecord& b, btScalar stepSeconds);
@@ -236,47 +420,14 @@ struct WorldImpl {
     void SetMembership(ColliderRecord& r, BodyRecord* body);
     /// Takes r out of Bullet (for a rebuild), keeping its trigger pairs and its membership.
     void Withdraw(ColliderRecord& r);
-    bool BuildShape(ColliderRecord& r);
     void AddStandalone(ColliderRecord& r);
     void RemoveStandalone(ColliderRecord& r);
-    /// Puts a static solid collider's object in the main broadphase (contacts, sweeps) but not in the
-    /// world's object list; RemoveStaticProxy takes it out again.
-    void AddStaticProxy(btCollisionObject& object);
-    void RemoveStaticProxy(btCollisionObject& object);
     void RebuildBody(BodyRecord& b);
     void RemoveBodyFromSim(BodyRecord& b);
-    /// True when b can live in the query-only world: kinematic, and neither it nor a part touches any layer.
-    bool WantsQueryOnly(const BodyRecord& b) const;
-    /// A step for a query-only body: its velocity from its motion since the last step (as the
-    /// simulation gives kinematic bodies), written back at once, and its trigger parts following it.
-    void StepQueryOnly(BodyRecord& b, btScalar stepSeconds);
-    /// A query-only body's velocity from its last step (b.velocityStep > 0), as the simulation gives it.
-    static void StepVelocity(const BodyRecord& b, glm::vec3& linear, glm::vec3& angular);
-    /// Writes a query-only body's pending step velocity into its Rigidbody (before it leaves or is set).
-    static void SettleVelocity(BodyRecord& b);
-    /// Gives queryOnlyBounds b's bounds where it is now (force: its compound changed too); at, when
-    /// given, is its body's placement just set.
-    void PlaceQueryOnly(BodyRecord& b, bool force, const btTransform* at = nullptr);
     void PlaceStandalone(ColliderRecord& r);
     void RefilterAll();
-    /// Re-reads the bounds of the simulated bodies for ray casts.
-    void RefreshMovers();
     /// Rebuilds the broadphase trees after many insertions (a scene load) for fast queries.
     void OptimizeBroadphase(bool afterStep);
-    bool LayersCollide(int a, int b) const;
-    /// True when colliders on layer touch no layer at all (no contacts, no triggers).
-    bool LayerTouchesNothing(int layer) const;
-
-    // --- triggers (physics_triggers.cpp) --------------------------------------------------------------
-    /// Finds this step's overlapping trigger pairs and queues enter/leave events.
-    void UpdateTriggers();
-    /// Ends every trigger pair of r, appending their leave events to out.
-    void EndPairsOf(const ColliderRecord& r, std::vector<TriggerEvent>* out);
-    void Dispatch();
-    TriggerEvent MakeEvent(bool enter, const ColliderRecord& trigger, const ColliderRecord& other) const;
-    void Send(const TriggerEvent& e);
-    /// Sends leaves now, or queues them when a dispatch is running (a collider removed from a hook).
-    void DeliverLeaves(std::vector<TriggerEvent>& leaves);
 
     // --- queries (physics_queries.cpp) ----------------------------------------------------------------
     std::optional<RaycastHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, std::uint32_t mask,
@@ -284,6 +435,10 @@ struct WorldImpl {
     std::optional<RaycastHit> SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, float maxDistance,
                                          std::uint32_t mask, TriggerHits triggers, const Object* ignore);
 };
+
+/// Builds r's Bullet shape from its collider at its world scale (physics_shapes.cpp); false, with a
+/// warning, for a mesh with no valid triangle.
+bool BuildShape(ColliderRecord& r);
 
 /// The record behind a Bullet object and, for a body, the part hit (child index, or -1).
 ColliderRecord* RecordOf(const btCollisionObject* object, int childIndex);

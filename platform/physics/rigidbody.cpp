@@ -15,19 +15,19 @@ Rigidbody::~Rigidbody() {
 glm::vec3 Rigidbody::Velocity() const {
     if (!record_ || record_->velocityStep == 0 || velocityDirty_) return velocity_;
     glm::vec3 linear, angular;
-    physics_detail::WorldImpl::StepVelocity(*record_, linear, angular);
+    physics_detail::QueryOnlyWorld::StepVelocity(*record_, linear, angular);
     return linear;
 }
 
 glm::vec3 Rigidbody::AngularVelocity() const {
     if (!record_ || record_->velocityStep == 0 || velocityDirty_) return angularVelocity_;
     glm::vec3 linear, angular;
-    physics_detail::WorldImpl::StepVelocity(*record_, linear, angular);
+    physics_detail::QueryOnlyWorld::StepVelocity(*record_, linear, angular);
     return angular;
 }
 
 void Rigidbody::SettleVelocity() {
-    if (record_) physics_detail::WorldImpl::SettleVelocity(*record_);
+    if (record_) physics_detail::QueryOnlyWorld::SettleVelocity(*record_);
 }
 
 void Rigidbody::SetVelocity(glm::vec3 velocity) {

@@ -14,6 +14,8 @@ class PhysicsWorld;
 namespace physics_detail {
 struct BodyRecord;
 struct WorldImpl;
+class QueryOnlyWorld;
+class SimulationWorld;
 }  // namespace physics_detail
 
 /// The body of an object. A dynamic body writes its world position and rotation back to the object
@@ -64,6 +66,8 @@ public:
 private:
     friend class PhysicsWorld;
     friend struct physics_detail::WorldImpl;
+    friend class physics_detail::QueryOnlyWorld;   // a ghost's velocity, worked out when asked for
+    friend class physics_detail::SimulationWorld;  // the write-back after a step
     glm::vec3 velocity_{0.0f};
     glm::vec3 angularVelocity_{0.0f};
     glm::vec3 force_{0.0f};

@@ -591,8 +591,22 @@ void GlRenderer::Impl::ParticlePass(FrameView& view, GlProgram& program) {
 
 void GlRenderer::Impl::TransparentPass(FrameView& view, GlProgram& program) {
     gl.glDepthMask(GL_FALSE);
+    // See-through things (ghosts, glass) take no shadow: a crowd of them overlaps on screen, and
+    // the shadow map's four taps per covered pixel were most of what a crowd cost.
+    program.Set("uShadows", 0);
     auto drawTransparent = [&](const DrawGroup& g) {
-        std::vector<InstanceData> sorted = g.instances;
+        // A crowd of see-through things costs its covered pixels: what is faded out or outside the
+        // view is left out before it reaches the rasteriser.
+        std::vector<InstanceData> sorted;
+        sorted.reserve(g.instances.size());
+        for (const InstanceData& instance : g.instances) {
+            if (instance.color.a < 0.004f) continue;
+            const float radius =
+                std::max({glm::length(glm::vec3(instance.model[0])), glm::length(glm::vec3(instance.model[1])),
+                          glm::length(glm::vec3(instance.model[2]))});
+            if (SphereInView(view.viewProj, glm::vec3(instance.model[3]), radius)) sorted.push_back(instance);
+        }
+        if (sorted.empty()) return;
         std::stable_sort(sorted.begin(), sorted.end(), [&](const InstanceData& a, const InstanceData& b) {
             return glm::dot(glm::vec3(a.model[3]) - view.eye, view.forward) >
                    glm::dot(glm::vec3(b.model[3]) - view.eye, view.forward);
@@ -625,7 +639,7 @@ void GlRenderer::Impl::WorldQuadPass(FrameView& view) {
         const Transform& at = text->GetTransform();
         const float distance = glm::distance(at.WorldPosition(), view.eye);
         // Far labels are culled before their text is ever rasterised.
-        const float fade = LabelFade(distance, text->fadeStart, text->fadeEnd);
+        const float fade = LabelFade(distance, text->fadeStart, text->fadeEnd, text->fadeNear);
         if (fade <= 0.0f) continue;
         const GpuTexture* t = TextTexture(text->text);
         if (!t) continue;

@@ -76,6 +76,9 @@ std::optional<MeshKind> MeshKindFromName(std::string_view name) {
     if (name == "cylinder") return MeshKind::Cylinder;
     if (name == "plane") return MeshKind::Plane;
     if (name == "quad") return MeshKind::Quad;
+    if (name == "sphere_low") return MeshKind::SphereLow;
+    if (name == "capsule_low") return MeshKind::CapsuleLow;
+    if (name == "cylinder_low") return MeshKind::CylinderLow;
     return std::nullopt;
 }
 
@@ -177,6 +180,12 @@ MeshData MakeMesh(MeshKind kind) {
             return MakePlane();
         case MeshKind::Quad:
             return MakeQuad();
+        case MeshKind::SphereLow:
+            return MakeSphere(8, 6);
+        case MeshKind::CapsuleLow:
+            return MakeCapsule(8, 2);
+        case MeshKind::CylinderLow:
+            return MakeCylinder(8);
         case MeshKind::Count:
             break;
     }

@@ -24,9 +24,23 @@ struct MeshData {
 };
 
 /// The built-in shapes a MeshRenderer can name.
-enum class MeshKind : std::uint8_t { Box, Sphere, Capsule, Cylinder, Plane, Quad, Count };
+enum class MeshKind : std::uint8_t {
+    Box,
+    Sphere,
+    Capsule,
+    Cylinder,
+    Plane,
+    Quad,
+    // Coarse shapes for far or crowded things (a ghost beyond a few metres): about a tenth of the
+    // triangles, the same size and placement.
+    SphereLow,
+    CapsuleLow,
+    CylinderLow,
+    Count
+};
 
-/// The shape called name ("box", "sphere", "capsule", "cylinder", "plane"), or nothing.
+/// The shape called name ("box", "sphere", "capsule", "cylinder", "plane", "quad", "sphere_low",
+/// "capsule_low", "cylinder_low"), or nothing.
 std::optional<MeshKind> MeshKindFromName(std::string_view name);
 
 /// A 1×1×1 box centred on the origin (24 vertices: hard edges).

@@ -27,6 +27,8 @@ public:
     /// drawn); a fadeEnd of 0 never fades.
     float fadeStart = 0.0f;
     float fadeEnd = 0.0f;
+    /// Metres from the camera under which the picture fades out too (gone at a third of it); 0: never.
+    float fadeNear = 0.0f;
 
     /// Adds itself to the world's sprites.
     void OnActivate() override;

@@ -27,6 +27,8 @@ public:
     /// a fadeEnd of 0 never fades.
     float fadeStart = 0.0f;
     float fadeEnd = 0.0f;
+    /// Metres from the camera under which the text fades out too (gone at a third of it); 0: never.
+    float fadeNear = 0.0f;
     /// A label among others: hidden while it would cover a nearer label of the same kind.
     bool declutter = false;
 

@@ -53,8 +53,10 @@ echo::Result<std::vector<uint8_t>> DeathPicture(const LevelFacts& level, const D
         const double x0 = (cell.x * kDeathCellMetres - level.mapMin.x) * pxX;
         const double y0 = (level.mapMax.z - (cell.z + 1) * kDeathCellMetres) * pxZ;
         const double share = static_cast<double>(cell.n) / static_cast<double>(most);
-        const uint8_t rgb[3] = {255, static_cast<uint8_t>(std::lround(220 * (1 - share))), 0};
-        const double alpha = 0.45 + 0.45 * share;
+        // White for a few, magenta for the most: no piece of a course wears these (hazards glow
+        // red-orange, water is light blue).
+        const uint8_t rgb[3] = {255, static_cast<uint8_t>(std::lround(230 * (1 - share))), 255};
+        const double alpha = 0.55 + 0.4 * share;
         const int left = static_cast<int>(std::floor(x0)), top = static_cast<int>(std::floor(y0));
         const int right = static_cast<int>(std::ceil(x0 + kDeathCellMetres * pxX));
         const int bottom = static_cast<int>(std::ceil(y0 + kDeathCellMetres * pxZ));

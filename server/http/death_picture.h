@@ -1,6 +1,6 @@
 #pragma once
 // The death map drawn as a heat map over the level's map picture: each 2 m cell where verified
-// runs ended is tinted from yellow to red by how many ended there.
+// runs ended is tinted from white to magenta by how many ended there.
 
 #include <cstdint>
 #include <string>

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "game/record/ghost_messages.h"
+#include "game/record/ghost_pack.h"
 #include "platform/base/log.h"
 #include "platform/json/record.h"
 #include "platform/json/writer.h"
@@ -140,6 +141,7 @@ GhostService::GhostService(GhostStore& store, ServiceOptions options, MonotonicC
       limiter_(options.uploadsPerMinute, std::move(clock)),
       metrics_(MetricNames(Routes())),
       plainTexts_(options.plainCacheBytes),
+      packedFiles_(options.plainCacheBytes / 4),
       instance_(NextInstance()),
       storeQueue_(std::make_unique<StoreQueue>(options.storeThreads, options.storeQueue)),
       uploadQueue_(std::make_unique<StoreQueue>(UploadThreads(options.uploadThreads), options.uploadQueue)) {}
@@ -351,7 +353,7 @@ std::shared_ptr<const GhostService::ListBodies> GhostService::BuildList() {
 std::shared_ptr<const GhostService::ListBodies> GhostService::LevelList(const std::string& mapid,
                                                                         const std::string& levelVersion, int limit) {
     // A handful of spare nicknames is all a level's few ghosts can use.
-    constexpr size_t kLevelNicks = 10;
+    constexpr size_t kLevelNicks = 4;
     constexpr size_t kMaxLevelLists = 512;
     std::shared_ptr<const ListSnapshot> snapshot = store_.List();
     const uint64_t version = snapshot ? snapshot->version : 0;
@@ -427,6 +429,14 @@ HttpResponse GhostService::ServeFile(const HttpRequest& request, std::string_vie
         return JsonError(503, "ghost store unavailable");
     }
     if (!file.value() || !file.value()->gzip) return JsonError(404, "no such ghost file");
+    if (gzip && QueryParam(request.target, "pack") == "1") {
+        if (std::shared_ptr<const std::string> packed = PackedFile(*id, *file.value()->gzip)) {
+            response.contentType = std::string(echo::game::kGhostPackType);
+            response.contentEncoding = "gzip";
+            response.body = std::move(packed);
+            return response;
+        }
+    }
     if (gzip) {
         response.contentEncoding = "gzip";
         response.body = file.value()->gzip;
@@ -441,6 +451,23 @@ HttpResponse GhostService::ServeFile(const HttpRequest& request, std::string_vie
     plainTexts_.Put(*id, plain);
     response.body = std::move(plain);
     return response;
+}
+
+std::shared_ptr<const std::string> GhostService::PackedFile(int64_t id, const std::string& gzip) {
+    if (std::shared_ptr<const std::string> packed = packedFiles_.Get(id)) return packed->empty() ? nullptr : packed;
+    // Packed only when unpacking gives the stored text back byte for byte; else "" remembers that
+    // this ghost goes as it is.
+    std::string packedGzip;
+    if (echo::Result<std::string> text = GzipDecompress(gzip); text.ok()) {
+        auto record = echo::json::FromJson<echo::game::GhostData>(*text);
+        if (record.ok() && echo::json::ToJson(*record) == *text) {
+            if (auto packed = GzipCompress(echo::game::PackGhost(*record)); packed.ok())
+                packedGzip = std::move(*packed);
+        }
+    }
+    auto stored = std::make_shared<const std::string>(std::move(packedGzip));
+    packedFiles_.Put(id, stored);
+    return stored->empty() ? nullptr : stored;
 }
 
 std::optional<HttpResponse> GhostService::CheckUpload(const HttpRequest& request, NewGhost& ghost) {

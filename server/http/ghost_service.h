@@ -73,6 +73,9 @@ private:
     HttpResponse Dispatch(const HttpRequest& request, const Found& found);
     HttpResponse ServeList(const HttpRequest& request, std::string_view rest);
     HttpResponse ServeFile(const HttpRequest& request, std::string_view name);
+    // The ghost's packed form, gzip-compressed, for clients that ask with ?pack=1; null when its
+    // stored text is not the game's own writing of the record (then it goes as stored).
+    std::shared_ptr<const std::string> PackedFile(int64_t id, const std::string& gzip);
     bool FileInMemory(const HttpRequest& request, std::string_view name);
     HttpResponse ServeUpload(const HttpRequest& request, std::string_view rest);
     void CommitUpload(HttpRequest request, size_t metric, HttpReply reply);
@@ -111,8 +114,9 @@ private:
     std::mutex listMutex_;
     std::shared_ptr<const ListBodies> list_;
     std::map<std::string, std::shared_ptr<const ListBodies>> levelLists_;  // by level query, this version only
-    TextCache plainTexts_;  // ghost texts as served to clients that do not accept gzip
-    uint64_t instance_;     // this service among all made in the process
+    TextCache plainTexts_;   // ghost texts as served to clients that do not accept gzip
+    TextCache packedFiles_;  // packed ghosts, gzip-compressed ("" for one that does not pack)
+    uint64_t instance_;      // this service among all made in the process
     DatabaseWatch database_;
     // Last: its threads run calls into everything above until it is gone.
     std::unique_ptr<StoreQueue> storeQueue_;

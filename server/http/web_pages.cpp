@@ -72,7 +72,8 @@ std::string LevelsPage(const LevelCatalog& levels) {
     out += "<p class=\"muted\">Leaderboards, records and where runs fall, level by level.</p><ul class=\"levels\">";
     for (const std::string& mapid : levels.order) {
         const LevelFacts* level = levels.Find(mapid);
-        if (!level) continue;
+        // The level list's levels have a map picture; a test course has none and is not shown.
+        if (!level || level->picture.empty()) continue;
         out += "<li><a href=\"/level/" + HtmlEscape(mapid) + "\">" + HtmlEscape(level->name) + "</a></li>";
     }
     out += "</ul>";

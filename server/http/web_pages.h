@@ -16,7 +16,8 @@ std::string HtmlEscape(std::string_view text);
 /// A run time in milliseconds as "m:ss.mmm".
 std::string RunTimeText(int32_t ms);
 
-/// GET /: every level of the catalog, in the level list's order, each linking to its page.
+/// GET /: every level of the level list (those with a map picture), in its order, each linking to
+/// its page.
 std::string LevelsPage(const LevelCatalog& levels);
 
 /// GET /level/<mapid>: the level's board (top entries), its record and its death map picture.

@@ -39,6 +39,8 @@ protected:
             Stub("scripts/" + std::string(step), "echo " + std::string(step) + " >> \"$LOG\"");
         Stub("scripts/pg-test-cluster.sh", "echo \"pg $1\" >> \"$LOG\"; echo postgresql://stub/db");
         Stub("bin/cmake", "echo \"cmake $*\" >> \"$LOG\"");
+        fs::create_directories(root_ / "build/asan/tools/monkey");
+        Stub("build/asan/tools/monkey/monkey", "echo \"monkey $*\" >> \"$LOG\"");
         Stub("bin/ctest", "echo \"ctest $* required=$ECHO_TEST_PG_REQUIRED url=$ECHO_TEST_PG_URL\" >> \"$LOG\"");
     }
     void TearDown() override { fs::remove_all(root_); }
@@ -87,6 +89,8 @@ TEST_F(TestCommandTree, FailsWhenAStepIsMissingOrFails) {
         {"no fuzz script", "scripts/fuzz-validator.sh", true},
         {"the cluster does not start", "scripts/pg-test-cluster.sh", false},
         {"the fuzz run fails", "scripts/fuzz-validator.sh", false},
+        {"no monkey program", "build/asan/tools/monkey/monkey", true},
+        {"the monkey finds a fault", "build/asan/tools/monkey/monkey", false},
         {"no package script", "scripts/package.sh", true},
         {"the package does not build or lint", "scripts/package.sh", false},
         {"the packaged programs do not run", "scripts/package-test.sh", false},

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "game/record/ghost_messages.h"
+#include "game/record/ghost_pack.h"
 #include "platform/base/log.h"
 #include "platform/json/record.h"
 #include "platform/json/value.h"
@@ -23,7 +24,8 @@ namespace {
 // A straight course along x: start at the origin, the finish 5 m on; runs walk 0.5 m a sample.
 constexpr const char* kTinyFacts = R"({"limits":{"runSpeed":7,"jumpSpeed":10,"maxFallSpeed":60},
  "levels":[{"mapid":"Tiny","version":"v1","start":[0,0,0],"finish":{"min":[4,-1,-1],"max":[6,3,1]},
-  "checkpoints":[],"portals":[],"bounds":{"min":[-1,-1,-1],"max":[6,3,1]}}]})";
+  "checkpoints":[],"portals":[],"bounds":{"min":[-1,-1,-1],"max":[6,3,1]},
+  "map":{"picture":"tiny.png","min":[-4,0,-4],"max":[8,0,4]}}]})";
 constexpr int kSamples = 11;
 
 std::shared_ptr<const LevelCatalog> TinyLevels() {
@@ -347,6 +349,43 @@ TEST_P(BoardTest, FailedRunsCountOnTheDeathGridAndThePagesShowTheBoard) {
     EXPECT_NE(page.body.find("0:01.000"), std::string::npos);
     EXPECT_NE(page.body.find("src=\"/deaths/Tiny.png\""), std::string::npos);
     EXPECT_EQ(client_->Get("/level/Nowhere").status, 404);
+}
+
+}  // namespace
+}  // namespace ghostd::test
+
+namespace ghostd::test {
+namespace {
+
+TEST_P(BoardTest, AGhostFileIsPackedWhenAskedAndUnpacksToTheStoredText) {
+    Start();
+    const BoardRun run{Key('a'), "Ann", "de", 1100};
+    Upload(run);
+    const std::string body = Body(run);
+    auto payload = echo::json::FromJson<echo::game::UploadPayload>(body);
+    ASSERT_TRUE(payload.ok());
+    // A file asked for packed comes packed (gzip on the wire) and unpacks to the stored text.
+    TestResponse packed = client_->Get("/ghost/1.json?pack=1", {"Accept-Encoding: gzip"});
+    ASSERT_EQ(packed.status, 200);
+    EXPECT_EQ(packed.Header("content-type"), std::string(echo::game::kGhostPackType));
+    EXPECT_EQ(packed.Header("content-encoding"), "gzip");
+    auto unzipped = GzipDecompress(packed.body);
+    ASSERT_TRUE(unzipped.ok());
+    std::optional<echo::game::GhostData> record = echo::game::UnpackGhost(*unzipped);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(echo::json::ToJson(*record), payload->ghost);
+    // Without the query, or to a client without gzip, the file goes as stored.
+    EXPECT_EQ(GzipDecompress(client_->Get("/ghost/1.json", {"Accept-Encoding: gzip"}).body).value(), payload->ghost);
+    EXPECT_EQ(client_->Get("/ghost/1.json?pack=1", {"Accept-Encoding: identity"}).body, payload->ghost);
+
+    // A stored text that is not the game's own writing (spaces here) is never packed.
+    echo::game::UploadPayload spaced = *payload;
+    spaced.ghost = " " + payload->ghost;
+    spaced.run_id = "spaced";
+    ASSERT_EQ(client_->Post("/ghostupload", echo::json::ToJson(spaced)).status, 200);
+    TestResponse plain = client_->Get("/ghost/2.json?pack=1", {"Accept-Encoding: gzip"});
+    EXPECT_EQ(plain.Header("content-type"), "application/json");
+    EXPECT_EQ(GzipDecompress(plain.body).value(), spaced.ghost);
 }
 
 }  // namespace

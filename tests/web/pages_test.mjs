@@ -91,6 +91,7 @@ try {
   // Falls on Level2 for its death map: the seed fall, sent by three more players.
   const level2 = facts.levels.find((l) => l.mapid === 'Level2');
   const fallFile = fs.readdirSync(path.join(sourceDir, 'assets/seed_ghosts'))
+    .filter((name) => name.endsWith('.json'))
     .map((name) => fs.readFileSync(path.join(sourceDir, 'assets/seed_ghosts', name), 'utf8'))
     .find((t) => JSON.parse(t).mapid === 'Level2' && JSON.parse(t).type === 'fail');
   if (fallFile) {
@@ -117,7 +118,8 @@ try {
     await page.goto(`${base}/`);
     check((await page.title()) === 'Echo Run ghosts', `${width}: the level list's title`);
     const links = await page.locator('ul.levels a').count();
-    check(links === facts.levels.length, `${width}: one link per level (${links})`);
+    const listed = facts.levels.filter((l) => l.map).length;
+    check(links === listed && listed > 0, `${width}: one link per listed level (${links} of ${listed})`);
     await page.screenshot({ path: path.join(shotsDir, `levels_${width}x${height}.png`), fullPage: true });
     await page.locator('ul.levels a', { hasText: level1.name }).first().click();
     await page.waitForURL(`${base}/level/Level1`);

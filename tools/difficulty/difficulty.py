@@ -101,22 +101,27 @@ def reach(runner, level, events, press, sign):
     return good
 
 
-def measure(echorun, level):
+def measure(pool, echorun, level):
+    """(level, tightest (window, press time, early, late) or None, run seconds, error): the
+    presses' searches run side by side in the pool."""
     work = tempfile.mkdtemp(prefix=f"difficulty-{level}-")
-    runner = Runner(echorun, work)
     events = read_script(os.path.join(RUNS, f"{level}_finish.input"))
-    clean, run_time = runner.play(level, events)
+    clean, run_time = Runner(echorun, work).play(level, events)
     if not clean:
         shutil.rmtree(work, ignore_errors=True)
         return level, None, run_time, "the finish run itself does not finish clean"
-    windows = []
-    for press in presses(events):
-        early = reach(runner, level, events, press, -1)
-        late = reach(runner, level, events, press, +1)
-        windows.append((early + late, events[press[0]][0], early, late))
+    jobs = []
+    for n, press in enumerate(presses(events)):
+        for sign in (-1, 1):
+            runner = Runner(echorun, os.path.join(work, f"{n}{'e' if sign < 0 else 'l'}"))
+            os.makedirs(runner.work)
+            jobs.append((press, sign, pool.submit(reach, runner, level, events, press, sign)))
+    windows = {}
+    for press, sign, job in jobs:
+        windows.setdefault(press, {})[sign] = job.result()
     shutil.rmtree(work, ignore_errors=True)
-    tightest = min(windows) if windows else None
-    return level, tightest, run_time, None
+    found = [(w[-1] + w[1], events[p[0]][0], w[-1], w[1]) for p, w in windows.items()]
+    return level, (min(found) if found else None), run_time, None
 
 
 def target_seconds(level):
@@ -155,8 +160,9 @@ def main(argv):
     levels = json.load(open(os.path.join(ROOT, "assets", "level_list.json")))["sceneNames"]
     levels = [l for l in levels if not names or l in names]
     rows, failed = {}, False
-    with concurrent.futures.ThreadPoolExecutor(max_workers=int(os.environ.get("JOBS", "4"))) as pool:
-        for level, tightest, run_time, error in pool.map(lambda l: measure(echorun, l), levels):
+    with concurrent.futures.ThreadPoolExecutor(max_workers=int(os.environ.get("JOBS", "6"))) as pool:
+        for level in levels:
+            level, tightest, run_time, error = measure(pool, echorun, level)
             if error:
                 print(f"{level}: {error}")
                 failed = True
@@ -168,7 +174,7 @@ def main(argv):
             where = f" (press at {tightest[1]:.2f} s: {tightest[2] * 1000:.0f} ms early, " \
                     f"{tightest[3] * 1000:.0f} ms late)" if tightest else ""
             print(f"{level}: run {run_time:.2f} s, target {target:.2f} s, margin {margin * 100:.0f} %, "
-                  f"window {window}{where}")
+                  f"window {window}{where}", flush=True)
     if not check:
         write_columns(rows)
     return 1 if failed else 0

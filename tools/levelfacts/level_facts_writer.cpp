@@ -155,6 +155,9 @@ Result<Value> LoadAndDescribe(const LevelEntry& entry, Limits& limits) {
         limits.runSpeed = std::max(limits.runSpeed, static_cast<double>(walker->movementSpeed));
         limits.jumpSpeed = std::max(limits.jumpSpeed, static_cast<double>(walker->jumpSpeed));
         limits.maxFallSpeed = std::max(limits.maxFallSpeed, static_cast<double>(walker->maxFallSpeed));
+        // What a level's pieces add (a bounce pad's throw, a platform's carry, a knock) is that
+        // level's own boost (PieceBoostOf in its facts): the limits stay the walker's, so a level
+        // without pieces is held to running and jumping.
         const Scene* level = world.FindScene(scene);
         result = level ? LevelValue(*level, entry, *walker) : Result<Value>(Error{"scene " + scene + " is not loaded"});
     }

@@ -474,6 +474,7 @@ class Route:
         self.heading = None
         self.camera = "N"
         self.held = None
+        self.clock0 = 0.0  # game time at which the moving pieces' cycles began
         self.events = []
         self.comment = comment
 
@@ -551,6 +552,7 @@ class Route:
             self.held = None
         self.t += button_delay
         self._event(self.t, "press Canvas/DeathPanel/CheckpointButton")
+        self.clock0 = self.t  # the moving pieces start their cycles again on a continue
         self.t += 0.5  # falls the 3 m onto the pad
         cx, cz = checkpoint
         self.x, self.z = cx, cz

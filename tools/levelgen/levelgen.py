@@ -6,17 +6,20 @@
 """
 
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import levels_a  # noqa: E402
 
+TARGET = re.compile(r'"targetTime": "[^"]*"')
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 
 def all_levels():
-    return levels_a.LEVELS + getattr(__import__("levels_b"), "LEVELS", [])
+    return (levels_a.LEVELS + getattr(__import__("levels_b"), "LEVELS", []) +
+            getattr(__import__("levels_c"), "LEVELS", []))
 
 
 def main(names):
@@ -28,7 +31,11 @@ def main(names):
         if names and level.name not in names:
             continue
         text = level.text()
-        if scenes.setdefault(level.name, text) != text:
+        # The target time comes from the finish run; a variant's route (a fall, a bypass) may
+        # set another, the rest of the scene must be the same.
+        if "finish" in runs or level.name not in scenes:
+            scenes[level.name] = text
+        if TARGET.sub("", scenes[level.name]) != TARGET.sub("", text):
             sys.exit(f"levelgen: two descriptions build {level.name} differently")
         for kind, run in runs.items():
             if kind in runs_of.setdefault(level.name, {}):

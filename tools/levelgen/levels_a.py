@@ -1,6 +1,7 @@
 """Levels 1-5: moving and jumping, turns, climbing, narrow beams, water over lava."""
 
 from course import Level, Palette, Route
+from sections import crumble, extend, target_from
 
 
 def level1():
@@ -23,7 +24,7 @@ def level1():
     lv.platform(21, 34, 28, 34, 2.9, color=p.finish)
     # A side deck up one jump holds the second star.
     lv.platform(10, 14, 34, 38.5, 2.8, color=(0.96, 0.9, 0.74))
-    lv.star(0, 0.9 + 2.9, 21)
+    lv.star(0, 0.9 + 2.9, 18.5)
     lv.star(12, 2.8 + 1.0, 36.5)
     lv.finish(30, 31, 2.9, "E")
     # Rails keep a first-time player on the boardwalk.
@@ -56,9 +57,11 @@ def level1():
         lv.cloud(x, y, z, s / 8)
 
     r = Route(0, 0)
-    r.go("N", 21).jump().go("N", 25.5).jump().go("N", 31).go("E", 12)
+    r.go("N", 18.5).jump().go("N", 25.5).jump().go("N", 31).go("E", 12)
     r.go("N", 33.6).jump().go("N", 36.5).wait(0.2)
-    r.go("S", 31).go("E", 20.5).jump().go("E", 31).stop()
+    r.go("S", 31).go("E", 20.5).jump().go("E", 31)
+    target_from(lv, r, 0.45)
+    r.stop()
     # Holding forward, then right, with no jump: the first ledge stops it.
     nojump = Route(0, 0)
     nojump.go("N", 31).go("E", 31).stop()
@@ -115,6 +118,7 @@ def level2(die=False):
     t.gap(3)
     t.run(9, color=p.finish)
     t.finish()
+    target_from(lv, r, 0.45)
     lv.banner(-2.8, 8, 0)
     lv.banner(21.8, 24, 0)
     lv.arch("CornerArch", 19, 18, 0, "N", 4.6, p.accent)
@@ -194,8 +198,13 @@ def level3():
     t.turn("E")
     t.run(3)
     t.gap(1.5, dy=1)
+    t.run(4)
+    # A short bridge of tiles that drop soon after they are stood on, before the top.
+    crumble(t, 2, 1.4, delay=0.6)
+    t.gap(1.4)
     t.run(7, color=p.finish)
     t.finish()
+    target_from(lv, r, 0.45)
     # The spire in the middle of the spiral and towers around.
     lv.tower(7, 8, -20, 2.2, 38, (0.42, 0.4, 0.6), cap=(0.6, 0.9, 1.0))
     for x, z, h in ((-50, 30, 40), (60, 50, 55), (70, -20, 35), (-60, -30, 45), (10, 100, 60)):
@@ -262,9 +271,12 @@ def level4(die=False):
     t.run(3)
     t.gap(2, floor="layer", floor_drop=0.0)
     t.run(6)
+    t.width = 3.0
+    extend(lv, t, ["beams", "piston", "lava"], 2.4, 8, -15)
     t.width = 4.0
     t.run(8, color=p.finish)
     t.finish()
+    target_from(lv, r, 0.42)
     # Lava below the way (lethal by its layer) and the night around it.
     lv.lava_beneath(-3, 2.5, by_layer=True)
     for x, z in ((-8, 6), (8, 10), (-10, 30), (12, 34)):
@@ -342,8 +354,10 @@ def level5(die=False):
     t.gap(2, floor="lava", floor_drop=1.5)
     t.run(2.5)
     t.gap(2, floor="lava", floor_drop=1.5)
+    extend(lv, t, ["swim", "ferry", "stones"], 2.5, 8, -12)
     t.run(9, color=p.finish)
     t.finish()
+    target_from(lv, r, 0.39)
     for x, z in ((-3, 6), (3, 6), (5, 20), (23, 20)):
         lv.tower(x, z, -1.5, 0.3, 3.5, (0.45, 0.3, 0.2), cap=(0.25, 0.65, 0.3))
     lv.ground((0.12, 0.55, 0.65))

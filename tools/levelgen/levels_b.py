@@ -1,10 +1,11 @@
 """Levels 6-10: a key behind a detour, portal choices, long jumps, a fortress of two gates, the
 summit that asks for everything."""
 
+from sections import extend, target_from
 from course import Level, Palette
 
 
-def level6(bypass=False):
+def level6(bypass=False, die=False):
     """Desert canyon: the gate needs the key that lies out on a side branch."""
     p = Palette(path=(0.93, 0.78, 0.55), trim=(0.55, 0.28, 0.14), accent=(0.2, 0.55, 0.75),
                 land=(0.85, 0.6, 0.38), rock=(0.72, 0.44, 0.28), cloud=(1.0, 0.95, 0.88))
@@ -52,8 +53,10 @@ def level6(bypass=False):
     lv.heart(hx, t.top + 1, hz)
     t.run(6)
     t.gap(3.2, dy=-1)
+    extend(lv, t, ["gaps", "crumble", "climb"], 2.6, 8, -14, die=die)
     t.run(8, color=p.finish)
     t.finish()
+    target_from(lv, r, 0.36)
     # Canyon walls and mesas around.
     # Mesas stand round the canyon.
     for x, z, rad, h in ((-45, 20, 7, 24), (-55, 60, 6, 20), (60, -10, 6, 26), (-45, -25, 5, 18),
@@ -72,7 +75,7 @@ up onto the star pad, back and through the gate, up the stairs, the turn north, 
 star pillar and back, the heart, into the finish.""")}
 
 
-def level7():
+def level7(die=False):
     """Neon portals: which pad? One side leads to a star and back, one forward; later a pad that
     loops back."""
     p = Palette(path=(0.3, 0.3, 0.42), trim=(1.0, 0.3, 0.75), accent=(0.3, 1.0, 0.85),
@@ -125,8 +128,10 @@ def level7():
     t.turn("N")
     t.run(4)
     t.gap(2.5)
+    extend(lv, t, ["gaps", "bounce", "lava"], 2.7, 9, -14, die=die)
     t.run(8, color=p.finish)
     t.finish()
+    target_from(lv, r, 0.33)
     lv.ground((0.1, 0.06, 0.18))
     for x, z, h in ((-25, 25, 30), (-30, 60, 40), (55, 20, 35), (70, 60, 45), (10, 95, 50),
                     (-50, -10, 28)):
@@ -189,8 +194,10 @@ def level8(die=False):
     t.heading = "N"
     t.x, t.z = sx, sz + 1.25
     t.gap(2.2, takeoff=0.3)
+    extend(lv, t, ["long", "long", "ferry"], 2.9, 9, -16)
     t.run(8, color=p.finish)
     t.finish()
+    target_from(lv, r, 0.3)
     # The sea below kills: it glows like everything else that does, not like the safe water.
     lv.ground((0.62, 0.14, 0.04))
     for x, z, y, rad in ((-20, 20, -12, 8), (35, 5, -12, 10), (-30, 55, -12, 12),
@@ -212,7 +219,7 @@ checkpoint button puts it back on the pad facing east and it runs on to the fini
 
 
 
-def level9(bypass=False):
+def level9(bypass=False, die=False):
     """Storm fortress: two keys for two gates, a lava moat, ramparts and a portal to the keep."""
     p = Palette(path=(0.7, 0.72, 0.7), trim=(0.95, 0.78, 0.25), accent=(0.25, 0.35, 0.62),
                 land=(0.3, 0.4, 0.32), rock=(0.4, 0.42, 0.42), cloud=(0.55, 0.58, 0.62),
@@ -276,8 +283,10 @@ def level9(bypass=False):
     t.gap(2.5)
     sx, sz = t.here(-1.25)
     lv.star(sx, t.top + 2.8, sz)
+    extend(lv, t, ["lava", "piston", "stones"], 2.9, 8, -12, die=die)
     t.run(8, color=p.finish)
     t.finish()
+    target_from(lv, r, 0.27)
     # The fortress towers and the hills under the storm.
     for x, z in ((-22, 4), (22, 4), (-22, 40), (22, 40)):
         lv.tower(x, z, -8, 1.4, 12, (0.5, 0.5, 0.5), cap=(0.25, 0.35, 0.62))
@@ -318,9 +327,6 @@ def level10(die=False, bypass=False):
     t.width = 4.0
     t.run(3)
     cp = t.checkpoint()
-    if die:
-        t.walk_to(1.0)
-        r.go("S", t.z - 3.5).die_and_continue(1.1, checkpoint=cp, heading="E")
     wx, wz = t.here(0)
     t.water(10)
     lv.lava(wx, wx + 10, wz - 5, wz + 5, t.top - 1.5)
@@ -361,8 +367,10 @@ def level10(die=False, bypass=False):
     for _ in range(2):
         t.gap(1.6, dy=1)
         t.run(3)
+    extend(lv, t, ["climb", "beams", "crumble", "swim"], 3.0, 9, -14, die=die)
     t.run(6, color=p.finish)
     t.finish()
+    target_from(lv, r, 0.24)
     # Snowy peaks around, clouds below.
     for x, z, h, rad in ((-95, 60, 40, 22), (90, 90, 50, 26), (110, 0, 34, 18), (-100, -30, 30, 18),
                          (10, 150, 60, 30)):
@@ -385,8 +393,30 @@ up the last two jumps to the summit.""")}
 def level10_checkpoint():
     lv, runs = level10(die=True)
     return lv, {"checkpoint": (runs["finish"][0], """
-Level10 with a fall: on the checkpoint the runner steps off the south edge; the checkpoint button
-puts it back on the pad facing east and it runs on to the summit.""")}
+Level10 with a fall: after the first checkpoint past the summit's gate the runner steps off the
+way (a heart puts it back once, so it steps off again); the checkpoint button puts it back on the
+pad and it runs on to the finish.""")}
+
+
+def level6_checkpoint():
+    lv, runs = level6(die=True)
+    return lv, {"checkpoint": (runs["finish"][0], """
+Level6 with a fall: after the first checkpoint of the canyon's far side the runner steps off the
+way; the checkpoint button puts it back on the pad and it runs on to the finish.""")}
+
+
+def level7_checkpoint():
+    lv, runs = level7(die=True)
+    return lv, {"checkpoint": (runs["finish"][0], """
+Level7 with a fall: after the first checkpoint past the portal halls the runner steps off the way;
+the checkpoint button puts it back on the pad and it runs on to the finish.""")}
+
+
+def level9_checkpoint():
+    lv, runs = level9(die=True)
+    return lv, {"checkpoint": (runs["finish"][0], """
+Level9 with a fall: after the first checkpoint past the keep the runner steps off the way; the
+checkpoint button puts it back on the pad and it runs on to the finish.""")}
 
 
 def level6_bypass():
@@ -401,5 +431,6 @@ def level10_bypass():
     return level10(bypass=True)
 
 
-LEVELS = [level6, level6_bypass, level7, level8, level8_checkpoint, level9, level9_bypass, level10,
-          level10_checkpoint, level10_bypass]
+LEVELS = [level6, level6_checkpoint, level6_bypass, level7, level7_checkpoint, level8,
+          level8_checkpoint, level9, level9_checkpoint, level9_bypass, level10, level10_checkpoint,
+          level10_bypass]

@@ -65,18 +65,42 @@ def bounce():
     return lv
 
 
+def crowd(still):
+    """Forty platforms and eight sweepers over a wide floor, moving or (still) the same boxes
+    standing: the pair that level_render_bench's PiecesFrame times against each other."""
+    lv = course("ShowcaseCrowdStill" if still else "ShowcaseCrowd")
+    lv.platform(-30, 30, 6, 66, -2)
+    for k in range(40):
+        x, z = -25 + (k % 8) * 7, 10 + (k // 8) * 11
+        if still:
+            lv.platform(x - 1.5, x + 1.5, z - 1.5, z + 1.5, 1.0)
+        else:
+            lv.moving_platform(x, z, 1.0, [(0, 2, 4)], speed=2.0, wait=0.3, phase=k * 0.37,
+                               size=(3.0, 3.0))
+    for k in range(8):
+        x, z = -21 + (k % 4) * 14, 20 + (k // 4) * 30
+        if still:
+            lv.platform(x - 3, x + 3, z - 0.2, z + 0.2, -0.8)
+        else:
+            lv.sweeper(x, z, -2, arm=6.0, dps=60.0 + 10 * k)
+    lv.finish(0, 64, -2)
+    return lv
+
+
 # The walk of each show course (keyboard script: forward, and stops).
 WALKS = {
     "ShowcaseLift": [(0.3, "W", "down"), (1.15, "W", "up")],
     "ShowcaseDrop": [(0.3, "W", "down"), (2.6, "W", "up")] + [(2.7 + 0.02 * k, "motion", "60 0") for k in range(24)],
     "ShowcasePush": [(0.3, "W", "down"), (1.1, "W", "up"), (2.1, "W", "down"), (4.5, "W", "up")],
     "ShowcaseBounce": [(0.3, "W", "down"), (2.6, "W", "up")],
+    "ShowcaseCrowd": [],
+    "ShowcaseCrowdStill": [],
 }
 
 
 def main():
     folder = os.path.join(ROOT, "tests", "fixtures", "showcase")
-    for make in (lift, drop, push, bounce):
+    for make in (lift, drop, push, bounce, lambda: crowd(False), lambda: crowd(True)):
         lv = make()
         lv.write(os.path.join(folder, lv.name + ".json"))
         with open(os.path.join(folder, lv.name + ".input"), "w") as f:

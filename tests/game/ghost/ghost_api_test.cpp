@@ -61,6 +61,8 @@ TEST(GhostApi, UploadSendsTheRecordFileGzippedAndReportsTheAnswer) {
         EXPECT_EQ(got.answer.has_value(), c.ok);
         EXPECT_EQ(got.error.empty(), c.ok) << got.error;
         EXPECT_TRUE(w.log.HasSubstring(c.logPart));
+        // A success is logged only once the answer is one.
+        EXPECT_EQ(w.log.HasSubstring("Upload success"), c.ok);
         if (c.ok) {
             EXPECT_EQ(got.answer->res, "ok");
         }
@@ -71,6 +73,26 @@ TEST(GhostApi, UploadSendsTheRecordFileGzippedAndReportsTheAnswer) {
         EXPECT_EQ(seen[0].Header("Content-Type"), "application/json");
         EXPECT_EQ(seen[0].Header("Content-Encoding"), "gzip");
     }
+}
+
+TEST(GhostApi, ServerTextsReachTheLogCutAndOnOneLine) {
+    const std::string longText(500, 'a');
+    std::string wide;
+    for (int k = 0; k < 300; ++k) wide += "\xc3\xa9";  // é, two bytes each
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"short", "ok", "ok"},
+        {"a forged line", "nl\n[info] Upload success: x", "nl\\n[info] Upload success: x"},
+        {"other controls", std::string("a\r\tb\x1b[2Jc\x7f", 10), "a\\r\\x09b\\x1b[2Jc\\x7f"},
+        {"a C1 control and a broken byte", "x\xc2\x85y\xffz", "x\\xc2\\x85y\\xffz"},
+        {"long", longText, std::string(200, 'a') + "… (500 bytes)"},
+        {"cut between characters, never inside one", wide, wide.substr(0, 400) + "… (600 bytes)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GhostApi::LogExcerpt(c.text), c.logged) << c.name;
 }
 
 TEST(GhostApi, AMissingRecordFileIsAFailureWithoutARequest) {

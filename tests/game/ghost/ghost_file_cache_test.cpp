@@ -31,6 +31,17 @@ TEST(GhostFileCache, NameIsTheLastPathSegmentDecoded) {
         {"https://h/ghost/a%00b.json", std::nullopt},
         {"https://h/ghost/a%zzb.json", std::nullopt},
         {"https://h/ghost/a%4", std::nullopt},
+        // Control characters and broken UTF-8 could forge a log line or trip a file system.
+        {"https://h/ghost/nl%0aname.json", std::nullopt},
+        {"https://h/ghost/esc%1b.json", std::nullopt},
+        {"https://h/ghost/del%7f.json", std::nullopt},
+        {"https://h/ghost/c1%c2%85.json", std::nullopt},
+        {"https://h/ghost/bad%ff.json", std::nullopt},
+        {"https://h/ghost/overlong%c0%af.json", std::nullopt},
+        {"https://h/ghost/surrogate%ed%a0%80.json", std::nullopt},
+        {"https://h/ghost/cut%e2%82.json", std::nullopt},
+        {"https://h/ghost/caf%c3%a9.json", "caf\xc3\xa9.json"},
+        {"https://h/ghost/%e2%82%ac.json", "\xe2\x82\xac.json"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);

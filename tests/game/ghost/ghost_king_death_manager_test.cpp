@@ -134,5 +134,24 @@ TEST_F(GhostKingDeathManagerTest, PlayerAndGhostDeathsAtOnceEachGetTheirOwnLine)
     EXPECT_TRUE(Lines().empty());
 }
 
+TEST_F(GhostKingDeathManagerTest, TheDeathListStaysBoundedHoweverManyDie) {
+    deaths->SetActive(true);
+    auto* panel = deaths->AddComponent<DeathPanel>();
+    panel->panelItem = manager->panelDeathItem;
+    world.Frame();
+    const std::size_t many = DeathPanel::kMaxKeptDeaths + 10;
+    for (std::size_t k = 0; k < many; ++k) panel->AddDeath("D" + std::to_string(k), "");
+    world.Frame();  // the lines pushed out go at the end of the frame
+    // The newest are kept, in order; the oldest went first.
+    ASSERT_EQ(panel->Deaths().size(), DeathPanel::kMaxKeptDeaths);
+    EXPECT_EQ(panel->Deaths().front().name, "D10");
+    EXPECT_EQ(panel->Deaths().back().name, "D" + std::to_string(many - 1));
+    const std::vector<std::string> shown = Lines();
+    ASSERT_EQ(shown.size(), DeathPanel::kMaxShownLines);
+    EXPECT_EQ(shown.back(), "D" + std::to_string(many - 1));
+    RunSeconds(3.05);
+    EXPECT_TRUE(Lines().empty());
+}
+
 }  // namespace
 }  // namespace echo::game::test

@@ -48,8 +48,9 @@ protected:
         TearDownGhostd();
         std::filesystem::remove_all(dir.File("ghostd"));
         std::filesystem::remove_all(dir.File("game"));
-        const std::vector<std::string> args = {
-            "--data-dir", dir.File("ghostd"), "--listen", "127.0.0.1:0", "--threads", "2", "--uploads-per-minute", "0"};
+        std::vector<std::string> args = {"--data-dir", dir.File("ghostd"),     "--listen", "127.0.0.1:0", "--threads",
+                                         "2",          "--uploads-per-minute", "0"};
+        args.insert(args.end(), ghostdArgs.begin(), ghostdArgs.end());
         ghostd = std::make_unique<GhostdProgram>(GHOSTD_PROGRAM, args, dir.File("ghostd.err"));
         port = ghostd->ListenPort();
         ASSERT_GT(port, 0) << ghostd->Err();
@@ -101,6 +102,8 @@ protected:
 
     /// Environment assignments put after the service's addresses (so they can override them).
     std::string extraEnv;
+    /// More ghostd arguments for the next SetUp.
+    std::vector<std::string> ghostdArgs;
     TempDir dir;
     std::unique_ptr<GhostdProgram> ghostd;
     std::unique_ptr<TestClient> client;
@@ -261,6 +264,9 @@ TEST_F(GhostServiceE2E, SendGhostUploadsTheRecordFileAgainAndPrintsTheAnswer) {
 }
 
 TEST_F(GhostServiceE2E, AFinishedLevelIsRacedAsThePersonalBestWithASplitAtTheCheckpoint) {
+    // With the level facts the finish is verified and stands on Level2's board as its record.
+    ghostdArgs = {"--level-facts", ECHO_BINARY_DIR "/assets/level_facts.json"};
+    SetUp();
     const std::string level2 =
         "--headless --scene Level2 --seconds 30 --input '" ECHO_SOURCE_DIR "/tests/runs/Level2_finish.input'";
     Run first = Echorun(level2);
@@ -278,6 +284,10 @@ TEST_F(GhostServiceE2E, AFinishedLevelIsRacedAsThePersonalBestWithASplitAtTheChe
     std::snprintf(pb, sizeof pb, "echorun: opponents personal-best=00:%02d.%03d ", best->time / 1000,
                   best->time % 1000);
     EXPECT_NE(race.log.find(pb), std::string::npos) << race.log;
+    // The same run is the level's record (the only run on the board, so no rival).
+    char record[64];
+    std::snprintf(record, sizeof record, "record=00:%02d.%03d rival=none", best->time / 1000, best->time % 1000);
+    EXPECT_NE(race.log.find(record), std::string::npos) << race.log;
     EXPECT_NE(race.log.find("race: PB starts at sample 0"), std::string::npos);
     EXPECT_NE(race.log.find("split 1: +0.000 vs personal best"), std::string::npos) << race.log;
     EXPECT_NE(race.log.find("split 2: +0.000 vs personal best"), std::string::npos);  // the finish

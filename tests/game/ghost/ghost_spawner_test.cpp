@@ -25,7 +25,9 @@ ServiceRoute Service(std::string listText, std::map<std::string, std::string> fi
         if (r.target.rfind("/ghost-api/get_ghosts/", 0) == 0) return Json(listText);
         const std::string prefix = "/ghost/";
         if (r.target.rfind(prefix, 0) == 0) {
-            auto it = files.find(r.target.substr(prefix.size()));
+            // The game asks for the packed form (?pack=1); this service sends files as stored.
+            const std::string name = r.target.substr(prefix.size());
+            auto it = files.find(name.substr(0, name.find('?')));
             if (it != files.end()) return Json(it->second);
         }
         return Json("{\"error\":\"not found\"}", 404);
@@ -76,7 +78,10 @@ TEST(GhostSpawner, StartsFourToSevenGhostsOfThisLevelAndCachesTheirFiles) {
         ASSERT_TRUE(GhostSpawnerSO::Named("GhostSpawnerSO").ghostsData);
         EXPECT_EQ(GhostSpawnerSO::Named("GhostSpawnerSO").ghostsData->ghosts.size(), 11u);
         if (run == 0) {
-            for (const auto& r : w.Requests("/ghost/")) firstRunFiles.insert(r.target.substr(7));
+            for (const auto& r : w.Requests("/ghost/")) {
+                const std::string name = r.target.substr(7);
+                firstRunFiles.insert(name.substr(0, name.find('?')));
+            }
             EXPECT_FALSE(firstRunFiles.empty());
             for (const std::string& name : firstRunFiles)
                 EXPECT_TRUE(std::filesystem::exists(GhostFileCache::Folder() + "/" + name)) << name;

@@ -34,15 +34,16 @@ ServiceRoute Service() {
     const std::string list = GhostListText(entries);
     return [list](const SeenRequest& r) {
         if (r.target.rfind("/ghost-api/get_ghosts/", 0) == 0) return Json(list);
-        if (r.target == "/record/DevCourse")
+        if (r.target.rfind("/record/DevCourse", 0) == 0)
             return Json(R"({"nick":"Rec","mapid":"DevCourse","time":"3000","filename":"rec.json"})");
         if (r.target.rfind("/leaderboard/DevCourse?limit=20", 0) == 0)
             return Json(
                 R"({"mapid":"DevCourse","entries":[{"rank":1,"nick":"Rec","flag":"tr","time":3000,)"
                 R"("filename":"rec.json"},{"rank":2,"nick":"Riv","flag":"de","time":4500,"filename":"rival.json"},)"
                 R"({"rank":3,"nick":"Me","flag":"de","time":5000,"filename":"me.json"}],"you":null,"total":3})");
-        if (r.target == "/ghost/rec.json") return Json(RecordOf("Rec", 3000));
-        if (r.target == "/ghost/rival.json") return Json(RecordOf("Riv", 4500));
+        const std::string path = r.target.substr(0, r.target.find('?'));  // files are asked ?pack=1
+        if (path == "/ghost/rec.json") return Json(RecordOf("Rec", 3000));
+        if (path == "/ghost/rival.json") return Json(RecordOf("Riv", 4500));
         if (r.target.rfind("/ghost/", 0) == 0) return Json(GhostRecordText("DevCourse", 40));
         return Json("{}", 404);
     };

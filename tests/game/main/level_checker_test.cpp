@@ -14,11 +14,13 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "game/level/bounce_pad.h"
 #include "game/level/gate_door.h"
 #include "game/level/level_list.h"
 #include "game/level/level_settings.h"
 #include "game/level/level_sonu.h"
 #include "game/level/load_game_scene.h"
+#include "game/level/moving_platform.h"
 #include "game/level/portal_cube.h"
 #include "game/level/time_text.h"
 #include "platform/core/layers.h"
@@ -218,6 +220,25 @@ TEST_P(ListedLevel, EveryGateHoldsWithItsDoorShut) {
         pieces.push_back(PieceOf(*box));
         boxes.push_back(box);
     }
+    // A moving platform stands anywhere along its path; a bounce pad throws higher than a jump.
+    for (size_t k = 0; k < boxes.size(); ++k) {
+        for (const Object* at = &boxes[k]->GetObject(); at; at = at->Parent()) {
+            if (auto* moving = at->GetComponent<MovingPlatform>()) {
+                // Its box as it stands now, moved back to the start of the path and swept along it.
+                Piece& p = pieces[k];
+                const glm::vec3 back = moving->StartPose().position - at->GetTransform().WorldPosition();
+                const Piece here = p;
+                p.x0 = p.x1 = here.x0 + back.x, p.z0 = p.z1 = here.z0 + back.z;
+                const float sx = here.x1 - here.x0, sz = here.z1 - here.z0;
+                p.x1 += sx, p.z1 += sz;
+                for (const glm::vec3& step : moving->path) {
+                    p.x0 = std::min(p.x0, here.x0 + back.x + step.x), p.x1 = std::max(p.x1, here.x1 + back.x + step.x);
+                    p.z0 = std::min(p.z0, here.z0 + back.z + step.z), p.z1 = std::max(p.z1, here.z1 + back.z + step.z);
+                }
+            }
+            if (auto* pad = at->GetComponent<BouncePad>()) pieces[k].bounce = pad->bounceHeight;
+        }
+    }
     auto pieceOf = [&](const Object& object) -> int {
         for (size_t k = 0; k < boxes.size(); ++k)
             if (&boxes[k]->GetObject() == &object) return static_cast<int>(k);
@@ -243,7 +264,12 @@ TEST_P(ListedLevel, EveryGateHoldsWithItsDoorShut) {
     int finish = graph.PieceUnder(end.x, end.z, end.y);
     ASSERT_GE(finish, 0) << "the finish stands on nothing";
     // The model is no wall of its own: with every door open the finish can be reached.
-    EXPECT_TRUE(graph.Reachable(start, {})[finish]) << "the finish is out of reach";
+    if (std::vector<bool> open = graph.Reachable(start, {}); !open[finish]) {
+        std::string beyond;
+        for (size_t k = 0; k < pieces.size(); ++k)
+            if (!open[k] && beyond.size() < 200) beyond += " " + pieces[k].name;
+        ADD_FAILURE() << "the finish is out of reach; not reached:" << beyond;
+    }
 
     for (Object* gate : world->FindAllWithTag("kapi")) {
         if (!gate->GetComponent<GateDoor>()) continue;

@@ -49,7 +49,7 @@ TEST_F(PieceChecker, PassesACourseWithOneOfEachPiece) {
 
 TEST_F(PieceChecker, PassesTheShowCoursesThatLevelgenWrites) {
     // Written by tools/levelgen/showcase.py through the same helpers the levels use.
-    for (const char* course : {"ShowcaseLift", "ShowcaseDrop", "ShowcasePush", "ShowcaseBounce"})
+    for (const char* course : {"ShowcaseLift", "ShowcaseDrop", "ShowcasePush", "ShowcaseBounce", "ShowcaseCrowd"})
         EXPECT_EQ(FaultsOf(course), std::vector<std::string>{}) << course;
 }
 

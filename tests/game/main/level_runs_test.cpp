@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,7 +45,9 @@ std::vector<std::string> LevelsWithBypassRuns() {
 
 class LevelRun : public ::testing::TestWithParam<std::string> {
 protected:
-    CourseRun Play(const std::string& kind) { return PlayCourse(GetParam(), GetParam() + "_" + kind, dir.File(kind)); }
+    CourseRun Play(const std::string& kind, const std::vector<std::string>& extra = {}) {
+        return PlayCourse(GetParam(), GetParam() + "_" + kind, dir.File(kind), extra);
+    }
     /// The records a finish leaves: a best time, the star count, the next level unlocked.
     void ExpectFinishRecords(const CourseRun& run, int stars) {
         EXPECT_EQ(run.Count("Oyuncu Level Sonu Trigger'ına girdi!"), 1) << run.log;
@@ -87,6 +90,18 @@ protected:
         return gates - (text.find("\"gateTemplate\"") != std::string::npos ? 1 : 0);
     }
 
+    /// The camera shows the player in 99 % of the run's frames and the way ahead in 95 %.
+    static void ExpectCameraGoal(const CourseRun& run) {
+        const size_t at = run.Find("camera: player visible ");
+        ASSERT_NE(at, std::string::npos) << run.log;
+        double player = 0.0, ahead = 0.0;
+        ASSERT_EQ(std::sscanf(run.log.c_str() + at, "camera: player visible %lf%% of frames, ahead visible %lf%%",
+                              &player, &ahead),
+                  2);
+        EXPECT_GE(player, 99.0) << "the camera hides the player; echorun --camera-report tells how often";
+        EXPECT_GE(ahead, 95.0) << "the camera hides the way ahead; echorun --camera-report tells how often";
+    }
+
     test::TempDir dir;
 };
 
@@ -96,8 +111,9 @@ using LevelBypassRun = LevelRun;
 
 TEST_P(LevelFinishRun, FinishesWithEveryStarInsideTheTargetTime) {
     ASSERT_TRUE(fs::exists(kRuns + GetParam() + "_finish.input")) << "no finish script";
-    CourseRun run = Play("finish");
+    CourseRun run = Play("finish", {"--camera-report"});
     ASSERT_EQ(run.exitCode, 0) << run.log;
+    ExpectCameraGoal(run);
     // A clean run: no death, no heart spent, both stars found and the target time kept.
     for (const char* line :
          {"zemin ray hit", "levelSettings.ypos_die hit", "1 can yandi player isinlandi", "Hedef süre geçti!"})

@@ -46,6 +46,7 @@ struct JumpLimits {
 struct Piece {
     std::string name;
     float x0 = 0, x1 = 0, z0 = 0, z1 = 0, top = 0;
+    float bounce = 0;  // a bounce pad's throw (m above it), 0 for ground one jumps from
     bool Contains(float x, float z) const { return x >= x0 && x <= x1 && z >= z0 && z <= z1; }
 };
 
@@ -225,7 +226,10 @@ public:
 
     /// True when a running jump (or a walk) from a lands on b.
     bool Jumps(const Piece& a, const Piece& b) const {
-        float reach = limits_.Reach(b.top - a.top);
+        JumpLimits from = limits_;
+        // A bounce pad throws the feet bounce metres up: as a jump that starts that much faster.
+        if (a.bounce > 0) from.jumpSpeed = std::max(from.jumpSpeed, std::sqrt(2 * from.gravity * a.bounce));
+        float reach = from.Reach(b.top - a.top);
         return reach >= 0 && Gap(a, b) <= reach;
     }
 

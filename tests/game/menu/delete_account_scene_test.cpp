@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "game/menu/delete_account.h"
+#include "platform/core/random.h"
 #include "platform/ui/input_field.h"
 #include "tests/game/menu/menu_test_world.h"
 
@@ -48,6 +49,18 @@ TEST_F(DeleteAccountTest, TheNumberIsFiveDigitsAndSurvivesReopening) {
     EXPECT_EQ(Panel().randomDeleteNums, number);
     EXPECT_EQ(Get<InputField>("DeleteAccount/Card/NumInput")->text, "");
     EXPECT_EQ(Marks(), "yes no");
+}
+
+TEST_F(DeleteAccountTest, ASeededRunShowsTheSameNumber) {
+    // The number comes from the shared random: the same seed, the same menu, the same number.
+    OpenMenu();
+    SeedSharedRandom(5);
+    OpenPanel();
+    const int first = Panel().randomDeleteNums;
+    OpenMenu();
+    SeedSharedRandom(5);
+    OpenPanel();
+    EXPECT_EQ(Panel().randomDeleteNums, first);
 }
 
 TEST_F(DeleteAccountTest, OnlyTheExactNumberIsAccepted) {

@@ -7,6 +7,7 @@
 #include "game/menu/rate_manager.h"
 #include "game/menu/select_char_canvas.h"
 #include "game/menu/settings_canvas.h"
+#include "platform/core/random.h"
 #include "tests/game/game_test_support.h"
 
 namespace echo::game {
@@ -91,6 +92,17 @@ TEST(GenerateNick, StaysInsideItsRange) {
         seen.insert(nick);
     }
     EXPECT_GT(seen.size(), 1000u);  // not a constant
+}
+
+TEST(GenerateNick, ASeededRunDrawsTheSameNick) {
+    SeedSharedRandom(11);
+    const std::string first = SettingsCanvas::GenerateNick();
+    SeedSharedRandom(11);
+    EXPECT_EQ(SettingsCanvas::GenerateNick(), first);
+    SeedSharedRandom(12);
+    const std::string other = SettingsCanvas::GenerateNick();
+    SeedSharedRandom(11);
+    EXPECT_EQ(SettingsCanvas::GenerateNick(), first) << "and another seed, " << other << ", does not change it";
 }
 
 TEST_F(ProfileAccessors, PrefVotedIsTrueOnlyForExactTextAndNotSaved) {

@@ -141,6 +141,31 @@ TEST_F(CameraRigTest, CameraDistanceShrinksInFrontOfAWallAndComesBack) {
     (void)wall;
 }
 
+TEST_F(CameraRigTest, CollidersTheCameraMayPassDoNotPullItInAndADrawnOneBehindThemDoes) {
+    rig.Run(0.1);
+    // A thin guard wall 2 units behind the head, and a thick one 4 units behind.
+    Object* guard = rig.AddBox("Guard", {0.0f, 2.0f, -2.05f}, {10.0f, 6.0f, 0.1f});
+    rig.AddBox("Rock", {0.0f, 2.0f, -4.5f}, {10.0f, 6.0f, 1.0f});
+    rig.distance->passThrough = [guard](const Object& hit) { return &hit == guard; };
+    rig.Run(0.016);
+    EXPECT_GT(rig.distance->CurrentDistance(), 3.0f) << "passes the guard";
+    EXPECT_LT(rig.distance->CurrentDistance(), 4.0f) << "stops in front of the rock";
+    // With the rule gone, the guard pulls the camera in again.
+    rig.distance->passThrough = nullptr;
+    rig.Run(0.016);
+    EXPECT_LT(rig.distance->CurrentDistance(), 2.0f);
+}
+
+TEST_F(CameraRigTest, ADistanceScaleDrawsTheCameraBackAndIsStillCut) {
+    rig.Run(0.1);
+    rig.distance->distanceScale = 2.0f;
+    rig.Run(1.0);
+    EXPECT_NEAR(rig.distance->CurrentDistance(), 10.0f, 1e-3f);
+    rig.AddBox("Wall", {0.0f, 2.0f, -8.5f}, {10.0f, 6.0f, 1.0f});
+    rig.Run(0.016);
+    EXPECT_LT(rig.distance->CurrentDistance(), 8.0f);
+}
+
 TEST_F(CameraRigTest, LookingUpKeepsTheCameraAboveTheFloor) {
     rig.cameraInput->vertical = -10.0f;  // tilt the view up: the camera swings down behind
     float lowest = 10.0f;

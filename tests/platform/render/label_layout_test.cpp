@@ -19,6 +19,10 @@ TEST(LabelLayout, LabelsFadeBetweenTheirTwoDistances) {
         {90, 14, 32, 0.0f}, {90, 0, 0, 1.0f},   {10, 10, 10, 0.0f},
     };
     for (const Case& c : cases) EXPECT_FLOAT_EQ(LabelFade(c.distance, c.start, c.end), c.fade) << c.distance;
+    // Near the camera as well: gone under a third of fadeNear, whole from fadeNear on.
+    EXPECT_FLOAT_EQ(LabelFade(0.5f, 14, 32, 3), 0.0f);
+    EXPECT_FLOAT_EQ(LabelFade(2.0f, 14, 32, 3), 0.5f);
+    EXPECT_FLOAT_EQ(LabelFade(3.0f, 14, 32, 3), 1.0f);
 }
 
 TEST(LabelLayout, TheFartherOfTwoCoveringLabelsHides) {
@@ -52,6 +56,26 @@ TEST(LabelLayout, ALabelBehindTheCameraHasNoScreenRect) {
     EXPECT_NEAR((rect.min.y + rect.max.y) / 2, 360, 0.5);
     EXPECT_GT(rect.max.x - rect.min.x, 2 * (rect.max.y - rect.min.y) - 1);
     EXPECT_FALSE(ScreenRectOf(proj * view, {0, 0, 10}, right, up, 2, 1, {1280, 720}, rect));
+}
+
+TEST(LabelLayout, SpheresOutsideTheViewAreCulled) {
+    const glm::mat4 proj = glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.1f, 100.0f);
+    const glm::mat4 viewProj = proj * glm::lookAt(glm::vec3(0, 0, 0), glm::vec3(0, 0, -1), glm::vec3(0, 1, 0));
+    struct Case {
+        glm::vec3 centre;
+        float radius;
+        bool inView;
+    };
+    const Case cases[] = {
+        {{0, 0, -10}, 1, true},     // ahead
+        {{0, 0, 10}, 1, false},     // behind
+        {{0, 0, 0.5f}, 1, true},    // around the camera
+        {{40, 0, -10}, 1, false},   // far to the right
+        {{6.5f, 0, -10}, 2, true},  // its edge reaches into the view
+        {{0, 0, -150}, 1, false},   // beyond the far plane
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SphereInView(viewProj, c.centre, c.radius), c.inView) << c.centre.x << "," << c.centre.z;
 }
 
 }  // namespace

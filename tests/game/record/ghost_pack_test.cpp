@@ -1,0 +1,72 @@
+// The packed ghost file: every seed ghost packs and unpacks to its very text, and broken packed
+// bytes are refused whole.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "game/record/ghost_pack.h"
+#include "platform/json/record.h"
+
+namespace echo::game {
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(GhostPack, EverySeedGhostComesBackByteForByte) {
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(ECHO_SOURCE_DIR "/assets/seed_ghosts")) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+        const std::string text = ReadFile(entry.path());
+        auto record = json::FromJson<GhostData>(text);
+        ASSERT_TRUE(record.ok()) << entry.path();
+        const std::string packed = PackGhost(*record);
+        EXPECT_LT(packed.size(), text.size() / 3) << entry.path();
+        std::optional<GhostData> back = UnpackGhost(packed);
+        ASSERT_TRUE(back) << entry.path();
+        EXPECT_EQ(json::ToJson(*back), text) << entry.path();
+        ++seen;
+    }
+    EXPECT_GT(seen, 0);
+}
+
+TEST(GhostPack, ExtremesAndSplitsSurvive) {
+    GhostData record;
+    record.nick = "Ä\"x";
+    record.mapname = record.mapid = "Level1";
+    record.type = "success";
+    record.time = INT32_MAX;
+    record.len = 2;
+    record.distance = INT32_MIN;
+    record.moves = {{INT32_MIN, INT32_MAX, 0, -707, 707}, {INT32_MAX, INT32_MIN, -1, 707, -707}};
+    record.splits = {1200, 3400};
+    std::optional<GhostData> back = UnpackGhost(PackGhost(record));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, record);
+}
+
+TEST(GhostPack, BrokenBytesAreRefused) {
+    GhostData record;
+    record.mapname = record.mapid = "Level1";
+    record.moves = {{1, 2, 3, 4, 5}};
+    const std::string good = PackGhost(record);
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty", ""},
+        {"another mark", "EGP2" + good.substr(4)},
+        {"cut short", good.substr(0, good.size() - 2)},
+        {"bytes left over", good + "x"},
+        {"a text longer than the bytes", std::string("EGP1") + "\x7f" + "ab"},
+    };
+    for (const auto& [name, bytes] : cases) EXPECT_FALSE(UnpackGhost(bytes)) << name;
+    EXPECT_FALSE(UnpackGhost(good, 0)) << "more samples than allowed";
+}
+
+}  // namespace
+}  // namespace echo::game
