@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -247,15 +248,23 @@ int main(int argc, char** argv) {
         if (entry.path().extension() == ".json") seeds.push_back(ReadFile(entry.path()));
     }
     std::sort(seeds.begin(), seeds.end());
-    for (const char* mapid : {"Level1", "Level9"}) {
-        for (const std::string& text : seeds) {
-            auto r = echo::json::FromJson<echo::game::GhostData>(text);
-            if (r.ok() && r->mapid == mapid && r->type == "success") {
-                measured.push_back({mapid, levels.value()->Find(mapid)->version, text, r->moves.size() / 10.0});
-                break;
-            }
-        }
+    // Level1 (the shortest run: the most starts a minute) and the level whose committed finish run
+    // is the longest; each level's run is the first of its finish seeds as sorted.
+    std::vector<Level> firstRuns;
+    for (const std::string& text : seeds) {
+        auto r = echo::json::FromJson<echo::game::GhostData>(text);
+        if (!r.ok() || r->type != "success" || !levels.value()->Find(r->mapid)) continue;
+        bool known = false;
+        for (const Level& l : firstRuns) known = known || l.mapid == r->mapid;
+        if (!known)
+            firstRuns.push_back({r->mapid, levels.value()->Find(r->mapid)->version, text, r->moves.size() / 10.0});
     }
+    for (const Level& l : firstRuns) {
+        if (l.mapid == "Level1") measured.push_back(l);
+    }
+    auto longest = std::max_element(firstRuns.begin(), firstRuns.end(),
+                                    [](const Level& a, const Level& b) { return a.seconds < b.seconds; });
+    if (longest != firstRuns.end() && longest->mapid != "Level1") measured.push_back(*longest);
     const fs::path dir = fs::temp_directory_path() / ("ghostd_wire_bench_" + std::to_string(getpid()));
     fs::create_directories(dir);
     auto tls = ghostd::EnsureLocalTls(dir.string());

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, checks the format, builds everything and runs every test:
 #   1. the dev build (warnings as errors) and all its tests, ghostd's on SQLite and on a throwaway
-#      PostgreSQL 15 cluster;
+#      PostgreSQL 15 cluster,
 #      then the two Debian packages made from that build, checked by lintian and systemd-analyze,
 #      and run from a temporary root they are unpacked into;
-#   2. the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer, built with clang
+#   2. the web build (WebAssembly, Debian's Emscripten) played in Debian's Chromium through Playwright;
+#   3. the unit tests again under AddressSanitizer + UndefinedBehaviorSanitizer, built with clang
 #      (warnings as errors), so every change also compiles cleanly with a second compiler;
-#   3. the monkey (random taps, clicks, drags, keys and pad events over every scene) under the
+#   4. the monkey (random taps, clicks, drags, keys and pad events over every scene) under the
 #      same sanitizers for two minutes, with a fixed seed it prints;
-#   4. the upload validator's fuzz target for a bounded time.
+#   5. the upload validator's fuzz target for a bounded time.
 # Every step runs unconditionally: a step whose script is missing or fails ends the run with an
 # error (tests/scripts checks that), and the PostgreSQL tests fail rather than skip without their
 # cluster (ECHO_TEST_PG_REQUIRED).
@@ -37,6 +38,9 @@ ctest --preset dev -j "$jobs" --timeout 300
 echo "== Debian packages from the dev build: built, linted, run from an unpacked root"
 ./scripts/package.sh build/packages build/dev
 ./scripts/package-test.sh build/packages
+
+echo "== web build (WebAssembly + WebGL2) and the browser test in Chromium"
+WEB_JOBS=$jobs ./scripts/web.sh test
 
 echo "== unit tests under ASan + UBSan, clang (the asan build preset builds only the unit-test programs and the two programs)"
 cmake --preset asan >/dev/null

@@ -5,6 +5,7 @@
 #include "game/level/level_sonu.h"
 #include "game/level/player_game.h"
 #include "game/preference_keys.h"
+#include "game/world_preferences.h"
 #include "platform/ads/ad_sdk.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
@@ -26,7 +27,7 @@ void AdManager::OnCreate() {
 }
 
 void AdManager::OnStart() {
-    sayac = PreferencesStore::Current().GetInt(kAdCountdownKey, aralik);
+    sayac = PreferencesOf(GetWorld()).GetInt(kAdCountdownKey, aralik);
     LogInfo("AdManager Start 1");
     CallEvery("say", 1.0, 1.0);
     LogInfo("AdManager Start 2");
@@ -42,7 +43,7 @@ void AdManager::OnDeactivate() {
     inputOnOff_.Reset();
     playerDied_.Reset();
     levelFinished_.Reset();
-    PreferencesStore::Current().SetInt(kAdCountdownKey, sayac);
+    PreferencesOf(GetWorld()).SetInt(kAdCountdownKey, sayac);
 }
 
 void AdManager::say() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/preference_keys.h"
+#include "platform/core/color.h"
 #include "platform/core/component.h"
 #include "platform/core/object.h"
 #include "platform/core/ref.h"
@@ -43,6 +44,15 @@ public:
     void On_PrivacyPolicy();
     /// Stores the switch's state as "True" or "False" (no save) and opens the menu.
     void On_Ok();
+    /// "Let's run" pressed before the switch: the switch flashes and the button says what to do
+    /// ("Turn the switch on first") until the switch is on or refusedSeconds have passed.
+    void On_OkRefused();
+    /// Puts the OK button's own text back and the switch's colour.
+    void RestoreOkText();
+
+    /// What the OK button says after a refused press, and for how long (seconds).
+    std::string refusedText = "Turn the switch on first";
+    float refusedSeconds = 2.5f;
 
     void OnStart() override;
     void OnDeactivate() override;
@@ -50,6 +60,10 @@ public:
 private:
     Routine StartSteps();
     std::uint64_t toggleListener_ = 0;
+    std::uint64_t refusedListener_ = 0;
+    std::string okText_;         // the OK button's own text, while a refusal shows
+    Color switchColour_;         // the switch's own colour, while it flashes
+    bool refusalShown_ = false;  // the refusal's text and flash are up
 };
 
 }  // namespace echo::game

@@ -4,6 +4,7 @@
 #include "game/ghost/upload_outbox.h"
 #include "game/level/level_version.h"
 #include "game/record/ghost_record_file.h"
+#include "game/world_preferences.h"
 #include "platform/base/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/world.h"
@@ -169,7 +170,7 @@ Routine GhostApi::SendRecordingRoutine(GhostData record, std::string path, Uploa
     }
     UploadPayload payload = UploadPayload::From(record, VersionText(), std::move(*fileText));
     payload.run_id = UploadOutbox::IsRunId(runId) ? runId : UploadOutbox::NewRunId();
-    payload.player = PlayerKey(PreferencesStore::Current());
+    payload.player = PlayerKey(PreferencesOf(GetWorld()));
     payload.level_version = levelVersion;
     const std::string body = json::ToJson(payload);
     HttpClient* http = Client("the upload");

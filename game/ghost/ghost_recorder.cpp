@@ -18,6 +18,7 @@
 #include "game/level/time_manager.h"
 #include "game/preference_keys.h"
 #include "game/record/ghost_record_file.h"
+#include "game/world_preferences.h"
 #include "platform/base/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/world.h"
@@ -82,7 +83,7 @@ void GhostRecorder::OnStart() {
     World& world = GetWorld();
     const Scene* active = world.ActiveScene();
     gd.mapname = gd.mapid = active ? active->Name() : std::string();
-    gd.nick = PreferencesStore::Current().GetString(kPlayerNickKey);
+    gd.nick = PreferencesOf(GetWorld()).GetString(kPlayerNickKey);
     gd.type = "-";
     paused = true;
     CallEvery(&GhostRecorder::RecordPos, 0.1, 0.1);
@@ -202,7 +203,7 @@ Routine GhostRecorder::EndRecordingRoutine(std::int32_t time, std::string type) 
     if (type == "success" && !paused) RecordPos();
     paused = true;
     distance = DistanceHundredths(startPos, endPos);
-    const PreferencesStore& prefs = PreferencesStore::Current();
+    const PreferencesStore& prefs = PreferencesOf(GetWorld());
     gd.nick = prefs.GetString(kPlayerNickKey, "_nick_");
     gd.time = time;
     gd.type = type;

@@ -26,6 +26,7 @@
 #include "game/preference_keys.h"
 #include "game/record/extension_math.h"
 #include "game/record/ghost_record_file.h"
+#include "game/world_preferences.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/json/value.h"
@@ -264,7 +265,7 @@ Routine RaceOpponents::ChooseRoutine(GhostApi& api, std::string level) {
     if (best) {
         std::string query = "/leaderboard/" + level + "?limit=20";
         if (!versionQuery.empty()) query += "&" + versionQuery;
-        const std::string player = PreferencesStore::Current().GetString(kPlayerKey);
+        const std::string player = PreferencesOf(GetWorld()).GetString(kPlayerKey);
         if (player.size() == 32 && std::all_of(player.begin(), player.end(),
                                                [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
             query += "&around=" + player;

@@ -17,6 +17,7 @@
 #include "platform/input/key.h"
 #include "platform/storage/settings.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/ui_layout.h"
 #include "platform/ui/ui_pointer.h"
 
 namespace echo::game {
@@ -85,6 +86,7 @@ void InputManager::OnFrame() {
         }
         return;
     }
+    TakePointerOnMotion();
     UpdateControls();
     KeyboardSupport();
     CalculateDirection();
@@ -236,6 +238,7 @@ void InputManager::KeyboardSupport() {
         Cursor& cursor = CursorOf(GetWorld());
         cursor.Unlock();
         cursor.Show();
+        takePointerOnMotion_ = false;  // the player freed it on purpose
     }
 }
 
@@ -306,10 +309,28 @@ void InputManager::PointerUp(std::string_view buttonName) {
     }
 }
 
+void InputManager::TakePointerOnMotion() {
+    if (!takePointerOnMotion_) return;
+    World& world = GetWorld();
+    Cursor& cursor = CursorOf(world);
+    if (cursor.Locked()) {
+        takePointerOnMotion_ = false;
+        return;
+    }
+    const InputState& state = Input(world);
+    if (state.MouseDelta() == glm::vec2(0.0f) || state.GetMouseButton(MouseButton::Left) ||
+        state.GetMouseButton(MouseButton::Right) || IsPointerOverUi(world, state.MousePosition()))
+        return;
+    cursor.Lock();
+    cursor.Hide();
+    takePointerOnMotion_ = false;
+}
+
 void InputManager::SetAllChildrenActive(bool isActive) {
     // Activation hooks of the controls may reorder the children; walk a copy.
     const std::vector<Object*> children = GetObject().Children();
     for (Object* child : children) child->SetActive(isActive);
+    takePointerOnMotion_ = isActive;
     Event<bool>& onOff = OnInputManagerOnOff();
     if (onOff.Count() > 0) onOff.Raise(isActive);
 }

@@ -69,7 +69,8 @@ class InputManager : public Component {
     /// An on-screen button went up: clears what PointerDown of the same name set (others: nothing).
     void PointerUp(std::string_view buttonName);
     /// Shows (true) or hides (false) every direct child (the on-screen controls), then raises
-    /// OnInputManagerOnOff with isActive when it has subscribers.
+    /// OnInputManagerOnOff with isActive when it has subscribers. Showing them (play resumes)
+    /// lets the next mouse motion take the pointer (TakePointerOnMotion).
     void SetAllChildrenActive(bool isActive);
     /// Sets the record's eight buttons to false and both look values to 0.
     void ResetInputData();
@@ -110,6 +111,10 @@ class InputManager : public Component {
     void CheckTouchCount();
     /// Hides the on-screen controls when the keyboard or gamepad is used, shows them at a touch.
     void UpdateTouchControlsShown();
+    /// After play resumes (retry, a checkpoint continue) with the pointer a panel freed, the first
+    /// mouse motion over the level (not over the UI, no button held) locks and hides the pointer,
+    /// and turns the camera in the same frame. Escape gives that up until play resumes again.
+    void TakePointerOnMotion();
 
     /// Raised by SetAllChildrenActive: true when the on-screen controls are shown, false when
     /// hidden. Process-wide; subscribers join when active and leave when inactive.
@@ -137,6 +142,7 @@ private:
     std::array<bool, kKeyButtonCount> padHeld_{};  // the same buttons held by the gamepad then
     bool padJumpTaken_ = false;                    // A went down on a panel and is still held
     bool mouseDragging_ = false;                   // the free cursor drags the view
+    bool takePointerOnMotion_ = false;             // play resumed with the pointer freed by a panel
 };
 
 }  // namespace echo::game

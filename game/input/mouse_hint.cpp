@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/preference_keys.h"
+#include "game/world_preferences.h"
 #include "platform/base/log.h"
 #include "platform/core/object.h"
 #include "platform/core/world.h"
@@ -20,7 +21,7 @@ void MouseHint::OnFrame() {
     const InputState& input = Input(GetWorld());
     if (!input.AnyKeyDown() && input.MouseDelta() == glm::vec2(0.0f)) return;
     done_ = true;
-    PreferencesStore& prefs = PreferencesStore::Current();
+    PreferencesStore& prefs = PreferencesOf(GetWorld());
     const std::string key(kMouseHintShownKey);
     if (prefs.GetInt(key, 0) != 0) return;
     prefs.SetInt(key, 1);

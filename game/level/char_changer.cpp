@@ -4,6 +4,7 @@
 
 #include "game/level/player_sound_controller.h"
 #include "game/preference_keys.h"
+#include "game/world_preferences.h"
 #include "platform/storage/preferences_store.h"
 
 namespace echo::game {
@@ -23,7 +24,7 @@ void CharChanger::OnStart() {
 
 void CharChanger::Apply() {
     // An empty stored text is a choice too: it is not "male", so it shows the female model.
-    const bool male = PreferencesStore::Current().GetString(kSelectCharKey, "male") == "male";
+    const bool male = PreferencesOf(GetWorld()).GetString(kSelectCharKey, "male") == "male";
     if (PlayerSoundController* sound = soundController.Get()) sound->maleSound = male;
     Show(maleSkin, male);
     Show(maleHead, male);

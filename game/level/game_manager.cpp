@@ -16,6 +16,8 @@
 #include "game/level/time_manager.h"
 #include "game/level/time_text.h"
 #include "game/preference_keys.h"
+#include "game/world_preferences.h"
+#include "platform/base/char_conv.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/storage/preferences_store.h"
@@ -30,7 +32,7 @@ namespace {
 // A float the way the records are logged: the shortest text that reads back to the same value.
 std::string FloatText(float value) {
     char buffer[64];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto written = echo::ToChars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, written.ptr);
 }
 
@@ -74,14 +76,14 @@ void GameManager::OnDeactivate() {
 }
 
 void GameManager::SaveLevelCompleted() {
-    PreferencesStore& prefs = PreferencesStore::Current();
+    PreferencesStore& prefs = PreferencesOf(GetWorld());
     prefs.SetInt(kGameWinKey, prefs.GetInt(kGameWinKey, 0) + 1);
     (void)prefs.Save();
 }
 
 void GameManager::On_LevelFinished() {
     World& world = GetWorld();
-    PreferencesStore& prefs = PreferencesStore::Current();
+    PreferencesStore& prefs = PreferencesOf(GetWorld());
     const Scene* active = world.ActiveScene();
     const std::string scene = active ? active->Name() : std::string();
 

@@ -9,12 +9,14 @@
 #include "game/level/key_manager.h"
 #include "game/level/level_list.h"
 #include "game/level/level_settings.h"
+#include "game/level/map_request.h"
 #include "game/level/message_lane.h"
 #include "game/level/player_game.h"
 #include "game/level/raycast_check.h"
 #include "game/level/star_manager.h"
 #include "game/level/time_manager.h"
 #include "game/preference_keys.h"
+#include "game/world_preferences.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/input/cursor.h"
@@ -34,11 +36,13 @@ ECHO_REFLECT(GuiManager, ECHO_FIELD(levelList), ECHO_FIELD(dieCanvas), ECHO_FIEL
              ECHO_FIELD(heartManager), ECHO_FIELD(keyManager), ECHO_FIELD(finishStar1), ECHO_FIELD(finishStar2),
              ECHO_FIELD(finishStar3), ECHO_FIELD(goldStar), ECHO_FIELD(greyStar), ECHO_FIELD(bestTimeText),
              ECHO_FIELD(kingPanel), ECHO_FIELD(kingNickText), ECHO_FIELD(kingFlag), ECHO_FIELD(messageLane),
-             ECHO_FIELD(itemRows), ECHO_METHOD(ShowCheckpointText), ECHO_METHOD(ShowHeartText),
-             ECHO_METHOD(ShowNeedKeyText), ECHO_METHOD(HideCheckpointText), ECHO_METHOD(HideHeartText),
-             ECHO_METHOD(HideNeedKeyText), ECHO_METHOD(ShowFinishCanvas), ECHO_METHOD(On_PlayerDied),
-             ECHO_METHOD(On_PlayerContinue), ECHO_METHOD(OnRetryButtonClick), ECHO_METHOD(OnCheckpointClicked),
-             ECHO_METHOD(OnSkipButtonClick), ECHO_METHOD(OnNextLevelClicked), ECHO_METHOD(OnMainMenuButtonClick))
+             ECHO_FIELD(itemRows), ECHO_FIELD(finishTitleText), ECHO_FIELD(mapButton), ECHO_FIELD(courseCompleteTitle),
+             ECHO_FIELD(levelCompleteTitle), ECHO_METHOD(OnMapButtonClick), ECHO_METHOD(ShowCheckpointText),
+             ECHO_METHOD(ShowHeartText), ECHO_METHOD(ShowNeedKeyText), ECHO_METHOD(HideCheckpointText),
+             ECHO_METHOD(HideHeartText), ECHO_METHOD(HideNeedKeyText), ECHO_METHOD(ShowFinishCanvas),
+             ECHO_METHOD(On_PlayerDied), ECHO_METHOD(On_PlayerContinue), ECHO_METHOD(OnRetryButtonClick),
+             ECHO_METHOD(OnCheckpointClicked), ECHO_METHOD(OnSkipButtonClick), ECHO_METHOD(OnNextLevelClicked),
+             ECHO_METHOD(OnMainMenuButtonClick))
 
 namespace {
 
@@ -119,8 +123,10 @@ void GuiManager::OnStart() {
     WireButton(mainMenuButton, &GuiManager::OnMainMenuButtonClick);
     WireButton(nextLevelButton, &GuiManager::OnNextLevelClicked);
     WireButton(checkpointButton, &GuiManager::OnCheckpointClicked);
+    WireButton(mapButton, &GuiManager::OnMapButtonClick);
     SetActive(nextLevelButton, levelList && levelList->GetNextLevel(world).has_value());
-    CentreShownButtons({retryButton.Get(), mainMenuButton.Get(), nextLevelButton.Get()});
+    SetActive(mapButton, IsLastLevel());
+    CentreShownButtons({retryButton.Get(), mainMenuButton.Get(), nextLevelButton.Get(), mapButton.Get()});
 }
 
 void GuiManager::WireButton(const Ref<Object>& button, void (GuiManager::*handler)()) {
@@ -211,9 +217,12 @@ void GuiManager::ShowFinishCanvas() {
     const Scene* active = world.ActiveScene();
     const std::string scene = active ? active->Name() : std::string();
     std::optional<std::string> next = levelList ? levelList->GetNextLevel(world) : std::nullopt;
-    SetText(currentNextLevelText, scene + " > " + next.value_or(""));
+    // After the last level the finish is the course's: its totals instead of "Level10 >".
+    const bool courseComplete = IsLastLevel();
+    SetText(finishTitleText, courseComplete ? courseCompleteTitle : levelCompleteTitle);
+    SetText(currentNextLevelText, courseComplete ? CourseTotalsText() : scene + " > " + next.value_or(""));
     // A negative best (a clock set back, kept by an older build) is shown as no time at all.
-    const float best = std::max(PreferencesStore::Current().GetFloat(BestTimeKey(scene), 0.0f), 0.0f);
+    const float best = std::max(PreferencesOf(GetWorld()).GetFloat(BestTimeKey(scene), 0.0f), 0.0f);
     SetText(bestTimeText, "Best Time: " + TimeManager::FloatTimeSpan(best));
     const StarManager* starsHeld = starManager ? starManager.Get() : world.Find<StarManager>();
     const int32_t count = starsHeld ? starsHeld->collectedStars : 0;
@@ -238,7 +247,7 @@ void GuiManager::OnSkipButtonClick() {
     std::optional<std::string> next = levelList ? levelList->GetNextLevel(world) : std::nullopt;
     // The button shows only with a next level; a press without one changes nothing.
     if (!next) return;
-    PreferencesStore& prefs = PreferencesStore::Current();
+    PreferencesStore& prefs = PreferencesOf(GetWorld());
     prefs.SetString(MapUnlockedKey(*next), *next);
     (void)prefs.Save();
     world.RequestLoadScene(*next);
@@ -248,6 +257,35 @@ void GuiManager::OnNextLevelClicked() {
     World& world = GetWorld();
     std::optional<std::string> next = levelList ? levelList->GetNextLevel(world) : std::nullopt;
     if (next) world.RequestLoadScene(*next);
+}
+
+bool GuiManager::IsLastLevel() const {
+    if (!levelList) return false;
+    const World& world = GetWorld();
+    const Scene* active = world.ActiveScene();
+    if (!active) return false;
+    const auto& scenes = levelList->sceneNames;
+    return !scenes.empty() && scenes.back() == active->Name() && !levelList->GetNextLevel(world).has_value();
+}
+
+std::string GuiManager::CourseTotalsText() const {
+    if (!levelList) return std::string();
+    const PreferencesStore& prefs = PreferencesStore::Current();
+    int stars = 0;
+    double seconds = 0.0;
+    for (const std::string& scene : levelList->sceneNames) {
+        const int32_t earned = prefs.GetInt(StarCountKey(scene), 0);
+        if (earned >= 1 && earned <= 3) stars += earned;
+        seconds += std::max(prefs.GetFloat(BestTimeKey(scene), 0.0f), 0.0f);
+    }
+    const int all = 3 * static_cast<int>(levelList->sceneNames.size());
+    return "\u2605 " + std::to_string(stars) + " / " + std::to_string(all) + "  \u00b7  all levels in " +
+           TimeManager::FloatTimeSpan(static_cast<float>(seconds));
+}
+
+void GuiManager::OnMapButtonClick() {
+    RequestMapOnMenuStart();
+    OnMainMenuButtonClick();
 }
 
 void GuiManager::OnMainMenuButtonClick() {

@@ -84,6 +84,12 @@ public:
     Ref<MessageLane> messageLane;
     /// The key and heart rows, hidden while the finish panel is up.
     Ref<Object> itemRows;
+    /// The finish panel's title, and its button to the level map (shown after the last level).
+    Ref<TextLabel> finishTitleText;
+    Ref<Object> mapButton;
+    /// The title of the finish panel after the list's last level, and after any other.
+    std::string courseCompleteTitle = "Course complete!";
+    std::string levelCompleteTitle = "Level complete!";
 
     /// Fills the king panel with name and flag and shows it (not while the finish panel is open).
     void ShowKing(std::string name, std::string flag);
@@ -96,7 +102,9 @@ public:
     void HideCheckpointText();
     void HideHeartText();
     void HideNeedKeyText();
-    /// Opens the finish panel: level line, best time, stars; hides the checkpoint button, and the
+    /// Opens the finish panel: level line, best time, stars; after the list's last level it is the
+    /// course-complete panel (its title, every level's stars and best times added up, the map
+    /// button). Hides the checkpoint button, and the
     /// king panel, the key and heart rows and the message lane, which the panel's card would cover.
     void ShowFinishCanvas();
     /// OnPlayerDied: checkpoint button by the probe's checkpointActive, then the death panel.
@@ -110,6 +118,13 @@ public:
     void OnSkipButtonClick();
     void OnNextLevelClicked();
     void OnMainMenuButtonClick();
+    /// The course-complete panel's map button: the menu, opening on the level map.
+    void OnMapButtonClick();
+    /// "★ X / Y  ·  all levels in mm:ss.fff": the list's stars earned of all there are and its best
+    /// times added up (levels not finished yet count no time).
+    std::string CourseTotalsText() const;
+    /// True in the list's last level (listed, with no next level).
+    bool IsLastLevel() const;
 
     void OnStart() override;
     void OnActivate() override;

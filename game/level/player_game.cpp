@@ -17,6 +17,7 @@
 #include "game/level/star_manager.h"
 #include "game/level/time_manager.h"
 #include "game/preference_keys.h"
+#include "game/world_preferences.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/movement/camera_controller.h"
@@ -162,14 +163,14 @@ void PlayerGame::TeleportLastPos() {
 }
 
 std::string PlayerGame::PlayerFlag() const {
-    const std::string stored = PreferencesStore::Current().GetString(kSelectedFlagKey);
+    const std::string stored = PreferencesOf(GetWorld()).GetString(kSelectedFlagKey);
     const GenAvatar* generator = genAvatar.Get();
     return generator ? generator->getFlagSpriteFromName(stored) : std::string();
 }
 
 void PlayerGame::Die() {
     if (DeathPanel* panel = deathPanel.Get())
-        panel->AddDeath(PreferencesStore::Current().GetString(kPlayerNickKey), PlayerFlag());
+        panel->AddDeath(PreferencesOf(GetWorld()).GetString(kPlayerNickKey), PlayerFlag());
     if (InputManager* input = inputManager.Get()) input->SetAllChildrenActive(false);
     ++totalDie;
     if (totalDie >= 3) {

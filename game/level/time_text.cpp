@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "platform/base/char_conv.h"
+
 namespace echo::game {
 
 namespace {
@@ -155,7 +157,7 @@ std::optional<RunTimeFields> ParseRunTimeText(std::string_view text) {
             joined.append(fractional);
         }
         double value = 0.0;
-        std::from_chars(joined.data(), joined.data() + joined.size(), value);
+        echo::FromChars(joined.data(), joined.data() + joined.size(), value);
         return value;
     };
 

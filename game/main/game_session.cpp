@@ -11,6 +11,7 @@
 #include "game/ghost/race_opponents.h"
 #include "game/level/level_list.h"
 #include "game/main/headless_runner.h"
+#include "game/world_preferences.h"
 #include "platform/audio/audio_clip_library.h"
 #include "platform/audio/audio_device.h"
 #include "platform/audio/audio_frame_service.h"
@@ -145,7 +146,7 @@ Result<std::unique_ptr<GameSession>> GameSession::Start(const RunnerOptions& opt
         s->clock_ = std::make_unique<ManualClock>(options.frameDt);
     else
         s->clock_ = std::make_unique<SystemClock>();
-    s->simulatedClock_ = mode.simulatedClock;
+    s->simulatedClock_ = mode.simulatedClock && mode.waitForOutsideWork;
     // A simulated run draws the same random numbers every time (the ghosts picked, their starts,
     // nicknames and flags), so the same options and input give the same run.
     if (mode.simulatedClock) SeedSharedRandom(options.seed);
@@ -153,6 +154,7 @@ Result<std::unique_ptr<GameSession>> GameSession::Start(const RunnerOptions& opt
     s->http_ = std::make_unique<HttpClient>();
     HttpClient::SetDefault(s->http_.get());
     s->world_ = std::make_unique<World>(s->clock_.get());
+    s->worldPreferences_ = std::make_unique<WorldPreferences>(*s->world_, *s->preferences_);
     World& world = *s->world_;
     world.AddFrameService(s->audioService_.get());
     world.AddFrameService(s->http_.get());
@@ -254,11 +256,12 @@ int GameSession::Finish() {
     std::snprintf(gameTime, sizeof gameTime, "%.3f", world.GameTime());
     LogInfo("echorun: ran " + std::to_string(framesRun_) + " frames, " + gameTime + " s of game time");
     LogInfo(SceneSummaryLine(world));
-    if (const Object* player = FindPlayer(world)) LogInfo(PlayerPositionLine(player->GetTransform().WorldPosition()));
-    if (RaceOpponents::RaceMode()) {
-        if (const RaceOpponents* race = world.Find<RaceOpponents>()) LogInfo(race->ClosingLine());
-    } else
+    if (const Object* player = FindPlayer(world))
+        LogInfo(PlayerPositionLine(player->GetTransform().WorldPosition()));
+    else
         LogInfo("echorun: no player in the scene at the end");
+    if (RaceOpponents::RaceMode())
+        if (const RaceOpponents* race = world.Find<RaceOpponents>()) LogInfo(race->ClosingLine());
     if (cameraReport_) {
         const std::string line = cameraReport_->Line();
         std::printf("%s\n", line.c_str());

@@ -23,6 +23,8 @@ class World;
 
 namespace echo::game {
 
+class WorldPreferences;
+
 class CameraReport;
 
 /// How a session runs its clock and its sound.
@@ -31,6 +33,9 @@ struct SessionMode {
     bool simulatedClock = true;
     /// The null audio device (true) or the sound card when there is one (false).
     bool silent = true;
+    /// With the simulated clock: each frame first waits for network answers and background work
+    /// (false in a page, which receives both only between frames).
+    bool waitForOutsideWork = true;
 };
 
 /// One run's engine: made by Start, torn down in the right order by its destructor.
@@ -76,6 +81,7 @@ private:
     std::unique_ptr<HttpClient> http_;
     bool simulatedClock_ = true;
     std::unique_ptr<World> world_;
+    std::unique_ptr<WorldPreferences> worldPreferences_;  // the store bound to the world; goes before it
     std::unique_ptr<PhysicsWorld> physics_;
     std::unique_ptr<InputSystem> input_;
     std::unique_ptr<CameraReport> cameraReport_;

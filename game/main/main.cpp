@@ -8,6 +8,7 @@
 #include "game/main/runner_options.h"
 #include "game/main/screenshot_runner.h"
 #include "game/main/send_ghost_runner.h"
+#include "game/main/web_runner.h"
 #include "game/main/windowed_runner.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
     }
     if (!options->sendGhost.empty()) return echo::game::RunSendGhost(*options);
     if (!options->screenshot.empty()) return echo::game::RunScreenshot(*options);
+#ifdef __EMSCRIPTEN__
+    // In a page the game always runs in the page's canvas, from the browser's animation frames.
+    return echo::game::RunWeb(*options);
+#endif
     if (!options->headless) return echo::game::RunWindowed(*options);
     return echo::game::RunHeadless(*options);
 }

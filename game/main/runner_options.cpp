@@ -5,6 +5,8 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/base/char_conv.h"
+
 namespace echo::game {
 
 namespace {
@@ -15,7 +17,7 @@ bool ParseInt(std::string_view text, int64_t& out) {
 }
 
 bool ParseDouble(std::string_view text, double& out) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    auto [end, ec] = echo::FromChars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
 }
 
@@ -73,6 +75,7 @@ const std::vector<RunnerOptionSpec>& Specs() {
              double dt = 0;
              if (!ParseDouble(v, dt) || dt <= 0 || dt > kMaxFrameDt) return "seconds above 0 and at most 0.333";
              o.frameDt = dt;
+             o.frameDtGiven = true;
              return kOk;
          }},
         {"--input", "FILE", "play a scripted input (see platform/input/SCRIPT_FORMAT.md)",

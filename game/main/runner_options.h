@@ -27,6 +27,8 @@ struct RunnerOptions {
     std::optional<double> seconds;
     /// --frame-dt D: seconds per frame (and per wall-clock step).
     double frameDt = 0.016;
+    /// True when --frame-dt was given (a page then steps its frames by it, as a headless run does).
+    bool frameDtGiven = false;
     /// --input FILE: the scripted input to play.
     std::string inputFile;
     /// --data-dir DIR: the persistent data folder (preferences, ghost records).

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/world_preferences.h"
 #include "platform/app/app_services.h"
 #include "platform/base/log.h"
 #include "platform/core/random.h"
@@ -50,7 +51,7 @@ void DeleteAccount::DeleteMyAccount() {
 }
 
 void DeleteAccount::DeleteMyAccountConfirm() {
-    PreferencesStore& store = PreferencesStore::Current();
+    PreferencesStore& store = PreferencesOf(GetWorld());
     store.DeleteAll();
     // Written empty now, so the store has nothing left to write into the emptied folder later.
     (void)store.Save();

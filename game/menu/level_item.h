@@ -1,6 +1,7 @@
 #pragma once
 // One tile of the level map: the level's picture, name, lock and stars, and a small button panel
-// (play at once, or open the game-mode panel) that opens only for unlocked levels.
+// (play at once, or open the game-mode panel) that opens only for unlocked levels. A locked tile
+// answers a press: its lock shakes and says which level's finish opens it.
 
 #include <string>
 
@@ -38,9 +39,15 @@ class LevelItem : public Component {
     Ref<TextLabel> levelNumberText;
     /// The level map, found when the tile is created.
     Ref<MapCanvas> mapCanvas;
+    /// The line on the lock overlay that says which level opens this one (hidden until pressed).
+    Ref<TextLabel> lockHint;
+    /// How long a locked tile's lock shakes, seconds, and how far, reference units.
+    float shakeSeconds = 0.4f;
+    float shakeDistance = 10.0f;
 
     /// The tile's main button: closes every tile's button panel, then opens this one when the
-    /// level is unlocked.
+    /// level is unlocked; on a locked level the lock shakes and says "Finish <previous level> to
+    /// unlock".
     void On_ButtonPanel();
     /// The direct play button: "click2", closes every panel, loads the level when unlocked.
     void FastPlay();
@@ -48,7 +55,15 @@ class LevelItem : public Component {
     /// "<name> (<Rt> Game)", rt with its first letter in upper case.
     void On_OpenGameModeCanvas(std::string rt);
 
+    /// The text of a locked tile's hint: "Finish <name> to unlock" for the level before it in the
+    /// list, or "Locked" for a level with none before it.
+    std::string LockHintText() const;
+
     void OnCreate() override;
+    void OnFrame() override;
+
+private:
+    float shakeLeft_ = 0.0f;  // seconds the lock still shakes
 };
 
 /// rt with its first character turned to upper case (ASCII letters; an empty word, or one that

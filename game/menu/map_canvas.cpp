@@ -4,6 +4,7 @@
 #include "game/menu/level_pictures.h"
 #include "game/menu/level_unlock.h"
 #include "game/preference_keys.h"
+#include "game/world_preferences.h"
 #include "platform/core/world.h"
 #include "platform/storage/preferences_store.h"
 
@@ -75,7 +76,7 @@ void MapCanvas::ShowStarsTotal(std::size_t levels) {
     TextLabel* label = starsTotalText.Get();
     if (!label) return;
     int earned = 0;
-    const PreferencesStore& store = PreferencesStore::Current();
+    const PreferencesStore& store = PreferencesOf(GetWorld());
     for (std::size_t index = 0; index < levels && index < levelList->sceneNames.size(); ++index) {
         const int stars = store.GetInt(StarCountKey(levelList->sceneNames[index]), 0);
         if (stars >= 1 && stars <= 3) earned += stars;
@@ -109,7 +110,7 @@ void MapCanvas::FillTile(Object& tile, std::size_t index) {
     if (!IsLevelUnlocked(item->sceneName) && item->LockedObj) item->LockedObj->SetActive(true);
 
     const std::string key = StarCountKey(item->sceneName);
-    PreferencesStore& store = PreferencesStore::Current();
+    PreferencesStore& store = PreferencesOf(GetWorld());
     if (!store.HasKey(key)) {
         HideStars(*item);
         return;

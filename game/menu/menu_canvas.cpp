@@ -1,6 +1,7 @@
 #include "game/menu/menu_canvas.h"
 
 #include "game/level/audio_manager.h"
+#include "game/level/map_request.h"
 #include "game/menu/flag_canvas.h"
 #include "game/menu/menu_sound.h"
 #include "game/menu/select_char_canvas.h"
@@ -25,6 +26,9 @@ void MenuCanvas::OnStart() {
     cursor.Show();
     if (AudioManager* player = AudioManager::i.Get()) player->GameMusic("gamemusic");
     ReloadNick();
+    // Back from the course-complete panel: straight to the level map.
+    if (TakeMapRequest())
+        if (Object* map = GetObject().GetScene().FindByPath("LevelMap")) map->SetActive(true);
 }
 
 void MenuCanvas::ReloadNick() {

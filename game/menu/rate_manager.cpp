@@ -5,6 +5,7 @@
 
 #include "game/level/game_manager.h"
 #include "game/preference_keys.h"
+#include "game/world_preferences.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/storage/preferences_store.h"
@@ -30,7 +31,7 @@ void RateManager::OnDeactivate() {
 
 void RateManager::RateCheck() {
     if (Pref_Voted()) return;
-    const int32_t wins = PreferencesStore::Current().GetInt(kGameWinKey, 0);
+    const int32_t wins = PreferencesOf(GetWorld()).GetInt(kGameWinKey, 0);
     if (wins <= 0 || wins % 5 != 0 || wins == LastShowWin()) return;
     LastShowWin(wins);
     ShowRatingPrompt(GetWorld(), &RateManager::PopupClosed);

@@ -6,6 +6,7 @@
 
 #include <glm/common.hpp>
 
+#include "platform/base/char_conv.h"
 #include "platform/base/log.h"
 #include "platform/core/object.h"
 #include "platform/core/world.h"
@@ -28,7 +29,7 @@ bool ParseFloat(std::string_view text, float& out) {
     text = Trim(text);
     if (text.empty()) return false;
     const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    auto [ptr, ec] = echo::FromChars(text.data(), end, out);
     return ec == std::errc() && ptr == end;
 }
 

@@ -1,9 +1,13 @@
 #include "platform/browser/system_browser.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cctype>
 #include <cerrno>
@@ -59,6 +63,17 @@ bool IsBrowserAddress(std::string_view url) {
     return true;
 }
 
+#ifdef __EMSCRIPTEN__
+// In a page the system browser is the page's own: xdg-open's address opens in a new tab, apart
+// from the game (no opener).
+EM_JS(void, OpenBrowserTab, (const char* url), { window.open(UTF8ToString(url), "_blank", "noopener"); });
+
+bool SpawnDetached(const std::vector<std::string>& argv) {
+    if (argv.size() != 2 || argv[0] != "xdg-open") return false;
+    OpenBrowserTab(argv[1].c_str());
+    return true;
+}
+#else
 bool SpawnDetached(const std::vector<std::string>& argv) {
     if (argv.empty()) return false;
     std::vector<char*> args;
@@ -85,6 +100,7 @@ bool SpawnDetached(const std::vector<std::string>& argv) {
     }).detach();
     return true;
 }
+#endif
 
 bool OpenInSystemBrowser(std::string_view url) {
     if (!IsBrowserAddress(url)) {

@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "platform/base/char_conv.h"
+
 namespace echo {
 namespace {
 
@@ -39,7 +41,7 @@ std::string_view Trim(std::string_view s) {
 
 std::optional<double> ParseNumber(std::string_view text) {
     double value = 0.0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    auto [end, ec] = echo::FromChars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
     return value;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "platform/base/char_conv.h"
 #include "platform/json/value.h"
 
 namespace echo::json {
@@ -222,7 +223,7 @@ bool Reader::ReadNumber(bool& isInteger, std::int64_t& integer, double& number) 
         }
     }
     double d = 0.0;
-    auto [ptr, ec] = std::from_chars(p_, numberEnd, d);
+    auto [ptr, ec] = echo::FromChars(p_, numberEnd, d);
     if (ec == std::errc::result_out_of_range) {
         // Underflow reads as zero; overflow has no finite value and is refused.
         bool tiny = false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/base/char_conv.h"
 #include "platform/json/reader.h"
 
 namespace echo::json {
@@ -37,13 +38,13 @@ void Writer::GrowSlow(std::size_t n) {
 void Writer::Float(float v) {
     if (!std::isfinite(v)) return Null();
     char* w = Grow(32);
-    size_ += static_cast<std::size_t>(std::to_chars(w, w + 32, v).ptr - w);
+    size_ += static_cast<std::size_t>(echo::ToChars(w, w + 32, v).ptr - w);
 }
 
 void Writer::Double(double v) {
     if (!std::isfinite(v)) return Null();
     char* w = Grow(32);
-    size_ += static_cast<std::size_t>(std::to_chars(w, w + 32, v).ptr - w);
+    size_ += static_cast<std::size_t>(echo::ToChars(w, w + 32, v).ptr - w);
 }
 
 void Writer::String(std::string_view s) {

@@ -11,7 +11,7 @@
 namespace echo {
 
 /// One easy handle with the buffers libcurl writes into while the transfer runs.
-struct CurlTransfer {
+struct HttpTransfer {
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     std::string requestBody;  // must stay put while libcurl sends it
@@ -22,11 +22,11 @@ struct CurlTransfer {
     long timeoutMs = 0;  // the whole exchange's limit; 0: none
     char errorText[CURL_ERROR_SIZE] = {};
 
-    CurlTransfer() = default;
-    CurlTransfer(const CurlTransfer&) = delete;
-    CurlTransfer& operator=(const CurlTransfer&) = delete;
+    HttpTransfer() = default;
+    HttpTransfer(const HttpTransfer&) = delete;
+    HttpTransfer& operator=(const HttpTransfer&) = delete;
     /// Frees the easy handle and the header list (the handle must be out of its multi already).
-    ~CurlTransfer() {
+    ~HttpTransfer() {
         if (easy) curl_easy_cleanup(easy);
         if (headerList) curl_slist_free_all(headerList);
     }

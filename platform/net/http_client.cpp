@@ -39,7 +39,7 @@ CURLM* Multi(void* multi) {
 }
 
 size_t OnBodyData(char* data, size_t size, size_t count, void* user) {
-    auto* t = static_cast<CurlTransfer*>(user);
+    auto* t = static_cast<HttpTransfer*>(user);
     const size_t n = size * count;
     if (t->body.size() + n > t->maxBodyBytes) {
         t->bodyTooLarge = true;
@@ -58,7 +58,7 @@ std::string Trim(std::string_view s) {
 }
 
 size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
-    auto* t = static_cast<CurlTransfer*>(user);
+    auto* t = static_cast<HttpTransfer*>(user);
     const size_t n = size * count;
     std::string_view line(data, n);
     if (line.rfind("HTTP/", 0) == 0) {
@@ -158,7 +158,7 @@ HttpRequestPtr HttpClient::Post(std::string url, std::string body, std::string c
     return Start("POST", std::move(url), std::move(body), std::move(contentType), options);
 }
 
-bool HttpClient::ApplyTrust(CurlTransfer& t) {
+bool HttpClient::ApplyTrust(HttpTransfer& t) {
     curl_easy_setopt(t.easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(t.easy, CURLOPT_SSL_VERIFYHOST, 2L);
     const std::string caFile = kCaFileSetting.Get();
@@ -216,7 +216,7 @@ HttpRequestPtr HttpClient::Start(std::string method, std::string url, std::strin
         return std::move(request);
     };
     if (!multi_) return fail("the HTTP client could not start");
-    auto t = std::make_unique<CurlTransfer>();
+    auto t = std::make_unique<HttpTransfer>();
     t->easy = curl_easy_init();
     if (!t->easy) return fail("could not create a transfer");
     t->maxBodyBytes = options.maxBodyBytes > 0 ? options.maxBodyBytes : options_.maxBodyBytes;
@@ -292,7 +292,7 @@ void HttpClient::Poll() {
         HttpRequest* request = nullptr;
         curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &request);
         assert(request && request->transfer_);
-        CurlTransfer& t = *request->transfer_;
+        HttpTransfer& t = *request->transfer_;
         const CURLcode code = msg->data.result;
         long status = 0;
         curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);

@@ -90,7 +90,7 @@ private:
     // Stops request's transfer and frees it, then finishes the request with error (main thread).
     void Release(HttpRequest& request, std::string error);
     void Forget(HttpRequest& request);
-    bool ApplyTrust(CurlTransfer& transfer);
+    bool ApplyTrust(HttpTransfer& transfer);
 
     HttpClientOptions options_;
     void* multi_ = nullptr;  // CURLM*, kept opaque so no curl header leaves this folder

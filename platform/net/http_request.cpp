@@ -2,7 +2,11 @@
 
 #include <cctype>
 
+#ifdef __EMSCRIPTEN__
+#include "platform/net/fetch_transfer.h"
+#else
 #include "platform/net/curl_transfer.h"
+#endif
 #include "platform/net/http_client.h"
 
 namespace echo {

@@ -27,7 +27,7 @@
 namespace echo {
 
 class HttpClient;
-struct CurlTransfer;
+struct HttpTransfer;
 
 /// The state and answer of one exchange; made by HttpClient::Get/Post, owned by an HttpRequestPtr.
 class HttpRequest {
@@ -74,8 +74,8 @@ private:
     // Publishes the end of the exchange; the transfer is already freed.
     void Finish(bool transferOk, int status, std::string error);
 
-    HttpClient* client_;  // null once done (or when the client closed first)
-    std::unique_ptr<CurlTransfer> transfer_;
+    HttpClient* client_;                      // null once done (or when the client closed first)
+    std::unique_ptr<HttpTransfer> transfer_;  // the backend's side: libcurl's or the browser's
     std::string method_;
     std::string url_;
     std::string body_;

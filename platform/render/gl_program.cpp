@@ -1,13 +1,32 @@
 #include "platform/render/gl_program.h"
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace echo {
 
 namespace {
 
-Result<GLuint> Compile(const GlApi& gl, GLenum stage, const char* source) {
+// The shaders are written once as GLSL 3.30; a GLES 3.0 context (WebGL2) takes the same text as
+// GLSL ES 3.00 behind its own version line and default precisions.
+std::string ForThisContext(const char* source) {
+#ifdef __EMSCRIPTEN__
+    constexpr const char* kDesktop = "#version 330 core\n";
+    if (std::strncmp(source, kDesktop, std::strlen(kDesktop)) == 0) {
+        return std::string(
+                   "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                   "precision highp sampler2D;\nprecision highp sampler2DShadow;\n") +
+               (source + std::strlen(kDesktop));
+    }
+#endif
+    return source;
+}
+
+Result<GLuint> Compile(const GlApi& gl, GLenum stage, const char* desktopSource) {
     GLuint shader = gl.glCreateShader(stage);
+    const std::string text = ForThisContext(desktopSource);
+    const char* source = text.c_str();
     gl.glShaderSource(shader, 1, &source, nullptr);
     gl.glCompileShader(shader);
     GLint ok = 0;

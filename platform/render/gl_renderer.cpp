@@ -595,7 +595,18 @@ void GlRenderer::Impl::TransparentPass(FrameView& view, GlProgram& program) {
     // the shadow map's four taps per covered pixel were most of what a crowd cost.
     program.Set("uShadows", 0);
     auto drawTransparent = [&](const DrawGroup& g) {
-        std::vector<InstanceData> sorted = g.instances;
+        // A crowd of see-through things costs its covered pixels: what is faded out or outside the
+        // view is left out before it reaches the rasteriser.
+        std::vector<InstanceData> sorted;
+        sorted.reserve(g.instances.size());
+        for (const InstanceData& instance : g.instances) {
+            if (instance.color.a < 0.004f) continue;
+            const float radius =
+                std::max({glm::length(glm::vec3(instance.model[0])), glm::length(glm::vec3(instance.model[1])),
+                          glm::length(glm::vec3(instance.model[2]))});
+            if (SphereInView(view.viewProj, glm::vec3(instance.model[3]), radius)) sorted.push_back(instance);
+        }
+        if (sorted.empty()) return;
         std::stable_sort(sorted.begin(), sorted.end(), [&](const InstanceData& a, const InstanceData& b) {
             return glm::dot(glm::vec3(a.model[3]) - view.eye, view.forward) >
                    glm::dot(glm::vec3(b.model[3]) - view.eye, view.forward);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include <glm/geometric.hpp>
 #include <glm/vec4.hpp>
 
 namespace echo {
@@ -36,6 +37,21 @@ std::vector<bool> UncoveredLabels(const std::vector<LabelRect>& rects) {
         kept.push_back(i);
     }
     return shown;
+}
+
+bool SphereInView(const glm::mat4& viewProj, const glm::vec3& centre, float radius) {
+    // The planes are sums and differences of the matrix's rows (w ± x, w ± y, w ± z).
+    const glm::vec4 rowX(viewProj[0][0], viewProj[1][0], viewProj[2][0], viewProj[3][0]);
+    const glm::vec4 rowY(viewProj[0][1], viewProj[1][1], viewProj[2][1], viewProj[3][1]);
+    const glm::vec4 rowZ(viewProj[0][2], viewProj[1][2], viewProj[2][2], viewProj[3][2]);
+    const glm::vec4 rowW(viewProj[0][3], viewProj[1][3], viewProj[2][3], viewProj[3][3]);
+    const glm::vec4 planes[6] = {rowW + rowX, rowW - rowX, rowW + rowY, rowW - rowY, rowW + rowZ, rowW - rowZ};
+    for (const glm::vec4& plane : planes) {
+        const float length = glm::length(glm::vec3(plane));
+        if (length <= 0.0f) continue;
+        if (glm::dot(glm::vec3(plane), centre) + plane.w < -radius * length) return false;
+    }
+    return true;
 }
 
 bool ScreenRectOf(const glm::mat4& viewProj, const glm::vec3& centre, const glm::vec3& right, const glm::vec3& up,

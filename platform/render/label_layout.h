@@ -1,6 +1,7 @@
 #pragma once
-// World labels (nameplates) as the camera sees them: how much of a label shows at its distance,
-// and which labels stay when they would cover one another on screen (the nearer one wins).
+// What the camera sees of world labels (nameplates) and of see-through crowds: how much of a label
+// shows at its distance, which labels stay when they would cover one another on screen (the nearer
+// one wins), and whether a bounding sphere can show at all.
 
 #include <vector>
 
@@ -25,6 +26,10 @@ float LabelFade(float distance, float fadeStart, float fadeEnd, float fadeNear =
 /// For each rect, whether it shows: rects are taken nearest first, and one that overlaps a rect
 /// already shown hides.
 std::vector<bool> UncoveredLabels(const std::vector<LabelRect>& rects);
+
+/// True when a sphere of radius around centre may show through viewProj (it is not wholly
+/// outside one of the six clip planes).
+bool SphereInView(const glm::mat4& viewProj, const glm::vec3& centre, float radius);
 
 /// The screen rectangle (pixels, origin bottom-left) of a camera-facing quad of width × height
 /// world units centred on centre, seen through viewProj; false when it lies behind the camera.

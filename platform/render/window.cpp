@@ -13,9 +13,16 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
     // Gamepads are optional: without the subsystem the game still plays with keys, mouse and touch.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         LogInfo(std::string("window: no gamepad support here: ") + SDL_GetError());
+#ifdef __EMSCRIPTEN__
+    // WebGL2: a GLES 3.0 context.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);

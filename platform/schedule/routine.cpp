@@ -7,17 +7,17 @@
 
 namespace echo {
 
-std::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(Handle h) noexcept {
+coro::coroutine_handle<> Routine::promise_type::FinalAwaiter::await_suspend(Handle h) noexcept {
     promise_type& self = h.promise();
     ChainState& chain = *self.root;
     if (!self.parent) {
         chain.finished = true;
         chain.leaf = {};
-        return std::noop_coroutine();
+        return coro::noop_coroutine();
     }
     if (chain.failed) {
         // A failed step ends the chain: the outer steps are not resumed, the runner frees them.
-        return std::noop_coroutine();
+        return coro::noop_coroutine();
     }
     // The nested step ended: hand control straight back to the step that awaited it.
     chain.leaf = self.parent;
@@ -55,7 +55,7 @@ bool Routine::NestedAwaiter::await_ready() const noexcept {
     return !inner || inner.done();
 }
 
-std::coroutine_handle<> Routine::NestedAwaiter::await_suspend(Handle outer) noexcept {
+coro::coroutine_handle<> Routine::NestedAwaiter::await_suspend(Handle outer) noexcept {
     promise_type& innerPromise = inner.promise();
     ChainState& chain = *outer.promise().root;
     innerPromise.root = &chain;

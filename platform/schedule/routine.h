@@ -16,10 +16,10 @@
 // capturing lambda coroutine must outlive its routine (write routines as member functions, or
 // pass what they need as parameters).
 
-#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <utility>
+#include "platform/base/coroutine.h"
 
 namespace echo {
 
@@ -38,7 +38,7 @@ enum class RoutineWait : std::uint8_t {
 class [[nodiscard]] Routine {
 public:
     struct promise_type;
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     /// State shared by every step of one routine chain, kept in the outermost promise.
     struct ChainState {
@@ -59,10 +59,10 @@ public:
         Handle parent;              // the step that awaits this one, if nested
 
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
-            std::coroutine_handle<> await_suspend(Handle h) noexcept;
+            coro::coroutine_handle<> await_suspend(Handle h) noexcept;
             void await_resume() noexcept {}
         };
         FinalAwaiter final_suspend() noexcept { return {}; }
@@ -90,7 +90,7 @@ public:
     struct NestedAwaiter {
         Handle inner;
         bool await_ready() const noexcept;
-        std::coroutine_handle<> await_suspend(Handle outer) noexcept;
+        coro::coroutine_handle<> await_suspend(Handle outer) noexcept;
         void await_resume() const noexcept {}
     };
     NestedAwaiter operator co_await() & noexcept { return NestedAwaiter{handle_}; }

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/base/atomic_file.h"
+#include "platform/base/bit_cast.h"
 #include "platform/base/log.h"
 #include "platform/json/value.h"
 #include "platform/storage/app_folders.h"
@@ -101,7 +101,7 @@ bool FromHex(std::string_view hex, std::string& out) {
 }
 
 std::string BitsText(float value) {
-    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    const uint32_t bits = echo::BitCast<uint32_t>(value);
     char text[9];
     std::snprintf(text, sizeof text, "%08x", bits);
     return text;
@@ -115,7 +115,7 @@ bool ParseBits(std::string_view text, float& out) {
         if (d < 0) return false;
         bits = (bits << 4) | static_cast<uint32_t>(d);
     }
-    out = std::bit_cast<float>(bits);
+    out = echo::BitCast<float>(bits);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/base/char_conv.h"
 #include "platform/base/log.h"
 #include "platform/json/value.h"
 #include "platform/storage/app_folders.h"
@@ -111,7 +112,7 @@ bool ParseSettingText(std::string_view text, int& out) {
 
 bool ParseSettingText(std::string_view text, double& out) {
     double value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    auto [end, ec] = echo::FromChars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc{} || end != text.data() + text.size()) return false;
     out = value;
     return true;

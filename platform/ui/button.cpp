@@ -6,9 +6,10 @@
 
 namespace echo {
 
-ECHO_REFLECT(Button, ECHO_FIELD(onClick), ECHO_FIELD(onPointerDown), ECHO_FIELD(onPointerUp), ECHO_FIELD(interactable),
-             ECHO_FIELD(hoverTint), ECHO_FIELD(pressedTint), ECHO_FIELD(pressedAlpha), ECHO_FIELD(disabledAlpha),
-             ECHO_FIELD(freesPointer), ECHO_METHOD(Click), ECHO_METHOD(PointerDown), ECHO_METHOD(PointerUp))
+ECHO_REFLECT(Button, ECHO_FIELD(onClick), ECHO_FIELD(onPointerDown), ECHO_FIELD(onPointerUp),
+             ECHO_FIELD(onRefusedClick), ECHO_FIELD(interactable), ECHO_FIELD(hoverTint), ECHO_FIELD(pressedTint),
+             ECHO_FIELD(pressedAlpha), ECHO_FIELD(disabledAlpha), ECHO_FIELD(freesPointer), ECHO_METHOD(Click),
+             ECHO_METHOD(PointerDown), ECHO_METHOD(PointerUp))
 
 bool Button::Pressable() const {
     return interactable && Attached() && GetObject().ActiveInHierarchy();
@@ -22,7 +23,10 @@ bool Button::WantsPointer() const {
 }
 
 void Button::Click() {
-    if (Pressable()) onClick.Invoke();
+    if (Pressable())
+        onClick.Invoke();
+    else if (!interactable && Attached() && GetObject().ActiveInHierarchy())
+        onRefusedClick.Invoke();
 }
 
 void Button::PointerDown() {

@@ -22,6 +22,9 @@ class Button : public Component {
 public:
     /// Runs when the button is clicked (pointer down and up on it).
     EventList onClick;
+    /// Runs when a click lands on the button while it is shown but not interactable, so a disabled
+    /// button can say why.
+    EventList onRefusedClick;
     /// Runs when a pointer goes down on the button.
     EventList onPointerDown;
     /// Runs when that pointer lifts.
@@ -41,7 +44,8 @@ public:
     /// pointer and takes part in gamepad navigation; false opts it out.
     bool freesPointer = true;
 
-    /// Runs onClick when the button is interactable and its object active in the hierarchy.
+    /// Runs onClick when the button is interactable and its object active in the hierarchy;
+    /// onRefusedClick when it is active but not interactable.
     void Click();
     /// Runs onPointerDown under the same conditions.
     void PointerDown();

@@ -288,7 +288,7 @@ bool DrawText(ListWriter& out, const UiNode& node, const TextLabel& label) {
     float top = r.y;
     if (row == 1) top = r.y + (r.h - blockHeight) * 0.5f;
     if (row == 2) top = r.y + r.h - blockHeight;
-    const float inv = 1.0f / static_cast<float>(UiAtlas::kSize);
+    const vec2 inv(1.0f / static_cast<float>(UiAtlas::kSize), 1.0f / static_cast<float>(UiAtlas::Shared().Height()));
     const Rgba colour{label.color.r, label.color.g, label.color.b, label.color.a};
     const Rgba shade{0.0f, 0.0f, 0.0f, label.color.a * 0.45f};
     const float shadowOffset = std::max(1.0f, std::round(2.0f * node.scale));
@@ -308,8 +308,8 @@ bool DrawText(ListWriter& out, const UiNode& node, const TextLabel& label) {
                 if (!font.Glyph(label.bold, px, cp, g)) return false;
                 if (g.w > 0) {
                     const vec2 p0(x + g.offsetX + offset, y + offset);
-                    const vec2 uv0(static_cast<float>(g.x) * inv, static_cast<float>(g.y) * inv);
-                    const vec2 uv1(static_cast<float>(g.x + g.w) * inv, static_cast<float>(g.y + g.h) * inv);
+                    const vec2 uv0(static_cast<float>(g.x) * inv.x, static_cast<float>(g.y) * inv.y);
+                    const vec2 uv1(static_cast<float>(g.x + g.w) * inv.x, static_cast<float>(g.y + g.h) * inv.y);
                     out.Quad(p0, p0 + vec2(static_cast<float>(g.w), static_cast<float>(g.h)), uv0, uv1, c);
                 }
                 x += g.advance;
@@ -359,9 +359,14 @@ void BuildUiDrawList(World& world, int width, int height, UiDrawList& list,
     list.height = height;
     UiLayout layout;
     LayoutUi(world, width, height, layout);
-    if (Fill(layout, list, worldImages)) return;
-    // The glyph area filled up (many sizes after resizes): start it afresh and draw again.
-    UiAtlas::Shared().ClearGlyphs();
+    UiAtlas& atlas = UiAtlas::Shared();
+    const int atlasHeight = atlas.Height();
+    bool filled = Fill(layout, list, worldImages);
+    // The atlas grew while the list was made: what was written before has stale V coordinates.
+    if (filled && atlas.Height() != atlasHeight) filled = Fill(layout, list, worldImages);
+    if (filled) return;
+    // The glyph area filled up even at its largest (many sizes after resizes): start it afresh.
+    atlas.ClearGlyphs();
     if (!Fill(layout, list, worldImages))
         LogWarning("ui: too much distinct text for the glyph atlas; some text is not drawn");
 }

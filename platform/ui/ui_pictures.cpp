@@ -375,7 +375,7 @@ void UiAtlas::EnsurePictures() {
 
 UiSprite UiAtlas::Cell(int cellX, int cellY, float border, bool pill) const {
     UiSprite s;
-    const float inv = 1.0f / static_cast<float>(kSize);
+    const vec2 inv(1.0f / static_cast<float>(kSize), 1.0f / static_cast<float>(Height()));
     // Half a texel in from the cell's edge, so filtering never reads the neighbouring picture.
     s.uvMin = (vec2(static_cast<float>(cellX * kCell), static_cast<float>(cellY * kCell)) + vec2(0.5f)) * inv;
     s.uvMax = s.uvMin + vec2(static_cast<float>(kCell) - 1.0f) * inv;
@@ -386,7 +386,8 @@ UiSprite UiAtlas::Cell(int cellX, int cellY, float border, bool pill) const {
 }
 
 glm::vec2 UiAtlas::WhiteUv() const {
-    return vec2(static_cast<float>(kCell) * 0.5f / static_cast<float>(kSize));
+    return vec2(static_cast<float>(kCell) * 0.5f / static_cast<float>(kSize),
+                static_cast<float>(kCell) * 0.5f / static_cast<float>(Height()));
 }
 
 UiSprite UiAtlas::Sprite(std::string_view name) {
@@ -419,7 +420,7 @@ int UiAtlas::FlagSlot(std::string_view code, bool& known) {
 UiSprite UiAtlas::FlagSprite(int slot) const {
     const int x0 = (slot % kFlagsPerRow) * kFlagW, y0 = kFlagTop + (slot / kFlagsPerRow) * kFlagH;
     UiSprite s;
-    const float inv = 1.0f / static_cast<float>(kSize);
+    const vec2 inv(1.0f / static_cast<float>(kSize), 1.0f / static_cast<float>(Height()));
     s.uvMin = (vec2(static_cast<float>(x0), static_cast<float>(y0)) + vec2(0.5f)) * inv;
     s.uvMax = s.uvMin + vec2(static_cast<float>(kFlagW) - 1.0f, static_cast<float>(kFlagH) - 1.0f) * inv;
     s.size = vec2(static_cast<float>(kFlagW), static_cast<float>(kFlagH));
@@ -477,7 +478,13 @@ bool UiAtlas::AllocateGlyph(int w, int h, int& x, int& y) {
         shelfX_ = 0;
         shelfH_ = 0;
     }
-    if (shelfY_ + h > kSize) return false;
+    while (shelfY_ + h > texture_.height) {
+        if (texture_.height >= kMaxHeight) return false;
+        // More rows below: the texels there stay where they are.
+        texture_.height = std::min(texture_.height * 2, kMaxHeight);
+        texture_.rgba.resize(static_cast<std::size_t>(kSize) * static_cast<std::size_t>(texture_.height) * 4, 0);
+        ++texture_.version;
+    }
     x = shelfX_;
     y = shelfY_;
     shelfX_ += w + 1;

@@ -31,10 +31,14 @@ struct UiSprite {
     bool pill = false;
 };
 
-/// The process-wide UI atlas: pictures at the top, glyphs below. Main thread only.
+/// The process-wide UI atlas: pictures at the top, glyphs below. Main thread only. It is kSize
+/// texels wide; its height starts at kSize and doubles (up to kMaxHeight) when text needs more
+/// glyph room, as a phone at 3x density does: every texel keeps its place, only V coordinates
+/// (texel row / Height()) change.
 class UiAtlas {
 public:
     static constexpr int kSize = 1024;
+    static constexpr int kMaxHeight = 8192;
     /// The one atlas (pictures drawn on first use).
     static UiAtlas& Shared();
 
@@ -48,7 +52,10 @@ public:
     /// Texture coordinate of a white texel (plain rectangles).
     glm::vec2 WhiteUv() const;
 
-    /// Reserves a w×h block in the glyph area; false when full. x, y receive its texel corner.
+    /// The atlas's height in texels now (kSize, or more after it grew).
+    int Height() const { return texture_.height; }
+    /// Reserves a w×h block in the glyph area, growing the atlas when it is full; false when it is
+    /// full at kMaxHeight. x, y receive its texel corner.
     bool AllocateGlyph(int w, int h, int& x, int& y);
     /// Empties the glyph area (callers drop their glyph caches); bumps the version.
     void ClearGlyphs();

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+// Without threads (a page that is not cross-origin isolated) work_pool_web.cpp stands in.
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+
 namespace echo {
 
 WorkPool::WorkPool(std::size_t threadCount) : threadCount_(threadCount == 0 ? 1 : threadCount) {}
@@ -76,3 +79,5 @@ void WorkPool::WaitIdle() {
 }
 
 }  // namespace echo
+
+#endif

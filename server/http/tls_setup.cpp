@@ -158,7 +158,8 @@ std::string ServerCertProblem(const TlsFiles& files, EVP_PKEY* caKey, int renewD
     return {};
 }
 
-// A new server key and certificate from the CA; server.pem carries the CA after it.
+// A new server key and certificate from the CA. server.pem holds the server's certificate alone:
+// clients trust ca.pem itself, so sending the CA in every full handshake would only cost bytes.
 echo::Result<void> IssueServerCert(const TlsFiles& files, X509* ca, EVP_PKEY* caKey, long days) {
     PkeyPtr serverKey = NewKey();
     if (!serverKey) return echo::Error{"tls: key generation failed"};
@@ -167,7 +168,7 @@ echo::Result<void> IssueServerCert(const TlsFiles& files, X509* ca, EVP_PKEY* ca
     // The key first: a crash in between leaves a certificate that does not match its key, which
     // the next start notices and issues again.
     if (auto written = WritePem(files.keyFile, KeyPem(serverKey.get()), 0600); !written) return written.error();
-    return WritePem(files.certFile, CertPem(server.get()) + CertPem(ca), 0644);
+    return WritePem(files.certFile, CertPem(server.get()), 0644);
 }
 
 echo::Result<TlsFiles> MakeAuthority(const TlsFiles& files, const fs::path& caKeyFile, const LocalTlsOptions& options) {

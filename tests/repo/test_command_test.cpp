@@ -34,7 +34,8 @@ protected:
         fs::create_directories(root_ / "scripts");
         fs::create_directories(root_ / "bin");
         fs::copy_file(fs::path(ECHO_SOURCE_DIR) / "scripts/test.sh", root_ / "scripts/test.sh");
-        for (const char* step : {"setup.sh", "check-format.sh", "fuzz-validator.sh", "package.sh", "package-test.sh"})
+        for (const char* step :
+             {"setup.sh", "check-format.sh", "fuzz-validator.sh", "package.sh", "package-test.sh", "web.sh"})
             Stub("scripts/" + std::string(step), "echo " + std::string(step) + " >> \"$LOG\"");
         Stub("scripts/pg-test-cluster.sh", "echo \"pg $1\" >> \"$LOG\"; echo postgresql://stub/db");
         Stub("bin/cmake", "echo \"cmake $*\" >> \"$LOG\"");
@@ -69,7 +70,7 @@ TEST_F(TestCommandTree, RunsEveryStepWithPostgresRequired) {
     const std::string calls = ReadAll(Log());
     for (const char* step :
          {"setup.sh", "pg start", "check-format.sh", "cmake --preset dev", "cmake --preset asan", "ctest --preset dev",
-          "ctest --preset asan", "package.sh", "package-test.sh", "fuzz-validator.sh", "pg stop"})
+          "ctest --preset asan", "package.sh", "package-test.sh", "web.sh", "fuzz-validator.sh", "pg stop"})
         EXPECT_NE(calls.find(step), std::string::npos) << step << "\n" << calls;
     EXPECT_NE(calls.find("required=1 url=postgresql://stub/db"), std::string::npos) << calls;
     EXPECT_NE(Output().find("== all tests passed"), std::string::npos);
@@ -93,6 +94,8 @@ TEST_F(TestCommandTree, FailsWhenAStepIsMissingOrFails) {
         {"no package script", "scripts/package.sh", true},
         {"the package does not build or lint", "scripts/package.sh", false},
         {"the packaged programs do not run", "scripts/package-test.sh", false},
+        {"no web build script", "scripts/web.sh", true},
+        {"the web build or its browser test fails", "scripts/web.sh", false},
         {"a test fails", "bin/ctest", false},
     };
     for (const Case& c : cases) {

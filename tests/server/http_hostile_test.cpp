@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -18,7 +19,9 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/server/ghostd_program.h"
 #include "tests/server/http_test_client.h"
@@ -287,6 +290,49 @@ TEST_P(GhostdHostileTest, ALockedDatabaseDoesNotHoldUpTheShutdown) {
     EXPECT_NE(program->Err().find("did not finish within --shutdown-timeout"), std::string::npos) << program->Err();
     sqlite3_exec(lock, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(lock);
+}
+
+// PostgreSQL's backends stopped (SIGSTOP) while an upload waits: the upload hears a true 503 at the
+// database time-out (its commit was never sent), SIGTERM ends the process cleanly within
+// --shutdown-timeout, and the upload is not stored once the backends run again.
+TEST_P(GhostdHostileTest, AStoppedPostgresDoesNotHoldUpTheShutdown) {
+    if (GetParam() != Backend::Postgres) GTEST_SKIP() << "PostgreSQL's backends";
+    auto program = Start({"--shutdown-timeout", "6", "--db-timeout", "2", "--uploads-per-minute", "0"});
+    ASSERT_GT(port_, 0) << program->Err();
+    const auto record = MakeRecord("Level1", "Stopped", "success");
+    const std::string body = UploadBody(record, RecordText(record));
+    TestClient client(Base(), Ca());
+    ASSERT_EQ(client.Post("/ghostupload", body).status, 200);
+    auto column = [&](const std::string& sql) {
+        std::vector<std::string> values;
+        PGconn* conn = PQconnectdb(db_->PgTestUrl().c_str());
+        PGresult* r = PQexec(conn, sql.c_str());
+        for (int i = 0; i < PQntuples(r); ++i) values.emplace_back(PQgetvalue(r, i, 0));
+        PQclear(r);
+        PQfinish(conn);
+        return values;
+    };
+    const std::vector<std::string> backends = column("SELECT pid FROM pg_stat_activity WHERE application_name = '" +
+                                                     db_->Schema() + "' AND pid <> pg_backend_pid()");
+    ASSERT_FALSE(backends.empty());
+    for (const std::string& pid : backends) ASSERT_EQ(kill(std::stoi(pid), SIGSTOP), 0);
+    TlsConnection upload(port_, Ca());
+    ASSERT_TRUE(upload.StartUpload(body.size()));
+    ASSERT_TRUE(upload.Send(body));
+    const auto signalled = std::chrono::steady_clock::now();
+    kill(program->pid, SIGTERM);
+    const std::string answer = upload.ReadAnswer();
+    EXPECT_EQ(program->Wait(), 0) << program->Err();
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 6s);
+    for (const std::string& pid : backends) kill(std::stoi(pid), SIGCONT);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 503", 0), 0u) << answer;
+    // Once the abandoned backend has seen its client go, only the first upload is stored.
+    EXPECT_TRUE(WaitFor([&] {
+        return column("SELECT count(*) FROM pg_stat_activity WHERE application_name = '" + db_->Schema() +
+                      "' AND pid <> pg_backend_pid()")
+                   .at(0) == "0";
+    }));
+    EXPECT_EQ(column("SELECT count(*) FROM ghosts").at(0), "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GhostdHostileTest, testing::Values(Backend::Sqlite, Backend::Postgres),

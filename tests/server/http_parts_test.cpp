@@ -359,6 +359,9 @@ TEST(LocalTls, RenewsTheServerCertificateUnderTheSameCa) {
         EXPECT_EQ(ReadText(d / "ca-key.pem"), caKey);
         const Verified v = VerifyUnder(d / "server.pem", d / "ca.pem");
         EXPECT_TRUE(v.ok);
+        // The handshake sends the server's certificate only; the clients hold the CA.
+        const std::string chain = ReadText(d / "server.pem");
+        EXPECT_EQ(chain.find("BEGIN CERTIFICATE"), chain.rfind("BEGIN CERTIFICATE"));
         EXPECT_GT(v.daysLeft, 800);
         struct stat st {};
         ASSERT_EQ(::stat((d / "server-key.pem").c_str(), &st), 0);

@@ -48,12 +48,12 @@ def canvas(name, order, extra=None, children=None, active=True):
 INK = "#1D2440"; MUTED = "#5F6786"; GREEN = "#2FBF71"; BLUE = "#2E7DF6"; CARD = "#FFFFFF"; LIGHT = "#E7EBF5"
 
 def backdrop_children():
-    # A soft sky with two big hazy circles and a ground band: the menu's colours.
+    # A soft sky with two big hazy circles: the menu's colours. No ground band: on a tall phone it
+    # read as a darker strip across the bottom of the screen.
     return [
         obj("Sky", [fill(), image("", "#1B2A55")]),
         obj("GlowLeft", [rect((0,1),(0,1),(0.5,0.5),(60,-80),(760,760)), image("circle", "#3D8BFF33")]),
         obj("GlowRight", [rect((1,0),(1,0),(0.5,0.5),(-40,60),(620,620)), image("circle", "#8E6BFF2A")]),
-        obj("Ground", [rect((0,1),(1,1),(0.5,1),(0,0),(0,90)), image("", "#142043")]),
         obj("Logo", [rect((0.5,0),(0.5,0),(0.5,0),(0,22),(600,76)), text("ECHO RUN", 60, "#FFFFFF", bold=True, shadow=True)]),
         obj("Tagline", [rect((0.5,0),(0.5,0),(0.5,0),(0,94),(600,34)), text("Parkour beside the ghosts of real runs", 22, "#B7C3E6")]),
     ]

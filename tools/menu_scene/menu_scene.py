@@ -197,7 +197,7 @@ level_map = node("LevelMap", [
                                      "mapContent": "LevelMap/Content", "goldStarSprite": "star_gold", "grayStarSprite": "star_silver",
                                      "gameModeCanvas": "LevelMap/GameModePanel", "starsTotalText": "LevelMap/Header/StarsTotal/Count"}},
 ], [
-    node("Backdrop", [stretch(), img("white", "#0B1020F0", hits=True)]),
+    node("Backdrop", [stretch(), img("white", "#0B1020FF", hits=True)]),
     node("Header", [rt((0, 0), (0, 16), (-32, 92), pivot=(0.5, 0), amax=(1, 0))], [
         node("BackButton", [rt((0, 0.5), (0, 0), (88, 88), pivot=(0, 0.5)), img("circle", "#2A3348"), button(close_("LevelMap"))],
              [icon("Icon", "arrow_left", (44, 44), color=INK)]),
@@ -245,7 +245,7 @@ def tile_template():
 settings = overlay("Settings", 3, (600, 660), [
     node("Title", [rt((0.5, 0), (0, 26), (400, 60), pivot=(0.5, 0)), text("Settings", 42, shadow=True)]),
     close_button("CloseButton", [call("Settings", "SettingsCanvas", "On_Close")]),
-    node("NickRow", [rt((0.5, 0), (0, 110), (520, 64), pivot=(0.5, 0))], [
+    node("NickRow", [rt((0.5, 0), (0, 100), (520, 64), pivot=(0.5, 0))], [
         node("NickInput", [rt((0, 0.5), (0, 0), (370, 64), pivot=(0, 0.5)), img("panel", "#0E1422", radius=18),
                            {"type": "InputField", "fields": {"textComponent": "Settings/Card/NickRow/NickInput/Text",
                                                               "placeholderComponent": "Settings/Card/NickRow/NickInput/Placeholder",
@@ -256,15 +256,24 @@ settings = overlay("Settings", 3, (600, 660), [
         ]),
         pill_button("SaveButton", "Save", GREEN, (136, 64), [call("Settings", "SettingsCanvas", "ChangeNick")], anchor=(1, 0.5), pivot=(1, 0.5), font=26),
     ]),
-    node("FlagRow", [rt((0.5, 0), (0, 194), (520, 64), pivot=(0.5, 0))], [
+    node("FlagRow", [rt((0.5, 0), (0, 174), (520, 64), pivot=(0.5, 0))], [
         node("Flag", [rt((0, 0.5), (6, 0), (80, 60), pivot=(0, 0.5)), img("flag_empty")]),
         node("Label", [rt((0, 0.5), (104, 0), (200, 56), pivot=(0, 0.5)), text("Flag", 30, align="Left")]),
         pill_button("ChangeFlag", "Change", BLUE, (180, 60), [call("Managers", "FlagCanvas", "On_Open")], anchor=(1, 0.5), pivot=(1, 0.5), font=26),
     ]),
-    switch("SoundRow", "Sounds", "speaker", "OnSoundsOnOff", 278),
-    switch("MusicRow", "Music", "music", "OnMusicOnOff", 356),
-    pill_button("PrivacyButton", "Privacy policy", SLATE, (520, 64), [call("Settings", "SettingsCanvas", "On_PrivacyURL")], pos=(0, 446), anchor=(0.5, 0), pivot=(0.5, 0), font=26),
-    pill_button("DeleteButton", "Delete account", RED, (520, 64), [open_("DeleteAccount")], pos=(0, 526), anchor=(0.5, 0), pivot=(0.5, 0), font=26, icon_sprite="trash"),
+    switch("SoundRow", "Sounds", "speaker", "OnSoundsOnOff", 248),
+    switch("MusicRow", "Music", "music", "OnMusicOnOff", 322),
+    node("GhostsRow", [rt((0.5, 0), (0, 396), (520, 64), pivot=(0.5, 0)),
+                       {"type": "GhostSettingsRow", "fields": {"visibilityText": "Settings/Card/GhostsRow/Show",
+                                                               "maxText": "Settings/Card/GhostsRow/Most"}}], [
+        node("Label", [rt((0, 0.5), (8, 0), (150, 56), pivot=(0, 0.5)), text("Ghosts", 30, align="Left")]),
+        node("Most", [rt((1, 0.5), (-166, 0), (170, 60), pivot=(1, 0.5)), img("panel", "#2A3348", radius=30), text("Up to 16", 24),
+                      button(call("Settings/Card/GhostsRow", "GhostSettingsRow", "On_NextMaxGhosts"))]),
+        node("Show", [rt((1, 0.5), (0, 0), (150, 60), pivot=(1, 0.5)), img("panel", BLUE, radius=30), text("All", 26),
+                      button(call("Settings/Card/GhostsRow", "GhostSettingsRow", "On_NextVisibility"))]),
+    ]),
+    pill_button("PrivacyButton", "Privacy policy", SLATE, (520, 64), [call("Settings", "SettingsCanvas", "On_PrivacyURL")], pos=(0, 478), anchor=(0.5, 0), pivot=(0.5, 0), font=26),
+    pill_button("DeleteButton", "Delete account", RED, (520, 64), [open_("DeleteAccount")], pos=(0, 556), anchor=(0.5, 0), pivot=(0.5, 0), font=26, icon_sprite="trash"),
 ], comps=[{"type": "SettingsCanvas", "fields": {
     "soundOff": "Settings/Card/SoundRow/Switch/Off", "soundOn": "Settings/Card/SoundRow/Switch/On",
     "musicOff": "Settings/Card/MusicRow/Switch/Off", "musicOn": "Settings/Card/MusicRow/Switch/On",

@@ -11,6 +11,8 @@
 
 #include "platform/browser/system_browser.h"
 #include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text_label.h"
 #include "platform/ui/toggle.h"
 #include "tests/game/consent/consent_test_world.h"
 
@@ -54,6 +56,33 @@ TEST_F(PreInitTest, FirstStartShowsThePanelAndOkFollowsTheSwitch) {
     EXPECT_FALSE(prefs.ReadFileAsStored()->HasKey("privacy2"));  // written without a save
     world.Frame();
     EXPECT_EQ(ActiveName(), "Menu");
+}
+
+TEST_F(PreInitTest, OkBeforeTheSwitchPointsAtTheSwitch) {
+    WatchMenu();
+    Load("PreInit");
+    TextLabel* label = Ok()->GetObject().GetComponent<TextLabel>();
+    Image* switchPicture = AcceptToggle()->GetObject().GetComponent<Image>();
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(switchPicture, nullptr);
+    const std::string own = label->text;
+    const Color colour = switchPicture->color;
+    Ok()->Click();
+    // Answered, not ignored: the button says what is missing, the switch lights up, nothing loads.
+    EXPECT_EQ(label->text, "Turn the switch on first");
+    EXPECT_NE(switchPicture->color, colour);
+    world.Frame();
+    EXPECT_EQ(ActiveName(), "PreInit");
+    EXPECT_FALSE(prefs.Store().HasKey("privacy2"));
+    // Turning the switch on puts both back; the press then runs.
+    AcceptToggle()->Click();
+    EXPECT_EQ(label->text, own);
+    EXPECT_EQ(switchPicture->color, colour);
+    // Unanswered for long, the refusal goes by itself.
+    AcceptToggle()->Click();
+    Ok()->Click();
+    for (int k = 0; k < 200; ++k) world.Frame();
+    EXPECT_EQ(label->text, own);
 }
 
 TEST_F(PreInitTest, SecondStartShowsLoadingTextForOneFrameThenTheMenu) {

@@ -239,8 +239,9 @@ TEST_F(FinishTest, FinishPanelShowsTheStarsTheBestTimeAndTheLevelLine) {
     const Case cases[] = {{"Level1", 3, "gold", "gold", "gold", "Level1 > Level2"},
                           {"Level1", 2, "gold", "gold", "grey", "Level1 > Level2"},
                           {"Level2", 1, "gold", "grey", "grey", "Level2 > Level3"},
-                          {"Level3", 0, "grey", "grey", "grey", "Level3 > "},
-                          {"Level3", 4, "grey", "grey", "grey", "Level3 > "}};
+                          // The list's last level: the course's totals (every level's stars and best times).
+                          {"Level3", 0, "grey", "grey", "grey", "\u2605 0 / 9  \u00b7  all levels in 03:15.126"},
+                          {"Level3", 4, "grey", "grey", "grey", "\u2605 0 / 9  \u00b7  all levels in 03:15.126"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.scene) + " " + std::to_string(c.stars));
         scene = nullptr;

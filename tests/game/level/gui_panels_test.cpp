@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "game/level/map_request.h"
 #include "platform/storage/preferences_store.h"
 #include "platform/ui/button.h"
 #include "platform/ui/rect_transform.h"
@@ -39,6 +40,8 @@ protected:
         m.gui->starTargetText = text("TargetText");
         m.gui->currentNextLevelText = text("LevelText");
         m.gui->bestTimeText = text("BestTimeText");
+        m.gui->finishTitleText = text("Title");
+        m.gui->mapButton = Ref<Object>(LevelScene().CreateObject("MapButton", hud));
         m.gui->kingNickText = text("NickText");
         m.gui->kingFlag = image("Flag");
         m.gui->finishStar1 = image("Star1");
@@ -111,14 +114,34 @@ TEST_F(GuiPanels, LifecycleOfThePanelsThroughARun) {
     EXPECT_TRUE(m.gui->kingPanel->ActiveSelf());
 }
 
-TEST_F(GuiPanels, LastLevelHasNoNextButtonAndALevelLineEndingInTheArrow) {
+TEST_F(GuiPanels, TheLastLevelsFinishIsTheCourseCompletePanel) {
     Build("Level2");
+    PreferencesStore& prefs = PreferencesStore::Current();
+    prefs.SetInt("Star_Level1", 3);
+    prefs.SetInt("Star_Level2", 2);
+    prefs.SetFloat("Best_Level1", 20.5f);
+    prefs.SetFloat("Best_Level2", 41.25f);
     EXPECT_FALSE(m.gui->nextLevelButton->ActiveSelf());
+    EXPECT_TRUE(m.gui->mapButton->ActiveSelf());
     m.gui->ShowFinishCanvas();
-    EXPECT_EQ(m.gui->currentNextLevelText->text, "Level2 > ");
+    EXPECT_EQ(m.gui->finishTitleText->text, "Course complete!");
+    EXPECT_EQ(m.gui->currentNextLevelText->text, "\u2605 5 / 6  \u00b7  all levels in 01:01.750");
     m.gui->OnNextLevelClicked();  // nothing to load
     Frames(1);
     EXPECT_EQ(world.ActiveScene()->Name(), "Level2");
+    // The map button goes to the menu and asks it to open on the map.
+    ASSERT_FALSE(TakeMapRequest());
+    m.gui->OnMapButtonClick();
+    EXPECT_TRUE(TakeMapRequest());
+    EXPECT_FALSE(TakeMapRequest()) << "taken once";
+}
+
+TEST_F(GuiPanels, ALevelBeforeTheLastShowsItsOwnTitleAndNoMapButton) {
+    Build("Level1");
+    EXPECT_FALSE(m.gui->mapButton->ActiveSelf());
+    m.gui->ShowFinishCanvas();
+    EXPECT_EQ(m.gui->finishTitleText->text, "Level complete!");
+    EXPECT_EQ(m.gui->currentNextLevelText->text, "Level1 > Level2");
 }
 
 TEST_F(GuiPanels, FinishPanelStarsBestTimeAndLevelLine) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #include "game/level/key_manager.h"
 #include "game/level/message_lane.h"
 #include "platform/core/world.h"
+#include "platform/ui/ui_draw_list.h"
 #include "platform/ui/ui_layout.h"
+#include "platform/ui/ui_raster.h"
 #include "tests/game/game_resources_world.h"
 
 namespace echo::game {
@@ -94,6 +97,17 @@ protected:
         world->Frame();  // old icons go at the end of the frame
     }
 
+    /// With ECHO_UI_SNAPSHOT_DIR set, writes the HUD as drawn (over a sky-blue stand-in) for a look.
+    void Snapshot(const std::string& moment) {
+        const char* dir = std::getenv("ECHO_UI_SNAPSHOT_DIR");
+        if (!dir) return;
+        UiDrawList list;
+        UiImage picture;
+        BuildUiDrawList(*world, GetParam().width, GetParam().height, list);
+        RasterizeUiDrawList(list, picture, 0x6f9fd8ffu);
+        ASSERT_TRUE(WritePng(picture, std::string(dir) + "/hud_layout_" + GetParam().name + "_" + moment + ".png"));
+    }
+
     GuiManager* gui = nullptr;
     UiLayout layout;
 };
@@ -120,6 +134,7 @@ TEST_P(HudLayout, PlayingHudElementsNeverOverlap) {
     EXPECT_EQ(rects.size(), kPlayingHud.size());
     ExpectOnScreen(rects);
     ExpectNoOverlap(rects);
+    Snapshot("playing");
 }
 
 TEST_P(HudLayout, EveryMessageOfTheLaneSharesItsOneSlot) {
@@ -158,6 +173,7 @@ TEST_P(HudLayout, FinishCardCoversNothingThatStaysUp) {
     ExpectNoOverlap(rects);
     EXPECT_FALSE(Find("Canvas/KingPanel")->ActiveSelf());
     EXPECT_FALSE(Find("Canvas/MessageLane/CheckpointSavedText")->ActiveSelf());
+    Snapshot("finish");
     // The card's contents stay inside it.
     const UiRect card = ShownRects({"Canvas/FinishPanel/Card"}).at(0).second;
     for (const auto& [path, r] :

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "game/level/player_game.h"
 #include "platform/input/cursor.h"
 #include "platform/input/input_system.h"
+#include "platform/movement/camera_controller.h"
 #include "platform/storage/preferences_store.h"
 #include "platform/ui/button.h"
 #include "platform/ui/ui_layout.h"
@@ -113,6 +115,44 @@ TEST_F(PanelPointer, TheDeathPanelFreesThePointerUntilPlayResumes) {
     Frames(1);
     EXPECT_TRUE(Pointer().Locked());
     EXPECT_FALSE(Pointer().Visible());
+}
+
+TEST_F(PanelPointer, AfterRetryTheFirstMouseMotionTakesThePointerAndTurns) {
+    Die();
+    Next([](InputState& s) { s.SetKey(Key::W, false); });
+    Frames(1);
+    ButtonAt("Canvas/DeathPanel/RetryButton")->onClick.Invoke();
+    Frames(2);
+    ASSERT_FALSE(gui->dieCanvas->ActiveSelf());
+    ASSERT_FALSE(Pointer().Locked());
+    auto* rig = world->Find<CameraController>();
+    ASSERT_NE(rig, nullptr);
+    const float yaw = rig->Yaw();
+    // Over the level, away from every button: the motion locks the pointer and turns at once.
+    Next([](InputState& s) {
+        s.SetMousePosition({640.0f, 200.0f});
+        s.AddMouseMotion({40.0f, 0.0f});
+    });
+    Frames(1);
+    EXPECT_TRUE(Pointer().Locked());
+    EXPECT_FALSE(Pointer().Visible());
+    EXPECT_GT(std::abs(rig->Yaw() - yaw), 0.1f);
+}
+
+TEST_F(PanelPointer, EscapeAfterRetryKeepsThePointerFree) {
+    Die();
+    Next([](InputState& s) { s.SetKey(Key::W, false); });
+    Frames(1);
+    ButtonAt("Canvas/DeathPanel/RetryButton")->onClick.Invoke();
+    Frames(2);
+    Next([](InputState& s) { s.SetKey(Key::Escape, true); });
+    Frames(1);
+    Next([](InputState& s) {
+        s.SetKey(Key::Escape, false);
+        s.AddMouseMotion({40.0f, 0.0f});
+    });
+    Frames(1);
+    EXPECT_FALSE(Pointer().Locked()) << "the player freed it on purpose";
 }
 
 TEST_F(PanelPointer, TheFinishPanelFreesThePointer) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -154,6 +155,22 @@ TEST_F(Echorun, WithoutASceneTheGameOpensItsFirstScreenAndSaysWhereItEnded) {
                           "--level-list", ECHO_FIXTURES_DIR "/levels/level_list.json", "--data-dir", dir.File("data")});
     EXPECT_EQ(game.exitCode, 0) << game.err;
     EXPECT_NE(game.err.find("echorun: active scene Level1; loaded Level1, Game\n"), std::string::npos) << game.err;
+}
+
+TEST_F(Echorun, AWindowedRunTracesThePlayerAndLogsWhereItTrulyEnded) {
+    // A real window on the offscreen driver, in real time: the scripted W runs the player ahead.
+    RunResult run = Run({"--scene", "DevCourse", "--input", ECHO_SOURCE_DIR "/tests/runs/devcourse_finish.input",
+                         "--seconds", "2.5", "--trace-player", "0.5", "--data-dir", dir.File("data")});
+    if (run.exitCode == 3) GTEST_SKIP() << "no window here: " << run.err;
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_GE(Count(run.err, "echorun: t="), 5) << run.err;
+    EXPECT_EQ(Count(run.err, "echorun: player final position ("), 1) << run.err;
+    EXPECT_EQ(Count(run.err, "no player in the scene at the end"), 0) << run.err;
+    const size_t at = run.err.find("echorun: player final position (");
+    ASSERT_NE(at, std::string::npos);
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    ASSERT_EQ(std::sscanf(run.err.c_str() + at, "echorun: player final position (%f, %f, %f)", &x, &y, &z), 3);
+    EXPECT_GT(z, 3.0f) << "the player ran ahead, not (0, 0, 0)";
 }
 
 TEST_F(Echorun, HelpDocumentsTheRunner) {

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "game/level/map_request.h"
 #include "game/menu/game_mode_canvas.h"
 #include "game/menu/level_item.h"
+#include "platform/ui/rect_transform.h"
 #include "tests/game/menu/menu_test_world.h"
 
 namespace echo::game::test {
@@ -133,6 +137,43 @@ TEST_F(LevelMapTest, AtMostOneButtonPanelIsOpenAndLockedTilesOpenNone) {
     EXPECT_FALSE(open("Level1"));
     EXPECT_FALSE(open("DevCourse"));
     EXPECT_FALSE(open("Finale"));
+}
+
+TEST_F(LevelMapTest, TheMenuOpensOnTheMapWhenTheCourseCompletePanelAsks) {
+    OpenMenu();
+    EXPECT_FALSE(At("LevelMap")->ActiveSelf());
+    RequestMapOnMenuStart();
+    OpenMenu();
+    EXPECT_TRUE(At("LevelMap")->ActiveSelf());
+    EXPECT_EQ(Get<MapCanvas>("LevelMap")->levelItems.size(), 3u);
+    OpenMenu();
+    EXPECT_FALSE(At("LevelMap")->ActiveSelf()) << "once";
+}
+
+TEST_F(LevelMapTest, ALockedTileShakesAndSaysWhichLevelOpensIt) {
+    OpenMenu();
+    OpenMap();
+    LevelItem& tile = Tile("Finale");
+    ASSERT_NE(tile.lockHint.Get(), nullptr);
+    EXPECT_FALSE(tile.lockHint->GetObject().ActiveSelf());
+    auto* lock = tile.LockedObj->GetComponent<RectTransform>();
+    Press("LevelMap/Content/Finale");
+    EXPECT_TRUE(tile.lockHint->GetObject().ActiveInHierarchy());
+    EXPECT_EQ(tile.lockHint->text, "Finish Dev Course to unlock");
+    // The lock swings to both sides, then rests where it was.
+    float left = 0.0f, right = 0.0f;
+    for (int k = 0; k < 40; ++k) {
+        Frames(1);
+        left = std::min(left, lock->anchoredPosition.x);
+        right = std::max(right, lock->anchoredPosition.x);
+    }
+    EXPECT_LT(left, -2.0f);
+    EXPECT_GT(right, 2.0f);
+    EXPECT_NEAR(lock->anchoredPosition.x, 0.0f, 1e-4f);
+    EXPECT_FALSE(tile.buttonPanel->ActiveSelf());
+    // The first level has none before it.
+    tile.sceneName = "Level1";
+    EXPECT_EQ(tile.LockHintText(), "Locked");
 }
 
 TEST_F(LevelMapTest, ATapOnTheScreenReachesTheTileThroughThePointer) {

@@ -58,5 +58,25 @@ TEST(LabelLayout, ALabelBehindTheCameraHasNoScreenRect) {
     EXPECT_FALSE(ScreenRectOf(proj * view, {0, 0, 10}, right, up, 2, 1, {1280, 720}, rect));
 }
 
+TEST(LabelLayout, SpheresOutsideTheViewAreCulled) {
+    const glm::mat4 proj = glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.1f, 100.0f);
+    const glm::mat4 viewProj = proj * glm::lookAt(glm::vec3(0, 0, 0), glm::vec3(0, 0, -1), glm::vec3(0, 1, 0));
+    struct Case {
+        glm::vec3 centre;
+        float radius;
+        bool inView;
+    };
+    const Case cases[] = {
+        {{0, 0, -10}, 1, true},     // ahead
+        {{0, 0, 10}, 1, false},     // behind
+        {{0, 0, 0.5f}, 1, true},    // around the camera
+        {{40, 0, -10}, 1, false},   // far to the right
+        {{6.5f, 0, -10}, 2, true},  // its edge reaches into the view
+        {{0, 0, -150}, 1, false},   // beyond the far plane
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SphereInView(viewProj, c.centre, c.radius), c.inView) << c.centre.x << "," << c.centre.z;
+}
+
 }  // namespace
 }  // namespace echo

@@ -162,6 +162,41 @@ TEST_F(DrawListTest, BrokenSizesDrawNothingAndNeverCrash) {
     EXPECT_EQ(picture.width, 0);
 }
 
+TEST_F(DrawListTest, MuchLargeTextGrowsTheAtlasAndEveryGlyphStillDraws) {
+    // A phone at 3x density: many big labels, more glyph room than the first atlas holds.
+    UiAtlas& atlas = UiAtlas::Shared();
+    atlas.ClearGlyphs();
+    (void)atlas.Sprite("white");  // the pictures are painted on first use
+    Canvas* canvas = MakeCanvas();
+    std::vector<TextLabel*> labels;
+    for (int k = 0; k < 6; ++k) {
+        auto* label = Rect(canvas->GetObject(), "Label" + std::to_string(k), {0.0f, -300.0f + 50.0f * k}, {1200, 48})
+                          ->AddComponent<TextLabel>();
+        label->text =
+            "Level " + std::to_string(k) + " ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789";
+        label->fontSize = 34 + 2 * k;  // each size is its own set of glyphs
+        labels.push_back(label);
+    }
+    const int before = atlas.Height();
+    ::testing::internal::CaptureStderr();
+    BuildUiDrawList(world, 2560, 1440, list);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("too much distinct text"), std::string::npos) << log;
+    ExpectWellFormed(list);
+    EXPECT_GT(atlas.Height(), before);
+    EXPECT_LE(atlas.Height(), UiAtlas::kMaxHeight);
+    // Every quad's texture coordinates lie inside the grown atlas, and text was drawn.
+    EXPECT_GT(list.indices.size(), 6u * 6u * 40u);
+    for (const UiVertex& v : list.vertices) {
+        EXPECT_GE(v.v, 0.0f);
+        EXPECT_LE(v.v, 1.0f);
+    }
+    // The pictures kept their texels: the white texel still reads white.
+    const glm::vec2 white = atlas.WhiteUv();
+    const int x = static_cast<int>(white.x * UiAtlas::kSize), y = static_cast<int>(white.y * atlas.Height());
+    EXPECT_EQ(atlas.Texture().rgba[(static_cast<std::size_t>(y) * UiAtlas::kSize + x) * 4 + 3], 255);
+}
+
 TEST(UiAtlas, NamedPicturesAndFlagPlaceholders) {
     UiAtlas& atlas = UiAtlas::Shared();
     const UiSprite star = atlas.Sprite("star_gold");

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The web build of the game (WebAssembly + WebGL2, built with Debian's Emscripten):
+#   scripts/web.sh build   the libraries from Debian's sources (once, cached under build/webdeps),
+#                          then echorun for the browser into build/web/ (index.html, echorun.js,
+#                          echorun.wasm, echorun.data with the packed assets)
+#   scripts/web.sh run     builds, serves the page at /play/ (port WEB_PORT, default 8080) and prints
+#                          the address to open on a phone on the same network
+#   scripts/web.sh test    builds, then plays the game in Debian's Chromium through Playwright
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=${WEB_JOBS:-$(nproc)}
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+out=$root/build/web
+tree=$root/build/webgame
+prefix=$root/build/webdeps/prefix
+
+build() {
+    scripts/web-deps.sh "$jobs"
+    # The generated assets (sounds, flags, nicknames) come from the native tools of the dev tree.
+    [ -f build/dev/CMakeCache.txt ] || cmake --preset dev >/dev/null
+    cmake --build build/dev -j "$jobs" --target echo_sounds echo_flags echo_nicknames >/dev/null
+    if [ ! -f "$tree/build.ninja" ]; then
+        PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig cmake -S . -B "$tree" -G Ninja \
+            -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+            -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
+            -DPKG_CONFIG_EXECUTABLE="$(command -v pkg-config)" >"$root/build/webgame.configure.log"
+    fi
+    PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig cmake --build "$tree" -j "$jobs" --target echorun
+    mkdir -p "$out"
+    cp "$tree/game/main/echorun.js" "$tree/game/main/echorun.wasm" "$out/"
+    # The page's file system: the resources, the generated assets and the game's font.
+    local fonts=/usr/share/fonts/truetype/dejavu
+    python3 /usr/share/emscripten/tools/file_packager.py "$out/echorun.data" --preload "assets@/assets" \
+        "build/dev/assets@/streaming" "$fonts/DejaVuSans-Bold.ttf@$fonts/DejaVuSans-Bold.ttf" \
+        "$fonts/DejaVuSans.ttf@$fonts/DejaVuSans.ttf" "tests/runs@/runs" --exclude '*.stamp' \
+        --js-output="$out/echorun.data.js" --no-node >/dev/null
+    cp game/main/web/index.html "$out/index.html"
+    for file in echorun.js echorun.wasm echorun.data echorun.data.js index.html; do
+        gzip -9 -k -f "$out/$file"
+    done
+    echo "web build: $out ($(du -b "$out/echorun.wasm.gz" | cut -f1) bytes of wasm gzip-compressed;" \
+        "first load $(cat "$out"/*.gz | wc -c) bytes compressed)"
+}
+
+# Playwright (playwright-core from npm, as package-lock.json pins it) drives Debian's Chromium.
+browser_test() {
+    command -v chromium >/dev/null || { echo "web test: no chromium on PATH (Debian package chromium)" >&2; exit 1; }
+    if ! command -v npm >/dev/null; then
+        SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+        $SUDO apt-get install -y -qq --no-install-recommends npm
+    fi
+    (cd tests/web && { [ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund --loglevel=error; })
+    local shots=${SHOTS_DIR:-$root/build/web-test-shots}
+    SHOTS_DIR=$shots node tests/web/game_test.mjs "$@"
+}
+
+case "${1:-build}" in
+    build) build ;;
+    run)
+        build
+        # The address a phone on the same network opens.
+        address=$(hostname -I 2>/dev/null | awk '{print $1}')
+        port=${WEB_PORT:-8080}
+        echo "web: open http://${address:-localhost}:$port/play/ on a phone on the same network (Ctrl+C stops)"
+        exec node scripts/web-serve.mjs "$out" 0.0.0.0 "$port"
+        ;;
+    test)
+        shift
+        build
+        browser_test "$@"
+        ;;
+    *) echo "usage: scripts/web.sh build|run|test" >&2; exit 2 ;;
+esac
