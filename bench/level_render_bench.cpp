@@ -115,7 +115,7 @@ void LevelFrame(benchmark::State& state) {
     // A load spike on a shared machine hits one block of the pair: the median pair is the figure.
     state.counters["ratio"] = ratios[ratios.size() / 2];
 }
-BENCHMARK(LevelFrame)->DenseRange(1, 10)->Iterations(12)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LevelFrame)->DenseRange(1, 15)->Iterations(12)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void PiecesFrame(benchmark::State& state) {
     auto options = [](const std::string& scene) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Measures how hard each listed level is from its committed finish run and writes the
-"window" and "margin" columns of the level table in assets/levels/README.md.
+"window" and "margin" columns of the level table in assets/levels/README.md (and its "target"
+and "scripted finish" cells).
 
 - window: the tightest jump of the run. Each jump press (with its release) is moved earlier and
   later, one press at a time, and the run is played headless again; a press's window is how far
@@ -10,6 +11,7 @@
 
     python3 tools/difficulty/difficulty.py ECHORUN [Level3 ...]   # every listed level, or those named
     python3 tools/difficulty/difficulty.py ECHORUN --check         # measure, compare, write nothing
+    python3 tools/difficulty/difficulty.py --from-logs LOG...      # write the table from what runs printed
 
 The search moves a press by up to LIMIT seconds each way and halves its step down to STEP.
 """
@@ -26,8 +28,8 @@ import tempfile
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 RUNS = os.path.join(ROOT, "tests", "runs")
 README = os.path.join(ROOT, "assets", "levels", "README.md")
-LIMIT = 0.6   # seconds a press is moved at most, each way
-STEP = 0.005  # the resolution of the search, seconds
+LIMIT = 0.45  # seconds a press is moved at most, each way
+STEP = 0.01  # the resolution of the search, seconds
 FINISHED = "Oyuncu Level Sonu Trigger'ına girdi!"
 HURT = ("zemin ray hit", "levelSettings.ypos_die hit", "1 can yandi player isinlandi")
 
@@ -124,6 +126,11 @@ def measure(pool, echorun, level):
     return level, (min(found) if found else None), run_time, None
 
 
+def target_text(level):
+    scene = json.load(open(os.path.join(ROOT, "assets", "levels", level + ".json")))
+    return scene["objects"][0]["components"][0]["fields"]["targetTime"]
+
+
 def target_seconds(level):
     scene = json.load(open(os.path.join(ROOT, "assets", "levels", level + ".json")))
     text = scene["objects"][0]["components"][0]["fields"]["targetTime"]
@@ -141,20 +148,45 @@ def write_columns(rows):
         lines[head] = "| " + " | ".join(cols) + " |"
         lines[head + 1] = "|" + "---|" * len(cols)
     wi, mi = cols.index("window"), cols.index("margin")
+    ti = cols.index("target") if "target" in cols else None
+    si = cols.index("scripted finish") if "scripted finish" in cols else None
     i = head + 2
     while i < len(lines) and lines[i].startswith("|"):
         cells = [c.strip() for c in lines[i].strip("|").split("|")]
         cells += [""] * (len(cols) - len(cells))
         if cells[0] in rows:
-            cells[wi], cells[mi] = rows[cells[0]]
+            window, margin, target, run = rows[cells[0]]
+            cells[wi], cells[mi] = window, margin
+            if ti is not None:
+                cells[ti] = target
+            if si is not None:
+                cells[si] = run
         lines[i] = "| " + " | ".join(cells) + " |"
         i += 1
     open(README, "w", encoding="utf-8").write("\n".join(lines))
 
 
+LINE = re.compile(r"^(\S+): run ([0-9.]+) s, target ([0-9.]+) s, margin (-?[0-9]+) %, window (.+?)( \(press|$)")
+
+
+def from_logs(paths):
+    """The rows of measurements printed by earlier runs (several runs may share the levels out)."""
+    rows = {}
+    for path in paths:
+        for line in open(path, encoding="utf-8"):
+            m = LINE.match(line.strip())
+            if m:
+                level, run, _, margin, window = m.group(1, 2, 3, 4, 5)
+                rows[level] = (window, f"{margin} %", target_text(level), f"{float(run):.1f} s")
+    return rows
+
+
 def main(argv):
     if not argv:
         sys.exit(__doc__)
+    if argv[0] == "--from-logs":
+        write_columns(from_logs(argv[1:]))
+        return 0
     echorun, names = argv[0], [a for a in argv[1:] if not a.startswith("--")]
     check = "--check" in argv
     levels = json.load(open(os.path.join(ROOT, "assets", "level_list.json")))["sceneNames"]
@@ -170,11 +202,13 @@ def main(argv):
             target = target_seconds(level)
             margin = (target - run_time) / run_time
             window = f"{tightest[0] * 1000:.0f} ms" if tightest else "no jump"
-            rows[level] = (window, f"{margin * 100:.0f} %")
+            rows[level] = (window, f"{margin * 100:.0f} %", target_text(level), f"{run_time:.1f} s")
             where = f" (press at {tightest[1]:.2f} s: {tightest[2] * 1000:.0f} ms early, " \
                     f"{tightest[3] * 1000:.0f} ms late)" if tightest else ""
             print(f"{level}: run {run_time:.2f} s, target {target:.2f} s, margin {margin * 100:.0f} %, "
                   f"window {window}{where}", flush=True)
+    total = sum(target_seconds(l) for l in levels)
+    print(f"targets add up to {total / 60:.1f} min")
     if not check:
         write_columns(rows)
     return 1 if failed else 0

@@ -278,7 +278,7 @@ def level4(die=False):
     t.finish()
     target_from(lv, r, 0.42)
     # Lava below the way (lethal by its layer) and the night around it.
-    lv.lava_beneath(-3, 2.5, by_layer=True)
+    lv.lava_beneath(-3, 1.2, by_layer=True)  # narrow channels: a glowing lake costs every pixel
     for x, z in ((-8, 6), (8, 10), (-10, 30), (12, 34)):
         lv.banner(x, z, -3, color=(0.3, 0.8, 1.0), height=6)
     for x, z, y, rad in ((-60, 40, -5, 8), (55, 70, -8, 10), (70, -10, -6, 7), (-50, -30, -8, 8)):
@@ -347,12 +347,13 @@ def level5(die=False):
     t.turn("W")
     t.run(3)
     # Stepping stones over the lava to the finish; the second star waits on the middle stone.
+    # Each stone is long enough to land, take a step and jump again: no jump is pressed on landing.
     t.gap(2, floor="lava", floor_drop=1.5)
-    t.run(2.5)
-    sx, sz = t.here(-1.25)
+    t.run(4.5)
+    sx, sz = t.here(-2.25)
     lv.star(sx, 1, sz)
     t.gap(2, floor="lava", floor_drop=1.5)
-    t.run(2.5)
+    t.run(4.5)
     t.gap(2, floor="lava", floor_drop=1.5)
     extend(lv, t, ["swim", "ferry", "stones"], 2.5, 8, -12)
     t.run(9, color=p.finish)
