@@ -54,8 +54,9 @@ protected:
     }
     // The first line of the answer to a GET of target sent as raw bytes (no client tidies it).
     std::string RawStatus(const std::string& target) {
-        const std::string answer = RawTlsExchange(server_->Port(), server_->CaFile(),
-                                                  "GET " + target + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
+        const std::string answer =
+            RawTlsExchange(server_->Port(), server_->CaFile(),
+                           "GET " + target + " HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n");
         return answer.substr(0, answer.find("\r\n"));
     }
 
@@ -78,7 +79,8 @@ TEST_F(WebRootTest, ServesFilesWithTheirTypesAndCacheHeaders) {
         {"/play/echorun.data", "application/octet-stream", "data", "no-cache"},
         {"/play/flag.png", "image/png", "png", "no-cache"},
         {"/play/levels.json", "application/json", "{}", "no-cache"},
-        {"/play/echorun.3f9a1c0d.js", "text/javascript; charset=utf-8", "hashed", "public, max-age=31536000, immutable"},
+        {"/play/echorun.3f9a1c0d.js", "text/javascript; charset=utf-8", "hashed",
+         "public, max-age=31536000, immutable"},
         {"/play/sub/a.txt", "text/plain; charset=utf-8", "inner", "no-cache"},
         {"/play/alias.js", "text/javascript; charset=utf-8", "js", "no-cache"},  // a link inside the folder
         {"/play/echorun.js?v=2", "text/javascript; charset=utf-8", "js", "no-cache"},
