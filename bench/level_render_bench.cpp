@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "game/level/level_list.h"
 #include "game/main/game_session.h"
 #include "game/main/game_view.h"
+#include "game/shared/level_list.h"
 #include "platform/core/world.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "game/game_components.h"
 
-#include "game/game_layers.h"
-#include "game/level/level_list.h"
+#include "game/shared/game_layers.h"
+#include "game/shared/level_list.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/asset_resolver.h"
 #include "platform/core/world.h"

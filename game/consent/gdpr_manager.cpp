@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "game/consent/ads_helper.h"
-#include "game/preference_keys.h"
+#include "game/shared/preference_keys.h"
 #include "platform/app/app_services.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"

@@ -1,7 +1,7 @@
 #include "game/consent/pre_init_scene.h"
 
 #include "game/consent/privacy_page.h"
-#include "game/world_preferences.h"
+#include "game/shared/world_preferences.h"
 #include "platform/app/app_services.h"
 #include "platform/base/log.h"
 #include "platform/browser/system_browser.h"

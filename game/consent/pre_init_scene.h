@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "game/preference_keys.h"
+#include "game/shared/preference_keys.h"
 #include "platform/core/color.h"
 #include "platform/core/component.h"
 #include "platform/core/object.h"

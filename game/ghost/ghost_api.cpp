@@ -4,7 +4,7 @@
 #include "game/ghost/upload_outbox.h"
 #include "game/level/level_version.h"
 #include "game/record/ghost_record_file.h"
-#include "game/world_preferences.h"
+#include "game/shared/world_preferences.h"
 #include "platform/base/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/world.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "game/ghost/death_control_panel_item.h"
 #include "game/ghost/ghost_player.h"
+#include "game/shared/death_control_panel_item.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/render/sprite_renderer.h"

@@ -7,11 +7,11 @@
 #include <glm/geometric.hpp>
 #include <glm/gtx/norm.hpp>
 
-#include "game/ghost/gen_avatar.h"
 #include "game/input/input_manager.h"
 #include "game/level/raycast_check.h"
 #include "game/level/time_manager.h"
 #include "game/record/extension_math.h"
+#include "game/shared/gen_avatar.h"
 #include "platform/anim/animator.h"
 #include "platform/core/random.h"
 #include "platform/core/transform.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "game/preference_keys.h"
+#include "game/shared/preference_keys.h"
 #include "platform/base/log.h"
 #include "platform/storage/preferences_store.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "game/preference_keys.h"
-#include "game/world_preferences.h"
+#include "game/shared/preference_keys.h"
+#include "game/shared/world_preferences.h"
 #include "platform/base/log.h"
 #include "platform/core/object.h"
 #include "platform/core/world.h"

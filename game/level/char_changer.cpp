@@ -3,8 +3,8 @@
 #include <string>
 
 #include "game/level/player_sound_controller.h"
-#include "game/preference_keys.h"
-#include "game/world_preferences.h"
+#include "game/shared/preference_keys.h"
+#include "game/shared/world_preferences.h"
 #include "platform/storage/preferences_store.h"
 
 namespace echo::game {

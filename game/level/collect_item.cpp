@@ -4,10 +4,10 @@
 
 #include <glm/common.hpp>
 
-#include "game/level/audio_manager.h"
 #include "game/level/heart_manager.h"
 #include "game/level/key_manager.h"
 #include "game/level/star_manager.h"
+#include "game/shared/audio_manager.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
 

@@ -5,18 +5,18 @@
 #include <cstdio>
 #include <string>
 
-#include "game/ghost/gen_avatar.h"
 #include "game/input/input_manager.h"
 #include "game/level/gui_manager.h"
-#include "game/level/level_list.h"
 #include "game/level/level_sonu.h"
 #include "game/level/player_anim.h"
 #include "game/level/player_game.h"
 #include "game/level/star_manager.h"
 #include "game/level/time_manager.h"
 #include "game/level/time_text.h"
-#include "game/preference_keys.h"
-#include "game/world_preferences.h"
+#include "game/shared/gen_avatar.h"
+#include "game/shared/level_list.h"
+#include "game/shared/preference_keys.h"
+#include "game/shared/world_preferences.h"
 #include "platform/base/char_conv.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "game/level/audio_manager.h"
 #include "game/level/gui_manager.h"
 #include "game/level/key_manager.h"
+#include "game/shared/audio_manager.h"
 #include "platform/anim/animator.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"

@@ -1,8 +1,8 @@
 #include "game/level/gate_trigger.h"
 
-#include "game/level/audio_manager.h"
 #include "game/level/gate_door.h"
 #include "game/level/key_manager.h"
+#include "game/shared/audio_manager.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
 

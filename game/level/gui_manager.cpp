@@ -4,10 +4,8 @@
 #include <vector>
 
 #include "game/input/input_manager.h"
-#include "game/level/audio_manager.h"
 #include "game/level/heart_manager.h"
 #include "game/level/key_manager.h"
-#include "game/level/level_list.h"
 #include "game/level/level_settings.h"
 #include "game/level/map_request.h"
 #include "game/level/message_lane.h"
@@ -15,8 +13,10 @@
 #include "game/level/raycast_check.h"
 #include "game/level/star_manager.h"
 #include "game/level/time_manager.h"
-#include "game/preference_keys.h"
-#include "game/world_preferences.h"
+#include "game/shared/audio_manager.h"
+#include "game/shared/level_list.h"
+#include "game/shared/preference_keys.h"
+#include "game/shared/world_preferences.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/input/cursor.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "game/level/audio_manager.h"
+#include "game/shared/audio_manager.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/world.h"
 #include "platform/input/input_system.h"

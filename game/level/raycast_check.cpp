@@ -8,9 +8,9 @@
 #include <glm/geometric.hpp>
 #include <glm/gtx/norm.hpp>
 
-#include "game/level/audio_manager.h"
 #include "game/level/gui_manager.h"
 #include "game/level/portal_cube.h"
+#include "game/shared/audio_manager.h"
 #include "platform/base/log.h"
 #include "platform/core/layers.h"
 #include "platform/core/world.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "game/world_preferences.h"
+#include "game/shared/world_preferences.h"
 #include "platform/app/app_services.h"
 #include "platform/base/log.h"
 #include "platform/core/random.h"

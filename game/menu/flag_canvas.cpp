@@ -3,7 +3,7 @@
 #include "game/menu/menu_canvas.h"
 #include "game/menu/menu_sound.h"
 #include "game/menu/settings_canvas.h"
-#include "game/preference_keys.h"
+#include "game/shared/preference_keys.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/ui/button.h"

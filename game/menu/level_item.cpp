@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "game/ghost/race_opponents.h"
-#include "game/level/level_list.h"
 #include "game/menu/game_mode_canvas.h"
 #include "game/menu/level_unlock.h"
 #include "game/menu/map_canvas.h"
 #include "game/menu/menu_sound.h"
+#include "game/shared/level_list.h"
 #include "platform/core/world.h"
 #include "platform/ui/rect_transform.h"
 

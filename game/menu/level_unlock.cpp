@@ -1,6 +1,6 @@
 #include "game/menu/level_unlock.h"
 
-#include "game/preference_keys.h"
+#include "game/shared/preference_keys.h"
 #include "platform/storage/preferences_store.h"
 
 namespace echo::game {

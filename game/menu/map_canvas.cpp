@@ -3,8 +3,8 @@
 #include "game/menu/level_item.h"
 #include "game/menu/level_pictures.h"
 #include "game/menu/level_unlock.h"
-#include "game/preference_keys.h"
-#include "game/world_preferences.h"
+#include "game/shared/preference_keys.h"
+#include "game/shared/world_preferences.h"
 #include "platform/core/world.h"
 #include "platform/storage/preferences_store.h"
 

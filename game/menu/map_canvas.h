@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "game/level/level_list.h"
 #include "game/menu/game_mode_canvas.h"
+#include "game/shared/level_list.h"
 #include "platform/core/component.h"
 #include "platform/core/object.h"
 #include "platform/core/ref.h"

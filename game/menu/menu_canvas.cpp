@@ -1,11 +1,11 @@
 #include "game/menu/menu_canvas.h"
 
-#include "game/level/audio_manager.h"
 #include "game/level/map_request.h"
 #include "game/menu/flag_canvas.h"
 #include "game/menu/menu_sound.h"
 #include "game/menu/select_char_canvas.h"
 #include "game/menu/settings_canvas.h"
+#include "game/shared/audio_manager.h"
 #include "platform/core/world.h"
 #include "platform/input/cursor.h"
 

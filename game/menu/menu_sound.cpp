@@ -1,6 +1,6 @@
 #include "game/menu/menu_sound.h"
 
-#include "game/level/audio_manager.h"
+#include "game/shared/audio_manager.h"
 
 namespace echo::game {
 

@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include "game/level/game_manager.h"
-#include "game/preference_keys.h"
-#include "game/world_preferences.h"
+#include "game/shared/preference_keys.h"
+#include "game/shared/world_preferences.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"
 #include "platform/storage/preferences_store.h"

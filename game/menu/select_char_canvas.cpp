@@ -1,6 +1,6 @@
 #include "game/menu/select_char_canvas.h"
 
-#include "game/preference_keys.h"
+#include "game/shared/preference_keys.h"
 
 namespace echo::game {
 

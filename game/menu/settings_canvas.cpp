@@ -1,11 +1,11 @@
 #include "game/menu/settings_canvas.h"
 
-#include "game/level/audio_manager.h"
 #include "game/menu/flag_canvas.h"
 #include "game/menu/menu_canvas.h"
 #include "game/menu/menu_sound.h"
 #include "game/menu/nick_cut.h"
-#include "game/preference_keys.h"
+#include "game/shared/audio_manager.h"
+#include "game/shared/preference_keys.h"
 #include "platform/browser/system_browser.h"
 #include "platform/core/random.h"
 #include "platform/core/world.h"

@@ -305,6 +305,14 @@ TEST_F(ScratchTree, FolderCyclesAreReported) {
                                         "platform/base -> platform/core -> platform/base"}));
 }
 
+TEST(FolderCycles, NoFolderOfTheTreeIsOnACycle) {
+    std::vector<std::string> cycles =
+        FolderCycles(FolderGraph(ECHO_SOURCE_DIR, {"platform", "game", "server", "tools", "tests", "bench"}));
+    std::ostringstream all;
+    for (const std::string& cycle : cycles) all << cycle << "\n";
+    EXPECT_TRUE(cycles.empty()) << all.str();
+}
+
 /// Sources of the given folders under root with more than maxLines lines, as "path: N lines".
 std::vector<std::string> LongFiles(const fs::path& root, const std::vector<std::string>& folders, int maxLines) {
     std::vector<std::string> found;

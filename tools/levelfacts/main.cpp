@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/level/level_list.h"
+#include "game/shared/level_list.h"
 #include "tools/levelfacts/level_facts_writer.h"
 
 int main(int argc, char** argv) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "game/level/level_list.h"
+#include "game/shared/level_list.h"
 #include "platform/base/log.h"
 #include "tools/levelshot/level_shot.h"
 

@@ -5,8 +5,8 @@
 #include <set>
 #include <utility>
 
-#include "game/level/level_list.h"
 #include "game/main/game_session.h"
+#include "game/shared/level_list.h"
 #include "platform/app/app_services.h"
 #include "platform/base/log.h"
 #include "platform/browser/system_browser.h"

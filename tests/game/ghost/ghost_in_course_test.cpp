@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "game/ghost/death_control_panel_item.h"
 #include "game/ghost/ghost_player.h"
 #include "game/ghost/ghost_vfx.h"
 #include "game/record/extension_math.h"
+#include "game/shared/death_control_panel_item.h"
 #include "platform/core/layers.h"
 #include "platform/core/scene_file.h"
 #include "platform/physics/collider.h"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "game/ghost/death_control_panel_item.h"
-#include "game/ghost/death_panel.h"
 #include "game/ghost/ghost_king_death_manager.h"
+#include "game/shared/death_control_panel_item.h"
+#include "game/shared/death_panel.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text_label.h"
 #include "tests/game/ghost/ghost_playback_world.h"

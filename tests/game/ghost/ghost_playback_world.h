@@ -13,10 +13,10 @@
 #include <glm/vec3.hpp>
 
 #include "game/game_components.h"
-#include "game/ghost/gen_avatar.h"
 #include "game/ghost/ghost_player.h"
 #include "game/level/raycast_check.h"
 #include "game/record/ghost_data.h"
+#include "game/shared/gen_avatar.h"
 #include "platform/anim/animator.h"
 #include "platform/base/log.h"
 #include "platform/core/clock.h"

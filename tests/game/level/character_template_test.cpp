@@ -13,7 +13,7 @@
 #include "game/level/level_settings.h"
 #include "game/level/player_anim.h"
 #include "game/level/player_sound_controller.h"
-#include "game/preference_keys.h"
+#include "game/shared/preference_keys.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio_clip_library.h"
 #include "platform/base/log.h"

@@ -10,13 +10,13 @@
 #include <string>
 
 #include "game/game_components.h"
-#include "game/ghost/death_control_panel_item.h"
-#include "game/ghost/death_panel.h"
 #include "game/level/gui_manager.h"
 #include "game/level/heart_manager.h"
 #include "game/level/key_manager.h"
 #include "game/level/player_game.h"
 #include "game/level/star_manager.h"
+#include "game/shared/death_control_panel_item.h"
+#include "game/shared/death_panel.h"
 #include "platform/audio/audio_device.h"
 #include "platform/core/clock.h"
 #include "platform/core/world.h"

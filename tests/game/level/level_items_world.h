@@ -15,8 +15,6 @@
 #include <glm/vec3.hpp>
 
 #include "game/game_components.h"
-#include "game/game_layers.h"
-#include "game/level/audio_manager.h"
 #include "game/level/collect_item.h"
 #include "game/level/gate_door.h"
 #include "game/level/gate_trigger.h"
@@ -26,6 +24,8 @@
 #include "game/level/key_manager.h"
 #include "game/level/raycast_check.h"
 #include "game/level/star_manager.h"
+#include "game/shared/audio_manager.h"
+#include "game/shared/game_layers.h"
 #include "platform/audio/audio_clip_library.h"
 #include "platform/audio/null_audio_device.h"
 #include "platform/base/log.h"

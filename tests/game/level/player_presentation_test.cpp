@@ -21,7 +21,7 @@
 #include "game/level/player_sound_controller.h"
 #include "game/level/rotate_sprite.h"
 #include "game/level/rotate_this.h"
-#include "game/preference_keys.h"
+#include "game/shared/preference_keys.h"
 #include "platform/anim/animator.h"
 #include "platform/core/clock.h"
 #include "platform/core/frame_pacing.h"

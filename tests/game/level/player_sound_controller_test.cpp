@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "game/game_components.h"
-#include "game/game_layers.h"
-#include "game/preference_keys.h"
+#include "game/shared/game_layers.h"
+#include "game/shared/preference_keys.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/null_audio_device.h"
 #include "platform/core/clock.h"

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/level/level_list.h"
+#include "game/shared/level_list.h"
 
 namespace echo::game {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "game/level/audio_manager.h"
-#include "game/level/level_list.h"
 #include "game/menu/map_canvas.h"
+#include "game/shared/audio_manager.h"
+#include "game/shared/level_list.h"
 #include "platform/app/app_services.h"
 #include "platform/base/log.h"
 #include "platform/core/world.h"

@@ -1,7 +1,7 @@
 // A world's components reach the store bound to their world; unbound worlds, and a world whose
 // binding ended, use the process-wide current store.
 
-#include "game/world_preferences.h"
+#include "game/shared/world_preferences.h"
 
 #include <gtest/gtest.h>
 

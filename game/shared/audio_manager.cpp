@@ -1,6 +1,6 @@
-#include "game/level/audio_manager.h"
+#include "game/shared/audio_manager.h"
 
-#include "game/preference_keys.h"
+#include "game/shared/preference_keys.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/object.h"
 #include "platform/core/world.h"

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "game/ghost/gen_avatar.h"
+#include "game/shared/gen_avatar.h"
 #include "platform/image/png_writer.h"
 #include "platform/render/picture_library.h"
 #include "platform/storage/app_folders.h"

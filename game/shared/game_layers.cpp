@@ -1,4 +1,4 @@
-#include "game/game_layers.h"
+#include "game/shared/game_layers.h"
 
 #include "platform/core/layers.h"
 

@@ -1,4 +1,4 @@
-#include "game/preference_keys.h"
+#include "game/shared/preference_keys.h"
 
 #include "platform/storage/preferences_store.h"
 

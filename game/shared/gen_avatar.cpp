@@ -1,4 +1,4 @@
-#include "game/ghost/gen_avatar.h"
+#include "game/shared/gen_avatar.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -7,7 +7,7 @@
 #include <set>
 #include <system_error>
 
-#include "game/ghost/json_read.h"
+#include "game/shared/json_read.h"
 #include "platform/base/log.h"
 #include "platform/core/random.h"
 #include "platform/image/png_reader.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "game/level/sound.h"
+#include "game/shared/sound.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
 #include "platform/core/reflect.h"

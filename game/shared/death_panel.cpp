@@ -1,8 +1,8 @@
-#include "game/ghost/death_panel.h"
+#include "game/shared/death_panel.h"
 
 #include <algorithm>
 
-#include "game/ghost/death_control_panel_item.h"
+#include "game/shared/death_control_panel_item.h"
 #include "platform/core/world.h"
 
 namespace echo::game {

@@ -1,4 +1,4 @@
-#include "game/level/audio_manager.h"
+#include "game/shared/audio_manager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "game/level/level_list.h"
+#include "game/shared/level_list.h"
 
 #include <fstream>
 #include <sstream>

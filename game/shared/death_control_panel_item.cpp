@@ -1,4 +1,4 @@
-#include "game/ghost/death_control_panel_item.h"
+#include "game/shared/death_control_panel_item.h"
 
 #include <algorithm>
 

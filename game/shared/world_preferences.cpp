@@ -1,4 +1,4 @@
-#include "game/world_preferences.h"
+#include "game/shared/world_preferences.h"
 
 #include <algorithm>
 #include <utility>
