@@ -167,7 +167,7 @@ def fmt_obj(o, ind):
     return pad + s
 def dump(path, data):
     with open(path, "w") as f:
-        f.write('{"objects": [\n' + ",\n\n".join(fmt_obj(o, 2) for o in data["objects"]) + "\n]}\n")
+        f.write('{"generated": "by tools/consent_scenes/consent_scenes.py: edit that, not this file", "objects": [\n' + ",\n\n".join(fmt_obj(o, 2) for o in data["objects"]) + "\n]}\n")
 dump(ROOT + "/assets/scenes/PreInit.json", preinit())
 dump(ROOT + "/assets/templates/menu_services.json", menu_services())
 dump(ROOT + "/assets/scenes/AdsTestScene.json", ads_test())

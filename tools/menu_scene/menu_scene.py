@@ -331,7 +331,7 @@ flag_button = {"objects": [node("FlagButton", [rt(size=(96, 74)), img("", "#FFFF
 
 def dump(path, data, per_line=True):
     with open(path, "w") as f:
-        f.write('{"objects": [\n')
+        f.write('{"generated": "by tools/menu_scene/menu_scene.py: edit that, not this file", "objects": [\n')
         objs = data["objects"]
         for k, o in enumerate(objs):
             f.write("  " + json.dumps(o, ensure_ascii=False) + ("," if k + 1 < len(objs) else "") + "\n")
