@@ -1,7 +1,7 @@
 #!/bin/bash
 # Runs the load bench's hostile clients (HOSTILE_CLIENTS connections of each shape, then
 # SLOW_CLIENTS unfinished 1 MB uploads), each against a new ghostd, and writes what the server
-# held (from its /metrics) and its resident memory into the README's hostile table, between its
+# held (from its /metrics) and its resident memory into the hostile table of bench/README.md, between its
 # markers: the figures there come from here.
 #   bench/ghostd_hostile_table.sh [BUILD_DIR]    (default build/release)
 #   env: as ghostd_load.sh (HOSTILE_CLIENTS 10000, SLOW_CLIENTS 2000, ...)
@@ -13,7 +13,7 @@ trap 'rm -f "$ROWS"' EXIT
 HOSTILE_TABLE="$ROWS" HOSTILE_ONLY=1 GHOSTS="${GHOSTS:-2000}" "$ROOT/bench/ghostd_load.sh" "$BUILD" |
     grep -vE "^(list|small answers)" || true
 [ -s "$ROWS" ] || { echo "no hostile row was measured" >&2; exit 1; }
-python3 - "$ROOT/README.md" "$ROWS" "$(nproc)" <<'PY'
+python3 - "$ROOT/bench/README.md" "$ROWS" "$(nproc)" <<'PY'
 import sys, datetime
 readme, rows, cores = sys.argv[1], open(sys.argv[2]).read(), sys.argv[3]
 text = open(readme).read()
@@ -23,4 +23,4 @@ head = ("Measured %s on %s cores.\n\n| clients | tried | held by the server (its
 a, b = text.index(begin) + len(begin), text.index(end)
 open(readme, "w").write(text[:a] + head + rows + text[b:])
 PY
-echo "README hostile table written"
+echo "bench/README.md hostile table written"

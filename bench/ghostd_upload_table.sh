@@ -1,7 +1,7 @@
 #!/bin/bash
 # Measures durable uploads against the raw batched-insert loop on 3 cores and on all of this
 # machine's cores (taskset; ghostd's loops on half of them, as ghostd_load.sh does), and writes
-# the rows into the README's upload table, between its markers: the figures there come from here.
+# the rows into the upload table of bench/README.md, between its markers: the figures there come from here.
 #   bench/ghostd_upload_table.sh [BUILD_DIR]    (default build/release)
 #   env: CORE_COUNTS ("3 all"), and everything ghostd_load.sh takes (DURATION, CONNECTIONS, ...)
 set -euo pipefail
@@ -18,7 +18,7 @@ for cores in ${CORE_COUNTS:-3 all}; do
         "$ROOT/bench/ghostd_load.sh" "$BUILD" | grep -E "^uploads|^==" || true
 done
 [ -s "$ROWS" ] || { echo "no upload row was measured" >&2; exit 1; }
-python3 - "$ROOT/README.md" "$ROWS" <<'PY'
+python3 - "$ROOT/bench/README.md" "$ROWS" <<'PY'
 import sys
 readme, rows = sys.argv[1], open(sys.argv[2]).read()
 text = open(readme).read()
@@ -27,4 +27,4 @@ head = "| cores | event loops | measured | uploads/s | p99 | × raw batched inse
 a, b = text.index(begin) + len(begin), text.index(end)
 open(readme, "w").write(text[:a] + head + rows + text[b:])
 PY
-echo "README upload table written"
+echo "bench/README.md upload table written"
