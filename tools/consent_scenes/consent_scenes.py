@@ -153,7 +153,7 @@ def ads_test():
     back = obj("BackButton", [rect((0,0),(0,0),(0,0),(24,24),(180,60)), image("pill", "#0E1422B0"),
                               text("‹ Menu", 26, "#FFFFFF", bold=True), button([call("AdsTestCanvas", "AdsTestPanel", "On_BackToMenu")])])
     return {"objects": [
-        canvas("Backdrop", 0, children=backdrop_children()[:4]),
+        canvas("Backdrop", 0, children=backdrop_children()[:3]),  # the sky and glows, no titles
         canvas("AdsTestCanvas", 10, [panel], [card, back]),
     ]}
 

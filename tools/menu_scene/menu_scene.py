@@ -217,7 +217,7 @@ def tile_template():
     panel_btn = lambda name, label, color, h, calls: pill_button(name, label, color, (164, h), calls, font=22)
     return {"objects": [node("LevelTile", [
         rt((0.5, 0.5), (0, 0), (190, 182)), img("panel", BLUE, radius=26),
-        {"type": "LevelItem", "fields": {"levelImg": "Picture", "levelText": "Name", "LockedObj": "Locked",
+        {"type": "LevelItem", "fields": {"levelImg": "Picture", "levelText": "Name", "LockedObj": "Locked", "lockHint": "Locked/LockHint",
                                          "buttonPanel": "ButtonPanel", "star1": "Stars/Star1", "star2": "Stars/Star2",
                                          "star3": "Stars/Star3", "levelCard": ".", "levelNumberText": "Number"}},
         button(call(".", "LevelItem", "On_ButtonPanel")),
@@ -231,7 +231,12 @@ def tile_template():
             node("Star2", [rt(size=(28, 28)), img("star_silver")]),
             node("Star3", [rt(size=(28, 28)), img("star_silver")]),
         ]),
-        node("Locked", [stretch(), img("panel", "#0B1020E0", radius=26)], [icon("LockIcon", "lock", (64, 64), pos=(0, -22))], active=False),
+        node("Locked", [stretch(), img("panel", "#0B1020E0", radius=26)], [
+            icon("LockIcon", "lock", (64, 64), pos=(0, -22)),
+            node("LockHint", [rt((0.5, 1), (0, -8), (178, 40), pivot=(0.5, 1)),
+                              {"type": "TextLabel", "fields": {"text": "", "fontSize": 20, "color": GOLD, "bold": True,
+                                                               "shadow": True, "autoSize": True}}], active=False),
+        ], active=False),
         node("ButtonPanel", [stretch(), img("panel", "#0B1020EE", radius=26, hits=True), {"type": "VerticalColumn", "fields": {"spacing": 8}}], [
             panel_btn("PlayButton", "Play", GREEN, 54, [call(".", "LevelItem", "FastPlay")]),
             panel_btn("ParkourButton", "Parkour", BLUE, 44, [call(".", "LevelItem", "On_OpenGameModeCanvas", "parkour")]),
