@@ -3,8 +3,10 @@
 #   scripts/web.sh build   the libraries from Debian's sources (once, cached under build/webdeps),
 #                          then echorun for the browser into build/web/ (index.html, echorun.js,
 #                          echorun.wasm, echorun.data with the packed assets)
-#   scripts/web.sh run     builds, serves the page at /play/ (port WEB_PORT, default 8080) and prints
-#                          the address to open on a phone on the same network
+#   scripts/web.sh run     builds the page and ghostd (release tree), then starts ghostd on
+#                          0.0.0.0:WEB_PORT (default 8080) with its own store (a new one is seeded
+#                          with assets/seed_ghosts) serving the page at /play/, and prints the
+#                          address to open on a phone on the same network
 #   scripts/web.sh test    builds, then plays the game in Debian's Chromium through Playwright
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -55,15 +57,46 @@ browser_test() {
     SHOTS_DIR=$shots node tests/web/game_test.mjs "$@"
 }
 
+# build/web-play: the build with a page whose game talks to the ghostd that served it (the same
+# origin: relative addresses, which the browser's fetch takes). The other files are hard links.
+play_page() {
+    local play=$root/build/web-play
+    rm -rf "$play"
+    mkdir -p "$play"
+    cp -l "$out"/* "$play/" 2>/dev/null || cp "$out"/* "$play/"
+    rm -f "$play/index.html" "$play/index.html.gz"
+    local origin='<script>Module.preRun.push(function () { ENV.ECHORUN_Url_GetGhosts = "/ghost-api/get_ghosts/"; ENV.ECHORUN_urlGhostsBase = "/ghost/"; ENV.ECHORUN_urlWebApiBase = ""; });</script>'
+    grep -q '^<script src="echorun.data.js"></script>$' "$out/index.html" ||
+        { echo "web run: index.html has no echorun.data.js script line to put the addresses before" >&2; exit 1; }
+    awk -v origin="$origin" '$0 == "<script src=\"echorun.data.js\"></script>" { print origin } { print }' \
+        "$out/index.html" >"$play/index.html"
+    gzip -9 -k -f "$play/index.html"
+}
+
+# ghostd from the release tree on its embedded store, serving build/web-play at /play/.
+serve() {
+    [ -f build/release/CMakeCache.txt ] || cmake --preset release >/dev/null
+    cmake --build build/release -j "$jobs" --target ghostd >/dev/null
+    local ghostd=build/release/server/ghostd
+    local data=${GHOSTD_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/ghostd}
+    if [ -z "${GHOSTD_DB:-}" ] && [ ! -e "$data/ghosts.sqlite3" ] && [ -d assets/seed_ghosts ]; then
+        "$ghostd" --data-dir "$data" --import assets/seed_ghosts
+    fi
+    local port=${WEB_PORT:-8080}
+    # The address a phone on the same network opens.
+    local address
+    address=$(hostname -I 2>/dev/null | awk '{print $1}')
+    echo "web: open https://${address:-localhost}:$port/play/ on a phone on the same network" \
+        "(ghostd's own local CA: accept the certificate warning once, or install $data/ca.pem; Ctrl+C stops)"
+    exec "$ghostd" --data-dir "$data" --listen "0.0.0.0:$port" --web-root "$root/build/web-play"
+}
+
 case "${1:-build}" in
     build) build ;;
     run)
         build
-        # The address a phone on the same network opens.
-        address=$(hostname -I 2>/dev/null | awk '{print $1}')
-        port=${WEB_PORT:-8080}
-        echo "web: open http://${address:-localhost}:$port/play/ on a phone on the same network (Ctrl+C stops)"
-        exec node scripts/web-serve.mjs "$out" 0.0.0.0 "$port"
+        play_page
+        serve
         ;;
     test)
         shift

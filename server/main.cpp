@@ -183,6 +183,7 @@ ghostd::ServiceOptions MakeServiceOptions(const ghostd::ServerConfig& config,
     ghostd::ServiceOptions serviceOptions;
     serviceOptions.levels = std::move(levels);
     serviceOptions.picturesDir = config.levelPictures;
+    serviceOptions.webRoot = config.webRoot;
     serviceOptions.upload.maxBodyBytes = config.bodyLimit;
     serviceOptions.uploadsPerMinute = config.uploadsPerMinute;
     serviceOptions.accessLog = config.accessLog;

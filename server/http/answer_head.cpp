@@ -10,6 +10,8 @@ std::string_view ReasonPhrase(int status) {
             return "Continue";
         case 200:
             return "OK";
+        case 301:
+            return "Moved Permanently";
         case 400:
             return "Bad Request";
         case 404:

@@ -19,6 +19,9 @@ std::span<const RouteSpec> GhostService::Routes() {
         {"GET", "/deaths/", true, &S::ServeDeaths, StoreUse::Reads, "deaths"},
         {"GET", "/level/", true, &S::ServeLevelPage, StoreUse::Reads, "level_page"},
         {"GET", "/", false, &S::ServeHome, StoreUse::None, "home"},
+        // The web build reads files from disk, so off the event loop.
+        {"GET", "/play/", true, &S::ServePlay, StoreUse::Reads, "play"},
+        {"GET", "/play", false, &S::ServePlayFolder, StoreUse::None, "play_folder"},
         {"GET", "/healthz", false, &S::Health, StoreUse::None, "healthz"},
         {"GET", "/metrics", false, &S::MetricsPage, StoreUse::None, "metrics"},
     };

@@ -39,6 +39,7 @@ struct ServiceOptions {
     double databaseStallSeconds = 3;             // /healthz says "degraded" past this on one call
     std::shared_ptr<const LevelCatalog> levels;  // the levels' facts; without them no run is verified
     std::string picturesDir;                     // the levels' map pictures, under the death maps
+    std::string webRoot;                         // the game's web build, served at /play/; "" answers 404
 };
 
 /// Answers requests; thread-safe (any number of transport threads call Handle at once).
@@ -91,6 +92,8 @@ private:
     HttpResponse ServeDeaths(const HttpRequest& request, std::string_view name);
     HttpResponse ServeHome(const HttpRequest& request, std::string_view rest);
     HttpResponse ServeLevelPage(const HttpRequest& request, std::string_view mapid);
+    HttpResponse ServePlay(const HttpRequest& request, std::string_view path);
+    HttpResponse ServePlayFolder(const HttpRequest& request, std::string_view rest);
     // The level version a board request means: its level_version, else the level's current one.
     std::string BoardVersion(const HttpRequest& request, std::string_view mapid) const;
     // Marks ghost verified or not against the levels' facts and counts the reason.

@@ -135,6 +135,8 @@ const std::vector<Setting>& Settings() {
         {"--level-pictures", "GHOSTD_LEVEL_PICTURES", "DIR", nullptr, kNoRange, kNoRange, false,
          "the levels' map pictures (assets/level_pictures) the death maps are drawn over; without them a plain field",
          &C::levelPictures},
+        {"--web-root", "GHOSTD_WEB_ROOT", "DIR", nullptr, kNoRange, kNoRange, false,
+         "the game's web build (build/web) to serve at /play/; without it /play/ answers 404", &C::webRoot},
         {"--tls-cert", "GHOSTD_TLS_CERT", "FILE", nullptr, kNoRange, kNoRange, false,
          "PEM certificate chain; without it a local CA is made in the data folder", &C::tlsCert},
         {"--tls-key", "GHOSTD_TLS_KEY", "FILE", nullptr, kNoRange, kNoRange, false, "PEM private key of --tls-cert",

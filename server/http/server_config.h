@@ -48,6 +48,7 @@ struct ServerConfig {
     bool accessLog = false;
     std::string levelFacts;     // the levels' facts (level_facts.json) runs are checked against
     std::string levelPictures;  // the levels' map pictures, drawn under the death maps
+    std::string webRoot;        // the game's web build, served at /play/
     std::string importDir;      // set: seed the store from record files and exit
     bool init = false;          // an empty database file may become a new store
     bool settingsMarkdown = false;
