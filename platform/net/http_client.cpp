@@ -49,14 +49,6 @@ size_t OnBodyData(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-std::string Trim(std::string_view s) {
-    const char* ws = " \t\r\n";
-    const auto first = s.find_first_not_of(ws);
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(ws);
-    return std::string(s.substr(first, last - first + 1));
-}
-
 size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<HttpTransfer*>(user);
     const size_t n = size * count;
@@ -65,7 +57,7 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
         // A new status line (after a 1xx interim answer): only the final answer's headers count.
         t->headers.clear();
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-        t->headers.emplace_back(Trim(line.substr(0, colon)), Trim(line.substr(colon + 1)));
+        t->headers.emplace_back(TrimHeaderText(line.substr(0, colon)), TrimHeaderText(line.substr(colon + 1)));
     }
     return n;
 }

@@ -40,7 +40,8 @@ std::vector<std::pair<std::string, std::string>> AnswerHeaders(emscripten_fetch_
     emscripten_fetch_get_response_headers(fetch, text.data(), text.size());
     char** unpacked = emscripten_fetch_unpack_response_headers(text.c_str());
     if (!unpacked) return headers;
-    for (char** p = unpacked; p[0] && p[1]; p += 2) headers.emplace_back(p[0], p[1]);
+    // Emscripten's unpacking keeps the blank after the colon and the line end in each value.
+    for (char** p = unpacked; p[0] && p[1]; p += 2) headers.emplace_back(TrimHeaderText(p[0]), TrimHeaderText(p[1]));
     emscripten_fetch_free_unpacked_response_headers(unpacked);
     return headers;
 }

@@ -91,6 +91,10 @@ private:
 /// The owning handle of one request.
 using HttpRequestPtr = std::unique_ptr<HttpRequest>;
 
+/// A header name or value without the blanks and line ends around it (servers and the browser's
+/// header unpacking leave " value\r" behind).
+std::string TrimHeaderText(std::string_view text);
+
 /// True when two header names are the same but for ASCII letter case.
 bool SameHeaderName(std::string_view a, std::string_view b);
 

@@ -84,6 +84,16 @@ echo::Result<LevelFacts> ReadLevel(const Value& v) {
             level.portals.push_back(portal);
         }
     }
+    // Facts written before hearts were known hold no rescues: heart runs then stay refused.
+    if (const Value* list = v.Find("rescues"); list && list->IsArray()) {
+        for (const Value& item : list->Items()) {
+            RescueFacts rescue;
+            if (!ReadPoint(item.Find("at"), rescue.at) || !ReadBox(item.Find("box"), rescue.piece)) {
+                return echo::Error{where + "a bad rescue"};
+            }
+            level.rescues.push_back(rescue);
+        }
+    }
     return level;
 }
 

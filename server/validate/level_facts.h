@@ -32,6 +32,12 @@ struct PortalFacts {
     Point3 exit;
 };
 
+/// Where a heart puts the player back after standing on a piece: 1.5 above the piece's origin.
+struct RescueFacts {
+    Point3 at;
+    Box3 piece;  // the piece the player stood on
+};
+
 /// One level's facts.
 struct LevelFacts {
     std::string mapid;
@@ -40,12 +46,13 @@ struct LevelFacts {
     Box3 finish;
     std::vector<Box3> checkpoints;  // in course order
     std::vector<PortalFacts> portals;
-    Box3 bounds;            // every collider of the course
-    double boostRun = 0;    // m/s the level's moving pieces add to the running speed (carried, knocked)
-    double boostRise = 0;   // fastest upward m/s the pieces give (a bounce pad, a jump off a rising lift)
-    std::string name;       // as players see it ("Level 1"); the mapid when the list names none
-    std::string picture;    // the map picture's file name ("level1.png"); "" when it has none
-    Point3 mapMin, mapMax;  // the world rectangle (x, z) the picture shows, north up
+    std::vector<RescueFacts> rescues;  // every untagged solid piece a heart can put the player above
+    Box3 bounds;                       // every collider of the course
+    double boostRun = 0;               // m/s the level's moving pieces add to the running speed (carried, knocked)
+    double boostRise = 0;              // fastest upward m/s the pieces give (a bounce pad, a jump off a rising lift)
+    std::string name;                  // as players see it ("Level 1"); the mapid when the list names none
+    std::string picture;               // the map picture's file name ("level1.png"); "" when it has none
+    Point3 mapMin, mapMax;             // the world rectangle (x, z) the picture shows, north up
 };
 
 /// The player's movement settings, in units per second.

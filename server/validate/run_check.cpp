@@ -24,7 +24,8 @@ constexpr double kTimeSlackShare = 0.05;
 // Where a jump may land: around a portal exit, a reached checkpoint pad or the start.
 constexpr double kLandingReach = 3.0;
 constexpr double kStartReach = 1.0;
-constexpr double kHeartJump = 2 * kLandingReach;
+// How far off a piece's top a sample standing on it may lie.
+constexpr double kStandMargin = 0.5, kStandAbove = 2.5;
 // Courses end where their colliders end, but a falling or swimming player may leave them.
 constexpr double kBoundsSide = 30.0, kBoundsBelow = 200.0;
 
@@ -109,13 +110,28 @@ private:
         for (size_t k = 0; k < level_.checkpoints.size(); ++k) {
             if (reached_[k] && level_.checkpoints[k].Contains(to, kLandingReach)) return true;  // continue after death
         }
-        // A heart puts the player back above a platform already stood on: somewhere the path has
-        // been, well away from where it fell (a fast step is no heart).
-        if (Near(to, from, kHeartJump)) return false;
-        for (size_t k = 0; k + 1 < i; ++k) {
-            if (Near(to, At(moves[k]), kLandingReach)) return true;
+        return HeartRescue(moves, i);
+    }
+
+    // A heart puts the player back 1.5 above the origin of the last untagged piece it stood on,
+    // wherever on the piece that was and however near the fall: the landing must be such a point
+    // (give or take one step of falling or running since) of a piece the path has stood on.
+    bool HeartRescue(const std::vector<echo::game::GhostPos>& moves, size_t i) const {
+        const Point3 to = At(moves[i]);
+        for (const RescueFacts& rescue : level_.rescues) {
+            if (Horizontal(to, rescue.at) > run_ || to.y - rescue.at.y > up_ || rescue.at.y - to.y > down_) continue;
+            for (size_t k = 0; k + 1 < i; ++k) {
+                if (StoodOn(rescue.piece, At(moves[k]))) return true;
+            }
         }
         return false;
+    }
+
+    // On top of the piece: within its outline and a little above it (the body's origin sits on its feet).
+    static bool StoodOn(const Box3& piece, const Point3& p) {
+        return p.x >= piece.min.x - kStandMargin && p.x <= piece.max.x + kStandMargin &&
+               p.z >= piece.min.z - kStandMargin && p.z <= piece.max.z + kStandMargin &&
+               p.y >= piece.max.y - kStandMargin && p.y <= piece.max.y + kStandAbove;
     }
 
     std::optional<RunVerdict> NoteCheckpoints(size_t i, const Point3& p) {

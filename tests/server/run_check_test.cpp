@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -105,6 +106,56 @@ TEST(RunCheck, ForgedRunsFailWithTheirReason) {
         record.len = static_cast<int32_t>(record.moves.size());
         const RunVerdict verdict = CheckRun(ghost, record, Levels());
         EXPECT_FALSE(verdict.verified) << c.name;
+        EXPECT_EQ(verdict.reason, c.reason) << c.name << ": " << verdict.detail;
+    }
+}
+
+// A real run (tests/server/data/Level9_heart.input): a heart picked up, a fall the heart saves,
+// then a fall for good. The heart puts the runner 1.5 above the origin of the last platform it stood
+// on, about 10 m from where it fell; sample kRescue is the first after it.
+TEST(RunCheck, AHeartPutsThePlayerBackAboveAPlatformItStoodOnAndNowhereElse) {
+    constexpr size_t kRescue = 290;
+    const std::string text = ReadFile(ECHO_SOURCE_DIR "/tests/server/data/Level9_heart.json");
+    auto base = echo::json::FromJson<echo::game::GhostData>(text);
+    ASSERT_TRUE(base.ok());
+    ASSERT_GT(base.value().moves.size(), kRescue + 1);
+    const LevelFacts* level = Levels().Find("Level9");
+    ASSERT_NE(level, nullptr);
+    // A platform the run never came near, for a rescue to a place never stood on.
+    const echo::game::GhostPos landing = base.value().moves[kRescue];
+    const RescueFacts* unvisited = nullptr;
+    for (const RescueFacts& r : level->rescues) {
+        bool near = false;
+        for (const echo::game::GhostPos& p : base.value().moves)
+            near = near || std::hypot(p.x / 1000.0 - r.at.x, p.z / 1000.0 - r.at.z) < 20;
+        if (!near) unvisited = &r;
+    }
+    ASSERT_NE(unvisited, nullptr);
+    auto mm = [](double metres) { return static_cast<int32_t>(std::lround(metres * 1000)); };
+    struct Case {
+        const char* name;
+        const char* reason;  // "" when the run checks out
+        std::function<void(std::vector<echo::game::GhostPos>&)> forge;
+    };
+    const Case cases[] = {
+        {"the run as played", "", [](std::vector<echo::game::GhostPos>&) {}},
+        {"a fall saved close to the platform", "",
+         [](std::vector<echo::game::GhostPos>& m) {
+             // Saved 1 m under the platform's edge (lethal ground just below): 5 m and 2.6 m up back.
+             m.erase(m.begin() + kRescue - 8, m.begin() + kRescue);
+         }},
+        {"a rescue landing beside the platform's point", "too_fast",
+         [&](std::vector<echo::game::GhostPos>& m) { m[kRescue].x += 5000; }},
+        {"a rescue above a platform never stood on", "too_fast",
+         [&](std::vector<echo::game::GhostPos>& m) {
+             m[kRescue] = {mm(unvisited->at.x), mm(unvisited->at.y), mm(unvisited->at.z), landing.ry, landing.rw};
+         }},
+    };
+    for (const Case& c : cases) {
+        echo::game::GhostData record = base.value();
+        c.forge(record.moves);
+        const RunVerdict verdict = CheckRun(AsUpload(text), record, Levels());
+        EXPECT_EQ(verdict.verified, *c.reason == '\0') << c.name << ": " << verdict.detail;
         EXPECT_EQ(verdict.reason, c.reason) << c.name << ": " << verdict.detail;
     }
 }

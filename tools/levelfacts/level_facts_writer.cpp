@@ -29,6 +29,8 @@ using json::Value;
 
 // The player's spawn and portal exits put the character this far above the marker.
 constexpr float kExitLift = 1.5f;
+// A heart puts the player back this far above the last untagged platform's origin.
+constexpr float kRescueLift = 1.5f;
 // Frames until "Game" (with the player's walker) has joined the level.
 constexpr int kMaxSetUpFrames = 120;
 
@@ -76,6 +78,19 @@ Bounds WorldBox(const Object& object) {
     return bounds;
 }
 
+// Where a heart can put the player back: 1.5 above the origin of an untagged solid piece the player
+// stood on (box: the piece itself). Null for any other object.
+Value RescueValue(const Object& object, const Bounds& box) {
+    if (!object.Tag().empty() || box.Empty()) return Value();
+    bool solid = false;
+    for (const BoxCollider* collider : object.GetComponents<BoxCollider>()) solid = solid || !collider->isTrigger;
+    if (!solid) return Value();
+    Value out = Value::Object();
+    out.Set("at", Vec(object.GetTransform().WorldPosition() + glm::vec3(0, kRescueLift, 0)));
+    out.Set("box", BoxValue(box));
+    return out;
+}
+
 // What the level's moving pieces add to the player's own speed (ghostd allows it on this level).
 Value BoostValue(const Scene& level, const WalkerController& walker) {
     const game::PieceBoost boost =
@@ -93,7 +108,7 @@ Result<Value> LevelValue(const Scene& level, const LevelEntry& entry, const Walk
     out.Set("version", Value(game::LevelVersion(level)));
     Bounds course, finish;
     bool hasStart = false;
-    Value checkpoints = Value::Array(), portals = Value::Array();
+    Value checkpoints = Value::Array(), portals = Value::Array(), rescues = Value::Array();
     for (const auto& object : level.Objects()) {
         const Bounds box = WorldBox(*object);
         if (!object->CompareTag("zemin") && LayerName(object->Layer()) != "zemin") course.Add(box);
@@ -109,12 +124,14 @@ Result<Value> LevelValue(const Scene& level, const LevelEntry& entry, const Walk
             p.Set("exit", Vec(portal->portalExit.Get()->GetTransform().WorldPosition() + glm::vec3(0, kExitLift, 0)));
             portals.Push(std::move(p));
         }
+        if (Value rescue = RescueValue(*object, box); !rescue.IsNull()) rescues.Push(std::move(rescue));
     }
     if (!hasStart) return Error{level.Name() + " has no PlayerStart"};
     if (finish.Empty()) return Error{level.Name() + " has no finish (LevelSonu) box"};
     out.Set("finish", BoxValue(finish));
     out.Set("checkpoints", std::move(checkpoints));
     out.Set("portals", std::move(portals));
+    out.Set("rescues", std::move(rescues));
     out.Set("bounds", BoxValue(course));
     out.Set("boost", BoostValue(level, walker));
     if (!entry.picture.empty()) {

@@ -13,7 +13,10 @@ that played it (OUTDIR/scripts/<level>_<n>.input). The styles:
 
 A success is kept only when it ends in the finish trigger, a failure only when it is one.
 
-    python3 tools/levelgen/seed_ghosts.py ECHORUN OUTDIR
+A run a heart put back (1.5 above the last platform it stood on) is kept like any other: ghostd's
+run check knows where hearts put players. LEVEL... records only those levels.
+
+    python3 tools/levelgen/seed_ghosts.py ECHORUN OUTDIR [LEVEL...]
 """
 
 import json
@@ -91,17 +94,13 @@ def play(echorun, level, script, nick, flag, work):
     prefs = {"format": "echorun-preferences", "version": 1, "values": [
         {"key": "PlayerNick", "text": nick}, {"key": "SelectedFlag", "text": flag}]}
     json.dump(prefs, open(os.path.join(data, "preferences.json"), "w"))
-    log = subprocess.run([echorun, "--headless", "--scene", level, "--scene-dir",
-                          os.path.join(ROOT, "assets", "levels"), "--input", script, "--data-dir", data],
-                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False).stderr
+    subprocess.run([echorun, "--headless", "--scene", level, "--scene-dir",
+                    os.path.join(ROOT, "assets", "levels"), "--input", script, "--data-dir", data],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
     record = os.path.join(data, "ghost_records", level + ".json")
     if not os.path.exists(record):
         return None
     ghost = json.load(open(record))
-    # A heart puts the runner back where no run could go in the time: the service would refuse
-    # such a seed as too fast, so a run that spent one is left out.
-    if b"1 can yandi player isinlandi" in log:
-        return None
     return ghost
 
 
@@ -149,12 +148,14 @@ def styles(level, finish):
     return out
 
 
-def main(echorun, outdir):
+def main(echorun, outdir, only=()):
     os.makedirs(os.path.join(outdir, "scripts"), exist_ok=True)
     levels = json.load(open(os.path.join(ROOT, "assets", "level_list.json")))["sceneNames"]
     work = tempfile.mkdtemp(prefix="seed-ghosts-")
     person = 0
     for level in levels:
+        if only and level not in only:
+            continue
         for old in os.listdir(outdir):
             if old.startswith(level + "_"):
                 os.remove(os.path.join(outdir, old))
@@ -192,6 +193,6 @@ def main(echorun, outdir):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
+    if len(sys.argv) < 3:
         sys.exit(__doc__)
-    main(sys.argv[1], sys.argv[2])
+    main(sys.argv[1], sys.argv[2], sys.argv[3:])
