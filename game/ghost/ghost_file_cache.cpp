@@ -7,6 +7,7 @@
 #include "game/record/ghost_pack.h"
 #include "game/record/ghost_record_file.h"
 #include "platform/base/log.h"
+#include "platform/base/percent_escapes.h"
 #include "platform/json/record.h"
 #include "platform/net/http_client.h"
 #include "platform/storage/app_folders.h"
@@ -14,31 +15,6 @@
 
 namespace echo::game {
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::optional<std::string> PercentDecoded(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out.push_back(text[i]);
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        const int high = HexDigit(text[i + 1]);
-        const int low = HexDigit(text[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-    }
-    return out;
-}
 
 // Well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF) without control
 // characters.

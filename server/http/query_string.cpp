@@ -3,36 +3,9 @@
 #include <algorithm>
 #include <charconv>
 
+#include "platform/base/percent_escapes.h"
+
 namespace ghostd {
-namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::optional<std::string> Decode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out += ' ';
-        } else if (text[i] == '%') {
-            if (i + 2 >= text.size()) return std::nullopt;
-            const int hi = HexDigit(text[i + 1]), lo = HexDigit(text[i + 2]);
-            if (hi < 0 || lo < 0) return std::nullopt;
-            out += static_cast<char>(hi * 16 + lo);
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 std::optional<std::string> QueryParam(std::string_view target, std::string_view name) {
     const size_t question = target.find('?');
@@ -45,7 +18,8 @@ std::optional<std::string> QueryParam(std::string_view target, std::string_view 
         query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
         const size_t eq = pair.find('=');
         if (pair.substr(0, eq) != name) continue;
-        return Decode(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
+        return echo::PercentDecoded(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1),
+                                    echo::PlusSign::kSpace);
     }
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/base/percent_escapes.h"
 #include "server/http/ghost_service.h"
 
 namespace ghostd {
@@ -11,32 +12,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool IsHex(char c) {
-    return HexDigit(c) >= 0;
-}
-
-// The rest with its %XX escapes decoded; nullopt for a broken escape.
-std::optional<std::string> PercentDecoded(std::string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        const int hi = HexDigit(text[i + 1]), lo = HexDigit(text[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    return out;
+    return echo::HexDigitValue(c) >= 0;
 }
 
 HttpResponse NotFound() {
@@ -71,7 +48,7 @@ std::optional<fs::path> InsideRoot(const fs::path& root, const fs::path& path) {
 
 std::optional<std::string> WebRootPath(std::string_view rest) {
     rest = rest.substr(0, rest.find_first_of("?#"));
-    auto decoded = PercentDecoded(rest);
+    auto decoded = echo::PercentDecoded(rest);
     if (!decoded) return std::nullopt;
     std::string path = *decoded;
     if (path.empty()) return std::string("index.html");
