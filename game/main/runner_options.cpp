@@ -168,8 +168,8 @@ const std::vector<RunnerOptionSpec>& Specs() {
 
 const RunnerOptionSpec* Find(std::string_view name) {
     if (name == "-h") name = "--help";
-    for (const RunnerOptionSpec& spec : Specs()) {
-        if (name == spec.name) return &spec;
+    for (const RunnerOptionSpec& option : Specs()) {
+        if (name == option.name) return &option;
     }
     return nullptr;
 }
@@ -205,10 +205,10 @@ Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args)
             name = arg.substr(0, eq);
             inlineValue = arg.substr(eq + 1);
         }
-        const RunnerOptionSpec* spec = Find(name);
-        if (!spec || (!spec->value && inlineValue)) return Error{"unknown option " + std::string(name)};
+        const RunnerOptionSpec* option = Find(name);
+        if (!option || (!option->value && inlineValue)) return Error{"unknown option " + std::string(name)};
         std::string_view value;
-        if (spec->value) {
+        if (option->value) {
             if (inlineValue) {
                 value = *inlineValue;
             } else {
@@ -217,7 +217,7 @@ Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args)
             }
             if (value.empty()) return Error{"option " + std::string(name) + " needs a value"};
         }
-        if (std::optional<std::string_view> needs = spec->apply(options, value)) {
+        if (std::optional<std::string_view> needs = option->apply(options, value)) {
             return Error{std::string(name) + " needs " + std::string(*needs) + ", not \"" + std::string(value) + "\""};
         }
         sceneGiven = sceneGiven || name == "--scene";
@@ -228,11 +228,11 @@ Result<RunnerOptions> ParseRunnerArgs(const std::vector<std::string_view>& args)
 // The option lines of --help, from the table.
 static std::string OptionLines() {
     std::string text;
-    for (const RunnerOptionSpec& spec : Specs()) {
-        std::string left = std::string("  ") + spec.name + (spec.value ? std::string(" ") + spec.value : "");
-        if (std::string_view(spec.name) == "--help") left += ", -h";
+    for (const RunnerOptionSpec& option : Specs()) {
+        std::string left = std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : "");
+        if (std::string_view(option.name) == "--help") left += ", -h";
         left.resize(std::max<size_t>(left.size() + 1, 22), ' ');
-        std::string_view help = spec.help;
+        std::string_view help = option.help;
         for (size_t line = 0; !help.empty(); ++line) {
             const size_t end = help.find('\n');
             text += (line == 0 ? left : std::string(22, ' ')) + std::string(help.substr(0, end)) + "\n";
