@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/long_ghost_run.h"
 #include "game/game_components.h"
 #include "game/ghost/ghost_player.h"
 #include "game/record/ghost_data.h"
@@ -31,19 +32,6 @@ using namespace echo::game;
 
 const std::string kAssets = ECHO_SOURCE_DIR "/assets";
 
-// The recorded run ten times over, so no ghost reaches its end while it is measured.
-GhostData LongRun() {
-    std::ifstream in(ECHO_FIXTURES_DIR "/ghosts/devcourse_run.json", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Result<GhostData> read = json::FromJson<GhostData>(text);
-    if (!read.ok()) return {};
-    GhostData run = read.value();
-    const std::vector<GhostPos> once = run.moves;
-    for (int k = 1; k < 10; ++k) run.moves.insert(run.moves.end(), once.begin(), once.end());
-    run.len = static_cast<std::int32_t>(run.moves.size());
-    return run;
-}
-
 struct Course {
     ManualClock clock{0.016};
     std::unique_ptr<World> world;
@@ -60,7 +48,7 @@ struct Course {
         (void)world->LoadScene("DevCourse");
         for (int k = 0; k < 3; ++k) world->Frame();
         Result<Object*> templ = LoadTemplateFile(*world, "templates/ghost.json");
-        const GhostData run = LongRun();
+        const GhostData run = echo::bench::LongGhostRun();
         for (int i = 0; i < ghosts && templ.ok(); ++i) {
             Object* copy = world->Instantiate(*templ.value());
             // Spread along the record so the ghosts run, jump and swim at different places.

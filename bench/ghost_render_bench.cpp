@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/long_ghost_run.h"
 #include "game/ghost/ghost_player.h"
 #include "game/main/game_session.h"
 #include "game/main/game_view.h"
@@ -44,19 +45,6 @@ constexpr int kTimedFrames = 90;
 std::map<int, double>& FrameMs() {
     static std::map<int, double> ms;
     return ms;
-}
-
-// The recorded run ten times over, so no ghost reaches its end while it is measured.
-GhostData LongRun() {
-    std::ifstream in(ECHO_FIXTURES_DIR "/ghosts/devcourse_run.json", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Result<GhostData> read = json::FromJson<GhostData>(text);
-    if (!read.ok()) return {};
-    GhostData run = read.value();
-    const std::vector<GhostPos> once = run.moves;
-    for (int k = 1; k < 10; ++k) run.moves.insert(run.moves.end(), once.begin(), once.end());
-    run.len = static_cast<std::int32_t>(run.moves.size());
-    return run;
 }
 
 RunnerOptions Options() {
@@ -87,7 +75,7 @@ double MillisPerFrame(int ghosts) {
     for (int k = 0; k < 3; ++k) (*session)->Frame();
     Result<Object*> templ = LoadTemplateFile(world, "templates/ghost.json");
     if (!templ.ok()) return -1.0;
-    const GhostData run = LongRun();
+    const GhostData run = echo::bench::LongGhostRun();
     // Spread over the first stretch of the course, where the player runs: most are in view.
     const int spread = std::max(1, run.len / 10);
     for (int i = 0; i < ghosts; ++i) {
