@@ -209,8 +209,9 @@ level_map = node("LevelMap", [
             node("Count", [rt((0, 0), (26, 0), (-60, 0), amax=(1, 1), pivot=(0.5, 0.5)), text("0 / 0", 26, GOLD)]),
         ]),
     ]),
-    node("Content", [rt((0, 0), (0, 54), (-40, -148), pivot=(0.5, 0.5), amax=(1, 1)),
-                     {"type": "GridLayout", "fields": {"cellSize": [190, 182], "spacing": [14, 16], "maxColumns": 5}}]),
+    # Every tile stays on the screen: on a short screen (a phone held sideways) the tiles shrink.
+    node("Content", [rt((0, 0), (0, 44), (-40, -128), pivot=(0.5, 0.5), amax=(1, 1)),
+                     {"type": "GridLayout", "fields": {"cellSize": [190, 182], "spacing": [14, 16], "maxColumns": 5, "shrinkToFit": True}}]),
     mode_panel,
 ], active=False)
 
@@ -279,7 +280,12 @@ settings = overlay("Settings", 3, (600, 604), [
         node("Show", [rt((1, 0.5), (0, 0), (150, 60), pivot=(1, 0.5)), img("panel", BLUE, radius=30), text("All", 26),
                       button(call("Settings/Card/GhostsRow", "GhostSettingsRow", "On_NextVisibility"))]),
     ]),
-    pill_button("PrivacyButton", "Privacy policy", SLATE, (520, 64), [call("Settings", "SettingsCanvas", "On_PrivacyURL")], pos=(0, 450), anchor=(0.5, 0), pivot=(0.5, 0), font=26),
+    # "Ad choices" shows only where consent is asked (AdChoicesRow): it opens the consent dialog again.
+    node("PrivacyRow", [rt((0.5, 0), (0, 450), (520, 64), pivot=(0.5, 0)), {"type": "HorizontalRow", "fields": {"spacing": 12, "fitWidth": True}},
+                        {"type": "AdChoicesRow", "fields": {"adChoicesButton": "Settings/Card/PrivacyRow/AdChoicesButton"}}], [
+        pill_button("PrivacyButton", "Privacy policy", SLATE, (254, 64), [call("Settings", "SettingsCanvas", "On_PrivacyURL")], font=26, auto=True),
+        pill_button("AdChoicesButton", "Ad choices", BLUE, (254, 64), [call("MenuServices", "GDPRManager", "On_OpenConsent")], font=26, auto=True),
+    ]),
     pill_button("DeleteButton", "Delete account", RED, (520, 64), [open_("DeleteAccount")], pos=(0, 520), anchor=(0.5, 0), pivot=(0.5, 0), font=26, icon_sprite="trash"),
 ], comps=[{"type": "SettingsCanvas", "fields": {
     "soundOff": "Settings/Card/SoundRow/Switch/Off", "soundOn": "Settings/Card/SoundRow/Switch/On",

@@ -1,7 +1,7 @@
 // The menu's screens at every screen shape: on the main screen nothing covers anything else (the
-// version never sits on PLAY), every screen's card stays on the screen, the level tile's own
-// buttons stay inside the tile, and every button shown is at least 7 % of the screen's short side,
-// big enough for a finger on a phone.
+// version never sits on PLAY), every screen's card stays on the screen, every level tile is on
+// the screen and the tile's own buttons stay inside it, and every button shown is at least 7 % of the screen's short
+// side, big enough for a finger on a phone.
 
 #include <algorithm>
 #include <string>
@@ -35,6 +35,8 @@ bool Inside(const UiRect& inner, const UiRect& outer) {
 class MenuLayout : public MenuWorld, public ::testing::WithParamInterface<ScreenSize> {
 protected:
     void SetUp() override {
+        // The game's own level list: the map holds as many tiles as the shipped game.
+        SettingsStore::Current().Set(kLevelListFileSetting.Name(), kGameAssets + "/level_list.json");
         OpenMenu();
         Lay();
     }
@@ -86,14 +88,33 @@ TEST_P(MenuLayout, TheMainScreensPartsNeverCoverOneAnother) {
 }
 
 TEST_P(MenuLayout, EveryScreensCardStaysOnTheScreenWithFingerSizedButtons) {
-    for (const char* screen : {"Settings", "FlagPicker", "JoinRoom", "DeleteAccount"}) {
-        SCOPED_TRACE(screen);
-        At(screen)->SetActive(true);
-        Frames(1);
+    // In a consent region with a choice made: the settings screen offers "Ad choices" too.
+    SettingsStore::Current().Set("region", "DE");
+    prefs.Store().SetString("gdpr_consent_status", "Accept");
+    OpenMenu();
+    struct Panel {
+        const char* root;
+        const char* card;
+    } panels[] = {{"Settings", "Settings/Card"},
+                  {"FlagPicker", "FlagPicker/Card"},
+                  {"JoinRoom", "JoinRoom/Card"},
+                  {"DeleteAccount", "DeleteAccount/Card"},
+                  {"MenuServices/GDPR_Canvas", "MenuServices/GDPR_Canvas/PanelGDPRConsent"}};
+    for (const Panel& screen : panels) {
+        SCOPED_TRACE(screen.root);
+        if (std::string(screen.root) == "Settings") {
+            Press("Canvas/TopBar/SettingsButton");
+            EXPECT_TRUE(Shown("Settings/Card/PrivacyRow/AdChoicesButton"));
+        } else if (std::string(screen.root) == "MenuServices/GDPR_Canvas") {
+            Press("Settings/Card/PrivacyRow/AdChoicesButton");
+        } else {
+            At(screen.root)->SetActive(true);
+            Frames(1);
+        }
         Lay();
-        EXPECT_TRUE(Inside(Rect(std::string(screen) + "/Card"), Screen())) << screen << " at " << GetParam().name;
-        ExpectFingerSizedButtons(screen);
-        At(screen)->SetActive(false);
+        EXPECT_TRUE(Inside(Rect(screen.card), Screen())) << screen.card << " at " << GetParam().name;
+        ExpectFingerSizedButtons(screen.root);
+        if (std::string(screen.root) != "Settings") At(screen.root)->SetActive(false);
     }
 }
 
@@ -103,7 +124,14 @@ TEST_P(MenuLayout, TheLevelTilesButtonsStayInsideTheTileAndAreFingerSized) {
     ASSERT_TRUE(Shown("LevelMap/Content/Level1/ButtonPanel"));
     Lay();
     const UiRect tile = Rect("LevelMap/Content/Level1");
-    EXPECT_TRUE(Inside(tile, Screen()));
+    // Every tile of the map is on the screen, below the header.
+    const UiRect header = Rect("LevelMap/Header");
+    EXPECT_GE(At("LevelMap/Content")->Children().size(), 15u);
+    for (Object* each : At("LevelMap/Content")->Children()) {
+        const UiRect r = Rect("LevelMap/Content/" + each->Name());
+        EXPECT_TRUE(Inside(r, Screen())) << each->Name() << " at " << GetParam().name;
+        EXPECT_FALSE(Overlap(r, header)) << each->Name() << " at " << GetParam().name;
+    }
     std::vector<UiRect> buttons;
     for (const char* name : {"PlayButton", "ParkourButton", "RaceButton"}) {
         buttons.push_back(Rect(std::string("LevelMap/Content/Level1/ButtonPanel/") + name));

@@ -154,7 +154,7 @@ TEST_F(MenuScreensTest, ThePrivacyButtonOpensTheSettingsPageInTheBrowser) {
     SettingsStore::Current().Set(kSettingsPrivacyUrlSetting.Name(), "https://privacy.example.org/menu");
     OpenMenu();
     Press("Canvas/TopBar/SettingsButton");
-    Press("Settings/Card/PrivacyButton");
+    Press("Settings/Card/PrivacyRow/PrivacyButton");
     SetBrowserLauncher(previous);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].back(), "https://privacy.example.org/menu");
@@ -288,6 +288,42 @@ TEST_F(MenuScreensTest, TheRoomPadsOkClosesThePadAndShowsTheRoom) {
     }
     EXPECT_TRUE(log.Has("RoomId ok: "));
     EXPECT_TRUE(log.Has("RoomId ok: 427"));
+}
+
+TEST_F(MenuScreensTest, TheSettingsScreensAdChoicesReopenTheConsentDialogOnlyWhereItIsAsked) {
+    const std::string dialog = "MenuServices/GDPR_Canvas";
+    struct Case {
+        const char* region;
+        bool offered;
+    } cases[] = {{"DE", true}, {"US", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.region);
+        SettingsStore::Current().Set("region", c.region);
+        prefs.Store().SetString("gdpr_consent_status", "Accept");  // personalised ads chosen before
+        OpenMenu();
+        EXPECT_FALSE(Shown(dialog));
+        Press("Canvas/TopBar/SettingsButton");
+        EXPECT_EQ(Shown("Settings/Card/PrivacyRow/AdChoicesButton"), c.offered);
+        if (!c.offered) continue;
+
+        // From the settings screen the dialog opens again, and random ads now take the opt-out path.
+        Press("Settings/Card/PrivacyRow/AdChoicesButton");
+        EXPECT_TRUE(Shown(dialog + "/PanelGDPRConsent"));
+        Press(dialog + "/PanelGDPRConsent/RandomButton");
+        EXPECT_EQ(prefs.Store().GetString("gdpr_consent_status"), "Deny");
+        EXPECT_TRUE(Shown(dialog + "/RandomInfoOptOut"));
+        EXPECT_TRUE(Shown(dialog + "/CloseGameButton"));
+        EXPECT_FALSE(Shown(dialog + "/RandomInfo"));
+
+        // Opened once more, it shows the two choices again, not the last answer.
+        Press("Settings/Card/PrivacyRow/AdChoicesButton");
+        EXPECT_TRUE(Shown(dialog + "/PanelGDPRConsent"));
+        EXPECT_FALSE(Shown(dialog + "/RandomInfoOptOut"));
+        EXPECT_FALSE(Shown(dialog + "/CloseGameButton"));
+        Press(dialog + "/PanelGDPRConsent/PersonalizedButton");
+        EXPECT_EQ(prefs.Store().GetString("gdpr_consent_status"), "Accept");
+        EXPECT_FALSE(Shown(dialog));
+    }
 }
 
 }  // namespace
