@@ -244,7 +244,6 @@ TEST_F(MenuScreensTest, TheRoomPadCollectsDigits) {
         {{"del"}, ""},
         {{"4", "2", "7"}, "427"},
         {{"4", "2", "del", "9"}, "49"},
-        {{"1", "ok"}, "1"},
         {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "1", "2"}, "123456789012"},
     };
     OpenMenu();
@@ -262,7 +261,33 @@ TEST_F(MenuScreensTest, TheRoomPadCollectsDigits) {
         EXPECT_EQ(Get<TextLabel>("JoinRoom/Card/RoomId")->text, c.id);
         Press("JoinRoom/Card/CloseButton");
     }
-    EXPECT_TRUE(log.Has("RoomId ok: 1"));
+}
+
+TEST_F(MenuScreensTest, TheRoomPadsOkClosesThePadAndShowsTheRoom) {
+    struct Case {
+        std::vector<const char*> keys;
+        bool padOpen;
+        const char* title;
+        const char* roomButton;
+    } cases[] = {
+        {{"ok"}, true, "TYPE A ROOM ID FIRST", "Join room"},  // nothing typed: the pad says so
+        {{"4", "2", "7", "ok"}, false, "ENTER ROOM ID", "Room 427"},
+        {{"9", "ok"}, false, "ENTER ROOM ID", "Room 9"},  // a new room replaces the old one
+    };
+    OpenMenu();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.roomButton);
+        Press("Canvas/BottomBar/RoomButton");
+        for (const char* key : c.keys)
+            Press(std::string("JoinRoom/Card/Pad/") + (std::string(key) == "ok" ? "KeyOk" : std::string("Key") + key));
+        Object* pad = At("JoinRoom");
+        EXPECT_EQ(pad->ActiveSelf(), c.padOpen);
+        EXPECT_EQ(Get<TextLabel>("JoinRoom/Card/Title")->text, c.title);
+        EXPECT_EQ(Get<TextLabel>("Canvas/BottomBar/RoomButton")->text, c.roomButton);
+        if (pad->ActiveSelf()) Press("JoinRoom/Card/CloseButton");
+    }
+    EXPECT_TRUE(log.Has("RoomId ok: "));
+    EXPECT_TRUE(log.Has("RoomId ok: 427"));
 }
 
 }  // namespace
