@@ -213,10 +213,14 @@ Routine GhostFileCache::GetFilesRoutine(std::string base, std::vector<std::strin
                 continue;
             }
             files.emplace_back((std::filesystem::path(folder) / file.name).string(), json::ToJson(*record));
+            LogInfo("ghost file " + base + file.name + " downloaded: " + std::to_string(files.back().second.size()) +
+                    " bytes of record, in one answer with others");
         }
     } else if (std::optional<std::string> text = FileText(*req)) {
         // A service that sends one file at a time sent the first.
         files.emplace_back((std::filesystem::path(folder) / fetch[0]).string(), std::move(*text));
+        LogInfo("ghost file " + base + fetch[0] + " downloaded: " + std::to_string(files.back().second.size()) +
+                " bytes of record");
     }
     LogInfo("ghost files: " + std::to_string(files.size()) + " of " + std::to_string(fetch.size()) +
             " in one answer, " + std::to_string(req->BytesReceived()) + " bytes on the wire");
