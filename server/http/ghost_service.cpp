@@ -567,7 +567,7 @@ std::optional<HttpResponse> GhostService::CheckUpload(const HttpRequest& request
     if (!verdict.ok) return refuse(verdict.rejection.status, verdict.rejection.reason, verdict.rejection.message);
     ghost = std::move(verdict.ghost);
     ghost.clientIp = request.clientIp;
-    VerifyRun(ghost);
+    VerifyRun(ghost, verdict.record);
     return std::nullopt;
 }
 

@@ -99,8 +99,8 @@ private:
     HttpResponse ServePlayFolder(const HttpRequest& request, std::string_view rest);
     // The level version a board request means: its level_version, else the level's current one.
     std::string BoardVersion(const HttpRequest& request, std::string_view mapid) const;
-    // Marks ghost verified or not against the levels' facts and counts the reason.
-    void VerifyRun(NewGhost& ghost);
+    // Marks ghost (its text read as record) verified or not against the levels' facts and counts the reason.
+    void VerifyRun(NewGhost& ghost, const echo::game::GhostData& record);
     HttpResponse Health(const HttpRequest& request, std::string_view rest);
     HttpResponse MetricsPage(const HttpRequest& request, std::string_view rest);
     std::shared_ptr<const ListBodies> CurrentList();
