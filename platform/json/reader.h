@@ -173,6 +173,9 @@ private:
         return ScanStringSlow(start, out, view);
     }
     bool ScanStringSlow(const char* start, std::string* out, std::string_view* view);
+    bool DecodeStringRest(const char* start, std::string& sink);
+    bool SkipStringRest();
+    static std::size_t CopyPlain(const char* p, const char* end, char* d);
     bool ReadEscape(std::string* out);
     bool IntFault(const char* digits, std::size_t count, const char* after);
     bool FailExpected(char c);
