@@ -15,7 +15,8 @@ namespace echo::game {
 ECHO_REFLECT(GDPRManager, ECHO_FIELD(GDPR_Canvas), ECHO_FIELD(PanelGDPRConsent), ECHO_FIELD(txt_randomInfo),
              ECHO_FIELD(btn_randomClose), ECHO_FIELD(txt_randomInfoOptOut), ECHO_FIELD(btn_randomCloseGame),
              ECHO_FIELD(txt_randomInfoIosExtra), ECHO_METHOD(On_GdprPersonalizedAccepted_Clicked),
-             ECHO_METHOD(On_GdprRandomAccepted_Clicked), ECHO_METHOD(On_CloseGame), ECHO_METHOD(CloseDialog))
+             ECHO_METHOD(On_GdprRandomAccepted_Clicked), ECHO_METHOD(On_CloseGame), ECHO_METHOD(CloseDialog),
+             ECHO_METHOD(On_OpenConsent))
 
 namespace {
 
@@ -81,6 +82,14 @@ void GDPRManager::On_CloseGame() {
 
 void GDPRManager::CloseDialog() {
     Show(GDPR_Canvas, false);
+}
+
+void GDPRManager::On_OpenConsent() {
+    for (const Ref<Object>* left :
+         {&txt_randomInfo, &btn_randomClose, &txt_randomInfoOptOut, &btn_randomCloseGame, &txt_randomInfoIosExtra})
+        Show(*left, false);
+    Show(PanelGDPRConsent, true);
+    Show(GDPR_Canvas, true);
 }
 
 }  // namespace echo::game

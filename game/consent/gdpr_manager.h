@@ -48,6 +48,9 @@ public:
     void On_CloseGame();
     /// Hides GDPR_Canvas (the dialog's buttons call it after a choice).
     void CloseDialog();
+    /// Opens the dialog again to change a stored choice (the settings screen's "Ad choices"):
+    /// shows GDPR_Canvas and PanelGDPRConsent with the earlier choice's info and buttons hidden.
+    void On_OpenConsent();
 
     /// The choice stored under "gdpr_consent_status": "Accept" → Accept, "Deny" → Deny, else Unset.
     static ConsentChoice ConsentStatus();

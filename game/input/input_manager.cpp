@@ -265,10 +265,16 @@ void InputManager::CheckTouchCount() {
 
 void InputManager::UpdateTouchControlsShown() {
     const InputState& state = Input(GetWorld());
+    const TouchScreen screen = state.GetTouchScreen();
     bool hide = touchControlsHidden;
+    // A desktop with no touch screen starts without them: they are for fingers.
+    if (!touchScreenLooked_ && hideTouchControlsOnKeys && screen == TouchScreen::Absent) hide = true;
+    touchScreenLooked_ = true;
     if (hideTouchControlsOnKeys && (state.AnyKeyDown() || state.PadUsedThisFrame())) hide = true;
     for (const Touch& touch : state.Touches())
         if (touch.phase == TouchPhase::Began) hide = false;
+    // On a touch device a finger may reach for them at any moment.
+    if (screen == TouchScreen::Present) hide = false;
     if (hide == touchControlsHidden) return;
     touchControlsHidden = hide;
     // The controls' own canvas stops drawing and taking hits; their objects stay as the run

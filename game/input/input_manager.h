@@ -9,7 +9,8 @@
 // default 1, and "mouse_invert_y"), and a gamepad plays the run: the left stick moves (it presses
 // the direction buttons, so it raises the first input like the keys), the right stick turns the
 // camera, A jumps, a shoulder button runs. The on-screen controls hide while the keyboard or a
-// gamepad is used and come back at the first touch.
+// gamepad is used and come back at the first touch; a desktop with no touch screen shows them only
+// once a finger touches it, a touch device always.
 //
 // Every look value is the camera's turn rate for this frame: the camera controller multiplies it
 // by the frame time, so a drag or a mouse movement (a distance) is divided by the frame time here,
@@ -54,7 +55,8 @@ class InputManager : public Component {
     /// Hide the on-screen controls while the keyboard or a gamepad is used (desktop), until the
     /// next touch.
     bool hideTouchControlsOnKeys = true;
-    /// True while the on-screen controls are hidden for keyboard or gamepad play.
+    /// True while the on-screen controls are hidden for keyboard or gamepad play, and on a desktop
+    /// with no touch screen until its first touch.
     bool touchControlsHidden = false;
 
     /// The desktop editor's fixed density (dots per inch).
@@ -109,7 +111,8 @@ class InputManager : public Component {
     /// With no touch on the screen, no key or mouse button held and the gamepad at rest, clears all
     /// eight buttons (releases that were never reported).
     void CheckTouchCount();
-    /// Hides the on-screen controls when the keyboard or gamepad is used, shows them at a touch.
+    /// Hides the on-screen controls when the keyboard or gamepad is used, shows them at a touch; a
+    /// desktop with no touch screen starts without them, a touch device always shows them.
     void UpdateTouchControlsShown();
     /// After play resumes (retry, a checkpoint continue) with the pointer a panel freed, the first
     /// mouse motion over the level (not over the UI, no button held) locks and hides the pointer,
@@ -143,6 +146,7 @@ private:
     bool padJumpTaken_ = false;                    // A went down on a panel and is still held
     bool mouseDragging_ = false;                   // the free cursor drags the view
     bool takePointerOnMotion_ = false;             // play resumed with the pointer freed by a panel
+    bool touchScreenLooked_ = false;               // the start's touch-screen check is done
 };
 
 }  // namespace echo::game

@@ -166,6 +166,9 @@ Result<std::unique_ptr<GameSession>> GameSession::Start(const RunnerOptions& opt
 
     s->input_ = std::make_unique<InputSystem>(s->script_.get());
     s->input_->Attach(world);
+    // The UI lays out for the run's screen, so a script's touches land where that screen shows
+    // the buttons; a window reports its own size from its first frame on.
+    s->input_->MutableState().SetScreenSize({options.width, options.height});
     if (s->script_) {
         s->script_->SetUiHandler(
             [&world](UiPointerAction action, std::string_view path) { PressByPath(world, action, path); });

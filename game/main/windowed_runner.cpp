@@ -52,7 +52,10 @@ int RunWindowed(const RunnerOptions& options) {
         if (options.frames && frame >= *options.frames) break;
         if (options.seconds && world.GameTime() >= *options.seconds) break;
         window.PumpEvents(&devices);
-        devices.SetDrawableSize((*view)->SyncDrawableSize());
+        const glm::ivec2 drawable = (*view)->SyncDrawableSize();
+        devices.SetDrawableSize(drawable);
+        // A script drives the input: the devices are not polled, so the picture's size is told here.
+        if ((*session)->Script()) (*session)->Input().MutableState().SetScreenSize(drawable);
         (*session)->Frame();
         window.Present();
         if (firstFrame) {

@@ -5,7 +5,8 @@
 
 namespace echo::game {
 
-ECHO_REFLECT(JoinCanvas, ECHO_FIELD(roomId), ECHO_FIELD(titleText), ECHO_METHOD(numpadNum), ECHO_METHOD(ClearRoomId))
+ECHO_REFLECT(JoinCanvas, ECHO_FIELD(roomId), ECHO_FIELD(titleText), ECHO_FIELD(roomButtonText), ECHO_METHOD(numpadNum),
+             ECHO_METHOD(ClearRoomId))
 
 void JoinCanvas::numpadNum(std::string num) {
     TextLabel* label = roomId.Get();
@@ -16,6 +17,12 @@ void JoinCanvas::numpadNum(std::string num) {
     }
     if (num == "ok") {
         LogInfo("RoomId ok: " + label->text);
+        if (label->text.empty()) {
+            if (TextLabel* title = titleText.Get()) title->text = "TYPE A ROOM ID FIRST";
+            return;
+        }
+        if (TextLabel* button = roomButtonText.Get()) button->text = "Room " + label->text;
+        GetObject().SetActive(false);
         return;
     }
     label->text += num;

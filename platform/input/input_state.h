@@ -32,6 +32,10 @@ struct Touch {
     glm::vec2 deltaPosition{0.0f};
 };
 
+/// Whether the screen takes touches, as the platform tells: unknown until a source says (headless
+/// runs, tests), present on a phone or a touch screen, absent on a desktop with none.
+enum class TouchScreen : std::uint8_t { Unknown, Present, Absent };
+
 /// Mouse buttons.
 enum class MouseButton : std::uint8_t { Left, Right, Middle, Count };
 
@@ -107,6 +111,8 @@ public:
     const std::string& TypedText() const { return typedText_; }
     /// True when the source reports typed text (a window); otherwise text fields type from keys.
     bool ReportsTypedText() const { return reportsTypedText_; }
+    /// Whether the platform has a touch screen (Unknown until a source reports it).
+    TouchScreen GetTouchScreen() const { return touchScreen_; }
 
     // ---- writing (input sources) ----
     /// Starts a new frame: clears last frame's edges, applies releases held over from it, drops
@@ -140,6 +146,8 @@ public:
     void AddTypedText(std::string_view utf8) { typedText_ += utf8; }
     /// Says whether the source reports typed text (see ReportsTypedText).
     void SetReportsTypedText(bool reports) { reportsTypedText_ = reports; }
+    /// Says whether the platform has a touch screen (see GetTouchScreen).
+    void SetTouchScreen(TouchScreen touchScreen) { touchScreen_ = touchScreen; }
     /// Releases every key, button and touch (e.g. when the window loses focus), with up edges.
     void ReleaseAll();
 
@@ -174,6 +182,7 @@ private:
     float screenDpi_ = 0.0f;
     std::string typedText_;
     bool reportsTypedText_ = false;
+    TouchScreen touchScreen_ = TouchScreen::Unknown;
 };
 
 }  // namespace echo

@@ -4,6 +4,10 @@
 
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace echo {
 
 std::optional<Key> KeyFromSdlScancode(int scancode) {
@@ -104,6 +108,14 @@ std::optional<PadButton> PadButtonFromSdl(int sdlButton) {
 }
 
 SdlInputSource::SdlInputSource(glm::ivec2 windowSize) : windowSize_(windowSize) {}
+
+bool SdlInputSource::HasTouchScreen() {
+#ifdef __EMSCRIPTEN__
+    // The browser's SDL learns of the touch screen only at its first touch; the page knows at once.
+    if (EM_ASM_INT({ return navigator.maxTouchPoints > 0 ? 1 : 0; }) != 0) return true;
+#endif
+    return SDL_GetNumTouchDevices() > 0;
+}
 
 SdlInputSource::~SdlInputSource() {
     for (Pad& pad : pads_) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad.controller));
@@ -295,6 +307,7 @@ void SdlInputSource::Poll(double gameTime, InputState& state) {
     (void)gameTime;  // the devices report as things happen; nothing waits for a time
     state.SetScreenSize(ScreenPixels());
     state.SetScreenDpi(screenDpi_);
+    state.SetTouchScreen(HasTouchScreen() ? TouchScreen::Present : TouchScreen::Absent);
     state.SetReportsTypedText(true);
     for (const QueuedInput& p : pending_) {
         switch (p.kind) {

@@ -106,6 +106,8 @@ private:
     glm::vec2 PixelScale() const;
     /// The screen size reported to the game: the picture's, else the window's.
     glm::ivec2 ScreenPixels() const;
+    /// True when the platform has a touch screen (or the page's browser reports touch points).
+    static bool HasTouchScreen();
     /// Our small touch id for an SDL finger; a new one (the lowest free) when begin is set.
     std::optional<int> FingerId(std::int64_t device, std::int64_t finger, bool begin);
     void DropFinger(int id);

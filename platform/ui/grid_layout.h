@@ -22,8 +22,19 @@ public:
     /// Most columns; 0 puts as many as fit.
     int maxColumns = 0;
 
+    /// When the rows would run past the rectangle, the cells and everything in them shrink until
+    /// the grid fits, with the column count (up to maxColumns) that keeps them largest.
+    bool shrinkToFit = false;
+
     /// Columns used in a grid width units wide holding count cells (at least 1 for any cell).
     int Columns(float width, int count) const;
+    /// How the grid fits a rectangle width × height units: its columns and the factor (at most
+    /// 1) its cells are drawn at; the factor is 1 unless shrinkToFit is set and the grid is too big.
+    struct Fit {
+        int columns = 0;
+        float factor = 1.0f;
+    };
+    Fit FitIn(float width, float height, int count) const;
 };
 
 }  // namespace echo

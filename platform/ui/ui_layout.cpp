@@ -84,16 +84,18 @@ public:
             // Children outside the layout first keep their anchors; they draw in sibling order
             // with the rest, so lay out everything, then visit in order.
             std::vector<std::pair<Object*, UiRect>> placedChildren;
+            float placedScale = scale;  // a grid that shrinks to fit draws its cells smaller
             if (row)
                 LayRow(object, *row, rect, scale, placedChildren);
             else if (column)
                 LayColumn(object, *column, rect, scale, placedChildren);
             else
-                LayGrid(object, *grid, rect, scale, placedChildren);
+                placedScale = LayGrid(object, *grid, rect, scale, placedChildren);
             for (Object* child : std::vector<Object*>(object.Children())) {
                 auto it = std::find_if(placedChildren.begin(), placedChildren.end(),
                                        [child](const auto& entry) { return entry.first == child; });
-                Visit(*child, rect, canvas, scale, it != placedChildren.end() ? &it->second : nullptr);
+                const bool isPlaced = it != placedChildren.end();
+                Visit(*child, rect, canvas, isPlaced ? placedScale : scale, isPlaced ? &it->second : nullptr);
             }
             return;
         }
@@ -157,15 +159,18 @@ private:
         }
     }
 
-    static void LayGrid(Object& object, const GridLayout& grid, const UiRect& rect, float scale, Placed& placed) {
+    /// Places the grid's cells; returns the scale their contents are laid out at.
+    static float LayGrid(Object& object, const GridLayout& grid, const UiRect& rect, float scale, Placed& placed) {
         std::vector<Object*> cells;
         for (Object* child : object.Children())
             if (LaidOut(*child)) cells.push_back(child);
         const int count = static_cast<int>(cells.size());
-        const int columns = grid.Columns(rect.w / scale, count);
-        if (columns <= 0) return;
+        const GridLayout::Fit fit = grid.FitIn(rect.w / scale, rect.h / scale, count);
+        const int columns = fit.columns;
+        if (columns <= 0) return scale;
         const int rows = (count + columns - 1) / columns;
-        const glm::vec2 cell = grid.cellSize * scale, gap = grid.spacing * scale;
+        const float cellScale = scale * fit.factor;
+        const glm::vec2 cell = grid.cellSize * cellScale, gap = grid.spacing * cellScale;
         const float blockHeight = static_cast<float>(rows) * cell.y + static_cast<float>(rows - 1) * gap.y;
         const float top = rect.y + (rect.h - blockHeight) * 0.5f;
         for (int k = 0; k < count; ++k) {
@@ -175,6 +180,7 @@ private:
             const float y = top + static_cast<float>(rowIndex) * (cell.y + gap.y);
             placed.emplace_back(cells[static_cast<std::size_t>(k)], UiRect{x, y, cell.x, cell.y});
         }
+        return cellScale;
     }
 
     UiLayout& layout_;

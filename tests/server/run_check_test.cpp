@@ -160,6 +160,53 @@ TEST(RunCheck, AHeartPutsThePlayerBackAboveAPlatformItStoodOnAndNowhereElse) {
     }
 }
 
+// A real run (tests/server/data/Level5_platform_heart.input): the heart is picked up, the runner
+// steps off a moving platform mid-ride, and the heart puts it back 1.5 above the fixed piece it
+// stood on before boarding (moving pieces are never where a heart puts anyone).
+TEST(RunCheck, AHeartAfterAMovingPlatformPutsThePlayerBackOnTheFixedPieceBeforeIt) {
+    const std::string text = ReadFile(ECHO_SOURCE_DIR "/tests/server/data/Level5_platform_heart.json");
+    auto base = echo::json::FromJson<echo::game::GhostData>(text);
+    ASSERT_TRUE(base.ok());
+    const std::vector<echo::game::GhostPos>& moves = base.value().moves;
+    auto metres = [](const echo::game::GhostPos& a, const echo::game::GhostPos& b) {
+        return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z) / 1000.0;
+    };
+    size_t rescue = 1;
+    while (rescue < moves.size() && metres(moves[rescue - 1], moves[rescue]) < 10) ++rescue;
+    ASSERT_LT(rescue, moves.size()) << "the run holds no rescue";
+    // Where the run rode the platform, half a second before stepping off it.
+    size_t ride = rescue;
+    while (ride > 0 && moves[ride].y < 0) --ride;
+    ASSERT_GT(ride, 5u);
+    const echo::game::GhostPos onPlatform = moves[ride - 5];
+    struct Case {
+        const char* name;
+        const char* reason;  // "" when the run checks out
+        std::function<void(std::vector<echo::game::GhostPos>&)> forge;
+    };
+    const Case cases[] = {
+        {"the run as played", "", [](std::vector<echo::game::GhostPos>&) {}},
+        {"a rescue above the moving platform where it was ridden", "too_fast",
+         [&](std::vector<echo::game::GhostPos>& m) {
+             m[rescue] = onPlatform;
+             m[rescue].y += 1500;
+         }},
+        {"a rescue above the platform's far stop", "too_fast",
+         [&](std::vector<echo::game::GhostPos>& m) {
+             m[rescue] = onPlatform;
+             m[rescue].z += 6000;
+             m[rescue].y += 1500;
+         }},
+    };
+    for (const Case& c : cases) {
+        echo::game::GhostData record = base.value();
+        c.forge(record.moves);
+        const RunVerdict verdict = CheckRun(AsUpload(text), record, Levels());
+        EXPECT_EQ(verdict.verified, *c.reason == '\0') << c.name << ": " << verdict.detail;
+        EXPECT_EQ(verdict.reason, c.reason) << c.name << ": " << verdict.detail;
+    }
+}
+
 TEST(RunCheck, ALevelsMovingPiecesAllowTheSpeedTheyGiveAndNoMore) {
     // Level1's finish run, sped up as a lift or a knock would carry the player: every sample pair
     // 2.5 times as far.

@@ -11,7 +11,10 @@ and "scripted finish" cells).
 
     python3 tools/difficulty/difficulty.py ECHORUN [Level3 ...]   # every listed level, or those named
     python3 tools/difficulty/difficulty.py ECHORUN --check         # measure, compare, write nothing
+    python3 tools/difficulty/difficulty.py ECHORUN --presses       # also print every press's window
     python3 tools/difficulty/difficulty.py --from-logs LOG...      # write the table from what runs printed
+
+A release build of echorun plays the same steps as the dev build about twenty times faster.
 
 The search moves a press by up to LIMIT seconds each way and halves its step down to STEP.
 """
@@ -104,14 +107,14 @@ def reach(runner, level, events, press, sign):
 
 
 def measure(pool, echorun, level):
-    """(level, tightest (window, press time, early, late) or None, run seconds, error): the
-    presses' searches run side by side in the pool."""
+    """(level, every press's (window, press time, early, late) tightest first, run seconds,
+    error): the presses' searches run side by side in the pool."""
     work = tempfile.mkdtemp(prefix=f"difficulty-{level}-")
     events = read_script(os.path.join(RUNS, f"{level}_finish.input"))
     clean, run_time = Runner(echorun, work).play(level, events)
     if not clean:
         shutil.rmtree(work, ignore_errors=True)
-        return level, None, run_time, "the finish run itself does not finish clean"
+        return level, [], run_time, "the finish run itself does not finish clean"
     jobs = []
     for n, press in enumerate(presses(events)):
         for sign in (-1, 1):
@@ -123,7 +126,7 @@ def measure(pool, echorun, level):
         windows.setdefault(press, {})[sign] = job.result()
     shutil.rmtree(work, ignore_errors=True)
     found = [(w[-1] + w[1], events[p[0]][0], w[-1], w[1]) for p, w in windows.items()]
-    return level, (min(found) if found else None), run_time, None
+    return level, sorted(found), run_time, None
 
 
 def target_text(level):
@@ -194,7 +197,8 @@ def main(argv):
     rows, failed = {}, False
     with concurrent.futures.ThreadPoolExecutor(max_workers=int(os.environ.get("JOBS", "6"))) as pool:
         for level in levels:
-            level, tightest, run_time, error = measure(pool, echorun, level)
+            level, found, run_time, error = measure(pool, echorun, level)
+            tightest = found[0] if found else None
             if error:
                 print(f"{level}: {error}")
                 failed = True
@@ -207,6 +211,9 @@ def main(argv):
                     f"{tightest[3] * 1000:.0f} ms late)" if tightest else ""
             print(f"{level}: run {run_time:.2f} s, target {target:.2f} s, margin {margin * 100:.0f} %, "
                   f"window {window}{where}", flush=True)
+            for w, t, early, late in (found if "--presses" in argv else []):
+                print(f"  press at {t:.2f} s: {w * 1000:.0f} ms ({early * 1000:.0f} early, "
+                      f"{late * 1000:.0f} late)", flush=True)
     total = sum(target_seconds(l) for l in levels)
     print(f"targets add up to {total / 60:.1f} min")
     if not check:

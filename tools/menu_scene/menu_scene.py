@@ -49,9 +49,9 @@ def node(name, comps, children=None, active=True, layer="UI"):
 def icon(name, sprite, size, pos=(0, 0), anchor=(0.5, 0.5), color="#FFFFFF", pivot=None):
     return node(name, [rt(anchor, pos, size, pivot=pivot), img(sprite, color)])
 
-def pill_button(name, label, color, size, calls, pos=(0, 0), anchor=(0.5, 0.5), font=30, icon_sprite=None, pivot=None):
+def pill_button(name, label, color, size, calls, pos=(0, 0), anchor=(0.5, 0.5), font=30, icon_sprite=None, pivot=None, auto=False):
     children = []
-    comps = [rt(anchor, pos, size, pivot=pivot), img("panel", color, radius=size[1] / 2), text(label, font, shadow=True), button(*calls)]
+    comps = [rt(anchor, pos, size, pivot=pivot), img("panel", color, radius=size[1] / 2), text(label, font, shadow=True, auto=auto), button(*calls)]
     if icon_sprite:
         comps[2] = text(label, font, shadow=True)
         comps[2]["fields"]["alignment"] = "Center"
@@ -165,14 +165,15 @@ menu_canvas = node("Canvas", [
              [icon("Icon", "gear", (52, 52), color=INK)]),
     ]),
     node("Title", [rt((0.5, 0), (0, 124), (640, 84), pivot=(0.5, 0)), text("ECHO RUN", 72, GOLD, shadow=True)]),
-    node("Subtitle", [rt((0.5, 0), (0, 204), (640, 34), pivot=(0.5, 0)), text("Race the echoes of runners worldwide", 24, INK, bold=False, shadow=True)]),
-    node("CharHint", [rt((0.5, 1), (0, -148), (380, 46), pivot=(0.5, 1)), img("panel", "#0E1422A0", radius=23),
+    node("Subtitle", [rt((0.5, 0), (0, 210), (640, 34), pivot=(0.5, 0)), text("Race the echoes of runners worldwide", 24, INK, bold=False, shadow=True)]),
+    node("CharHint", [rt((0.5, 1), (0, -184), (380, 46), pivot=(0.5, 1)), img("panel", "#0E1422A0", radius=23),
                       text("Tap a runner to choose", 22, INK, bold=False)]),
-    node("BottomBar", [rt((0.5, 1), (0, -28), (0, 104), pivot=(0.5, 1)), {"type": "HorizontalRow", "fields": {"spacing": 22, "fitWidth": True}}], [
-        pill_button("RoomButton", "Join room", BLUE, (210, 84), [open_("JoinRoom"), call("JoinRoom", "JoinCanvas", "ClearRoomId")], font=28),
+    # The version sits in the strip below the bar, so on a narrow phone the bar never covers it.
+    node("BottomBar", [rt((0.5, 1), (0, -64), (0, 104), pivot=(0.5, 1)), {"type": "HorizontalRow", "fields": {"spacing": 22, "fitWidth": True}}], [
+        pill_button("RoomButton", "Join room", BLUE, (210, 84), [open_("JoinRoom"), call("JoinRoom", "JoinCanvas", "ClearRoomId")], font=28, auto=True),
         pill_button("PlayButton", "PLAY", GREEN, (320, 104), [open_("LevelMap")], font=44, icon_sprite="play"),
     ]),
-    node("VersionLabel", [rt((1, 1), (-18, -10), (180, 32), pivot=(1, 1)), text("v1.0.0", 20, MUTED, bold=False, align="Right"),
+    node("VersionLabel", [rt((1, 1), (-18, -4), (180, 52), pivot=(1, 1)), text("v1.0.0", 20, MUTED, bold=False, align="Right"),
                           {"type": "ClickCounter", "fields": {"On_CounterTarget": [call("Canvas/VersionLabel", "ClickCounter", "LoadSampleAdsScene")]}},
                           button(call("Canvas/VersionLabel", "ClickCounter", "On_ClickCounterClick"))]),
 ])
@@ -208,8 +209,9 @@ level_map = node("LevelMap", [
             node("Count", [rt((0, 0), (26, 0), (-60, 0), amax=(1, 1), pivot=(0.5, 0.5)), text("0 / 0", 26, GOLD)]),
         ]),
     ]),
-    node("Content", [rt((0, 0), (0, 54), (-40, -148), pivot=(0.5, 0.5), amax=(1, 1)),
-                     {"type": "GridLayout", "fields": {"cellSize": [190, 182], "spacing": [14, 16], "maxColumns": 5}}]),
+    # Every tile stays on the screen: on a short screen (a phone held sideways) the tiles shrink.
+    node("Content", [rt((0, 0), (0, 44), (-40, -128), pivot=(0.5, 0.5), amax=(1, 1)),
+                     {"type": "GridLayout", "fields": {"cellSize": [190, 182], "spacing": [14, 16], "maxColumns": 5, "shrinkToFit": True}}]),
     mode_panel,
 ], active=False)
 
@@ -239,18 +241,19 @@ def tile_template():
         ], active=False),
         node("ButtonPanel", [stretch(), img("panel", "#0B1020EE", radius=26, hits=True), {"type": "VerticalColumn", "fields": {"spacing": 8}}], [
             panel_btn("PlayButton", "Play", GREEN, 54, [call(".", "LevelItem", "FastPlay")]),
-            panel_btn("ParkourButton", "Parkour", BLUE, 44, [call(".", "LevelItem", "On_OpenGameModeCanvas", "parkour")]),
-            panel_btn("RaceButton", "Race", ORANGE, 44, [call(".", "LevelItem", "On_OpenGameModeCanvas", "race")]),
+            panel_btn("ParkourButton", "Parkour", BLUE, 52, [call(".", "LevelItem", "On_OpenGameModeCanvas", "parkour")]),
+            panel_btn("RaceButton", "Race", ORANGE, 52, [call(".", "LevelItem", "On_OpenGameModeCanvas", "race")]),
         ], active=False),
     ])]}
 
 # ---------------------------------------------------------------------------------------------
 # Settings, flag picker, room pad, account deletion.
 
-settings = overlay("Settings", 3, (600, 660), [
+# Short enough for the shortest screen (an ultrawide's 623 reference units).
+settings = overlay("Settings", 3, (600, 604), [
     node("Title", [rt((0.5, 0), (0, 26), (400, 60), pivot=(0.5, 0)), text("Settings", 42, shadow=True)]),
     close_button("CloseButton", [call("Settings", "SettingsCanvas", "On_Close")]),
-    node("NickRow", [rt((0.5, 0), (0, 100), (520, 64), pivot=(0.5, 0))], [
+    node("NickRow", [rt((0.5, 0), (0, 96), (520, 64), pivot=(0.5, 0))], [
         node("NickInput", [rt((0, 0.5), (0, 0), (370, 64), pivot=(0, 0.5)), img("panel", "#0E1422", radius=18),
                            {"type": "InputField", "fields": {"textComponent": "Settings/Card/NickRow/NickInput/Text",
                                                               "placeholderComponent": "Settings/Card/NickRow/NickInput/Placeholder",
@@ -261,14 +264,14 @@ settings = overlay("Settings", 3, (600, 660), [
         ]),
         pill_button("SaveButton", "Save", GREEN, (136, 64), [call("Settings", "SettingsCanvas", "ChangeNick")], anchor=(1, 0.5), pivot=(1, 0.5), font=26),
     ]),
-    node("FlagRow", [rt((0.5, 0), (0, 174), (520, 64), pivot=(0.5, 0))], [
+    node("FlagRow", [rt((0.5, 0), (0, 166), (520, 64), pivot=(0.5, 0))], [
         node("Flag", [rt((0, 0.5), (6, 0), (80, 60), pivot=(0, 0.5)), img("flag_empty")]),
         node("Label", [rt((0, 0.5), (104, 0), (200, 56), pivot=(0, 0.5)), text("Flag", 30, align="Left")]),
         pill_button("ChangeFlag", "Change", BLUE, (180, 60), [call("Managers", "FlagCanvas", "On_Open")], anchor=(1, 0.5), pivot=(1, 0.5), font=26),
     ]),
-    switch("SoundRow", "Sounds", "speaker", "OnSoundsOnOff", 248),
-    switch("MusicRow", "Music", "music", "OnMusicOnOff", 322),
-    node("GhostsRow", [rt((0.5, 0), (0, 396), (520, 64), pivot=(0.5, 0)),
+    switch("SoundRow", "Sounds", "speaker", "OnSoundsOnOff", 236),
+    switch("MusicRow", "Music", "music", "OnMusicOnOff", 306),
+    node("GhostsRow", [rt((0.5, 0), (0, 376), (520, 64), pivot=(0.5, 0)),
                        {"type": "GhostSettingsRow", "fields": {"visibilityText": "Settings/Card/GhostsRow/Show",
                                                                "maxText": "Settings/Card/GhostsRow/Most"}}], [
         node("Label", [rt((0, 0.5), (8, 0), (150, 56), pivot=(0, 0.5)), text("Ghosts", 30, align="Left")]),
@@ -277,8 +280,13 @@ settings = overlay("Settings", 3, (600, 660), [
         node("Show", [rt((1, 0.5), (0, 0), (150, 60), pivot=(1, 0.5)), img("panel", BLUE, radius=30), text("All", 26),
                       button(call("Settings/Card/GhostsRow", "GhostSettingsRow", "On_NextVisibility"))]),
     ]),
-    pill_button("PrivacyButton", "Privacy policy", SLATE, (520, 64), [call("Settings", "SettingsCanvas", "On_PrivacyURL")], pos=(0, 478), anchor=(0.5, 0), pivot=(0.5, 0), font=26),
-    pill_button("DeleteButton", "Delete account", RED, (520, 64), [open_("DeleteAccount")], pos=(0, 556), anchor=(0.5, 0), pivot=(0.5, 0), font=26, icon_sprite="trash"),
+    # "Ad choices" shows only where consent is asked (AdChoicesRow): it opens the consent dialog again.
+    node("PrivacyRow", [rt((0.5, 0), (0, 450), (520, 64), pivot=(0.5, 0)), {"type": "HorizontalRow", "fields": {"spacing": 12, "fitWidth": True}},
+                        {"type": "AdChoicesRow", "fields": {"adChoicesButton": "Settings/Card/PrivacyRow/AdChoicesButton"}}], [
+        pill_button("PrivacyButton", "Privacy policy", SLATE, (254, 64), [call("Settings", "SettingsCanvas", "On_PrivacyURL")], font=26, auto=True),
+        pill_button("AdChoicesButton", "Ad choices", BLUE, (254, 64), [call("MenuServices", "GDPRManager", "On_OpenConsent")], font=26, auto=True),
+    ]),
+    pill_button("DeleteButton", "Delete account", RED, (520, 64), [open_("DeleteAccount")], pos=(0, 520), anchor=(0.5, 0), pivot=(0.5, 0), font=26, icon_sprite="trash"),
 ], comps=[{"type": "SettingsCanvas", "fields": {
     "soundOff": "Settings/Card/SoundRow/Switch/Off", "soundOn": "Settings/Card/SoundRow/Switch/On",
     "musicOff": "Settings/Card/MusicRow/Switch/Off", "musicOn": "Settings/Card/MusicRow/Switch/On",
@@ -298,13 +306,14 @@ def key(label, arg, color="#2A3348"):
 
 keys = [key(str(d), str(d)) for d in range(1, 10)] + [key("del", "del", SLATE), key("0", "0"), key("ok", "ok", GREEN)]
 keys[9]["name"] = "KeyDel"; keys[11]["name"] = "KeyOk"
-join = overlay("JoinRoom", 3, (460, 680), [
+join = overlay("JoinRoom", 3, (460, 600), [
     node("Title", [rt((0.5, 0), (-24, 30), (320, 50), pivot=(0.5, 0)), text("ENTER ROOM ID", 34, shadow=True, auto=True)]),
     close_button("CloseButton", [close_("JoinRoom"), call("JoinRoom", "JoinCanvas", "ClearRoomId")]),
     node("RoomId", [rt((0.5, 0), (0, 92), (384, 76), pivot=(0.5, 0)), img("panel", "#0E1422", radius=20), text("", 42, GOLD)]),
     node("Pad", [rt((0.5, 1), (0, -30), (400, 390), pivot=(0.5, 1)),
                  {"type": "GridLayout", "fields": {"cellSize": [120, 84], "spacing": [14, 14], "maxColumns": 3}}], keys),
-], comps=[{"type": "JoinCanvas", "fields": {"roomId": "JoinRoom/Card/RoomId", "titleText": "JoinRoom/Card/Title"}}])
+], comps=[{"type": "JoinCanvas", "fields": {"roomId": "JoinRoom/Card/RoomId", "titleText": "JoinRoom/Card/Title",
+                                             "roomButtonText": "Canvas/BottomBar/RoomButton"}}])
 
 delete = overlay("DeleteAccount", 5, (580, 600), [
     icon("Icon", "trash", (72, 72), pos=(0, 26), anchor=(0.5, 0), pivot=(0.5, 0), color=RED),

@@ -196,5 +196,40 @@ TEST_F(DesktopInput, OnScreenControlsHideWhileKeysOrGamepadAreUsedAndComeBackAtA
     EXPECT_FALSE(Manager()->touchControlsHidden);
 }
 
+TEST_F(DesktopInput, WhatTheScreenIsDecidesWhetherTheControlsShowFromTheStart) {
+    // Hidden after each step of: the start, W held, a touch, W held again.
+    struct Case {
+        TouchScreen screen;
+        const char* hidden;
+    } cases[] = {
+        {TouchScreen::Absent, "HH-H"},   // a desktop: a keyboard start shows none
+        {TouchScreen::Present, "----"},  // a phone or a touch screen: always up
+        {TouchScreen::Unknown, "-H-H"},  // no device says (headless runs): as the keys and touches tell
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hidden);
+        system.MutableState().SetTouchScreen(c.screen);
+        Load();
+        std::string hidden;
+        auto look = [&] { hidden += Manager()->touchControlsHidden ? "H" : "-"; };
+        Frames(1);
+        look();
+        Key(Key::W, true);
+        Frames(1);
+        look();
+        Key(Key::W, false);
+        Next([](InputState& s) { s.BeginTouch(1, {100.0f, 600.0f}); });
+        Frames(1);
+        look();
+        Next([](InputState& s) { s.EndTouch(1, {100.0f, 600.0f}); });
+        Key(Key::W, true);
+        Frames(1);
+        look();
+        Key(Key::W, false);
+        Frames(1);
+        EXPECT_EQ(hidden, c.hidden);
+    }
+}
+
 }  // namespace
 }  // namespace echo::game

@@ -154,7 +154,7 @@ TEST_F(MenuScreensTest, ThePrivacyButtonOpensTheSettingsPageInTheBrowser) {
     SettingsStore::Current().Set(kSettingsPrivacyUrlSetting.Name(), "https://privacy.example.org/menu");
     OpenMenu();
     Press("Canvas/TopBar/SettingsButton");
-    Press("Settings/Card/PrivacyButton");
+    Press("Settings/Card/PrivacyRow/PrivacyButton");
     SetBrowserLauncher(previous);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].back(), "https://privacy.example.org/menu");
@@ -244,7 +244,6 @@ TEST_F(MenuScreensTest, TheRoomPadCollectsDigits) {
         {{"del"}, ""},
         {{"4", "2", "7"}, "427"},
         {{"4", "2", "del", "9"}, "49"},
-        {{"1", "ok"}, "1"},
         {{"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "1", "2"}, "123456789012"},
     };
     OpenMenu();
@@ -262,7 +261,69 @@ TEST_F(MenuScreensTest, TheRoomPadCollectsDigits) {
         EXPECT_EQ(Get<TextLabel>("JoinRoom/Card/RoomId")->text, c.id);
         Press("JoinRoom/Card/CloseButton");
     }
-    EXPECT_TRUE(log.Has("RoomId ok: 1"));
+}
+
+TEST_F(MenuScreensTest, TheRoomPadsOkClosesThePadAndShowsTheRoom) {
+    struct Case {
+        std::vector<const char*> keys;
+        bool padOpen;
+        const char* title;
+        const char* roomButton;
+    } cases[] = {
+        {{"ok"}, true, "TYPE A ROOM ID FIRST", "Join room"},  // nothing typed: the pad says so
+        {{"4", "2", "7", "ok"}, false, "ENTER ROOM ID", "Room 427"},
+        {{"9", "ok"}, false, "ENTER ROOM ID", "Room 9"},  // a new room replaces the old one
+    };
+    OpenMenu();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.roomButton);
+        Press("Canvas/BottomBar/RoomButton");
+        for (const char* key : c.keys)
+            Press(std::string("JoinRoom/Card/Pad/") + (std::string(key) == "ok" ? "KeyOk" : std::string("Key") + key));
+        Object* pad = At("JoinRoom");
+        EXPECT_EQ(pad->ActiveSelf(), c.padOpen);
+        EXPECT_EQ(Get<TextLabel>("JoinRoom/Card/Title")->text, c.title);
+        EXPECT_EQ(Get<TextLabel>("Canvas/BottomBar/RoomButton")->text, c.roomButton);
+        if (pad->ActiveSelf()) Press("JoinRoom/Card/CloseButton");
+    }
+    EXPECT_TRUE(log.Has("RoomId ok: "));
+    EXPECT_TRUE(log.Has("RoomId ok: 427"));
+}
+
+TEST_F(MenuScreensTest, TheSettingsScreensAdChoicesReopenTheConsentDialogOnlyWhereItIsAsked) {
+    const std::string dialog = "MenuServices/GDPR_Canvas";
+    struct Case {
+        const char* region;
+        bool offered;
+    } cases[] = {{"DE", true}, {"US", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.region);
+        SettingsStore::Current().Set("region", c.region);
+        prefs.Store().SetString("gdpr_consent_status", "Accept");  // personalised ads chosen before
+        OpenMenu();
+        EXPECT_FALSE(Shown(dialog));
+        Press("Canvas/TopBar/SettingsButton");
+        EXPECT_EQ(Shown("Settings/Card/PrivacyRow/AdChoicesButton"), c.offered);
+        if (!c.offered) continue;
+
+        // From the settings screen the dialog opens again, and random ads now take the opt-out path.
+        Press("Settings/Card/PrivacyRow/AdChoicesButton");
+        EXPECT_TRUE(Shown(dialog + "/PanelGDPRConsent"));
+        Press(dialog + "/PanelGDPRConsent/RandomButton");
+        EXPECT_EQ(prefs.Store().GetString("gdpr_consent_status"), "Deny");
+        EXPECT_TRUE(Shown(dialog + "/RandomInfoOptOut"));
+        EXPECT_TRUE(Shown(dialog + "/CloseGameButton"));
+        EXPECT_FALSE(Shown(dialog + "/RandomInfo"));
+
+        // Opened once more, it shows the two choices again, not the last answer.
+        Press("Settings/Card/PrivacyRow/AdChoicesButton");
+        EXPECT_TRUE(Shown(dialog + "/PanelGDPRConsent"));
+        EXPECT_FALSE(Shown(dialog + "/RandomInfoOptOut"));
+        EXPECT_FALSE(Shown(dialog + "/CloseGameButton"));
+        Press(dialog + "/PanelGDPRConsent/PersonalizedButton");
+        EXPECT_EQ(prefs.Store().GetString("gdpr_consent_status"), "Accept");
+        EXPECT_FALSE(Shown(dialog));
+    }
 }
 
 }  // namespace
