@@ -77,6 +77,9 @@ private:
     // The ghost's packed form, gzip-compressed, for clients that ask with ?pack=1; null when its
     // stored text is not the game's own writing of the record (then it goes as stored).
     std::shared_ptr<const std::string> PackedFile(int64_t id, const std::string& gzip);
+    // Several ghosts in one answer (?pack=1&with=<name>,<name>...): each packed, the whole
+    // gzip-compressed; nullopt when none of them can go so (then the first goes alone).
+    std::optional<HttpResponse> PackedFiles(std::string_view first, std::string_view with);
     bool FileInMemory(const HttpRequest& request, std::string_view name);
     HttpResponse ServeUpload(const HttpRequest& request, std::string_view rest);
     void CommitUpload(HttpRequest request, size_t metric, HttpReply reply);
