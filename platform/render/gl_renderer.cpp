@@ -654,7 +654,35 @@ void GlRenderer::Impl::WorldQuadPass(FrameView& view) {
         const glm::vec3 scale = at.LossyScale();
         if (text->declutter &&
             ScreenRectOf(view.viewProj, at.WorldPosition(), right, up, w * scale.x, h * scale.y, screen, rect)) {
+            // A nameplate: the nickname and the flag beside it (siblings) show or hide together.
             rect.distance = distance;
+            rect.group = text->GetObject().Parent();
+            labels.push_back(item);
+            labelRects.push_back(rect);
+            continue;
+        }
+        quads.push_back(item);
+    }
+    for (const SpriteRenderer* sprite : view.registry.sprites) {
+        if (!sprite->Enabled()) continue;
+        const Transform& at = sprite->GetTransform();
+        const float distance = glm::distance(at.WorldPosition(), view.eye);
+        const float fade = LabelFade(distance, sprite->fadeStart, sprite->fadeEnd, sprite->fadeNear);
+        if (fade <= 0.0f) continue;
+        const GpuTexture* t = PictureTexture(sprite->picture);
+        if (!t) continue;
+        const float w = sprite->size * static_cast<float>(t->width) / static_cast<float>(t->height);
+        const glm::mat4 m = place(at, sprite->faceCamera, w, sprite->size);
+        QuadItem item{m,
+                      {sprite->color.r, sprite->color.g, sprite->color.b, sprite->color.a * fade},
+                      t,
+                      glm::dot(glm::vec3(m[3]) - view.eye, view.forward)};
+        LabelRect rect;
+        const glm::vec3 scale = at.LossyScale();
+        if (sprite->declutter && ScreenRectOf(view.viewProj, at.WorldPosition(), right, up, w * scale.x,
+                                              sprite->size * scale.y, screen, rect)) {
+            rect.distance = distance;
+            rect.group = sprite->GetObject().Parent();
             labels.push_back(item);
             labelRects.push_back(rect);
             continue;
@@ -664,20 +692,6 @@ void GlRenderer::Impl::WorldQuadPass(FrameView& view) {
     const std::vector<bool> uncovered = UncoveredLabels(labelRects);
     for (std::size_t i = 0; i < labels.size(); ++i)
         if (uncovered[i]) quads.push_back(labels[i]);
-    for (const SpriteRenderer* sprite : view.registry.sprites) {
-        if (!sprite->Enabled()) continue;
-        const float fade = LabelFade(glm::distance(sprite->GetTransform().WorldPosition(), view.eye), sprite->fadeStart,
-                                     sprite->fadeEnd);
-        if (fade <= 0.0f) continue;
-        const GpuTexture* t = PictureTexture(sprite->picture);
-        if (!t) continue;
-        const float w = sprite->size * static_cast<float>(t->width) / static_cast<float>(t->height);
-        const glm::mat4 m = place(sprite->GetTransform(), sprite->faceCamera, w, sprite->size);
-        quads.push_back({m,
-                         {sprite->color.r, sprite->color.g, sprite->color.b, sprite->color.a * fade},
-                         t,
-                         glm::dot(glm::vec3(m[3]) - view.eye, view.forward)});
-    }
     if (quads.empty()) return;
     std::stable_sort(quads.begin(), quads.end(),
                      [](const QuadItem& a, const QuadItem& b) { return a.depth > b.depth; });
