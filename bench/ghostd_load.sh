@@ -14,7 +14,8 @@
 #        UPLOADS_ONLY=1 skips the GET loads (quicker runs while working on uploads),
 #        SMALL_ONLY=1 runs only the small answers and the slow uploads (quicker runs while working
 #        on the transport), HOSTILE_ONLY=1 only the slow uploads and the hostile clients,
-#        HOSTILE_TABLE=FILE / README_ROW=FILE append the README's table rows to FILE,
+#        GET_ONLY=1 only the GET loads and the small answers (and the memory at GHOSTS),
+#        HOSTILE_TABLE=FILE / README_ROW=FILE / GET_TABLE=FILE append the README's table rows to FILE,
 #        ROUNDS (3, of the small answers), SLOW_CLIENTS (2000),
 #        WORKERS (half the cores: ghostd's event loops and nginx's workers alike),
 #        HOSTILE_CLIENTS (10000: connections held mid-header or mid-record),
@@ -203,6 +204,10 @@ bench_pair() {  # name path [wrk options...]; GHOSTD_URL / NGINX_PATH override t
     printf "%-14s ghostd %9.0f req/s p99 %7.2f ms (non-2xx %s) | nginx %9.0f req/s p99 %7.2f ms | ratio %.2f\n" \
         "$name" "${RPS[$name-ghostd]}" "${P99[$name-ghostd]}" "${BAD[$name-ghostd]}" "${RPS[$name-nginx]}" \
         "${P99[$name-nginx]}" "$(echo "${RPS[$name-ghostd]} / ${RPS[$name-nginx]}" | bc -l)"
+    # The README's GET table, written by the bench itself: GET_TABLE=FILE appends the row.
+    [ -z "${GET_TABLE:-}" ] || printf "| %s | %.0f | %.2f ms | %.0f | %.2f× | one run |\n" "$name" \
+        "${RPS[$name-ghostd]}" "${P99[$name-ghostd]}" "${RPS[$name-nginx]}" \
+        "$(echo "${RPS[$name-ghostd]} / ${RPS[$name-nginx]}" | bc -l)" >>"$GET_TABLE"
 }
 
 # CPU seconds (user + system) the processes have used so far; nginx counts with its workers.
@@ -249,6 +254,10 @@ small_pair() {  # name ghostd-pid path [GHOSTD_URL / NGINX_PATH as for bench_pai
     printf "%-14s CPU per answer: ghostd %.1f us | nginx %.1f us | ratio %.2f\n" "$name" \
         "$(echo "$gcpu * 1000000 / $greq" | bc -l)" "$(echo "$ncpu * 1000000 / $nreq" | bc -l)" \
         "$(echo "($ncpu / $nreq) / ($gcpu / $greq)" | bc -l)"
+    [ -z "${GET_TABLE:-}" ] || printf "| %s | %.0f | %.2f ms | %.0f | %.2f× | median of %s rounds (%s); CPU per answer %.1f µs, nginx %.1f µs |\n" \
+        "$name" "$(echo "$grps" | median)" "$(echo "$gp99" | median)" "$(echo "$nrps" | median)" \
+        "$(echo "$ratios" | median)" "${ROUNDS:-3}" "$(echo "$ratios" | words | xargs printf "%.2f " | sed 's/ $//')" \
+        "$(echo "$gcpu * 1000000 / $greq" | bc -l)" "$(echo "$ncpu * 1000000 / $nreq" | bc -l)" >>"$GET_TABLE"
 }
 
 # What the server held while a client tool ran, from its /metrics polled every 0.2 s: the most
@@ -303,7 +312,7 @@ if [ "${UPLOADS_ONLY:-0}" != 1 ] && [ "${HOSTILE_ONLY:-0}" != 1 ]; then
     GHOSTD_URL="$S" NGINX_PATH="/short-list/" small_pair short-list "$SMALL_PID" "/ghost-api/get_ghosts/"
     small_pair not-found "$GHOSTD_PID" "/no-such-page"
 fi
-if [ "${UPLOADS_ONLY:-0}" != 1 ]; then
+if [ "${UPLOADS_ONLY:-0}" != 1 ] && [ "${GET_ONLY:-0}" != 1 ]; then
     SLOW_CLIENTS="${SLOW_CLIENTS:-2000}"
     echo "== slow uploads: $SLOW_CLIENTS connections, each an unfinished 1 MB upload (target: resident < 256 MB)"
     echo "ghostd memory before: $(memory "$SMALL_PID")"
@@ -334,34 +343,49 @@ if [ "${UPLOADS_ONLY:-0}" != 1 ]; then
     bench_pair list "/ghost-api/get_ghosts/"
     echo "ghostd memory after GET load: $(memory)"
 fi
+[ "${GET_ONLY:-0}" = 1 ] && exit 0
 
-echo "== durable uploads, $CONNECTIONS connections, $DURATION (targets: >= 0.5x raw inserts, p99 <= 50 ms)"
+echo "== durable uploads, $CONNECTIONS connections, $DURATION each (targets: >= 0.5x raw inserts, p99 <= 50 ms)"
 "$TOOL" upload-body "$TMP/upload.json"
+# The game sends its uploads gzip-compressed; the plain body is measured beside it.
+gzip -c -n "$TMP/upload.json" >"$TMP/upload.json.gz"
 cat >"$TMP/upload.lua" <<'LUA'
 local f = assert(io.open(os.getenv("GHOSTD_UPLOAD_BODY"), "rb"))
 wrk.method = "POST"
 wrk.body = f:read("*a")
 f:close()
 wrk.headers["Content-Type"] = "application/json"
+if os.getenv("GHOSTD_UPLOAD_GZIP") == "1" then wrk.headers["Content-Encoding"] = "gzip" end
 LUA
-BEFORE="$(curl -fsS --cacert "$CA" "$G/metrics" | awk '/^ghostd_stored_ghosts /{print $2}')"
-UP_CPU0="$(cpu_seconds "$GHOSTD_PID")"
-read -r UP_RPS UP_P99 UP_BAD < <(GHOSTD_UPLOAD_BODY="$TMP/upload.json" run_wrk upload "$G/ghostupload" -s "$TMP/upload.lua")
-UP_CPU1="$(cpu_seconds "$GHOSTD_PID")"
-AFTER="$(curl -fsS --cacert "$CA" "$G/metrics" | awk '/^ghostd_stored_ghosts /{print $2}')"
+UP_LOAD="$(cut -d' ' -f1 /proc/loadavg)"
+declare -A UP
+stored() { curl -fsS --cacert "$CA" "$G/metrics" | awk '/^ghostd_stored_ghosts /{print $2}'; }
+upload_load() {  # name body-file gzip(0|1)
+    local before after cpu0 cpu1
+    before="$(stored)"
+    cpu0="$(cpu_seconds "$GHOSTD_PID")"
+    read -r UP[$1-rps] UP[$1-p99] UP[$1-bad] < <(GHOSTD_UPLOAD_BODY="$2" GHOSTD_UPLOAD_GZIP="$3" \
+        run_wrk "upload-$1" "$G/ghostupload" -s "$TMP/upload.lua")
+    cpu1="$(cpu_seconds "$GHOSTD_PID")"
+    after="$(stored)"
+    UP[$1-stored]="$before -> $after"
+    UP[$1-cpu]="$(echo "($cpu1 - $cpu0) * 1000000 / ($after - $before)" | bc -l)"
+}
+upload_load gzip "$TMP/upload.json.gz" 1
+upload_load plain "$TMP/upload.json" 0
 echo "ghostd memory after uploads: $(memory)"
 RAW="$("$TOOL" raw-insert "sqlite:$TMP/raw.sqlite3" "${DURATION%s}" "$CONNECTIONS")"
 RAW_RPS="$(echo "$RAW" | awk '{print $3}')"
-UP_RATIO="$(echo "$UP_RPS / $RAW_RPS" | bc -l)"
-UP_CPU_US="$(echo "($UP_CPU1 - $UP_CPU0) * 1000000 / ($AFTER - $BEFORE)" | bc -l)"
-printf "uploads        ghostd %9.0f req/s p99 %7.2f ms (non-2xx %s; stored %s -> %s) | %s | ratio %.2f\n" \
-    "$UP_RPS" "$UP_P99" "$UP_BAD" "$BEFORE" "$AFTER" "$RAW" "$UP_RATIO"
-printf "uploads        CPU per upload (ghostd, user + system): %.0f us\n" "$UP_CPU_US"
-# The README's upload row, written by the bench itself: README_ROW=FILE appends it there.
-if [ -n "${README_ROW:-}" ]; then
-    printf "| %s | %s | %s | %.0f | %.2f ms | %.2f× | %.0f µs |\n" "$(nproc)" "$WORKERS" "$(date -u +%Y-%m-%d)" \
-        "$UP_RPS" "$UP_P99" "$UP_RATIO" "$UP_CPU_US" >>"$README_ROW"
-fi
+echo "$RAW"
+for body in gzip plain; do
+    ratio="$(echo "${UP[$body-rps]} / $RAW_RPS" | bc -l)"
+    printf "uploads %-6s ghostd %9.0f req/s p99 %7.2f ms (non-2xx %s; stored %s) | ratio %.2f | CPU per upload (ghostd, user + system) %.0f us\n" \
+        "$body" "${UP[$body-rps]}" "${UP[$body-p99]}" "${UP[$body-bad]}" "${UP[$body-stored]}" "$ratio" "${UP[$body-cpu]}"
+    # The README's upload rows, written by the bench itself: README_ROW=FILE appends them there.
+    [ -z "${README_ROW:-}" ] || printf "| %s | %s | %s | %s | %s | %.0f | %.2f ms | %.0f | %.2f× | %.0f µs |\n" "$(nproc)" \
+        "$WORKERS" "$(date -u +%Y-%m-%d)" "$UP_LOAD" "$([ $body = gzip ] && echo "gzip (as the game sends)" || echo plain)" \
+        "${UP[$body-rps]}" "${UP[$body-p99]}" "$RAW_RPS" "$ratio" "${UP[$body-cpu]}" >>"$README_ROW"
+done
 
 [ -n "${BENCH_PG_URL:-}" ] || exit 0
 echo "== durable uploads on PostgreSQL, $CONNECTIONS connections, $DURATION"

@@ -15,7 +15,7 @@ for cores in ${CORE_COUNTS:-3 all}; do
     [ "$cores" -le "$all" ] || continue
     echo "== uploads on $cores cores"
     README_ROW="$ROWS" UPLOADS_ONLY=1 GHOSTS="${GHOSTS:-2000}" taskset -c "0-$((cores - 1))" \
-        "$ROOT/bench/ghostd_load.sh" "$BUILD" | grep -E "^uploads|^==" || true
+        "$ROOT/bench/ghostd_load.sh" "$BUILD" | grep -E "^uploads|^raw-insert|^==" || true
 done
 [ -s "$ROWS" ] || { echo "no upload row was measured" >&2; exit 1; }
 python3 - "$ROOT/bench/README.md" "$ROWS" <<'PY'
@@ -23,7 +23,8 @@ import sys
 readme, rows = sys.argv[1], open(sys.argv[2]).read()
 text = open(readme).read()
 begin, end = "<!-- upload table: bench/ghostd_upload_table.sh -->\n", "<!-- end of upload table -->"
-head = "| cores | event loops | measured | uploads/s | p99 | × raw batched inserts | CPU per upload |\n|---|---|---|---|---|---|---|\n"
+head = ("| cores | event loops | measured | load average | body | uploads/s | p99 | raw batched inserts/s | × raw | CPU per upload |\n"
+        "|---|---|---|---|---|---|---|---|---|---|\n")
 a, b = text.index(begin) + len(begin), text.index(end)
 open(readme, "w").write(text[:a] + head + rows + text[b:])
 PY

@@ -3,8 +3,9 @@
 // ghost files it races, the run's upload), in each direction, and per minute of play. A relay on
 // 127.0.0.1 between the two counts every byte. Two ways are measured:
 //   before: the whole list, every exchange on a new connection with a full TLS handshake;
-//   after:  the level's own list (?mapid=&limit=&level_version=), packed ghost files (?pack=1), one
-//           kept-alive connection for the level's exchanges, TLS sessions resumed.
+//   after:  the level's own list (?mapid=&limit=&level_version=), the ghost files not cached yet
+//           packed together in one answer (?pack=1&with=), one kept-alive connection for the
+//           level's exchanges, TLS sessions resumed.
 //
 //   ghostd_wire_bench LEVEL_FACTS SEED_GHOSTS_DIR [GHOSTS]
 
@@ -206,6 +207,15 @@ Cost PlayOnce(CountingRelay& relay, const std::string& ca, const Level& level, b
             if (cached.insert(g.filename).second) names.push_back(g.filename);
         }
     }
+    if (levelList && names.size() > 1) {
+        // After: the files not cached yet in one answer, packed together.
+        std::string url = base + "/ghost/" + names[0] + "?pack=1&with=";
+        for (size_t k = 1; k < names.size(); ++k) url += (k > 1 ? "," : "") + names[k];
+        names.clear();
+        echo::HttpRequestPtr several = client->Get(url);
+        Finish(*client);
+        if (!several->Succeeded()) std::fprintf(stderr, "ghost files: %s\n", several->Error().c_str());
+    }
     for (const std::string& name : names) {
         if (fresh) client = std::make_unique<echo::HttpClient>(options);
         echo::HttpRequestPtr file = client->Get(base + "/ghost/" + name + (levelList ? "?pack=1" : ""));
@@ -303,15 +313,26 @@ int main(int argc, char** argv) {
             // the TLS session known).
             std::unique_ptr<echo::HttpClient> client;
             std::set<std::string> cached;
+            Cost costs[2];
             for (int start = 1; start <= 2; ++start) {
                 if (!after) cached.clear();  // before: each start counted as a first one
                 const Cost c = PlayOnce(relay, tls->caFile, level, after, !after, 6, client, cached);
+                costs[start - 1] = c;
                 const double perMinute = 60.0 / level.seconds / 1024.0;
                 std::printf("| %s | %.1f s | %s | %s | %d | %llu | %llu | %.1f | %.1f |\n", level.mapid.c_str(),
                             level.seconds, after ? "after" : "before", start == 1 ? "first" : "next", c.connections,
                             static_cast<unsigned long long>(c.up), static_cast<unsigned long long>(c.down),
                             c.up * perMinute, c.down * perMinute);
             }
+            // A session's first minute of play on the level: its first start, then next starts
+            // back to back for the rest of the minute (a level longer than a minute: its share).
+            const double starts = 60.0 / level.seconds;
+            const double rest = std::max(0.0, starts - 1.0), first = std::min(1.0, starts);
+            const double up = first * costs[0].up + rest * costs[1].up,
+                         down = first * costs[0].down + rest * costs[1].down;
+            std::printf("| %s | %.1f s | %s | first minute | %d | %.0f | %.0f | %.1f | %.1f |\n", level.mapid.c_str(),
+                        level.seconds, after ? "after" : "before", costs[0].connections, up, down, up / 1024.0,
+                        down / 1024.0);
         }
     }
     server.Stop();

@@ -1,5 +1,6 @@
 #include "game/ghost/ghost_file_cache.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -53,6 +54,38 @@ bool Touch(const std::string& path) {
     return text.ok() && GhostRecordFile::WriteText(path, *text).ok();
 }
 
+// A name that goes into an address as it is (letters, digits, '.', '_', '-'; not "." or "..").
+bool PlainName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (char c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                           c == '_' || c == '-';
+        if (!plain) return false;
+    }
+    return true;
+}
+
+// The record text an answer for one ghost file holds: the body, unpacked when it came packed (the
+// service packs only files that unpack to their stored text). Nullopt for broken packed bytes.
+std::optional<std::string> FileText(const HttpRequest& req) {
+    std::string body(req.Body());
+    if (req.Header("Content-Type") != kGhostPackType) return body;
+    std::optional<GhostData> record = UnpackGhost(body);
+    if (!record) return std::nullopt;
+    return json::ToJson(*record);
+}
+
+// Writes each (path, text) into the cache folder; the first failure's message, or "".
+std::string WriteAll(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& files) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    for (const auto& [path, text] : files) {
+        auto done = GhostRecordFile::WriteText(path, text);
+        if (!done.ok()) return done.error().message;
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string GhostFileCache::Folder() {
@@ -103,24 +136,18 @@ Routine GhostFileCache::GetFileRoutine(std::string url, std::function<void(const
             LogError(req->Error());
             co_return;
         }
-        std::string body(req->Body());
-        if (req->Header("Content-Type") == kGhostPackType) {
-            // Unpacked, it is the stored file byte for byte (the service packs only such files).
-            std::optional<GhostData> record = UnpackGhost(body);
-            if (!record) {
-                LogError("ghost file " + url + ": the packed file is broken; not cached");
-                co_return;
-            }
-            body = json::ToJson(*record);
+        std::optional<std::string> text = FileText(*req);
+        if (!text) {
+            LogError("ghost file " + url + ": the packed file is broken; not cached");
+            co_return;
         }
+        std::string body = std::move(*text);
         LogInfo("ghost file " + url + " downloaded: " + std::to_string(req->BytesReceived()) + " bytes on the wire, " +
                 std::to_string(body.size()) + " bytes of record");
-        WorkHandle<std::string> written = RunInBackground<std::string>([folder, path, body = std::move(body)] {
-            std::error_code ec;
-            std::filesystem::create_directories(folder, ec);
-            auto done = GhostRecordFile::WriteText(path, body);
-            return done.ok() ? std::string() : done.error().message;
-        });
+        WorkHandle<std::string> written = RunInBackground<std::string>(
+            [folder, files = std::vector<std::pair<std::string, std::string>>{{path, std::move(body)}}] {
+                return WriteAll(folder, files);
+            });
         req.reset();
         co_await Until([&written] { return written.Done(); });
         if (!written.Ok() || !written.Result().empty()) {
@@ -136,6 +163,73 @@ Routine GhostFileCache::GetFileRoutine(std::string url, std::function<void(const
     co_await Until([&updated] { return updated.Done(); });
     if (!updated.Ok() || !updated.Result()) LogWarning("ghost file " + path + ": modification time not refreshed");
     if (callback) callback(path);
+}
+
+Routine GhostFileCache::GetFilesRoutine(std::string base, std::vector<std::string> names) {
+    const std::string folder = Folder();
+    std::vector<std::string> asked;
+    for (const std::string& name : names) {
+        // Only names that go into an address as they are; any other is left to GetFileRoutine.
+        if (PlainName(name) && std::find(asked.begin(), asked.end(), name) == asked.end()) asked.push_back(name);
+    }
+    WorkHandle<std::vector<std::string>> missing = RunInBackground<std::vector<std::string>>([folder, asked] {
+        std::vector<std::string> out;
+        for (const std::string& name : asked) {
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(std::filesystem::path(folder) / name, ec)) out.push_back(name);
+        }
+        return out;
+    });
+    co_await Until([&missing] { return missing.Done(); });
+    if (!missing.Ok()) co_return;
+    std::vector<std::string> fetch = missing.Result();
+    if (fetch.size() > kMaxPackedFiles) fetch.resize(kMaxPackedFiles);
+    if (fetch.size() < 2) co_return;  // one file goes the usual way
+    std::string url = base + fetch[0] + "?pack=1&with=";
+    for (std::size_t k = 1; k < fetch.size(); ++k) url += (k > 1 ? "," : "") + fetch[k];
+    HttpClient* http = GhostApi::Client("ghost files");
+    if (!http) co_return;
+    HttpRequestOptions options = GhostApi::RequestOptions();
+    options.maxBodyBytes = kMaxFileBytes;
+    HttpRequestPtr req = http->Get(url, options);
+    co_await UntilDone(*req);
+    if (!req->Succeeded()) {
+        LogWarning("ghost files " + url + ": " + req->Error() + "; each is asked for alone");
+        co_return;
+    }
+    std::vector<std::pair<std::string, std::string>> files;  // cache path, record text
+    if (req->Header("Content-Type") == kGhostPacksType) {
+        std::optional<std::vector<PackedGhostFile>> packed = UnpackGhostFiles(req->Body());
+        if (!packed) {
+            LogError("ghost files " + url + ": the packed files are broken; not cached");
+            co_return;
+        }
+        for (const PackedGhostFile& file : *packed) {
+            // Only what was asked for goes into the cache, under the name it was asked by.
+            if (std::find(fetch.begin(), fetch.end(), file.name) == fetch.end()) continue;
+            std::optional<GhostData> record = UnpackGhost(file.packed);
+            if (!record) {
+                LogError("ghost file " + file.name + ": the packed file is broken; not cached");
+                continue;
+            }
+            files.emplace_back((std::filesystem::path(folder) / file.name).string(), json::ToJson(*record));
+            LogInfo("ghost file " + base + file.name + " downloaded: " + std::to_string(files.back().second.size()) +
+                    " bytes of record, in one answer with others");
+        }
+    } else if (std::optional<std::string> text = FileText(*req)) {
+        // A service that sends one file at a time sent the first.
+        files.emplace_back((std::filesystem::path(folder) / fetch[0]).string(), std::move(*text));
+        LogInfo("ghost file " + base + fetch[0] + " downloaded: " + std::to_string(files.back().second.size()) +
+                " bytes of record");
+    }
+    LogInfo("ghost files: " + std::to_string(files.size()) + " of " + std::to_string(fetch.size()) +
+            " in one answer, " + std::to_string(req->BytesReceived()) + " bytes on the wire");
+    WorkHandle<std::string> written =
+        RunInBackground<std::string>([folder, files = std::move(files)] { return WriteAll(folder, files); });
+    req.reset();
+    co_await Until([&written] { return written.Done(); });
+    if (!written.Ok() || !written.Result().empty())
+        LogError("ghost files not cached: " + (written.Ok() ? written.Result() : written.Error()));
 }
 
 }  // namespace echo::game

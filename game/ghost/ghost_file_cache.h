@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/schedule/routine.h"
 
@@ -29,6 +30,11 @@ public:
     /// Fetches url through the cache and calls callback with the local path; on any failure (an
     /// unusable name, a failed download or write) it logs and ends without calling back.
     static Routine GetFileRoutine(std::string url, std::function<void(const std::string&)> callback);
+    /// Fetches in one exchange every file of names (under the address base) not cached yet, at
+    /// most kMaxPackedFiles of them: a service that knows it sends them packed together; one that
+    /// does not sends the first alone, which is cached as GetFileRoutine would. A file left out is
+    /// fetched by GetFileRoutine when it is used.
+    static Routine GetFilesRoutine(std::string base, std::vector<std::string> names);
 };
 
 }  // namespace echo::game

@@ -121,6 +121,8 @@ Routine GhostSpawner::SpawnRoutine() {
         co_return;
     }
     const int n = std::min({static_cast<int>(entries.size()), count, room});
+    // The draws first, so that the files not cached yet are asked for in one exchange.
+    std::vector<std::pair<GhostDoc, std::string>> picks;
     for (int pass = 0; pass < n; ++pass) {
         const GhostDoc& entry = entries[RandomRange(0, static_cast<int>(entries.size()))];
         // A chosen opponent's run is raced already; it is not drawn a second time.
@@ -128,8 +130,12 @@ Routine GhostSpawner::SpawnRoutine() {
         std::string nick = entry.nick;
         if (useTempNicks && !received->nicks.empty())
             nick = received->nicks[RandomRange(0, static_cast<int>(received->nicks.size()))];
-        co_await CreateGhostRoutine(entry, nick, true);
+        picks.emplace_back(entry, std::move(nick));
     }
+    std::vector<std::string> names;
+    for (const auto& pick : picks) names.push_back(pick.first.filename);
+    co_await GhostFileCache::GetFilesRoutine(urlGhostsBase.Get(), std::move(names));
+    for (const auto& [entry, nick] : picks) co_await CreateGhostRoutine(entry, nick, true);
 }
 
 Routine GhostSpawner::CreateGhostRoutine(GhostDoc entry, std::string nick, bool randomPos) {

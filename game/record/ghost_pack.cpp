@@ -6,6 +6,7 @@ namespace echo::game {
 namespace {
 
 constexpr std::string_view kMark = "EGP1";
+constexpr std::string_view kFilesMark = "EGF1";
 
 void PutVarint(std::string& out, std::uint64_t v) {
     while (v >= 0x80) {
@@ -56,9 +57,9 @@ public:
         at_ += size;
         return true;
     }
-    bool Mark() {
-        if (bytes_.substr(0, kMark.size()) != kMark) return false;
-        at_ = kMark.size();
+    bool Mark(std::string_view mark = kMark) {
+        if (bytes_.substr(0, mark.size()) != mark) return false;
+        at_ = mark.size();
         return true;
     }
     bool AtEnd() const { return at_ == bytes_.size(); }
@@ -130,6 +131,28 @@ std::optional<GhostData> UnpackGhost(std::string_view packed, std::size_t maxSam
     }
     if (!r.AtEnd()) return std::nullopt;
     return record;
+}
+
+std::string PackGhostFiles(const std::vector<PackedGhostFile>& files) {
+    std::string out(kFilesMark);
+    PutVarint(out, files.size());
+    for (const PackedGhostFile& file : files) {
+        PutText(out, file.name);
+        PutText(out, file.packed);
+    }
+    return out;
+}
+
+std::optional<std::vector<PackedGhostFile>> UnpackGhostFiles(std::string_view bytes, std::size_t maxFiles) {
+    Reader r(bytes);
+    std::uint64_t count = 0;
+    if (!r.Mark(kFilesMark) || !r.Varint(count) || count > maxFiles) return std::nullopt;
+    std::vector<PackedGhostFile> files(static_cast<std::size_t>(count));
+    for (PackedGhostFile& file : files) {
+        if (!r.Text(file.name) || !r.Text(file.packed)) return std::nullopt;
+    }
+    if (!r.AtEnd()) return std::nullopt;
+    return files;
 }
 
 }  // namespace echo::game

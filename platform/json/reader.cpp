@@ -1,9 +1,14 @@
 #include "platform/json/reader.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <system_error>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/base/char_conv.h"
 #include "platform/json/value.h"
@@ -357,6 +362,32 @@ bool Reader::ReadEscape(std::string* out) {
     return true;
 }
 
+// Copies the plain bytes at p (those kPlain marks, up to 16 of them and never past end) to d, which
+// has room for 16, and returns how many there were: fewer than 16 when a byte that needs a look
+// (a quote, a backslash, a control character, a byte of a UTF-8 sequence) or the end comes first.
+// The sixteen-byte step is what makes a long text full of short runs between escapes (a JSON
+// record carried in a text) cheap.
+ECHO_JSON_HOT std::size_t Reader::CopyPlain(const char* p, const char* end, char* d) {
+#if defined(__SSE2__)
+    if (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
+        // Signed: bytes of 0x80 and above are negative, so "below a space" takes them too.
+        const __m128i look =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                         _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(look));
+        return mask == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+#endif
+    std::size_t n = 0;
+    while (n < 16 && p + n < end && kPlain[static_cast<unsigned char>(p[n])]) {
+        d[n] = p[n];
+        ++n;
+    }
+    return n;
+}
+
 bool Reader::ScanStringSlow(const char* start, std::string* out, std::string_view* view) {
     // Escaped keys are decoded into scratch_; texts go straight to out.
     std::string* sink = out;
@@ -364,38 +395,92 @@ bool Reader::ScanStringSlow(const char* start, std::string* out, std::string_vie
         scratch_.clear();
         sink = &scratch_;
     }
-    if (sink) {
-        // The decoded text is at most as long as the written one: room for it once, rather than
-        // growing it again and again through thousands of short runs between escapes.
-        const char* q = p_;
-        while (q < end_ && *q != '"') q += *q == '\\' && q + 1 < end_ ? 2 : 1;
-        sink->reserve(sink->size() + static_cast<std::size_t>(q - start));
+    if (!sink) return SkipStringRest();
+    if (!DecodeStringRest(start, *sink)) return false;
+    if (view) *view = *sink;
+    return true;
+}
+
+// Decodes the rest of a text whose plain start [start, p_) was passed over, appending it to sink.
+// The text is written through a pointer into room made ahead (doubling), not byte by byte through
+// the string, and sink is cut to what was written before returning. Everything the loop touches
+// is a local: stores through a char pointer would otherwise make the compiler reload members.
+bool Reader::DecodeStringRest(const char* start, std::string& sink) {
+    sink.append(start, p_);
+    std::size_t used = sink.size();
+    sink.resize(used + std::min<std::size_t>(Remaining(), 1024) + 32);
+    char* out = sink.data();
+    std::size_t room = sink.size();
+    const char* p = p_;
+    const char* const end = end_;
+    auto stop = [&](std::string_view what) {
+        sink.resize(used);
+        p_ = p;
+        return Fail(what);
+    };
+    for (;;) {
+        // Room for a sixteen-byte step and what follows it (at most a 4-byte UTF-8 sequence).
+        if (room - used < 32) {
+            sink.resize(std::max(room * 2, used + 32));
+            out = sink.data();
+            room = sink.size();
+        }
+        const std::size_t plain = CopyPlain(p, end, out + used);
+        p += plain;
+        used += plain;
+        if (plain == 16) continue;
+        if (p >= end) return stop("unterminated text");
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '\\') {
+            // Quotes and backslashes (a JSON text held in a text) are most escapes by far.
+            if (p + 1 < end && (p[1] == '"' || p[1] == '\\')) {
+                out[used++] = p[1];
+                p += 2;
+                continue;
+            }
+            sink.resize(used);
+            p_ = p;
+            if (!ReadEscape(&sink)) return false;
+            used = sink.size();
+            out = sink.data();
+            room = sink.size();
+            p = p_;
+            continue;
+        }
+        if (c == '"') {
+            sink.resize(used);
+            p_ = p + 1;
+            return true;
+        }
+        if (c < 0x20) return stop("control character in text (must be escaped)");
+        const std::size_t n = Utf8SequenceLength(p, end);
+        if (n == 0) return stop("invalid UTF-8 in text");
+        std::memcpy(out + used, p, n);
+        used += n;
+        p += n;
     }
-    const char* run = start;
+}
+
+// Validates the rest of a text at p_ without keeping it.
+bool Reader::SkipStringRest() {
     for (;;) {
         while (p_ < end_ && kPlain[static_cast<unsigned char>(*p_)]) ++p_;
         if (p_ >= end_) return Fail("unterminated text");
-        unsigned char c = static_cast<unsigned char>(*p_);
+        const auto c = static_cast<unsigned char>(*p_);
         if (c == '"') {
-            if (sink) sink->append(run, p_);
-            if (view) *view = *sink;
             ++p_;
             return true;
         }
         if (c == '\\') {
-            if (sink) sink->append(run, p_);
-            // Quotes and backslashes (a JSON text held in a text) are most escapes by far.
             if (p_ + 1 < end_ && (p_[1] == '"' || p_[1] == '\\')) {
-                if (sink) sink->push_back(p_[1]);
                 p_ += 2;
-            } else if (!ReadEscape(sink)) {
+            } else if (!ReadEscape(nullptr)) {
                 return false;
             }
-            run = p_;
             continue;
         }
         if (c < 0x20) return Fail("control character in text (must be escaped)");
-        std::size_t n = Utf8SequenceLength(p_, end_);
+        const std::size_t n = Utf8SequenceLength(p_, end_);
         if (n == 0) return Fail("invalid UTF-8 in text");
         p_ += n;
     }

@@ -19,8 +19,6 @@
 namespace echo {
 namespace {
 
-HttpClient* gDefaultClient = nullptr;
-
 void InitCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -128,26 +126,10 @@ HttpClient::HttpClient(HttpClientOptions options) : options_(std::move(options))
 }
 
 HttpClient::~HttpClient() {
-    if (gDefaultClient == this) gDefaultClient = nullptr;
+    if (Default() == this) SetDefault(nullptr);
     while (!active_.empty()) Release(*active_.back(), "aborted");
     if (multi_) curl_multi_cleanup(Multi(multi_));
     if (share_) curl_share_cleanup(static_cast<CURLSH*>(share_));
-}
-
-HttpClient* HttpClient::Default() {
-    return gDefaultClient;
-}
-void HttpClient::SetDefault(HttpClient* client) {
-    gDefaultClient = client;
-}
-
-HttpRequestPtr HttpClient::Get(std::string url, const HttpRequestOptions& options) {
-    return Start("GET", std::move(url), {}, {}, options);
-}
-
-HttpRequestPtr HttpClient::Post(std::string url, std::string body, std::string contentType,
-                                const HttpRequestOptions& options) {
-    return Start("POST", std::move(url), std::move(body), std::move(contentType), options);
 }
 
 bool HttpClient::ApplyTrust(HttpTransfer& t) {
@@ -260,11 +242,6 @@ HttpRequestPtr HttpClient::Start(std::string method, std::string url, std::strin
     return request;
 }
 
-void HttpClient::Forget(HttpRequest& request) {
-    auto it = std::find(active_.begin(), active_.end(), &request);
-    if (it != active_.end()) active_.erase(it);
-}
-
 void HttpClient::Release(HttpRequest& request, std::string error) {
     if (request.transfer_) {
         curl_multi_remove_handle(Multi(multi_), request.transfer_->easy);
@@ -317,12 +294,6 @@ void HttpClient::Poll() {
 void HttpClient::WaitForActivity(int maxMilliseconds) {
     if (!multi_ || active_.empty()) return;
     curl_multi_poll(Multi(multi_), nullptr, 0, maxMilliseconds, nullptr);
-}
-
-void HttpClient::Tick(World& world, double frameSeconds) {
-    (void)world;
-    (void)frameSeconds;
-    Poll();
 }
 
 }  // namespace echo

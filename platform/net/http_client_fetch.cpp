@@ -13,8 +13,6 @@
 namespace echo {
 namespace {
 
-HttpClient* gDefaultClient = nullptr;
-
 void OnFetchEnd(emscripten_fetch_t* fetch, bool ok) {
     auto* t = static_cast<HttpTransfer*>(fetch->userData);
     if (!t) return;  // aborted meanwhile
@@ -54,24 +52,8 @@ struct HttpClient::CaCache {};
 HttpClient::HttpClient(HttpClientOptions options) : options_(std::move(options)), ca_(std::make_unique<CaCache>()) {}
 
 HttpClient::~HttpClient() {
-    if (gDefaultClient == this) gDefaultClient = nullptr;
+    if (Default() == this) SetDefault(nullptr);
     while (!active_.empty()) Release(*active_.back(), "aborted");
-}
-
-HttpClient* HttpClient::Default() {
-    return gDefaultClient;
-}
-void HttpClient::SetDefault(HttpClient* client) {
-    gDefaultClient = client;
-}
-
-HttpRequestPtr HttpClient::Get(std::string url, const HttpRequestOptions& options) {
-    return Start("GET", std::move(url), {}, {}, options);
-}
-
-HttpRequestPtr HttpClient::Post(std::string url, std::string body, std::string contentType,
-                                const HttpRequestOptions& options) {
-    return Start("POST", std::move(url), std::move(body), std::move(contentType), options);
 }
 
 bool HttpClient::ApplyTrust(HttpTransfer& transfer) {
@@ -132,11 +114,6 @@ HttpRequestPtr HttpClient::Start(std::string method, std::string url, std::strin
     return request;
 }
 
-void HttpClient::Forget(HttpRequest& request) {
-    auto it = std::find(active_.begin(), active_.end(), &request);
-    if (it != active_.end()) active_.erase(it);
-}
-
 void HttpClient::Release(HttpRequest& request, std::string error) {
     request.transfer_.reset();
     Forget(request);
@@ -175,12 +152,6 @@ void HttpClient::Poll() {
 void HttpClient::WaitForActivity(int maxMilliseconds) {
     // A page cannot block: the browser delivers answers between frames.
     (void)maxMilliseconds;
-}
-
-void HttpClient::Tick(World& world, double frameSeconds) {
-    (void)world;
-    (void)frameSeconds;
-    Poll();
 }
 
 }  // namespace echo

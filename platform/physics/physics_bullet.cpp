@@ -190,7 +190,11 @@ bool TriggerWorld::Overlap(btCollisionObject& a, btCollisionObject& b) {
     return overlap.hit;
 }
 
-WorldImpl::WorldImpl() : sim(gravity, layers), triggerWorld(sim.Config()) {}
+WorldImpl::WorldImpl()
+    : sim(gravity, layers),
+      triggerWorld(sim.Config()),
+      standalone(sim, triggerWorld),
+      bodyBuilder(sim, queryOnly, layers, gravity) {}
 
 WorldImpl::~WorldImpl() {
     RemoveAll();
@@ -208,18 +212,6 @@ bool LayerMatrix::Set(int a, int b, bool collide) {
     return rows_[static_cast<std::size_t>(a)] != before;
 }
 
-void WorldImpl::RefilterAll() {
-    refilter = false;
-    // Re-adding every object makes the broadphase ask the filter again for every pair.
-    for (auto& r : colliders) {
-        if (r->inSim && !r->IsPart() && !r->IsTrigger()) {
-            sim.RemoveStaticProxy(*r->object);
-            sim.AddStaticProxy(*r->object);
-        }
-    }
-    sim.RefilterBodies();
-}
-
 void WorldImpl::OptimizeBroadphase(bool afterStep) {
     // Objects inserted one by one make deep trees and slow rays. Rebuild them once many arrived, and
     // again once the broadphase has moved the resting ones into its static tree (a few steps later).
@@ -235,7 +227,7 @@ void WorldImpl::OptimizeBroadphase(bool afterStep) {
     if (!now) return;
     sim.Optimize();
     triggerWorld.Optimize();
-    staticTree.Build();
+    standalone.BuildTree(true);
 }
 
 void SimulationWorld::SweepFastBodies() {

@@ -212,8 +212,8 @@ std::optional<RaycastHit> WorldImpl::Raycast(glm::vec3 origin, glm::vec3 directi
     walk.Begin(from, ToBt(direction), maxDistance);
     // Static colliders and simulated bodies through our own flat structures (the main broadphase
     // holds the same, but walking it costs a cache miss per node); query-only bodies when on the mask.
-    staticTree.Raycast(origin, direction, walk.best,
-                       [&](const StaticQueryTree::Shape& s, float&) { walk.TestStatic(s); });
+    standalone.Tree().Raycast(origin, direction, walk.best,
+                              [&](const StaticQueryTree::Shape& s, float&) { walk.TestStatic(s); });
     const glm::vec3 inverse = StaticQueryTree::Inverse(direction);
     for (const Mover& m : sim.Movers()) {
         float enter = 0.0f;

@@ -1,6 +1,7 @@
-// Keeping Bullet in line with the components: records for colliders and bodies, the per-step check
-// of every record against its component and object, and the write-back of simulated bodies. Shapes
-// are built in physics_shapes.cpp, the Bullet worlds kept in physics_bullet.cpp.
+// Keeping Bullet in line with the components: records for colliders and bodies, and the per-step
+// check of every record against its component and object. Shapes are built in physics_shapes.cpp,
+// standalone colliders put in by physics_standalone.cpp, bodies by physics_bodies.cpp, the Bullet
+// worlds kept in physics_bullet.cpp.
 
 #include <algorithm>
 #include <cmath>
@@ -85,6 +86,28 @@ void SyncPrefetched(std::vector<std::unique_ptr<Record>>& list, Component* Recor
     }
 }
 
+// True when r is a standalone collider in Bullet whose component and object are as it was built
+// and placed: most colliders are static and untouched, and this cheap check lets them go on.
+bool Untouched(const ColliderRecord& r) {
+    if (r.ownerDirty || !r.inSim || r.IsPart()) return false;
+    const Collider& c = *r.collider;
+    const Object& o = c.GetObject();
+    return c.Enabled() && o.Layer() == r.layer && ChainStamp(o) == r.stamp && c.friction == r.friction &&
+           c.restitution == r.restitution && SameFields(c, r.key);
+}
+
+// The Bullet object a trigger part of body is tested with, placed where the body is.
+void MakeTriggerPartObject(ColliderRecord& r, const BodyRecord& body) {
+    r.object = std::make_unique<btCollisionObject>();
+    r.object->setCollisionShape(r.shape.get());
+    r.object->setUserPointer(&r);
+    r.object->setUserIndex(kUserCollider);
+    r.object->setCollisionFlags(r.object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    const btTransform placed =
+        (body.body ? body.body->getWorldTransform() : WorldPlacement(body.rb->GetObject())) * r.local;
+    r.object->setWorldTransform(placed);
+}
+
 }  // namespace
 
 ShapeKey KeyOf(const Collider& c, const glm::vec3& scale) {
@@ -132,7 +155,7 @@ void WorldImpl::RemoveCollider(Collider& c) {
     std::vector<TriggerEvent> leaves;
     triggers.EndPairsOf(*r, &leaves);
     SetMembership(*r, nullptr);
-    if (r->inSim) RemoveStandalone(*r);
+    standalone.Remove(*r);
     c.record_ = nullptr;
     c.physics_ = nullptr;
     EraseRecord(colliders, r);
@@ -163,7 +186,7 @@ void WorldImpl::RemoveBody(Rigidbody& rb) {
         SetMembership(*part, nullptr);
         part->ownerDirty = true;
     }
-    RemoveBodyFromSim(*b);
+    bodyBuilder.Remove(*b);
     rb.record_ = nullptr;
     rb.physics_ = nullptr;
     EraseRecord(bodies, b);
@@ -172,23 +195,22 @@ void WorldImpl::RemoveBody(Rigidbody& rb) {
 }
 
 void WorldImpl::RemoveAll() {
-    staticTree.Clear();
+    standalone.ClearTree();
     triggers.Clear();
     for (auto& b : bodies) {
-        RemoveBodyFromSim(*b);
+        bodyBuilder.Remove(*b);
         b->rb->record_ = nullptr;
         b->rb->physics_ = nullptr;
     }
     for (auto& r : colliders) {
-        if (r->inSim && !r->IsPart()) RemoveStandalone(*r);
+        if (r->inSim && !r->IsPart()) standalone.Remove(*r);
         if (r->inSim && r->IsPart() && r->IsTrigger()) triggerWorld.Remove(*r->object);
         r->collider->record_ = nullptr;
         r->collider->physics_ = nullptr;
     }
     colliders.clear();
     bodies.clear();
-    collidersInSim = 0;
-    bodiesInSim = 0;
+    partsInSim = 0;
 }
 
 void WorldImpl::SetMembership(ColliderRecord& r, BodyRecord* body) {
@@ -216,25 +238,34 @@ void WorldImpl::SetMembership(ColliderRecord& r, BodyRecord* body) {
     r.partStamp = ~std::uint64_t{0};
 }
 
-void WorldImpl::ResolveOwner(ColliderRecord& r) {
-    r.ownerDirty = false;
-    r.ownerRb = r.collider->AttachedRigidbody();
-    BodyRecord* body = r.ownerRb ? r.ownerRb->record_ : nullptr;
-    if (body != r.body) SetMembership(r, body);
+void WorldImpl::Withdraw(ColliderRecord& r) {
+    if (!r.inSim) return;
+    if (!r.IsPart()) {
+        standalone.Remove(r);
+        return;
+    }
+    if (r.IsTrigger()) {
+        triggerWorld.Remove(*r.object);
+        --r.body->triggerParts;
+        queryOnlyCheck = true;
+    } else {
+        MarkRebuild(*r.body);
+    }
+    r.inSim = false;
+    --partsInSim;
 }
 
 // --- per-step sync ------------------------------------------------------------------------------------
 
 void WorldImpl::SyncCollider(ColliderRecord& r) {
-    if (!r.ownerDirty && r.inSim && !r.IsPart()) {
-        // Most colliders are static and untouched: check that cheaply and go on.
-        const Collider& c = *r.collider;
-        const Object& o = c.GetObject();
-        if (c.Enabled() && o.Layer() == r.layer && ChainStamp(o) == r.stamp && c.friction == r.friction &&
-            c.restitution == r.restitution && SameFields(c, r.key))
-            return;
+    if (Untouched(r)) return;
+    if (r.ownerDirty) {
+        // The owning Rigidbody looked up again (its record: null for none, or one not registered).
+        r.ownerDirty = false;
+        r.ownerRb = r.collider->AttachedRigidbody();
+        BodyRecord* owner = r.ownerRb ? r.ownerRb->record_ : nullptr;
+        if (owner != r.body) SetMembership(r, owner);
     }
-    if (r.ownerDirty) ResolveOwner(r);
     Collider& c = *r.collider;
     const Object& object = c.GetObject();
     bool want = c.Enabled();
@@ -281,9 +312,10 @@ void WorldImpl::SyncCollider(ColliderRecord& r) {
 
     if (!r.IsPart()) {
         if (!r.inSim) {
-            AddStandalone(r);
+            standalone.Add(r);
+            ++addedSinceOptimize;
         } else if (moved) {
-            PlaceStandalone(r);
+            standalone.Place(r);
         }
         r.stamp = stamp;
         return;
@@ -303,16 +335,9 @@ void WorldImpl::SyncCollider(ColliderRecord& r) {
     }
     if (!r.inSim) {
         r.inSim = true;
-        ++collidersInSim;
+        ++partsInSim;
         if (r.IsTrigger()) {
-            r.object = std::make_unique<btCollisionObject>();
-            r.object->setCollisionShape(r.shape.get());
-            r.object->setUserPointer(&r);
-            r.object->setUserIndex(kUserCollider);
-            r.object->setCollisionFlags(r.object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-            const btTransform placed =
-                (body.body ? body.body->getWorldTransform() : WorldPlacement(body.rb->GetObject())) * r.local;
-            r.object->setWorldTransform(placed);
+            MakeTriggerPartObject(r, body);
             triggerWorld.Add(*r.object, r.layer);
             ++body.triggerParts;
             queryOnlyCheck = true;
@@ -334,7 +359,7 @@ void WorldImpl::SyncBody(BodyRecord& b, btScalar stepSeconds) {
             for (ColliderRecord* part : b.parts) {
                 if (part->inSim) SetMembership(*part, &b);
             }
-            RemoveBodyFromSim(b);
+            bodyBuilder.Remove(b);
         }
         MarkRebuild(b);
         return;
@@ -378,25 +403,14 @@ void WorldImpl::SyncBody(BodyRecord& b, btScalar stepSeconds) {
     if (b.queryOnly && stepSeconds > 0) queryOnly.Step(b, stepSeconds, triggerWorld);
 }
 
-void WorldImpl::RemoveBodyFromSim(BodyRecord& b) {
-    QueryOnlyWorld::SettleVelocity(b);
-    if (b.inSim && b.body) {
-        if (b.queryOnly) {
-            queryOnly.Remove(b);
-        } else {
-            sim.RemoveBody(b);
-        }
-        --bodiesInSim;
-    }
-    b.inSim = false;
-    b.queryOnly = false;
-}
-
 void WorldImpl::SyncAll(btScalar stepSeconds) {
     // A step too short for the simulation to advance leaves kinematic velocities as they are.
     if (btFuzzyZero(stepSeconds)) stepSeconds = 0;
     if (refilter) {
-        RefilterAll();
+        // Re-adding every object makes the broadphase ask the filter again for every pair.
+        refilter = false;
+        standalone.Refilter(colliders);
+        sim.RefilterBodies();
         queryOnlyCheck = true;
     }
     SyncPrefetched(
@@ -418,7 +432,7 @@ void WorldImpl::SyncAll(btScalar stepSeconds) {
             if (check && b->inSim && b->kinematic && b->queryOnly != QueryOnlyWorld::Wants(*b, layers))
                 b->rebuild = true;
             if (b->rebuild) {
-                RebuildBody(*b);
+                if (bodyBuilder.Build(*b)) ++addedSinceOptimize;
                 if (b->inSim && b->queryOnly && stepSeconds > 0) queryOnly.Step(*b, stepSeconds, triggerWorld);
             }
             if (!b->inSim || !b->queryOnly) continue;
@@ -429,7 +443,7 @@ void WorldImpl::SyncAll(btScalar stepSeconds) {
         queryOnly.SetLayers(partLayers);
     }
     structureDirty = false;
-    if (staticTree.NeedsRebuild()) staticTree.Build();
+    standalone.BuildTree(false);
     sim.RefreshMovers();
     OptimizeBroadphase(false);
 }

@@ -104,11 +104,11 @@ void PhysicsWorld::DispatchTriggers(World& world) {
 }
 
 std::size_t PhysicsWorld::ColliderCount() const {
-    return impl_->collidersInSim;
+    return impl_->partsInSim + impl_->standalone.Count();
 }
 
 std::size_t PhysicsWorld::BodyCount() const {
-    return impl_->bodiesInSim;
+    return impl_->bodyBuilder.Count();
 }
 
 void PhysicsWorld::AddCollider(Collider& collider) {

@@ -101,7 +101,7 @@ struct BodyRecord {
     bool queryOnly = false;
     int triggerParts = 0;  // trigger parts in the trigger world
     glm::vec3 scale{1.0f};
-    std::int32_t querySlot = -1;  // query-only bodies: slot in WorldImpl::queryOnly.bounds
+    std::int32_t querySlot = -1;  // query-only bodies: slot in the query-only world's bounds
     // The compound's bounds in body space (centre, half extents with margin), kept here so that the
     // per-step bounds check does not visit the compound.
     btVector3 localCentre{0, 0, 0};
@@ -325,6 +325,65 @@ private:
     std::uint32_t layers_ = 0;  // layers of the solid parts held here, as of the last sync
 };
 
+/// The colliders with no Rigidbody in Bullet (physics_standalone.cpp): solid ones in the
+/// simulation's broadphase (contacts, sweeps) and in the static query tree that rays walk instead,
+/// triggers in the trigger world.
+class StandaloneColliders {
+public:
+    /// None yet, put into these worlds (which must outlive it).
+    StandaloneColliders(SimulationWorld& sim, TriggerWorld& triggers) : sim_(sim), triggers_(triggers) {}
+
+    /// Makes r's Bullet object (shape, material) and puts it in where its object is.
+    void Add(ColliderRecord& r);
+    /// Takes r out (no effect when it is not in).
+    void Remove(ColliderRecord& r);
+    /// Places r's Bullet object where its object is now and refreshes its bounds.
+    void Place(ColliderRecord& r);
+    /// Re-adds the solid ones among records, in their order, so that the broadphase asks the layer
+    /// filter again.
+    void Refilter(const std::vector<std::unique_ptr<ColliderRecord>>& records);
+    /// Rebuilds the query tree when enough colliders came, went or moved since its last build
+    /// (always, with force).
+    void BuildTree(bool force) {
+        if (force || tree_.NeedsRebuild()) tree_.Build();
+    }
+    /// Empties the query tree (every record is about to go).
+    void ClearTree() { tree_.Clear(); }
+    /// The static solid colliders as rays see them.
+    const StaticQueryTree& Tree() const { return tree_; }
+    /// How many are in.
+    std::size_t Count() const { return count_; }
+
+private:
+    SimulationWorld& sim_;
+    TriggerWorld& triggers_;
+    StaticQueryTree tree_;
+    std::size_t count_ = 0;
+};
+
+/// Bodies in Bullet (physics_bodies.cpp): builds each Rigidbody's compound body from its solid parts
+/// and keeps it in the simulated world or, kinematic and touching nothing, in the query-only world.
+class BodyBuilder {
+public:
+    /// None yet, put into these worlds with these layers and gravity (all must outlive it).
+    BodyBuilder(SimulationWorld& sim, QueryOnlyWorld& queryOnly, const LayerMatrix& layers, const glm::vec3& gravity);
+
+    /// Builds b afresh from its Rigidbody and parts (taking out the old body first); true when its
+    /// Rigidbody is enabled and the new body went in.
+    bool Build(BodyRecord& b);
+    /// Takes b out of its world (its pending velocity settled first).
+    void Remove(BodyRecord& b);
+    /// How many are in.
+    std::size_t Count() const { return count_; }
+
+private:
+    SimulationWorld& sim_;
+    QueryOnlyWorld& queryOnly_;
+    const LayerMatrix& layers_;
+    const glm::vec3& gravity_;
+    std::size_t count_ = 0;
+};
+
 /// Trigger tracking (physics_triggers.cpp): the pairs overlapping now and the events not yet sent.
 /// After each step it tests every part of the simulated bodies against the trigger volumes their
 /// bounds touch (and moving triggers against static colliders), and turns the changes into events.
@@ -367,7 +426,8 @@ private:
     std::vector<const btCollisionObject*> candidates_;
 };
 
-/// Everything behind PhysicsWorld.
+/// Everything behind PhysicsWorld: the records of the registered colliders and bodies, kept in step
+/// with their components once per step, and the pieces that hold them in Bullet.
 struct WorldImpl {
     WorldImpl();
     ~WorldImpl();
@@ -388,50 +448,51 @@ struct WorldImpl {
     SimulationWorld sim;
     TriggerWorld triggerWorld;
     QueryOnlyWorld queryOnly;
-
-    // What ray casts walk instead of the main broadphase: the static solid colliders (the bounds of
-    // the simulated bodies are the simulation's Movers).
-    StaticQueryTree staticTree;
+    StandaloneColliders standalone;
+    BodyBuilder bodyBuilder;
 
     std::vector<std::unique_ptr<ColliderRecord>> colliders;  // by order
     std::vector<std::unique_ptr<BodyRecord>> bodies;         // by order
-    std::size_t collidersInSim = 0;
-    std::size_t bodiesInSim = 0;
+    std::size_t partsInSim = 0;                              // colliders in Bullet as parts of a body
 
     TriggerTracker triggers;
 
-    // --- records and the per-step sync (physics_sync.cpp), shapes (physics_shapes.cpp), the Bullet
-    // worlds (physics_bullet.cpp) and the query-only bodies (physics_query_only.cpp) ----------------
+    // --- records and the per-step sync (physics_sync.cpp) ----------------------------------------------
+    /// Registers c (it joins Bullet at the next sync).
     void AddCollider(Collider& c);
+    /// Unregisters c: its trigger pairs end (leaves sent, or queued during a dispatch).
     void RemoveCollider(Collider& c);
+    /// Registers rb; the colliders below it become its parts at the next sync.
     void AddBody(Rigidbody& rb);
+    /// Unregisters rb: its parts leave Bullet (their trigger pairs end) and come back standalone at
+    /// the next sync.
     void RemoveBody(Rigidbody& rb);
+    /// Unregisters everything, sending no trigger event.
     void RemoveAll();
     /// Brings Bullet in line with the components (enabled flags, fields, layers, moved transforms).
     /// With a step length (> 0), also does that step's work for the query-only bodies.
     void SyncAll(btScalar stepSeconds = 0);
 
+    /// Brings r in line with its collider (owner, enabled flag, shape, material, layer, placement).
     void SyncCollider(ColliderRecord& r);
+    /// Brings b in line with its Rigidbody (fields, teleports, velocity and force set by game code).
     void SyncBody(BodyRecord& b, btScalar stepSeconds);
+    /// Has b built anew at the end of this sync.
     void MarkRebuild(BodyRecord& b);
-    void ResolveOwner(ColliderRecord& r);
     /// Ends r's trigger pairs (their leaves queued), takes r out of Bullet and makes it a part of
     /// body (nullptr: standalone).
     void SetMembership(ColliderRecord& r, BodyRecord* body);
     /// Takes r out of Bullet (for a rebuild), keeping its trigger pairs and its membership.
     void Withdraw(ColliderRecord& r);
-    void AddStandalone(ColliderRecord& r);
-    void RemoveStandalone(ColliderRecord& r);
-    void RebuildBody(BodyRecord& b);
-    void RemoveBodyFromSim(BodyRecord& b);
-    void PlaceStandalone(ColliderRecord& r);
-    void RefilterAll();
-    /// Rebuilds the broadphase trees after many insertions (a scene load) for fast queries.
+    /// Rebuilds the broadphase trees after many insertions (a scene load) for fast queries
+    /// (physics_bullet.cpp).
     void OptimizeBroadphase(bool afterStep);
 
     // --- queries (physics_queries.cpp) ----------------------------------------------------------------
+    /// As PhysicsWorld::Raycast.
     std::optional<RaycastHit> Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance, std::uint32_t mask,
                                       TriggerHits triggers, const Object* ignore);
+    /// As PhysicsWorld::SphereCast.
     std::optional<RaycastHit> SphereCast(glm::vec3 origin, float radius, glm::vec3 direction, float maxDistance,
                                          std::uint32_t mask, TriggerHits triggers, const Object* ignore);
 };

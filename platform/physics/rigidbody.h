@@ -14,6 +14,7 @@ class PhysicsWorld;
 namespace physics_detail {
 struct BodyRecord;
 struct WorldImpl;
+class BodyBuilder;
 class QueryOnlyWorld;
 class SimulationWorld;
 }  // namespace physics_detail
@@ -66,6 +67,7 @@ public:
 private:
     friend class PhysicsWorld;
     friend struct physics_detail::WorldImpl;
+    friend class physics_detail::BodyBuilder;      // a new body takes the velocity and force set so far
     friend class physics_detail::QueryOnlyWorld;   // a ghost's velocity, worked out when asked for
     friend class physics_detail::SimulationWorld;  // the write-back after a step
     glm::vec3 velocity_{0.0f};

@@ -34,8 +34,8 @@ HttpResponse Error(int status, std::string_view message) {
 
 }  // namespace
 
-void GhostService::VerifyRun(NewGhost& ghost) {
-    RunVerdict verdict = options_.levels ? CheckRun(ghost, *options_.levels)
+void GhostService::VerifyRun(NewGhost& ghost, const echo::game::GhostData& record) {
+    RunVerdict verdict = options_.levels ? CheckRun(ghost, record, *options_.levels)
                                          : RunVerdict{false, "no_level_facts", "ghostd runs without level facts"};
     ApplyVerdict(verdict, ghost);
     if (!verdict.verified) {

@@ -52,7 +52,7 @@ echo::Result<ImportReport> ImportRecordFiles(GhostStore& store, const std::strin
             continue;
         }
         verdict.ghost.clientIp.clear();
-        PrepareSeedGhost(verdict.ghost, path.filename().string(), levels);
+        PrepareSeedGhost(verdict.ghost, verdict.record, path.filename().string(), levels);
         if (!verdict.ghost.verified) {
             echo::LogWarning("import: " + path.filename().string() + " is unverified: " + verdict.ghost.reason);
         }
@@ -69,7 +69,8 @@ echo::Result<ImportReport> ImportRecordFiles(GhostStore& store, const std::strin
     return report;
 }
 
-void PrepareSeedGhost(NewGhost& ghost, const std::string& name, const LevelCatalog* levels) {
+void PrepareSeedGhost(NewGhost& ghost, const echo::game::GhostData& record, const std::string& name,
+                      const LevelCatalog* levels) {
     const LevelFacts* level = levels ? levels->Find(ghost.mapid) : nullptr;
     if (!level) {
         ghost.verified = false;
@@ -79,7 +80,7 @@ void PrepareSeedGhost(NewGhost& ghost, const std::string& name, const LevelCatal
     ghost.levelVersion = level->version;
     ghost.playerHash = PlayerHash("seed:" + name);
     ghost.runId = "seed-" + level->version + "-" + SafeRunName(name);
-    ApplyVerdict(CheckRun(ghost, *levels), ghost);
+    ApplyVerdict(CheckRun(ghost, record, *levels), ghost);
 }
 
 }  // namespace ghostd

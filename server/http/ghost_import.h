@@ -23,7 +23,9 @@ struct ImportReport {
 echo::Result<ImportReport> ImportRecordFiles(GhostStore& store, const std::string& dir, const std::string& version,
                                              const UploadLimits& limits = {}, const LevelCatalog* levels = nullptr);
 
-/// Marks a seed ghost of record file `name` with its level's version and checks it against levels.
-void PrepareSeedGhost(NewGhost& ghost, const std::string& name, const LevelCatalog* levels);
+/// Marks a seed ghost of record file `name` (its text read as record) with its level's version and checks it against
+/// levels.
+void PrepareSeedGhost(NewGhost& ghost, const echo::game::GhostData& record, const std::string& name,
+                      const LevelCatalog* levels);
 
 }  // namespace ghostd

@@ -72,6 +72,27 @@ std::optional<int64_t> FileId(std::string_view name) {
     return id;
 }
 
+// The names a request for several files asks for: the first, then those of "with" (separated by
+// commas), each once, at most kMaxPackedFiles in all.
+std::vector<std::string_view> NamesAsked(std::string_view first, std::string_view with) {
+    std::vector<std::string_view> names{first};
+    while (!with.empty() && names.size() < echo::game::kMaxPackedFiles) {
+        const size_t comma = with.find(',');
+        const std::string_view name = with.substr(0, comma);
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        with = comma == std::string_view::npos ? std::string_view() : with.substr(comma + 1);
+    }
+    return names;
+}
+
+// The extra names of a request for several packed files, or nullopt for a request of one file.
+std::optional<std::string> SeveralAsked(const HttpRequest& request) {
+    if (!AcceptsGzip(request.acceptEncoding) || QueryParam(request.target, "pack") != "1") return std::nullopt;
+    std::optional<std::string> with = QueryParam(request.target, "with");
+    if (!with || with->empty()) return std::nullopt;
+    return with;
+}
+
 std::string UploadAnswer(const std::string& ip, std::string_view res, const std::string& map, const std::string& nick,
                          std::string_view error) {
     echo::game::ResultGhostUpload answer;
@@ -187,6 +208,13 @@ bool GhostService::NeedsDatabase(const HttpRequest& request, const Found& found)
 }
 
 bool GhostService::FileInMemory(const HttpRequest& request, std::string_view name) {
+    if (const std::optional<std::string> with = SeveralAsked(request)) {
+        for (std::string_view asked : NamesAsked(name, *with)) {
+            const std::optional<int64_t> id = FileId(asked);
+            if (id && !store_.CachedFile(*id)) return false;
+        }
+        return true;
+    }
     const std::optional<int64_t> id = FileId(name);
     if (!id) return true;  // answered 404 at once
     if (!AcceptsGzip(request.acceptEncoding) && plainTexts_.Get(*id)) return true;
@@ -407,6 +435,9 @@ HttpResponse GhostService::ServeList(const HttpRequest& request, std::string_vie
 
 HttpResponse GhostService::ServeFile(const HttpRequest& request, std::string_view name) {
     // The name is checked against the one shape the service makes; it never becomes a path.
+    if (const std::optional<std::string> with = SeveralAsked(request)) {
+        if (std::optional<HttpResponse> several = PackedFiles(name, *with)) return std::move(*several);
+    }
     std::optional<int64_t> id = FileId(name);
     if (!id) return JsonError(404, "no such ghost file");
     const bool gzip = AcceptsGzip(request.acceptEncoding);
@@ -470,6 +501,33 @@ std::shared_ptr<const std::string> GhostService::PackedFile(int64_t id, const st
     return stored->empty() ? nullptr : stored;
 }
 
+std::optional<HttpResponse> GhostService::PackedFiles(std::string_view first, std::string_view with) {
+    std::vector<echo::game::PackedGhostFile> files;
+    for (std::string_view name : NamesAsked(first, with)) {
+        // A file left out (not stored, unreadable, not packable) is asked for alone and gets the
+        // answer of its own.
+        const std::optional<int64_t> id = FileId(name);
+        if (!id) continue;
+        std::optional<ghostd::GhostFile> inMemory = store_.CachedFile(*id);
+        echo::Result<std::optional<ghostd::GhostFile>> file =
+            inMemory ? echo::Result<std::optional<ghostd::GhostFile>>(std::move(inMemory)) : store_.File(*id);
+        if (!file.ok() || !file.value() || !file.value()->gzip) continue;
+        std::shared_ptr<const std::string> packed = PackedFile(*id, *file.value()->gzip);
+        if (!packed) continue;
+        if (echo::Result<std::string> raw = GzipDecompress(*packed); raw.ok())
+            files.push_back({std::string(name), std::move(*raw)});
+    }
+    if (files.empty()) return std::nullopt;
+    echo::Result<std::string> body = GzipCompress(echo::game::PackGhostFiles(files));
+    if (!body.ok()) return std::nullopt;
+    HttpResponse response;
+    response.varyAcceptEncoding = true;
+    response.contentType = std::string(echo::game::kGhostPacksType);
+    response.contentEncoding = "gzip";
+    response.body = std::make_shared<const std::string>(std::move(*body));
+    return response;
+}
+
 std::optional<HttpResponse> GhostService::CheckUpload(const HttpRequest& request, NewGhost& ghost) {
     const std::string ip = options_.echoClientIp ? request.clientIp : std::string();
     auto refuse = [&](int status, const std::string& reason, const std::string& message) {
@@ -509,7 +567,7 @@ std::optional<HttpResponse> GhostService::CheckUpload(const HttpRequest& request
     if (!verdict.ok) return refuse(verdict.rejection.status, verdict.rejection.reason, verdict.rejection.message);
     ghost = std::move(verdict.ghost);
     ghost.clientIp = request.clientIp;
-    VerifyRun(ghost);
+    VerifyRun(ghost, verdict.record);
     return std::nullopt;
 }
 

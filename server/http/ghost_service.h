@@ -77,6 +77,9 @@ private:
     // The ghost's packed form, gzip-compressed, for clients that ask with ?pack=1; null when its
     // stored text is not the game's own writing of the record (then it goes as stored).
     std::shared_ptr<const std::string> PackedFile(int64_t id, const std::string& gzip);
+    // Several ghosts in one answer (?pack=1&with=<name>,<name>...): each packed, the whole
+    // gzip-compressed; nullopt when none of them can go so (then the first goes alone).
+    std::optional<HttpResponse> PackedFiles(std::string_view first, std::string_view with);
     bool FileInMemory(const HttpRequest& request, std::string_view name);
     HttpResponse ServeUpload(const HttpRequest& request, std::string_view rest);
     void CommitUpload(HttpRequest request, size_t metric, HttpReply reply);
@@ -96,8 +99,8 @@ private:
     HttpResponse ServePlayFolder(const HttpRequest& request, std::string_view rest);
     // The level version a board request means: its level_version, else the level's current one.
     std::string BoardVersion(const HttpRequest& request, std::string_view mapid) const;
-    // Marks ghost verified or not against the levels' facts and counts the reason.
-    void VerifyRun(NewGhost& ghost);
+    // Marks ghost (its text read as record) verified or not against the levels' facts and counts the reason.
+    void VerifyRun(NewGhost& ghost, const echo::game::GhostData& record);
     HttpResponse Health(const HttpRequest& request, std::string_view rest);
     HttpResponse MetricsPage(const HttpRequest& request, std::string_view rest);
     std::shared_ptr<const ListBodies> CurrentList();

@@ -546,6 +546,9 @@ echo::Result<void> HttpServer::Start() {
     // A connection gives back its record buffers while it has nothing to read or write, so that
     // thousands of idle or slow connections do not hold 30 KB each.
     SSL_CTX_set_mode(impl.ssl.native_handle(), SSL_MODE_RELEASE_BUFFERS);
+    // One TLS 1.3 session ticket a handshake, not OpenSSL's two: a client resumes with one, and
+    // each ticket is about 250 bytes down the wire.
+    SSL_CTX_set_num_tickets(impl.ssl.native_handle(), 1);
     impl.ssl.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::single_dh_use, ec);
     impl.ssl.use_certificate_chain_file(o.certFile, ec);
     if (ec) return echo::Error{"http server: cannot load certificate " + o.certFile + ": " + ec.message()};

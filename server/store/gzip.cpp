@@ -1,5 +1,5 @@
-// gzip framing. Compression uses libdeflate when the build found it (Debian libdeflate-dev), else
-// zlib; reading is always zlib's inflate with the gzip wrapper (window bits 15 + 16).
+// gzip framing. Compression and reading use libdeflate when the build found it (Debian
+// libdeflate-dev), else zlib (reading then with its gzip wrapper, window bits 15 + 16).
 // Measured on the bench's 29.4 KB record, one compressor state kept per thread:
 //   libdeflate level 1   10.04 KB in 0.20 ms      (level 3: 9.46 KB in 0.39 ms)
 //   zlib level 1         10.81 KB in 0.42 ms      (a fresh state each time: 0.52 ms)
@@ -9,7 +9,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 #if defined(GHOSTD_HAVE_LIBDEFLATE)
 #include <libdeflate.h>
@@ -110,6 +113,61 @@ echo::Result<std::string> GzipDecompress(const std::string& gzip) {
     return GzipDecompress(gzip, std::string().max_size(), nullptr);
 }
 
+#if defined(GHOSTD_HAVE_LIBDEFLATE)
+
+// Whole-buffer inflate through libdeflate, about three times zlib's streaming inflate (an upload
+// from the game arrives gzip-compressed). The output is sized from the last member's stated length
+// (the last four bytes, a hint only) and doubled while it does not fit, never past maxBytes + 1.
+echo::Result<std::string> GzipDecompress(const std::string& gzip, size_t maxBytes, bool* tooLarge) {
+    if (tooLarge) *tooLarge = false;
+    thread_local std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> state(
+        nullptr, libdeflate_free_decompressor);
+    if (!state) state.reset(libdeflate_alloc_decompressor());
+    if (!state) return echo::Error{"gzip: out of memory for a decompressor"};
+    const size_t cap = maxBytes == std::string().max_size() ? maxBytes : maxBytes + 1;
+    std::string out;
+    size_t at = 0;
+    do {
+        const size_t left = gzip.size() - at;
+        if (left < 18) return echo::Error{"gzip: bytes are not valid gzip"};
+        uint32_t stated = 0;
+        std::memcpy(&stated, gzip.data() + gzip.size() - 4, 4);  // little-endian, as x86 and ARM are
+        // A damaged or hostile member may state anything: a guess past 64 times its bytes is not
+        // taken, the room then grows by doubling.
+        const size_t guess = stated <= left * 64 ? size_t{stated} : left * 4;
+        size_t room = std::min<size_t>(std::max<size_t>(guess, 4096), cap - out.size());
+        for (;;) {
+            const size_t before = out.size();
+            out.resize(before + room);
+            size_t in = 0, produced = 0;
+            const libdeflate_result rc = libdeflate_gzip_decompress_ex(state.get(), gzip.data() + at, left,
+                                                                       out.data() + before, room, &in, &produced);
+            if (rc == LIBDEFLATE_SUCCESS) {
+                out.resize(before + produced);
+                at += in;
+                break;
+            }
+            out.resize(before);
+            if (rc != LIBDEFLATE_INSUFFICIENT_SPACE) return echo::Error{"gzip: bytes are not valid gzip"};
+            if (before + room >= cap) {
+                if (tooLarge) *tooLarge = true;
+                return echo::Error{"gzip: text larger than " + std::to_string(maxBytes) + " bytes"};
+            }
+            room = std::min(room * 2, cap - before);
+        }
+        if (out.size() > maxBytes) {
+            if (tooLarge) *tooLarge = true;
+            return echo::Error{"gzip: text larger than " + std::to_string(maxBytes) + " bytes"};
+        }
+        // Several gzip members one after another make one text (as `cat a.gz b.gz` does).
+    } while (at < gzip.size() && gzip.size() - at >= 2 && static_cast<unsigned char>(gzip[at]) == 0x1f &&
+             static_cast<unsigned char>(gzip[at + 1]) == 0x8b);
+    if (at != gzip.size()) return echo::Error{"gzip: bytes continue after the stream"};
+    return out;
+}
+
+#else
+
 echo::Result<std::string> GzipDecompress(const std::string& gzip, size_t maxBytes, bool* tooLarge) {
     if (tooLarge) *tooLarge = false;
     z_stream stream;
@@ -153,5 +211,7 @@ echo::Result<std::string> GzipDecompress(const std::string& gzip, size_t maxByte
     if (trailing) return echo::Error{"gzip: bytes continue after the stream"};
     return out;
 }
+
+#endif
 
 }  // namespace ghostd

@@ -254,11 +254,11 @@ std::optional<UploadVerdict> CheckFields(const NewGhost& g, const UploadLimits& 
 
 // The embedded text must be a ghost record of the same level whose sample count is the message's
 // `len`; the record's other fields are the game's business and are stored as they came.
-std::optional<UploadVerdict> CheckGhost(const NewGhost& g, const UploadLimits& limits) {
+// The record read here is kept in record for the run check, which so needs no second reading.
+std::optional<UploadVerdict> CheckGhost(const NewGhost& g, const UploadLimits& limits, echo::game::GhostData& record) {
     if (g.ghostText.empty()) return Reject(422, "bad_ghost", "field 'ghost' is empty");
-    echo::Result<echo::game::GhostData> parsed = echo::json::FromJson<echo::game::GhostData>(g.ghostText);
+    echo::Result<void> parsed = echo::json::FromJsonInto(g.ghostText, record);
     if (!parsed.ok()) return Reject(422, "bad_ghost", "field 'ghost' is not a ghost record: " + parsed.error().message);
-    const echo::game::GhostData& record = parsed.value();
     if (record.mapid != g.mapid) return Reject(422, "ghost_mismatch", "ghost field 'mapid' differs from the upload");
     if (record.moves.size() > static_cast<size_t>(limits.maxSamples)) {
         return Reject(422, "bad_moves",
@@ -318,7 +318,7 @@ UploadVerdict ValidateUpload(std::string_view body, const UploadLimits& limits) 
     NewGhost& g = verdict.ghost;
     if (auto bad = ReadUpload(body, g)) return std::move(*bad);
     if (auto bad = CheckFields(g, limits)) return std::move(*bad);
-    if (auto bad = CheckGhost(g, limits)) return std::move(*bad);
+    if (auto bad = CheckGhost(g, limits, verdict.record)) return std::move(*bad);
     // Only the key's hash is kept: a stored or served ghost never gives away a player's key.
     if (!g.player.empty()) g.playerHash = PlayerHash(g.player);
     g.player.clear();

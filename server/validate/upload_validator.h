@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/record/ghost_data.h"
 #include "server/model/new_ghost.h"
 
 namespace ghostd {
@@ -32,8 +33,9 @@ struct UploadRejection {
 /// The outcome of the check: a ghost ready for the store, or the rejection.
 struct UploadVerdict {
     bool ok = false;
-    NewGhost ghost;             // when ok; clientIp is left empty for the caller to fill
-    UploadRejection rejection;  // when !ok
+    NewGhost ghost;                // when ok; clientIp is left empty for the caller to fill
+    echo::game::GhostData record;  // when ok: ghost.ghostText read once, for the run check
+    UploadRejection rejection;     // when !ok
 };
 
 /// Checks one upload body (an UploadPayload as JSON text) and its embedded ghost record.

@@ -388,5 +388,46 @@ TEST_P(BoardTest, AGhostFileIsPackedWhenAskedAndUnpacksToTheStoredText) {
     EXPECT_EQ(GzipDecompress(plain.body).value(), spaced.ghost);
 }
 
+TEST_P(BoardTest, SeveralGhostFilesComePackedInOneAnswer) {
+    Start();
+    std::vector<std::string> texts;
+    for (const auto& [key, nick, time] : {std::tuple{'a', "Ann", 1100}, {'b', "Bo", 1200}, {'c', "Cy", 1300}}) {
+        const BoardRun run{Key(key), nick, "de", time};
+        Upload(run);
+        texts.push_back(echo::json::FromJson<echo::game::UploadPayload>(Body(run)).value().ghost);
+    }
+    echo::game::UploadPayload spaced = echo::json::FromJson<echo::game::UploadPayload>(Body({Key('d'), "Di"})).value();
+    spaced.ghost = " " + spaced.ghost;  // not the game's own writing: never packed
+    ASSERT_EQ(client_->Post("/ghostupload", echo::json::ToJson(spaced)).status, 200);
+
+    // Files stored and packable come, each once, in the order asked; the rest are left out.
+    TestResponse several =
+        client_->Get("/ghost/3.json?pack=1&with=1.json,4.json,99.json,1.json,..%2Fx,3.json", {"Accept-Encoding: gzip"});
+    ASSERT_EQ(several.status, 200);
+    EXPECT_EQ(several.Header("content-type"), std::string(echo::game::kGhostPacksType));
+    EXPECT_EQ(several.Header("content-encoding"), "gzip");
+    auto files = echo::game::UnpackGhostFiles(GzipDecompress(several.body).value());
+    ASSERT_TRUE(files);
+    ASSERT_EQ(files->size(), 2u);
+    const std::pair<std::string, std::string> expected[] = {{"3.json", texts[2]}, {"1.json", texts[0]}};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ((*files)[i].name, expected[i].first);
+        std::optional<echo::game::GhostData> record = echo::game::UnpackGhost((*files)[i].packed);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(echo::json::ToJson(*record), expected[i].second);
+    }
+    // When none can go packed, or the client takes no gzip, the first file goes alone as stored.
+    TestResponse alone = client_->Get("/ghost/4.json?pack=1&with=99.json", {"Accept-Encoding: gzip"});
+    EXPECT_EQ(alone.Header("content-type"), "application/json");
+    EXPECT_EQ(GzipDecompress(alone.body).value(), spaced.ghost);
+    EXPECT_EQ(client_->Get("/ghost/2.json?pack=1&with=1.json", {"Accept-Encoding: identity"}).body, texts[1]);
+    // A long list is cut at the most one answer holds.
+    std::string many;
+    for (int i = 0; i < 40; ++i) many += (i ? ",1.json,2.json," : "") + std::to_string(100 + i) + ".json";
+    TestResponse cut = client_->Get("/ghost/3.json?pack=1&with=" + many, {"Accept-Encoding: gzip"});
+    ASSERT_EQ(cut.status, 200);
+    EXPECT_EQ(echo::game::UnpackGhostFiles(GzipDecompress(cut.body).value())->size(), 3u);
+}
+
 }  // namespace
 }  // namespace ghostd::test

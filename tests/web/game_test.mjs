@@ -1,8 +1,10 @@
 // Plays the web build in Debian's Chromium through Playwright, as a phone player (390x844, touch,
 // device scale 1) and as a desktop player (1280x720, mouse and keyboard):
-//   privacy accepted by a tap, the level map, Level1 opened from its tile, the committed finish
-//   run played on the on-screen controls (several fingers at once), the finish read from the
-//   game's own log lines, then a reload: the best time and the unlocked Level2 are still there.
+//   privacy accepted by a tap, the level map, Level1 opened from its tile, the on-screen controls
+//   held with two fingers, then the committed finish run played frame by frame as real touches on
+//   the on-screen controls (or real keys), the finish read from the game's own log lines, then a
+//   reload: the best time and the unlocked Level2 are still there; the game's own scripted input
+//   finishes the same run in the same time.
 // Screenshots of each step go to SHOTS_DIR. Ends with
 //   web test: N passed, 0 failed; fps median X at 390x844
 // Usage: node game_test.mjs [URL]   (the page; without one it is served here from build/web)
@@ -13,6 +15,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { browserKeys, byFrame, touchRun } from "./touch_run.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, "../..");
@@ -52,21 +55,8 @@ function findChromium() {
   throw new Error("no chromium on PATH");
 }
 
-// The committed finish run (tests/runs/Level1_finish.input, keys at game times) as presses of the
-// on-screen controls the same keys stand for; the keyboard session plays the keys themselves.
-const keyControls = { W: "Controls/Forward", S: "Controls/Back", A: "Controls/Left", D: "Controls/Right", Space: "Controls/Jump" };
-const browserKeys = { W: "KeyW", S: "KeyS", A: "KeyA", D: "KeyD", Space: "Space" };
-function readFinishRun(file) {
-  const events = [];
-  for (const line of fs.readFileSync(file, "utf8").split("\n")) {
-    const text = line.replace(/#.*/, "").trim();
-    if (!text) continue;
-    const [time, kind, action, key] = text.split(/\s+/);
-    if (kind !== "key" || !keyControls[key]) throw new Error(`${file}: no on-screen control for: ${line}`);
-    events.push({ time: Number(time), down: action === "down", target: keyControls[key], key: browserKeys[key] });
-  }
-  return events;
-}
+// The committed finish run (keys at game times); tests/web/touch_run.mjs makes its touch variant.
+const finishRun = path.join(root, "tests/runs/Level1_finish.input");
 
 class GamePage {
   constructor(page, name) {
@@ -132,6 +122,23 @@ class GamePage {
       t,
     );
   }
+  // The frames run so far (each of frameDt game time).
+  async frame() {
+    return Math.round((await this.gameTime()) / frameDt);
+  }
+  // Lets the frames run up to frame n and holds them after it.
+  async holdAfter(n) {
+    const t = (n - 0.5) * frameDt;
+    await this.call("echorun_hold_at", t);
+    await this.untilGameTime(t);
+  }
+  // Sends an input event (send is async) and waits until the page has taken it, so the next frame
+  // reads it (the browser may hand it over after its next animation frame).
+  async input(send) {
+    const seen = await this.page.evaluate(() => window.echorunInputEvents);
+    await send();
+    await this.page.waitForFunction((n) => window.echorunInputEvents > n, seen, { polling: 5 });
+  }
   async shot(file) {
     const where = path.join(shots, file);
     await this.page.screenshot({ path: where });
@@ -154,11 +161,12 @@ class Fingers {
     await this.cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: this.points() });
   }
   async release(target) {
-    if (!this.down.has(target)) return;
+    const finger = this.down.get(target);
+    if (!finger) return;
     this.down.delete(target);
-    // A touch end lifts every finger; the other fingers stay down through a move without it.
-    const type = this.down.size > 0 ? "touchMove" : "touchEnd";
-    await this.cdp.send("Input.dispatchTouchEvent", { type, touchPoints: this.points() });
+    // A touch end lifts the fingers it lists (none listed: all of them); a move without a finger
+    // would leave it down.
+    await this.cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [{ x: finger.x, y: finger.y, id: finger.id }] });
   }
   async tap(at) {
     await this.press("tap", at);
@@ -175,8 +183,8 @@ function withArgs(address, args) {
 const centre = (r) => ({ x: r.x + r.w / 2, y: r.y + r.h / 2 });
 
 const frameDt = 0.016;
-const leadFrames = Number(process.env.WEB_TEST_LEAD_FRAMES || 2);
 const results = [];
+const finishTimes = {}; // session -> the finish run's time, as the game logs it
 let currentGame = null; // the page of the step running, for a picture when it fails
 async function step(name, fn) {
   const started = Date.now();
@@ -201,19 +209,32 @@ async function launch(options) {
            "--disable-quic", "--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--autoplay-policy=user-gesture-required"],
     ...options,
   });
+  // Every page counts the input events it takes (see GamePage.input).
+  await context.addInitScript(() => {
+    window.echorunInputEvents = 0;
+    for (const kind of ["touchstart", "touchmove", "touchend", "keydown", "keyup", "mousedown", "mouseup"])
+      document.addEventListener(kind, () => window.echorunInputEvents++, true);
+  });
   const page = context.pages()[0] || (await context.newPage());
   return { context, page, profile };
 }
 
-// Frames per second while the run plays, counted in the page from its animation frames.
+// Frames per second while the run plays, counted in the page: animation frames that advanced the
+// game (frames held for the automation do not count, nor does the time they were held).
 async function startFrameCounter(page) {
   await page.evaluate(() => {
-    const counter = (window.echorunFrames = { first: 0, last: 0, frames: 0, on: true });
+    const counter = (window.echorunFrames = { frames: 0, ms: 0, on: true });
+    let lastTime = 0;
+    let lastGame = Module._echorun_game_time();
     const tick = (t) => {
       if (!counter.on) return;
-      if (!counter.first) counter.first = t;
-      counter.last = t;
-      counter.frames++;
+      const game = Module._echorun_game_time();
+      if (lastTime && game !== lastGame) {
+        counter.frames++;
+        counter.ms += t - lastTime;
+      }
+      lastTime = t;
+      lastGame = game;
       requestAnimationFrame(tick);
     };
     requestAnimationFrame(tick);
@@ -223,8 +244,48 @@ async function readFrameCounter(page) {
   return page.evaluate(() => {
     const c = window.echorunFrames;
     c.on = false;
-    return c.last > c.first ? (c.frames - 1) / ((c.last - c.first) / 1000) : 0;
+    return c.ms > 0 ? c.frames / (c.ms / 1000) : 0;
   });
+}
+
+// Plays the committed finish run from the level's first frame, held there by the automation: the
+// frames stop after the frame before each event's, its touches (or keys) go in, and the frame
+// that reads them is the one the scripted run applies the keys in, so the run plays out as the
+// headless runner plays it. Returns the player's lowest z and highest y seen while forward was
+// held with a jump pressed (two fingers at once on the phone).
+async function playFinishRun(game, fingers, touch, name) {
+  const events = touchRun(fs.readFileSync(finishRun, "utf8"), frameDt, finishRun);
+  // The frames hold after the frame that loaded the level: its first frame comes next.
+  const base = await game.call("echorun_active_scene_since");
+  const held = new Set();
+  let forwardZ = null;
+  let highest = -Infinity;
+  for (const group of byFrame(events)) {
+    const before = base + (group.frame - 1) * frameDt;
+    await game.call("echorun_hold_at", before - frameDt / 2);
+    await game.untilGameTime(before - frameDt / 2);
+    const now = await game.gameTime();
+    if (Math.abs(now - before) > frameDt / 2) throw new Error(`frames held at ${now}, not at ${before}`);
+    const z = await game.call("echorun_player_z");
+    const y = await game.call("echorun_player_y");
+    if (held.has("Controls/Forward") && forwardZ === null) forwardZ = z;
+    if (held.has("Controls/Forward") && held.has("Controls/Jump")) highest = Math.max(highest, y);
+    if (process.env.WEB_TEST_VERBOSE)
+      console.log(`[${name}] frame ${group.frame} (t=${now.toFixed(3)}): y ${y.toFixed(3)} z ${z.toFixed(3)}; ` + group.events.map((e) => `${e.key} ${e.down ? "down" : "up"}`).join(", "));
+    for (const event of group.events) {
+      if (event.down) held.add(event.control);
+      else held.delete(event.control);
+      const at = touch && event.down ? centre(await game.waitForRect(event.control)) : null;
+      await game.input(async () => {
+        if (touch && event.down) await fingers.press(event.control, at);
+        else if (touch) await fingers.release(event.control);
+        else if (event.down) await game.page.keyboard.down(browserKeys[event.key]);
+        else await game.page.keyboard.up(browserKeys[event.key]);
+      });
+    }
+  }
+  await game.call("echorun_hold_at", -1);
+  return { forwardZ, highest, z: await game.call("echorun_player_z") };
 }
 
 // One player's session: privacy, map, Level1, the run, the finish, a reload.
@@ -256,24 +317,43 @@ async function playSession({ name, viewport, touch }) {
       await page.waitForTimeout(500);
       await game.shot(`${name}-2-menu.png`);
     });
-    await step(`${name}: the map opens and Level1's tile starts the level`, async () => {
+    // Opens Level1 from the map and holds the frames after the frame that loaded it. The tap on
+    // the panel's Play button goes in at fixed frames; given the frames from that tap to the load
+    // (startLag, known after the first start) it is put where the level starts in step with the
+    // physics as a run started with the game does: the fixed 0.02 s physics steps fall on the same
+    // frames of 0.016 s every fifth frame, and a level loaded off that beat plays differently.
+    const openLevel1 = async (startLag, shot) => {
       await tap("Canvas/BottomBar/PlayButton");
       await game.waitForRect("LevelMap/Content/Level1");
       await page.waitForTimeout(500);
-      await game.shot(`${name}-3-map.png`);
+      if (shot) await game.shot(shot);
       await tap("LevelMap/Content/Level1");
+      const play = centre(await game.waitForRect("LevelMap/Content/Level1/ButtonPanel/PlayButton"));
       const menuSince = await game.call("echorun_active_scene_since");
-      await tap("LevelMap/Content/Level1/ButtonPanel/PlayButton");
+      let press = (await game.frame()) + 2;
+      if (startLag !== null) press += (((-(press + startLag)) % 5) + 5) % 5;
+      await game.holdAfter(press - 1);
+      await game.call("echorun_hold_on_next_scene");
+      await game.input(() => (touch ? fingers.press("tap", play) : page.mouse.move(play.x, play.y).then(() => page.mouse.down())));
+      await game.holdAfter(press);
+      await game.input(() => (touch ? fingers.release("tap") : page.mouse.up()));
+      await game.call("echorun_hold_at", -1);
       const until = Date.now() + stepTimeout;
       while ((await game.call("echorun_active_scene_since")) === menuSince) {
         if (Date.now() > until) throw new Error("Level1 did not start");
         await page.waitForTimeout(20);
       }
+      const loaded = Math.round((await game.call("echorun_active_scene_since")) / frameDt);
+      return loaded - press;
+    };
+    let startLag = null;
+    await step(`${name}: the map opens and Level1's tile starts the level`, async () => {
+      startLag = await openLevel1(null, `${name}-3-map.png`);
+      await game.call("echorun_hold_at", -1);
     });
     await step(`${name}: the ${touch ? "touch controls (two fingers: forward held, jump)" : "keys (W held, Space)"} move the player`, async () => {
       const mark = game.log.length;
       const level = await game.call("echorun_active_scene_since");
-      await startFrameCounter(page);
       await game.untilGameTime(level + 0.5);
       const before = await game.call("echorun_player_z");
       if (touch) await fingers.press("Controls/Forward", centre(await game.waitForRect("Controls/Forward")));
@@ -290,18 +370,25 @@ async function playSession({ name, viewport, touch }) {
       if (touch) await fingers.release("Controls/Forward");
       else await page.keyboard.up("KeyW");
       const after = await game.call("echorun_player_z");
-      fpsSamples.push(await readFrameCounter(page));
       if (!(after > before + 3)) throw new Error(`the player did not run forward (z ${before} -> ${after})`);
       if (!(jumping > 0.1)) throw new Error(`the player did not jump (y ${jumping})`);
       console.log(`web test: ${name} ran ${(after - before).toFixed(2)} m forward, jumped to y ${jumping.toFixed(2)}; ${game.log.length - mark} log lines`);
     });
-    await step(`${name}: the committed finish run reaches the finish panel`, async () => {
-      // The committed run (tests/runs/Level1_finish.input) played by the game's own scripted input
-      // from the level's start, as the headless runner plays it.
-      await page.goto(withArgs(url, ["--frame-dt", String(frameDt), "--scene", "Level1", "--input", "/runs/Level1_finish.input"]));
+    await step(`${name}: the committed finish run ${touch ? "as touches on the on-screen controls" : "on the keyboard"} reaches the finish panel`, async () => {
+      await page.goto(withArgs(url, ["--frame-dt", String(frameDt)]));
       game.log.length = 0;
+      await game.waitForRect("Canvas/BottomBar/PlayButton");
+      await openLevel1(startLag, null);
+      const loaded = Math.round((await game.call("echorun_active_scene_since")) / frameDt);
+      if (loaded % 5 !== 0) throw new Error(`Level1 loaded in frame ${loaded}, off the physics steps' beat`);
+      await startFrameCounter(page);
+      const run = await playFinishRun(game, fingers, touch, name);
+      fpsSamples.push(await readFrameCounter(page));
+      if (!(run.forwardZ !== null && run.z > run.forwardZ + 3)) throw new Error(`the player did not run forward (z ${run.forwardZ} -> ${run.z})`);
+      if (!(run.highest > 0.1)) throw new Error(`the player did not jump while running (y ${run.highest})`);
       await game.waitForLog(/Oyuncu Level Sonu Trigger/, 0, 60000);
-      const record = await game.waitForLog(/yeni rekor kaydedildi: |eski rekor geçerli: /, 0);
+      const record = await game.waitForLog(/yeni rekor kaydedildi: /, 0);
+      finishTimes[name] = record.replace(/.*yeni rekor kaydedildi: /, "");
       console.log(`web test: ${name} finish: ${record}`);
       await game.waitForRect("Canvas/FinishPanel");
       await page.waitForTimeout(1200);
@@ -310,9 +397,8 @@ async function playSession({ name, viewport, touch }) {
     await step(`${name}: after a reload the best time and the unlocked Level2 are still there`, async () => {
       await page.waitForTimeout(1500); // the page writes its data folder back within a second
       await page.goto(withArgs(url, ["--frame-dt", String(frameDt)]));
-      const mark = 0;
       game.log.length = 0;
-      await game.waitForLog(/echorun: first frame on screen after/, mark);
+      await game.waitForLog(/echorun: first frame on screen after/, 0);
       await game.waitForRect("Canvas/BottomBar/PlayButton");
       const prefs = await page.evaluate(() => FS.readFile("/data/echorun/preferences.json", { encoding: "utf8" }));
       if (!/"Best_Level1"/.test(prefs)) throw new Error("no best time for Level1 after the reload");
@@ -323,6 +409,23 @@ async function playSession({ name, viewport, touch }) {
       if (await game.rect("LevelMap/Content/Level2/Locked")) throw new Error("Level2's tile still shows its lock");
       await game.shot(`${name}-6-map-after-reload.png`);
     });
+    if (touch) {
+      await step(`${name}: the game's own scripted input plays the committed run to the same finish time`, async () => {
+        // The committed run played by the game's own scripted input from the level's start, as
+        // the headless runner plays it, with a data folder of its own (so its time is a record).
+        await page.goto(withArgs(url, ["--frame-dt", String(frameDt), "--scene", "Level1", "--input", "/runs/Level1_finish.input", "--data-dir", "/data/scripted"]));
+        game.log.length = 0;
+        await game.waitForLog(/Oyuncu Level Sonu Trigger/, 0, 60000);
+        const record = await game.waitForLog(/yeni rekor kaydedildi: /, 0);
+        console.log(`web test: ${name} scripted finish: ${record}`);
+        const time = record.replace(/.*yeni rekor kaydedildi: /, "");
+        if (time !== finishTimes[name]) throw new Error(`the touches finished in ${finishTimes[name]}, the scripted keys in ${time}`);
+      });
+    } else {
+      await step(`${name}: the keys finish in the time the touches did`, async () => {
+        if (finishTimes[name] !== finishTimes.phone) throw new Error(`the keys finished in ${finishTimes[name]}, the touches in ${finishTimes.phone}`);
+      });
+    }
   } finally {
     await context.close();
     fs.rmSync(profile, { recursive: true, force: true });

@@ -92,6 +92,7 @@ class Level:
         self.death_height = death_height
         self.counts = {}
         self.course, self.items, self.props, self.scenery, self.extra = [], [], [], [], []
+        self.shortcuts = []
         self.head = [
             {"name": "Level", "components": [
                 {"type": "LevelSettings", "fields": {
@@ -427,9 +428,27 @@ class Level:
             zs += [z - sz / 2, z + sz / 2]
         return min(xs) - margin, max(xs) + margin, min(zs) - margin, max(zs) + margin
 
+    def shortcut(self, x, z):
+        """A landing the level means a runner may reach early, by a line that skips part of the
+        way: the highest course piece over (x, z) is named "Shortcut<N>", which the level checker
+        takes as the level's word that jumping onto it from farther back is no fault."""
+        self.shortcuts.append((x, z))
+
+    def _mark_shortcuts(self):
+        for n, (x, z) in enumerate(self.shortcuts, 1):
+            under = []
+            for o in self.course:
+                size = o.get("components", [{}])[0].get("fields", {}).get("size")
+                px, py, pz = o["transform"]["position"]
+                if size and abs(x - px) <= size[0] / 2 and abs(z - pz) <= size[2] / 2:
+                    under.append((py, o))
+            if under:
+                max(under, key=lambda u: u[0])[1]["name"] = f"Shortcut{n}"
+
     # --- output ------------------------------------------------------------------------------
 
     def scene(self):
+        self._mark_shortcuts()
         objects = list(self.head)
         objects.append({"name": "Course", "children": self.course})
         objects.append({"name": "Items", "children": self.items})

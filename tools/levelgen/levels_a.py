@@ -205,8 +205,9 @@ def level3():
     t.run(7, color=p.finish)
     t.finish()
     target_from(lv, r, 0.45)
-    # The spire in the middle of the spiral and towers around.
-    lv.tower(7, 8, -20, 2.2, 38, (0.42, 0.4, 0.6), cap=(0.6, 0.9, 1.0))
+    # The spire in the middle of the spiral, slim enough that looking across the spiral past it
+    # the way stays in sight, its lamp just over the top; towers far around.
+    lv.tower(7, 8, -20, 0.7, 32, (0.42, 0.4, 0.6), cap=(0.6, 0.9, 1.0))
     for x, z, h in ((-50, 30, 40), (60, 50, 55), (70, -20, 35), (-60, -30, 45), (10, 100, 60)):
         lv.tower(x, z, -30, 3, h, (0.38, 0.36, 0.52), cap=(0.95, 0.75, 0.5))
     for x, y, z, s in ((-70, 10, 60, 10), (70, 14, 80, 12), (0, 6, -70, 9)):
@@ -359,6 +360,8 @@ def level5(die=False):
     t.run(9, color=p.finish)
     t.finish()
     target_from(lv, r, 0.39)
+    # From the water's corner a running jump reaches the first stepping stone past the turn.
+    lv.shortcut(6.75, 50.5)
     for x, z in ((-3, 6), (3, 6), (5, 20), (23, 20)):
         lv.tower(x, z, -1.5, 0.3, 3.5, (0.45, 0.3, 0.2), cap=(0.25, 0.65, 0.3))
     lv.ground((0.12, 0.55, 0.65))

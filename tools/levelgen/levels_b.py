@@ -133,7 +133,8 @@ def level7(die=False):
     t.finish()
     target_from(lv, r, 0.33)
     lv.ground((0.1, 0.06, 0.18))
-    for x, z, h in ((-25, 25, 30), (-30, 60, 40), (55, 20, 35), (70, 60, 45), (10, 95, 50),
+    # Far from the halls and bays: a tower beside the way would stand behind it in the picture.
+    for x, z, h in ((-25, 25, 30), (-30, 60, 40), (55, 20, 35), (-35, 110, 45), (10, 95, 50),
                     (-50, -10, 28)):
         lv.tower(x, z, -25, 2.5, h, (0.22, 0.2, 0.36), cap=(1.0, 0.35, 0.8))
     lv.cloud(-60, 25, 100, 12)
@@ -198,6 +199,8 @@ def level8(die=False):
     t.run(8, color=p.finish)
     t.finish()
     target_from(lv, r, 0.3)
+    # A diagonal jump from the long island to the next one leaves out the stone at the turn.
+    lv.shortcut(9.6, 48.1)
     # The sea below kills: it glows like everything else that does, not like the safe water.
     lv.ground((0.62, 0.14, 0.04))
     for x, z, y, rad in ((-20, 20, -12, 8), (35, 5, -12, 10), (-30, 55, -12, 12),
@@ -371,6 +374,8 @@ def level10(die=False, bypass=False):
     t.run(6, color=p.finish)
     t.finish()
     target_from(lv, r, 0.24)
+    # From the pool's far corner a jump reaches the terrace past the turn.
+    lv.shortcut(27.0, 26.3)
     # Snowy peaks around, clouds below.
     for x, z, h, rad in ((-95, 60, 40, 22), (90, 90, 50, 26), (110, 0, 34, 18), (-100, -30, 30, 18),
                          (10, 150, 60, 30)):

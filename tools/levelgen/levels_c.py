@@ -100,6 +100,8 @@ def level13(die=False):
     t.run(8, color=p.finish)
     t.finish()
     target_from(lv, r, 0.15)
+    # Over the first piston's plinth, a jump cuts the bay's corner.
+    lv.shortcut(8.0, 56.1)
     _scenery(lv, (0.28, 0.3, 0.34), ((-55, 40, 6, 30), (60, 60, 6, 26), (20, 110, 8, 36)),
              ((-30, 40, 100, 12), (60, 42, 90, 12)))
     return lv, {"finish": (r, """

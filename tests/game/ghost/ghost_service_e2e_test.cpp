@@ -87,8 +87,9 @@ protected:
         run.log = ReadAll(log);
         return run;
     }
-    Run Play(const std::string& script) {
-        return Echorun("--headless --scene DevCourse --input '" ECHO_SOURCE_DIR "/tests/runs/" + script + ".input'");
+    Run Play(const std::string& script, const std::string& more = "") {
+        return Echorun("--headless --scene DevCourse --input '" ECHO_SOURCE_DIR "/tests/runs/" + script + ".input'" +
+                       more);
     }
 
     ResultGetGhosts List() {
@@ -204,8 +205,9 @@ TEST_F(GhostServiceE2E, ASecondPlayRacesTheStoredRunsAndAThirdUsesTheCache) {
 
     // The next plays upload nothing, so both see the same list and draw the same ghosts.
     setenv("ECHORUN_upload_enabled", "false", 1);
-    Run second = Play("devcourse_finish");
-    Run third = Play("devcourse_finish");
+    // One seed for both, whose draws take the death's ghost among the six.
+    Run second = Play("devcourse_finish", " --seed 1");
+    Run third = Play("devcourse_finish", " --seed 1");
     const int filesSecond = Count(second.log, " downloaded: ");
     const int filesThird = Count(third.log, " downloaded: ");
     unsetenv("ECHORUN_upload_enabled");

@@ -10,6 +10,7 @@
 
 #include "game/ghost/ghost_file_cache.h"
 #include "game/ghost/ghost_spawner_so.h"
+#include "game/record/ghost_pack.h"
 #include "tests/game/ghost/ghost_net_world.h"
 
 namespace echo::game::test {
@@ -46,7 +47,8 @@ TEST(GhostSpawner, StartsFourToSevenGhostsOfThisLevelAndCachesTheirFiles) {
     for (int i = 1; i <= 10; ++i) {
         const std::string name = std::to_string(i) + ".json";
         entries.emplace_back("DevCourse", name);
-        files[name] = GhostRecordText("DevCourse", 40);
+        // Long enough that no ghost ends while the test watches, wherever it starts.
+        files[name] = GhostRecordText("DevCourse", 400);
     }
     entries.emplace_back("Level1", "other.json");  // another level's ghost: never fetched
     files["other.json"] = GhostRecordText("Level1", 40);
@@ -172,6 +174,57 @@ TEST(GhostSpawner, HostileServiceBehaviours) {
             EXPECT_TRUE(w.Requests("/ghost/").empty());
         }
     }
+}
+
+// A service that sends several packed files in one answer when asked (?pack=1&with=...).
+ServiceRoute PackingService(std::string listText, std::map<std::string, std::string> files) {
+    return [listText = std::move(listText), files = std::move(files)](const SeenRequest& r) {
+        if (r.target.rfind("/ghost-api/get_ghosts/", 0) == 0) return Json(listText);
+        const std::string name = r.target.substr(7, r.target.find('?') - 7);
+        const auto with = r.target.find("with=");
+        std::vector<std::string> asked{name};
+        for (size_t at = with == std::string::npos ? std::string::npos : with + 5; at != std::string::npos;) {
+            const auto comma = r.target.find(',', at);
+            asked.push_back(r.target.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+            at = comma == std::string::npos ? std::string::npos : comma + 1;
+        }
+        std::vector<PackedGhostFile> packed;
+        for (const std::string& one : asked) {
+            if (files.count(one)) packed.push_back({one, PackGhost(json::FromJson<GhostData>(files.at(one)).value())});
+        }
+        packed.push_back({"not-asked.json", packed.front().packed});  // never cached
+        return CannedAnswer{200, {{"Content-Type", std::string(kGhostPacksType)}}, PackGhostFiles(packed)};
+    };
+}
+
+TEST(GhostSpawner, TheFilesItNeedsComeInOneExchangeFromAServiceThatPacksThemTogether) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::map<std::string, std::string> files;
+    for (int i = 1; i <= 40; ++i) {
+        const std::string name = std::to_string(i) + ".json";
+        entries.emplace_back("DevCourse", name);
+        files[name] = GhostRecordText("DevCourse", 400 + i);
+    }
+    GhostNetWorld w(PackingService(GhostListText(entries), files));
+    SettingsStore::Current().Set("min_count", "6");
+    w.AddSpawner();
+    w.Frames(80);
+    ASSERT_GE(w.Ghosts().size(), 6u);
+    const auto asked = w.Requests("/ghost/");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].target.find("?pack=1&with="), std::string::npos) << asked[0].target;
+    for (const GhostPlayer* ghost : w.Ghosts()) EXPECT_TRUE(ghost->playing);
+    // Cached byte for byte as the service stores them; what was not asked for is not kept.
+    int cached = 0;
+    for (const auto& [name, text] : files) {
+        const std::string path = GhostFileCache::Folder() + "/" + name;
+        if (!std::filesystem::exists(path)) continue;
+        EXPECT_EQ(GhostRecordFile::ReadText(path).value(), text) << name;
+        ++cached;
+    }
+    EXPECT_GE(cached, 2);
+    EXPECT_FALSE(std::filesystem::exists(GhostFileCache::Folder() + "/not-asked.json"));
+    EXPECT_TRUE(AllInsideCache(w.DataFiles()));
 }
 
 TEST(GhostSpawner, ManyEntriesOfOneFileFetchItOnce) {

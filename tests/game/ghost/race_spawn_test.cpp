@@ -44,7 +44,8 @@ ServiceRoute Service() {
         const std::string path = r.target.substr(0, r.target.find('?'));  // files are asked ?pack=1
         if (path == "/ghost/rec.json") return Json(RecordOf("Rec", 3000));
         if (path == "/ghost/rival.json") return Json(RecordOf("Riv", 4500));
-        if (r.target.rfind("/ghost/", 0) == 0) return Json(GhostRecordText("DevCourse", 40));
+        // Long enough that no random ghost ends while the test watches, wherever it starts.
+        if (r.target.rfind("/ghost/", 0) == 0) return Json(GhostRecordText("DevCourse", 400));
         return Json("{}", 404);
     };
 }

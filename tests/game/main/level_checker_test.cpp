@@ -14,23 +14,20 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "game/level/bounce_pad.h"
 #include "game/level/gate_door.h"
 #include "game/level/level_settings.h"
 #include "game/level/level_sonu.h"
 #include "game/level/load_game_scene.h"
-#include "game/level/moving_platform.h"
 #include "game/level/portal_cube.h"
 #include "game/level/time_text.h"
 #include "game/shared/level_list.h"
 #include "platform/core/layers.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_file.h"
-#include "platform/movement/mover.h"
-#include "platform/movement/walker_controller.h"
 #include "platform/physics/collider.h"
 #include "platform/render/mesh_renderer.h"
 #include "tests/game/game_resources_world.h"
+#include "tests/game/main/level_reach.h"
 #include "tests/game/main/listed_levels.h"
 #include "tests/game/main/reach_graph.h"
 
@@ -183,86 +180,16 @@ TEST_P(ListedLevel, HoldsWhatPlayNeeds) {
     for (const std::string& bad : UnknownTagsAndLayers(LevelObjects())) ADD_FAILURE() << bad;
 }
 
-/// True when the object or one of its parents is a gate.
-bool InGate(const Object& object) {
-    for (const Object* at = &object; at; at = at->Parent())
-        if (at->Tag() == "kapi") return true;
-    return false;
-}
-
-/// The jump limits of the player the "Game" scene holds.
-std::optional<JumpLimits> PlayerJumpLimits(World& world) {
-    Object* player = world.FindWithTag("Player");
-    if (!player) return std::nullopt;
-    auto* walker = player->GetComponent<WalkerController>();
-    auto* mover = player->GetComponent<Mover>();
-    auto* capsule = player->GetComponent<CapsuleCollider>();
-    if (!walker || !mover || !capsule) return std::nullopt;
-    const float scale = player->GetTransform().LossyScale().x;
-    return JumpLimits{walker->movementSpeed, walker->jumpSpeed, walker->gravity,
-                      walker->coyoteTime,    mover->stepHeight, capsule->radius * scale};
-}
-
 TEST_P(ListedLevel, EveryGateHoldsWithItsDoorShut) {
     auto loaded = world->LoadScene(GetParam());
     ASSERT_TRUE(loaded) << loaded.error().message;
     for (int frame = 0; frame < 3; ++frame) world->Frame();
-    std::optional<JumpLimits> limits = PlayerJumpLimits(*world);
-    ASSERT_TRUE(limits) << "no player with a walker, mover and capsule";
-
-    // What the walker can stand on: every solid box that does not kill and is no part of a gate.
-    std::vector<Piece> pieces;
-    std::vector<BoxCollider*> boxes;
-    for (BoxCollider* box : InLevel<BoxCollider>()) {
-        const Object& object = box->GetObject();
-        if (box->isTrigger || object.Tag() == "zemin" || LayerName(object.Layer()) == "zemin" || InGate(object))
-            continue;
-        pieces.push_back(PieceOf(*box));
-        boxes.push_back(box);
-    }
-    // A moving platform stands anywhere along its path; a bounce pad throws higher than a jump.
-    for (size_t k = 0; k < boxes.size(); ++k) {
-        for (const Object* at = &boxes[k]->GetObject(); at; at = at->Parent()) {
-            if (auto* moving = at->GetComponent<MovingPlatform>()) {
-                // Its box as it stands now, moved back to the start of the path and swept along it.
-                Piece& p = pieces[k];
-                const glm::vec3 back = moving->StartPose().position - at->GetTransform().WorldPosition();
-                const Piece here = p;
-                p.x0 = p.x1 = here.x0 + back.x, p.z0 = p.z1 = here.z0 + back.z;
-                const float sx = here.x1 - here.x0, sz = here.z1 - here.z0;
-                p.x1 += sx, p.z1 += sz;
-                for (const glm::vec3& step : moving->path) {
-                    p.x0 = std::min(p.x0, here.x0 + back.x + step.x), p.x1 = std::max(p.x1, here.x1 + back.x + step.x);
-                    p.z0 = std::min(p.z0, here.z0 + back.z + step.z), p.z1 = std::max(p.z1, here.z1 + back.z + step.z);
-                }
-            }
-            if (auto* pad = at->GetComponent<BouncePad>()) pieces[k].bounce = pad->bounceHeight;
-        }
-    }
-    auto pieceOf = [&](const Object& object) -> int {
-        for (size_t k = 0; k < boxes.size(); ++k)
-            if (&boxes[k]->GetObject() == &object) return static_cast<int>(k);
-        return -1;
-    };
-    std::vector<std::pair<int, int>> portals;
-    ReachGraph draft(pieces, {}, *limits);
-    for (PortalCube* portal : InLevel<PortalCube>()) {
-        Object* exit = portal->portalExit.Get();
-        ASSERT_NE(exit, nullptr);
-        glm::vec3 at = exit->GetTransform().WorldPosition();
-        int pad = pieceOf(portal->GetObject()), landing = draft.PieceUnder(at.x, at.z, at.y + 1.5f);
-        ASSERT_GE(pad, 0) << portal->GetObject().Name();
-        ASSERT_GE(landing, 0) << portal->GetObject().Name() << "'s exit is over nothing";
-        portals.emplace_back(pad, landing);
-    }
-    ReachGraph graph(pieces, portals, *limits);
-
-    glm::vec3 from = (*loaded)->FindByPath("PlayerStart")->GetTransform().WorldPosition();
-    int start = graph.PieceUnder(from.x, from.z, from.y + 0.5f);
-    ASSERT_GE(start, 0) << "PlayerStart stands on nothing";
-    glm::vec3 end = InLevel<LevelSonu>().at(0)->GetObject().GetTransform().WorldPosition();
-    int finish = graph.PieceUnder(end.x, end.z, end.y);
-    ASSERT_GE(finish, 0) << "the finish stands on nothing";
+    const LevelReach reach = BuildLevelReach(*world, **loaded);
+    ASSERT_TRUE(reach.graph && reach.fault.empty()) << reach.fault;
+    const ReachGraph& graph = *reach.graph;
+    const std::vector<Piece>& pieces = reach.pieces;
+    const JumpLimits* limits = &reach.limits;
+    const int start = reach.start, finish = reach.finish;
     // The model is no wall of its own: with every door open the finish can be reached.
     if (std::vector<bool> open = graph.Reachable(start, {}); !open[finish]) {
         std::string beyond;

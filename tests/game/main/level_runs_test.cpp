@@ -5,7 +5,8 @@
 // not finish. The cases
 // come from the level list and the runs folder, so a new level is played without editing this file.
 // Each run's ghost record passes the ghost service's check against the level facts the build wrote,
-// with the level version the game computed itself.
+// with the level version the game computed itself. The finish run is also the level's way: no
+// jump the walker can make on the level skips ahead along it unless the level marks the landing.
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,11 @@
 #include "server/validate/level_facts.h"
 #include "server/validate/run_check.h"
 #include "server/validate/upload_validator.h"
+#include "tests/game/game_resources_world.h"
 #include "tests/game/main/course_run.h"
+#include "tests/game/main/level_reach.h"
 #include "tests/game/main/listed_levels.h"
+#include "tests/game/main/way_shortcuts.h"
 
 namespace echo::game {
 namespace {
@@ -41,6 +45,38 @@ std::vector<std::string> LevelsWithBypassRuns() {
     for (const std::string& scene : ReadCommittedLevelList().sceneNames)
         if (fs::exists(kRuns + scene + "_bypass.input")) levels.push_back(scene);
     return levels;
+}
+
+/// A scene loaded from the committed resources (and the folders given) with the game's player, and
+/// its reach graph.
+struct LoadedReach : test::GameResourcesWorld {
+    explicit LoadedReach(const std::string& scene, const std::vector<std::string>& dirs = {}) {
+        for (const std::string& dir : dirs) world->AddSceneDirectory(dir);
+        auto loaded = world->LoadScene(scene);
+        if (!loaded) {
+            reach.fault = loaded.error().message;
+            return;
+        }
+        for (int frame = 0; frame < 3; ++frame) world->Frame();
+        reach = BuildLevelReach(*world, **loaded);
+        reach.objects.clear();  // they go with this world
+    }
+    LevelReach reach;
+};
+
+/// Every frame's position of the player, for the way it takes.
+const std::vector<std::string> kTraceEveryFrame = {"--trace-player", "0.016"};
+
+/// The shortcuts a run's traced way leaves open on its scene (or why they could not be found).
+std::vector<std::string> ShortcutsOnTheWay(const CourseRun& run, const std::string& scene,
+                                           const std::vector<std::string>& dirs = {}) {
+    LoadedReach loaded(scene, dirs);
+    if (!loaded.reach.graph || !loaded.reach.fault.empty()) return {"no reach graph: " + loaded.reach.fault};
+    const ReachGraph& graph = *loaded.reach.graph;
+    const std::vector<WayStep> way = WayFromTrace(run.Trace(0), graph);
+    if (!SpineOf(way, graph.Pieces().size()).OnSpine(loaded.reach.finish))
+        return {"the way does not end on the finish's piece"};
+    return UnmarkedShortcuts(graph, loaded.reach.limits, way);
 }
 
 class LevelRun : public ::testing::TestWithParam<std::string> {
@@ -111,9 +147,14 @@ using LevelBypassRun = LevelRun;
 
 TEST_P(LevelFinishRun, FinishesWithEveryStarInsideTheTargetTime) {
     ASSERT_TRUE(fs::exists(kRuns + GetParam() + "_finish.input")) << "no finish script";
-    CourseRun run = Play("finish", {"--camera-report"});
+    std::vector<std::string> options = kTraceEveryFrame;
+    options.push_back("--camera-report");
+    CourseRun run = Play("finish", options);
     ASSERT_EQ(run.exitCode, 0) << run.log;
     ExpectCameraGoal(run);
+    // The run is the level's way: no jump the walker can make skips ahead along it unless the
+    // level marks the landing as a shortcut it means.
+    for (const std::string& shortcut : ShortcutsOnTheWay(run, GetParam())) ADD_FAILURE() << shortcut;
     // A clean run: no death, no heart spent, both stars found and the target time kept.
     for (const char* line :
          {"zemin ray hit", "levelSettings.ypos_die hit", "1 can yandi player isinlandi", "Hedef süre geçti!"})
@@ -152,6 +193,26 @@ TEST_P(LevelBypassRun, NeverReachesTheFinish) {
     EXPECT_EQ(run.Count("Oyuncu Level Sonu Trigger'ına girdi!"), 0) << run.log;
     EXPECT_EQ(run.Count("kapi acildiii!!!"), 0) << run.log;
     EXPECT_FALSE(run.prefs->HasKey("Best_" + GetParam())) << run.prefsText;
+}
+
+// A way out along one leg, across, and back along a second leg one jump beside the first: the jump
+// across from the start skips the turn, unless the course names the second leg as a shortcut.
+TEST(ShortcutCheck, FindsAJumpAcrossAUTurnUnlessTheLandingIsMarked) {
+    const std::string fixtures = ECHO_SOURCE_DIR "/tests/game/main/fixtures";
+    test::TempDir dir;
+    for (const char* scene : {"UTurnCourse", "MarkedUTurnCourse"}) {
+        CourseRun run = PlayCourse(scene, "../game/main/fixtures/UTurnCourse", dir.File(scene),
+                                   {"--scene-dir", fixtures, "--trace-player", "0.016"});
+        ASSERT_EQ(run.exitCode, 0) << run.log;
+        ASSERT_EQ(run.Count("Oyuncu Level Sonu Trigger'ına girdi!"), 1) << run.log;
+        std::vector<std::string> found = ShortcutsOnTheWay(run, scene, {fixtures});
+        if (std::string(scene) == "UTurnCourse") {
+            ASSERT_EQ(found.size(), 1u);
+            EXPECT_EQ(found[0].rfind("Out -> Back skips ", 0), 0u) << found[0];
+        } else {
+            EXPECT_TRUE(found.empty()) << found[0];
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LevelList, LevelFinishRun, ::testing::ValuesIn(ListedScenes()), CaseNameOf);

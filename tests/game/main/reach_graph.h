@@ -46,7 +46,8 @@ struct JumpLimits {
 struct Piece {
     std::string name;
     float x0 = 0, x1 = 0, z0 = 0, z1 = 0, top = 0;
-    float bounce = 0;  // a bounce pad's throw (m above it), 0 for ground one jumps from
+    float bounce = 0;    // a bounce pad's throw (m above it), 0 for ground one jumps from
+    bool moves = false;  // a moving platform's: the rectangle is all of its path, not where it is
     bool Contains(float x, float z) const { return x >= x0 && x <= x1 && z >= z0 && z <= z1; }
 };
 
@@ -153,6 +154,8 @@ public:
         : pieces_(std::move(pieces)), portals_(std::move(portals)), limits_(limits) {}
 
     const std::vector<Piece>& Pieces() const { return pieces_; }
+    /// The portals as (pad piece, exit piece) pairs.
+    const std::vector<std::pair<int, int>>& Portals() const { return portals_; }
 
     /// The highest piece under (x, z) whose top is no higher than y (-1 for none).
     int PieceUnder(float x, float z, float y) const {

@@ -1,5 +1,5 @@
 // The packed ghost file: every seed ghost packs and unpacks to its very text, and broken packed
-// bytes are refused whole.
+// bytes are refused whole; several packed files travel in one piece and come apart as they went.
 
 #include <gtest/gtest.h>
 
@@ -66,6 +66,25 @@ TEST(GhostPack, BrokenBytesAreRefused) {
     };
     for (const auto& [name, bytes] : cases) EXPECT_FALSE(UnpackGhost(bytes)) << name;
     EXPECT_FALSE(UnpackGhost(good, 0)) << "more samples than allowed";
+}
+
+TEST(GhostPack, SeveralFilesComeApartAsTheyWent) {
+    GhostData record;
+    record.mapname = record.mapid = "Level1";
+    record.moves = {{1, 2, 3, 4, 5}};
+    const std::vector<PackedGhostFile> files = {{"7.json", PackGhost(record)}, {"12.json", ""}, {"3.json", "x"}};
+    const std::string bytes = PackGhostFiles(files);
+    EXPECT_EQ(UnpackGhostFiles(bytes), files);
+    EXPECT_EQ(UnpackGhostFiles(PackGhostFiles({})), std::vector<PackedGhostFile>{});
+    const std::pair<const char*, std::string> broken[] = {
+        {"empty", ""},
+        {"a single file's mark", "EGP1" + bytes.substr(4)},
+        {"cut short", bytes.substr(0, bytes.size() - 1)},
+        {"bytes left over", bytes + "x"},
+        {"more files than it holds", std::string("EGF1") + "\x05"},
+    };
+    for (const auto& [name, text] : broken) EXPECT_FALSE(UnpackGhostFiles(text)) << name;
+    EXPECT_FALSE(UnpackGhostFiles(bytes, 2)) << "more files than allowed";
 }
 
 }  // namespace

@@ -76,6 +76,55 @@ TEST(JsonRecord, EscapesRoundTrip) {
     EXPECT_EQ(back->s, in.s);
 }
 
+// Texts are decoded sixteen bytes at a time: each kind of byte that needs a look lands on every
+// place of such a step, in texts short and long (past the first room made for them), and a whole
+// record carried in a text (as an upload carries its ghost) comes back byte for byte.
+TEST(JsonRecord, TextsDecodeWhereverTheirEscapesFall) {
+    const std::string looks[] = {"\"", "\\", "\n", "\x01", "/", "\x7F", "\xC3\xBC", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+    for (size_t length : {0u, 15u, 16u, 17u, 40u, 1500u, 5000u}) {
+        for (const std::string& look : looks) {
+            for (size_t at = 0; at <= 33 && at <= length; ++at) {
+                Inner in;
+                in.s = "\"" + std::string(at, 'a') + look + std::string(length - at, 'b') + look;
+                auto back = FromJson<Inner>(ToJson(in));
+                ASSERT_TRUE(back.ok()) << back.error().message;
+                ASSERT_EQ(back->s, in.s) << "length " << length << " at " << at;
+            }
+        }
+    }
+    Sample record;
+    for (int i = 0; i < 700; ++i) record.list.push_back({i * 31 - 4000, i % 5 == 0 ? "\xC3\xBC\"q\"" : ""});
+    Inner carrier;
+    carrier.s = ToJson(record);
+    auto back = FromJson<Inner>(ToJson(carrier));
+    ASSERT_TRUE(back.ok()) << back.error().message;
+    EXPECT_EQ(back->s, carrier.s);
+}
+
+// A fault after some escapes is found and placed at its own byte, wherever it falls.
+TEST(JsonRecord, TextFaultsAfterEscapesNameTheirColumn) {
+    struct Case {
+        std::string bad;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"\x01", "control character"}, {"\xFF", "invalid UTF-8"}, {"\xE2\x82", "invalid UTF-8"},
+        {"\\q", "invalid escape"},     {"", "unterminated text"},
+    };
+    for (const Case& c : cases) {
+        for (size_t at = 0; at <= 40; ++at) {
+            const std::string prefix = R"({"a":1,"s":"\"x\\)" + std::string(at, 'a');
+            const std::string text = prefix + c.bad + (c.bad.empty() ? "" : "b\"}");
+            auto r = FromJson<Inner>(text);
+            ASSERT_FALSE(r.ok()) << text;
+            EXPECT_NE(r.error().message.find(c.what), std::string::npos) << r.error().message;
+            const size_t column = c.bad.empty() ? text.size() + 1 : prefix.size() + 1;
+            EXPECT_EQ(r.error().message.rfind("line 1, column " + std::to_string(column) + ":", 0), 0u)
+                << at << ": " << r.error().message;
+        }
+    }
+}
+
 TEST(JsonRecord, ReadsKeysByNameSkipsUnknownAndKeepsDefaults) {
     auto r = FromJson<Sample>(
         R"( { "one" : {"s":"y","zz":[{"deep":[1,2,{"k":null}]}]}, "extra":{"x":[true,false,-1.5e-3]},

@@ -206,5 +206,44 @@ TEST(GzipTest, RoundTripsAndRejectsDamage) {
     EXPECT_FALSE(GzipDecompress(*gz + "trailing").ok());
 }
 
+// Bodies arrive gzip-compressed from clients: members one after another, a wrong stated length (the
+// last four bytes), and the limit met exactly or passed by one byte.
+TEST(GzipTest, ReadsMembersWithinALimit) {
+    const std::string a(3000, 'a'), b = "{\"b\":[1,2,3]}";
+    const std::string gzA = *GzipCompress(a), gzB = *GzipCompress(b), gzEmpty = *GzipCompress("");
+    std::string lying = gzA;
+    lying.replace(lying.size() - 4, 4, std::string("\x05\0\0\0", 4));  // says 5 bytes: damaged
+    struct Case {
+        const char* name;
+        std::string gzip;
+        size_t limit;
+        bool ok;
+        std::string text;  // when ok
+        bool tooLarge;     // when not
+    };
+    const Case cases[] = {
+        {"one member", gzA, 1 << 20, true, a, false},
+        {"two members", gzA + gzB, 1 << 20, true, a + b, false},
+        {"an empty member between", gzB + gzEmpty + gzB, 1 << 20, true, b + b, false},
+        {"a stated length that lies", lying, 1 << 20, false, "", false},
+        {"exactly the limit", gzA + gzB, a.size() + b.size(), true, a + b, false},
+        {"one byte past the limit", gzA + gzB, a.size() + b.size() - 1, false, "", true},
+        {"the first member past the limit", gzA, 100, false, "", true},
+        {"a second member cut short", gzA + gzB.substr(0, gzB.size() - 3), 1 << 20, false, "", false},
+        {"bytes after the last member", gzA + "xy", 1 << 20, false, "", false},
+        {"nothing", "", 1 << 20, false, "", false},
+    };
+    for (const Case& c : cases) {
+        bool tooLarge = !c.tooLarge;
+        auto text = GzipDecompress(c.gzip, c.limit, &tooLarge);
+        ASSERT_EQ(text.ok(), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(*text, c.text) << c.name;
+        } else {
+            EXPECT_EQ(tooLarge, c.tooLarge) << c.name << ": " << text.error().message;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ghostd
