@@ -5,7 +5,7 @@
 #   statically; small answers, where the cost per request shows: /healthz, a one-entry list (a
 #   second ghostd on a store of one ghost) and a 404, each vs nginx serving a small static file
 #   of the same size; the memory ghostd holds while SLOW_CLIENTS connections each keep an
-#   unfinished 1 MB upload open; durable uploads (POST, wrk Lua) vs the database's raw batched-insert loop;
+#   unfinished 1 MB upload open; durable uploads (POST, wrk Lua: packed as the game sends, JSON gzip, JSON plain) vs the database's raw batched-insert loop;
 #   resident memory of ghostd holding 100,000 stored ghosts while serving the load.
 # Everything binds 127.0.0.1; every load runs a fixed time; only the processes started here are
 # stopped, by pid.
@@ -348,33 +348,38 @@ fi
 
 echo "== durable uploads, $CONNECTIONS connections, ${UPLOAD_ROUNDS:-5} rounds of $DURATION each beside the raw loop (targets: >= 0.5x raw inserts, p99 <= 50 ms)"
 "$TOOL" upload-body "$TMP/upload.json"
-# The game sends its uploads gzip-compressed; the plain body is measured beside it.
+"$TOOL" upload-pack "$TMP/upload.pack"
+# The game sends its uploads packed and gzip-compressed (JSON to a service that refuses the packed
+# form); the JSON body, gzip-compressed and plain, is measured beside it.
 gzip -c -n "$TMP/upload.json" >"$TMP/upload.json.gz"
+gzip -c -n "$TMP/upload.pack" >"$TMP/upload.pack.gz"
 cat >"$TMP/upload.lua" <<'LUA'
 local f = assert(io.open(os.getenv("GHOSTD_UPLOAD_BODY"), "rb"))
 wrk.method = "POST"
 wrk.body = f:read("*a")
 f:close()
-wrk.headers["Content-Type"] = "application/json"
+wrk.headers["Content-Type"] = os.getenv("GHOSTD_UPLOAD_TYPE") or "application/json"
 if os.getenv("GHOSTD_UPLOAD_GZIP") == "1" then wrk.headers["Content-Encoding"] = "gzip" end
 LUA
 declare -A UP
 stored() { curl -fsS --cacert "$CA" "$G/metrics" | awk '/^ghostd_stored_ghosts /{print $2}'; }
 # One load of uploads: adds its rate and p99 to the body's lists (the rate also as its "last"),
 # and its non-2xx, stored uploads and ghostd's CPU seconds to the body's sums.
-upload_load() {  # name body-file gzip(0|1)
+upload_load() {  # name body-file gzip(0|1) [content-type]
     local before after cpu0 cpu1 rps p99 bad
     before="$(stored)"
     cpu0="$(cpu_seconds "$GHOSTD_PID")"
     read -r rps p99 bad < <(GHOSTD_UPLOAD_BODY="$2" GHOSTD_UPLOAD_GZIP="$3" \
-        run_wrk "upload-$1" "$G/ghostupload" -s "$TMP/upload.lua")
+        GHOSTD_UPLOAD_TYPE="${4:-application/json}" run_wrk "upload-$1" "$G/ghostupload" -s "$TMP/upload.lua")
     cpu1="$(cpu_seconds "$GHOSTD_PID")"
     after="$(stored)"
     UP[$1-rps]+=" $rps" UP[$1-p99]+=" $p99" UP[$1-last]="$rps"
     UP[$1-bad]=$((${UP[$1-bad]:-0} + bad)) UP[$1-stored]=$((${UP[$1-stored]:-0} + after - before))
     UP[$1-cpu]="$(echo "${UP[$1-cpu]:-0} + $cpu1 - $cpu0" | bc -l)"
 }
+UP_BODIES="packed gzip plain"
 uploads() {
+    upload_load packed "$TMP/upload.pack.gz" 1 application/x-echo-upload-pack
     upload_load gzip "$TMP/upload.json.gz" 1
     upload_load plain "$TMP/upload.json" 0
 }
@@ -394,16 +399,17 @@ UP_LOADS=""
 for round in $(seq 1 "$UPLOAD_ROUNDS"); do
     UP_LOADS+=" $(cut -d' ' -f1 /proc/loadavg)"
     if [ $((round % 2)) = 1 ]; then raw_load && uploads; else uploads && raw_load; fi
-    for body in gzip plain; do UP[$body-ratios]+=" $(echo "${UP[$body-last]} / $RAW_NOW" | bc -l)"; done
-    printf "round %s: load %s, raw loop %s rows/s, uploads gzip %s/s, plain %s/s\n" "$round" \
-        "${UP_LOADS##* }" "$RAW_NOW" "${UP[gzip-last]}" "${UP[plain-last]}"
+    for body in $UP_BODIES; do UP[$body-ratios]+=" $(echo "${UP[$body-last]} / $RAW_NOW" | bc -l)"; done
+    printf "round %s: load %s, raw loop %s rows/s, uploads packed %s/s, JSON gzip %s/s, plain %s/s\n" "$round" \
+        "${UP_LOADS##* }" "$RAW_NOW" "${UP[packed-last]}" "${UP[gzip-last]}" "${UP[plain-last]}"
 done
 echo "ghostd memory after uploads: $(memory)"
 fmt2() { words | awk '{ printf "%s%.2f", (NR > 1 ? "–" : ""), $1 }'; }
 LOAD_RANGE="$(echo "$UP_LOADS" | words | sort -g | sed -n '1p;$p' | paste -sd' ' | awk '{ print ($1 == $2 ? $1 : $1 "–" $2) }')"
 RAW_MEDIAN="$(echo "${UP[raw]}" | median)"
 echo "raw-insert sqlite: rounds ${UP[raw]} rows/s (median $RAW_MEDIAN)"
-for body in gzip plain; do
+declare -A UP_LABEL=([packed]="packed, gzip (as the game sends)" [gzip]="JSON, gzip" [plain]="JSON, plain")
+for body in $UP_BODIES; do
     ratio="$(echo "${UP[$body-ratios]}" | median)"
     ratios="$(echo "${UP[$body-ratios]}" | words | sort -g | sed -n '1p;$p' | fmt2)"
     rps="$(echo "${UP[$body-rps]}" | median)"
@@ -414,7 +420,7 @@ for body in gzip plain; do
         "$body" "$rps" "$p99" "$p99max" "${UP[$body-bad]}" "${UP[$body-stored]}" "$ratio" "$UPLOAD_ROUNDS" "$ratios" "$cpu"
     # The README's upload rows, written by the bench itself: README_ROW=FILE appends them there.
     [ -z "${README_ROW:-}" ] || printf "| %s | %s | %s | %s | %s | %.0f | %.2f ms (worst %.2f) | %.0f | **%.2f×** (%s) | %.0f µs |\n" "$(nproc)" \
-        "$WORKERS" "$(date -u +%Y-%m-%d)" "$LOAD_RANGE" "$([ $body = gzip ] && echo "gzip (as the game sends)" || echo plain)" \
+        "$WORKERS" "$(date -u +%Y-%m-%d)" "$LOAD_RANGE" "${UP_LABEL[$body]}" \
         "$rps" "$p99" "$p99max" "$RAW_MEDIAN" "$ratio" "$ratios" "$cpu" >>"$README_ROW"
 done
 
