@@ -148,7 +148,32 @@ std::size_t GlLabelPass::Draw(const RenderRegistry& registry, const LabelView& v
         const glm::vec3 scale = at.LossyScale();
         if (text->declutter &&
             ScreenRectOf(view.viewProj, at.WorldPosition(), right, up, w * scale.x, h * scale.y, screen, rect)) {
+            // A nameplate: the nickname and the flag beside it (siblings) show or hide together.
             rect.distance = distance;
+            rect.group = text->GetObject().Parent();
+            labels.push_back(item);
+            labelRects.push_back(rect);
+            continue;
+        }
+        items.push_back(item);
+    }
+    for (const SpriteRenderer* sprite : registry.sprites) {
+        if (!sprite->Enabled()) continue;
+        const Transform& at = sprite->GetTransform();
+        const float distance = glm::distance(at.WorldPosition(), view.eye);
+        const float fade = LabelFade(distance, sprite->fadeStart, sprite->fadeEnd, sprite->fadeNear);
+        if (fade <= 0.0f) continue;
+        const LabelCellId cell = PictureCell(sprite->picture, frame);
+        if (cell == kNoCell) continue;
+        const glm::ivec2 size = atlas_.Size(cell);
+        const float w = sprite->size * static_cast<float>(size.x) / static_cast<float>(size.y);
+        const Item item = itemOf(place(at, sprite->faceCamera, w, sprite->size), sprite->color, fade, cell);
+        LabelRect rect;
+        const glm::vec3 scale = at.LossyScale();
+        if (sprite->declutter && ScreenRectOf(view.viewProj, at.WorldPosition(), right, up, w * scale.x,
+                                              sprite->size * scale.y, screen, rect)) {
+            rect.distance = distance;
+            rect.group = sprite->GetObject().Parent();
             labels.push_back(item);
             labelRects.push_back(rect);
             continue;
@@ -158,18 +183,6 @@ std::size_t GlLabelPass::Draw(const RenderRegistry& registry, const LabelView& v
     const std::vector<bool> uncovered = UncoveredLabels(labelRects);
     for (std::size_t i = 0; i < labels.size(); ++i)
         if (uncovered[i]) items.push_back(labels[i]);
-    for (const SpriteRenderer* sprite : registry.sprites) {
-        if (!sprite->Enabled()) continue;
-        const float fade = LabelFade(glm::distance(sprite->GetTransform().WorldPosition(), view.eye), sprite->fadeStart,
-                                     sprite->fadeEnd);
-        if (fade <= 0.0f) continue;
-        const LabelCellId cell = PictureCell(sprite->picture, frame);
-        if (cell == kNoCell) continue;
-        const glm::ivec2 size = atlas_.Size(cell);
-        const float w = sprite->size * static_cast<float>(size.x) / static_cast<float>(size.y);
-        items.push_back(
-            itemOf(place(sprite->GetTransform(), sprite->faceCamera, w, sprite->size), sprite->color, fade, cell));
-    }
     if (items.empty()) return 0;
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
     // Every cell of this frame is placed now (a full page packs its cells again while they are
