@@ -80,6 +80,8 @@ std::vector<FrameRecord> TimeRun(const RunnerOptions& options, double after) {
         before = now;
         (*view)->GetWindow().PumpEvents(nullptr);
     }
+    // A level whose shared "Game" scene failed to load draws next to nothing: no figures from it.
+    if (options.scene.rfind("Level", 0) == 0 && !world.FindScene("Game")) frames.clear();
     view->reset();
     return frames;
 }
