@@ -1,7 +1,8 @@
 #!/bin/bash
 # Measures durable uploads against the raw batched-insert loop on 3 cores and on all of this
 # machine's cores (taskset; ghostd's loops on half of them, as ghostd_load.sh does), and writes
-# the rows into the upload table of bench/README.md, between its markers: the figures there come from here.
+# the rows into the upload table of bench/README.md and of README.md, between their markers: the
+# figures there come from here.
 #   bench/ghostd_upload_table.sh [BUILD_DIR]    (default build/release)
 #   env: CORE_COUNTS ("3 all"), and everything ghostd_load.sh takes (DURATION, CONNECTIONS, ...)
 set -euo pipefail
@@ -18,14 +19,16 @@ for cores in ${CORE_COUNTS:-3 all}; do
         "$ROOT/bench/ghostd_load.sh" "$BUILD" | grep -E "^uploads|^raw-insert|^==" || true
 done
 [ -s "$ROWS" ] || { echo "no upload row was measured" >&2; exit 1; }
-python3 - "$ROOT/bench/README.md" "$ROWS" <<'PY'
+python3 - "$ROOT/bench/README.md" "$ROOT/README.md" "$ROWS" <<'PY'
 import sys
-readme, rows = sys.argv[1], open(sys.argv[2]).read()
-text = open(readme).read()
+*readmes, rows = sys.argv[1:]
+rows = open(rows).read()
 begin, end = "<!-- upload table: bench/ghostd_upload_table.sh -->\n", "<!-- end of upload table -->"
 head = ("| cores | event loops | measured | load average | body | uploads/s | p99 | raw batched inserts/s | × raw | CPU per upload |\n"
         "|---|---|---|---|---|---|---|---|---|---|\n")
-a, b = text.index(begin) + len(begin), text.index(end)
-open(readme, "w").write(text[:a] + head + rows + text[b:])
+for readme in readmes:
+    text = open(readme).read()
+    a, b = text.index(begin) + len(begin), text.index(end)
+    open(readme, "w").write(text[:a] + head + rows + text[b:])
 PY
-echo "bench/README.md upload table written"
+echo "upload table written in bench/README.md and README.md"
