@@ -29,6 +29,12 @@ struct GhostService::ListBodies {
 
 namespace {
 
+// The bytes of an unpacked upload's texts: its JSON form is at least as long.
+size_t PayloadBytes(const echo::game::UploadPayload& p) {
+    return p.nick.size() + p.flag.size() + p.mapname.size() + p.mapid.size() + p.type.size() + p.version.size() +
+           p.ghost.size() + p.player.size() + p.level_version.size() + p.run_id.size();
+}
+
 HttpResponse JsonAnswer(int status, std::string body) {
     HttpResponse response;
     response.status = status;
@@ -589,18 +595,18 @@ std::optional<HttpResponse> GhostService::CheckUpload(const HttpRequest& request
     } else if (!encoding.empty() && !EqualsIgnoreCase(encoding, "identity")) {
         return refuse(415, "bad_content_encoding", "Content-Encoding must be gzip or identity");
     }
-    std::string written;
+    UploadVerdict verdict;
     if (packed) {
-        // Written back as the JSON upload of the same run, which is then checked like any other.
+        // Its record written back, it is checked as the JSON upload of the same run, field by field.
         std::optional<echo::game::UploadPayload> payload =
             echo::game::UnpackUpload(*body, static_cast<size_t>(std::max(0, options_.upload.maxSamples)));
         if (!payload) return refuse(400, "bad_pack", "the packed upload is broken");
-        written = echo::json::ToJson(*payload);
-        if (written.size() > options_.upload.maxBodyBytes)
+        if (PayloadBytes(*payload) > options_.upload.maxBodyBytes)
             return refuse(413, "body_too_large", "request body too large");
-        body = &written;
+        verdict = ValidatePayload(std::move(*payload), options_.upload);
+    } else {
+        verdict = ValidateUpload(*body, options_.upload);
     }
-    UploadVerdict verdict = ValidateUpload(*body, options_.upload);
     if (!verdict.ok) return refuse(verdict.rejection.status, verdict.rejection.reason, verdict.rejection.message);
     ghost = std::move(verdict.ghost);
     ghost.clientIp = request.clientIp;
