@@ -1,16 +1,26 @@
 #pragma once
-// Shared helpers of the game tests: a throw-away folder and a preferences store in it that is
-// current while the fixture lives.
+// Shared helpers of the game tests: a file read whole, a throw-away folder and a preferences store
+// in it that is current while the fixture lives.
 
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "platform/storage/preferences_store.h"
 
 namespace echo::game::test {
+
+/// The whole content of the file at path, byte for byte ("" when it cannot be read).
+inline std::string ReadFileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 /// A fresh folder under the temp directory, removed with its contents afterwards.
 class TempDir {

@@ -6,7 +6,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <span>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "game/record/ghost_data.h"
 #include "platform/json/record.h"
@@ -42,6 +46,25 @@ NewGhost AsUpload(const std::string& text) {
     const LevelFacts* level = Levels().Find(verdict.ghost.mapid);
     if (level) verdict.ghost.levelVersion = level->version;
     return verdict.ghost;
+}
+
+// A copy of a real run with its samples changed: what it shows, the reason the check gives ("" when
+// the run still checks out) and the change.
+struct ForgedMoves {
+    const char* name;
+    const char* reason;
+    std::function<void(std::vector<echo::game::GhostPos>&)> forge;
+};
+
+// Checks each forged copy of the run in text (whose record is base) against the levels' facts.
+void ExpectVerdicts(const std::string& text, const echo::game::GhostData& base, std::span<const ForgedMoves> cases) {
+    for (const ForgedMoves& c : cases) {
+        echo::game::GhostData record = base;
+        c.forge(record.moves);
+        const RunVerdict verdict = CheckRun(AsUpload(text), record, Levels());
+        EXPECT_EQ(verdict.verified, *c.reason == '\0') << c.name << ": " << verdict.detail;
+        EXPECT_EQ(verdict.reason, c.reason) << c.name << ": " << verdict.detail;
+    }
 }
 
 TEST(RunCheck, EverySeedGhostChecksOut) {
@@ -132,12 +155,7 @@ TEST(RunCheck, AHeartPutsThePlayerBackAboveAPlatformItStoodOnAndNowhereElse) {
     }
     ASSERT_NE(unvisited, nullptr);
     auto mm = [](double metres) { return static_cast<int32_t>(std::lround(metres * 1000)); };
-    struct Case {
-        const char* name;
-        const char* reason;  // "" when the run checks out
-        std::function<void(std::vector<echo::game::GhostPos>&)> forge;
-    };
-    const Case cases[] = {
+    const ForgedMoves cases[] = {
         {"the run as played", "", [](std::vector<echo::game::GhostPos>&) {}},
         {"a fall saved close to the platform", "",
          [](std::vector<echo::game::GhostPos>& m) {
@@ -151,13 +169,7 @@ TEST(RunCheck, AHeartPutsThePlayerBackAboveAPlatformItStoodOnAndNowhereElse) {
              m[kRescue] = {mm(unvisited->at.x), mm(unvisited->at.y), mm(unvisited->at.z), landing.ry, landing.rw};
          }},
     };
-    for (const Case& c : cases) {
-        echo::game::GhostData record = base.value();
-        c.forge(record.moves);
-        const RunVerdict verdict = CheckRun(AsUpload(text), record, Levels());
-        EXPECT_EQ(verdict.verified, *c.reason == '\0') << c.name << ": " << verdict.detail;
-        EXPECT_EQ(verdict.reason, c.reason) << c.name << ": " << verdict.detail;
-    }
+    ExpectVerdicts(text, base.value(), cases);
 }
 
 // A real run (tests/server/data/Level5_platform_heart.input): the heart is picked up, the runner
@@ -179,12 +191,7 @@ TEST(RunCheck, AHeartAfterAMovingPlatformPutsThePlayerBackOnTheFixedPieceBeforeI
     while (ride > 0 && moves[ride].y < 0) --ride;
     ASSERT_GT(ride, 5u);
     const echo::game::GhostPos onPlatform = moves[ride - 5];
-    struct Case {
-        const char* name;
-        const char* reason;  // "" when the run checks out
-        std::function<void(std::vector<echo::game::GhostPos>&)> forge;
-    };
-    const Case cases[] = {
+    const ForgedMoves cases[] = {
         {"the run as played", "", [](std::vector<echo::game::GhostPos>&) {}},
         {"a rescue above the moving platform where it was ridden", "too_fast",
          [&](std::vector<echo::game::GhostPos>& m) {
@@ -198,13 +205,7 @@ TEST(RunCheck, AHeartAfterAMovingPlatformPutsThePlayerBackOnTheFixedPieceBeforeI
              m[rescue].y += 1500;
          }},
     };
-    for (const Case& c : cases) {
-        echo::game::GhostData record = base.value();
-        c.forge(record.moves);
-        const RunVerdict verdict = CheckRun(AsUpload(text), record, Levels());
-        EXPECT_EQ(verdict.verified, *c.reason == '\0') << c.name << ": " << verdict.detail;
-        EXPECT_EQ(verdict.reason, c.reason) << c.name << ": " << verdict.detail;
-    }
+    ExpectVerdicts(text, base.value(), cases);
 }
 
 TEST(RunCheck, ALevelsMovingPiecesAllowTheSpeedTheyGiveAndNoMore) {

@@ -26,15 +26,12 @@
 #include "platform/ui/ui_layout.h"
 #include "platform/ui/ui_raster.h"
 #include "tests/game/game_resources_world.h"
+#include "tests/game/screen_shapes.h"
 
 namespace echo::game {
 namespace {
 
-struct ScreenSize {
-    const char* name;
-    int width, height;
-};
-constexpr ScreenSize kScreens[] = {{"desktop", 1280, 720}, {"phone", 390, 844}};
+using test::ScreenSize;
 
 class HudLook : public ::testing::TestWithParam<ScreenSize>, protected test::GameResourcesWorld {
 protected:
@@ -202,8 +199,7 @@ TEST_P(HudLook, FinishPanelShowsStarsBestTimeAndLevelLine) {
     EXPECT_LT((grey >> 24) & 0xff, 200u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, HudLook, ::testing::ValuesIn(kScreens),
-                         [](const ::testing::TestParamInfo<ScreenSize>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, HudLook, ::testing::ValuesIn(test::kDesktopAndPhone), test::ScreenName);
 
 }  // namespace
 }  // namespace echo::game

@@ -23,17 +23,12 @@
 #include "platform/ui/ui_layout.h"
 #include "platform/ui/ui_raster.h"
 #include "tests/game/game_resources_world.h"
+#include "tests/game/screen_shapes.h"
 
 namespace echo::game {
 namespace {
 
-struct ScreenSize {
-    const char* name;
-    int width, height;
-};
-constexpr ScreenSize kScreens[] = {{"desktop", 1280, 720},        {"phone", 390, 844},
-                                   {"phone_landscape", 844, 390}, {"ultrawide", 2560, 1080},
-                                   {"phone_3x", 1170, 2532},      {"phone_3x_landscape", 2532, 1170}};
+using test::ScreenSize;
 
 class HudLayout : public ::testing::TestWithParam<ScreenSize>, protected test::GameResourcesWorld {
 protected:
@@ -62,16 +57,10 @@ protected:
         return out;
     }
 
-    static bool Overlap(const UiRect& a, const UiRect& b) {
-        // Edges that touch are not an overlap; half a pixel covers rounding.
-        const float e = 0.5f;
-        return a.x + e < b.x + b.w && b.x + e < a.x + a.w && a.y + e < b.y + b.h && b.y + e < a.y + a.h;
-    }
-
     void ExpectNoOverlap(const std::vector<std::pair<std::string, UiRect>>& rects) {
         for (std::size_t i = 0; i < rects.size(); ++i)
             for (std::size_t j = i + 1; j < rects.size(); ++j)
-                EXPECT_FALSE(Overlap(rects[i].second, rects[j].second))
+                EXPECT_FALSE(test::RectsOverlap(rects[i].second, rects[j].second))
                     << rects[i].first << " overlaps " << rects[j].first << " at " << GetParam().name;
     }
 
@@ -204,8 +193,7 @@ TEST_P(HudLayout, ButtonsAreAtLeastSevenPercentOfTheShortSide) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, HudLayout, ::testing::ValuesIn(kScreens),
-                         [](const ::testing::TestParamInfo<ScreenSize>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, HudLayout, ::testing::ValuesIn(test::kScreenShapes), test::ScreenName);
 
 }  // namespace
 }  // namespace echo::game

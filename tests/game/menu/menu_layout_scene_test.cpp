@@ -9,28 +9,10 @@
 
 #include "game/menu/level_item.h"
 #include "tests/game/menu/menu_test_world.h"
+#include "tests/game/screen_shapes.h"
 
 namespace echo::game::test {
 namespace {
-
-struct ScreenSize {
-    const char* name;
-    int width, height;
-};
-constexpr ScreenSize kScreens[] = {{"desktop", 1280, 720},        {"phone", 390, 844},
-                                   {"phone_landscape", 844, 390}, {"ultrawide", 2560, 1080},
-                                   {"phone_3x", 1170, 2532},      {"phone_3x_landscape", 2532, 1170}};
-
-bool Overlap(const UiRect& a, const UiRect& b) {
-    const float e = 0.5f;  // touching edges and rounding are not an overlap
-    return a.x + e < b.x + b.w && b.x + e < a.x + a.w && a.y + e < b.y + b.h && b.y + e < a.y + a.h;
-}
-
-bool Inside(const UiRect& inner, const UiRect& outer) {
-    const float e = 0.5f;
-    return inner.x >= outer.x - e && inner.y >= outer.y - e && inner.x + inner.w <= outer.x + outer.w + e &&
-           inner.y + inner.h <= outer.y + outer.h + e;
-}
 
 class MenuLayout : public MenuWorld, public ::testing::WithParamInterface<ScreenSize> {
 protected:
@@ -78,11 +60,11 @@ TEST_P(MenuLayout, TheMainScreensPartsNeverCoverOneAnother) {
     std::vector<UiRect> rects;
     for (const std::string& part : parts) {
         rects.push_back(Rect(part));
-        EXPECT_TRUE(Inside(rects.back(), Screen())) << part << " leaves the screen at " << GetParam().name;
+        EXPECT_TRUE(RectInside(rects.back(), Screen())) << part << " leaves the screen at " << GetParam().name;
     }
     for (std::size_t i = 0; i < parts.size(); ++i)
         for (std::size_t j = i + 1; j < parts.size(); ++j)
-            EXPECT_FALSE(Overlap(rects[i], rects[j]))
+            EXPECT_FALSE(RectsOverlap(rects[i], rects[j]))
                 << parts[i] << " covers " << parts[j] << " at " << GetParam().name;
     ExpectFingerSizedButtons("main");
 }
@@ -112,7 +94,7 @@ TEST_P(MenuLayout, EveryScreensCardStaysOnTheScreenWithFingerSizedButtons) {
             Frames(1);
         }
         Lay();
-        EXPECT_TRUE(Inside(Rect(screen.card), Screen())) << screen.card << " at " << GetParam().name;
+        EXPECT_TRUE(RectInside(Rect(screen.card), Screen())) << screen.card << " at " << GetParam().name;
         ExpectFingerSizedButtons(screen.root);
         if (std::string(screen.root) != "Settings") At(screen.root)->SetActive(false);
     }
@@ -129,27 +111,26 @@ TEST_P(MenuLayout, TheLevelTilesButtonsStayInsideTheTileAndAreFingerSized) {
     EXPECT_GE(At("LevelMap/Content")->Children().size(), 15u);
     for (Object* each : At("LevelMap/Content")->Children()) {
         const UiRect r = Rect("LevelMap/Content/" + each->Name());
-        EXPECT_TRUE(Inside(r, Screen())) << each->Name() << " at " << GetParam().name;
-        EXPECT_FALSE(Overlap(r, header)) << each->Name() << " at " << GetParam().name;
+        EXPECT_TRUE(RectInside(r, Screen())) << each->Name() << " at " << GetParam().name;
+        EXPECT_FALSE(RectsOverlap(r, header)) << each->Name() << " at " << GetParam().name;
     }
     std::vector<UiRect> buttons;
     for (const char* name : {"PlayButton", "ParkourButton", "RaceButton"}) {
         buttons.push_back(Rect(std::string("LevelMap/Content/Level1/ButtonPanel/") + name));
-        EXPECT_TRUE(Inside(buttons.back(), tile)) << name;
+        EXPECT_TRUE(RectInside(buttons.back(), tile)) << name;
     }
     for (std::size_t i = 0; i < buttons.size(); ++i)
-        for (std::size_t j = i + 1; j < buttons.size(); ++j) EXPECT_FALSE(Overlap(buttons[i], buttons[j]));
+        for (std::size_t j = i + 1; j < buttons.size(); ++j) EXPECT_FALSE(RectsOverlap(buttons[i], buttons[j]));
     ExpectFingerSizedButtons("level map");
 
     Press("LevelMap/Content/Level1/ButtonPanel/RaceButton");
     ASSERT_TRUE(Shown("LevelMap/GameModePanel"));
     Lay();
-    EXPECT_TRUE(Inside(Rect("LevelMap/GameModePanel/Card"), Screen()));
+    EXPECT_TRUE(RectInside(Rect("LevelMap/GameModePanel/Card"), Screen()));
     ExpectFingerSizedButtons("game mode");
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, MenuLayout, ::testing::ValuesIn(kScreens),
-                         [](const ::testing::TestParamInfo<ScreenSize>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screens, MenuLayout, ::testing::ValuesIn(kScreenShapes), ScreenName);
 
 }  // namespace
 }  // namespace echo::game::test

@@ -4,27 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "game/record/ghost_pack.h"
 #include "platform/json/record.h"
+#include "tests/game/game_test_support.h"
 
 namespace echo::game {
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(GhostPack, EverySeedGhostComesBackByteForByte) {
     int seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(ECHO_SOURCE_DIR "/assets/seed_ghosts")) {
         if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
-        const std::string text = ReadFile(entry.path());
+        const std::string text = test::ReadFileBytes(entry.path());
         auto record = json::FromJson<GhostData>(text);
         ASSERT_TRUE(record.ok()) << entry.path();
         const std::string packed = PackGhost(*record);

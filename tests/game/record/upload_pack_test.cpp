@@ -4,21 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "game/record/upload_pack.h"
 #include "platform/json/record.h"
+#include "tests/game/game_test_support.h"
 
 namespace echo::game {
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 UploadPayload PayloadOf(const std::string& text) {
     UploadPayload payload = UploadPayload::From(json::FromJson<GhostData>(text).value(), "1.2.3", text);
@@ -32,7 +24,7 @@ TEST(UploadPack, EverySeedGhostsUploadComesBackAsItWent) {
     int seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(ECHO_SOURCE_DIR "/assets/seed_ghosts")) {
         if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
-        const UploadPayload payload = PayloadOf(ReadFile(entry.path()));
+        const UploadPayload payload = PayloadOf(test::ReadFileBytes(entry.path()));
         const std::optional<std::string> packed = PackUpload(payload);
         ASSERT_TRUE(packed) << entry.path();
         EXPECT_LT(packed->size(), json::ToJson(payload).size() / 3) << entry.path();
@@ -43,7 +35,7 @@ TEST(UploadPack, EverySeedGhostsUploadComesBackAsItWent) {
 }
 
 TEST(UploadPack, ATextNotTheGamesOwnWritingStaysJsonAndBrokenBytesAreRefused) {
-    const std::string text = ReadFile(ECHO_SOURCE_DIR "/assets/seed_ghosts/Level1_1.json");
+    const std::string text = test::ReadFileBytes(ECHO_SOURCE_DIR "/assets/seed_ghosts/Level1_1.json");
     UploadPayload spaced = PayloadOf(text);
     spaced.ghost = " " + spaced.ghost;
     EXPECT_FALSE(PackUpload(spaced));
