@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <span>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "game/record/ghost_messages.h"
 #include "game/record/upload_pack.h"
@@ -56,6 +59,40 @@ protected:
         TestResponse r = client_->Post("/ghostupload", UploadBody(MakeRecord(mapid, nick, type), text));
         EXPECT_EQ(r.status, 200) << r.body << r.error;
         return text;
+    }
+
+    // One upload body and the status it should get.
+    struct UploadCase {
+        const char* name;
+        std::string body;
+        std::vector<std::string> headers;
+        int status;
+    };
+    // Posts each case's body with its headers (and extra, when given): the status it expects, a JSON
+    // error when refused. How many were stored.
+    int PostUploads(std::span<const UploadCase> cases, const std::string& extra = "") {
+        int stored = 0;
+        for (const UploadCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::vector<std::string> headers = c.headers;
+            if (!extra.empty()) headers.push_back(extra);
+            TestResponse r = client_->Post("/ghostupload", c.body, headers);
+            EXPECT_EQ(r.status, c.status) << r.body << r.error;
+            if (c.status == 200)
+                ++stored;
+            else
+                ExpectJsonError(r);
+        }
+        return stored;
+    }
+    // The store holds stored ghosts, the list names them all, and each is served as text.
+    void ExpectEveryGhostServedAs(const std::string& text, int stored) {
+        EXPECT_EQ(server_->Store().Count(), stored);
+        auto list = echo::json::FromJson<echo::game::ResultGetGhosts>(client_->Get("/ghost-api/get_ghosts/").body);
+        ASSERT_TRUE(list.ok());
+        ASSERT_EQ(list->ghosts.size(), static_cast<size_t>(stored));
+        for (const echo::game::GhostDoc& doc : list->ghosts)
+            EXPECT_EQ(client_->Get("/ghost/" + doc.filename).body, text);
     }
 
     std::unique_ptr<TestGhostd> server_;
@@ -252,13 +289,7 @@ TEST_P(GhostServiceTest, GzipUploadsAreInflatedNoFurtherThanTheBodyLimit) {
     // Members one after another (as a streaming compressor may flush them) make one body.
     const std::string two =
         GzipCompress(body.substr(0, body.size() / 2)).value() + GzipCompress(body.substr(body.size() / 2)).value();
-    struct Case {
-        const char* name;
-        std::string body;
-        std::vector<std::string> headers;
-        int status;
-    };
-    const Case cases[] = {
+    const UploadCase cases[] = {
         {"plain", body, {}, 200},
         {"gzip", packed, {"Content-Encoding: gzip"}, 200},
         {"gzip, any letter case", packed, {"Content-Encoding: GZip"}, 200},
@@ -270,25 +301,10 @@ TEST_P(GhostServiceTest, GzipUploadsAreInflatedNoFurtherThanTheBodyLimit) {
         {"gzip, then bytes that are not", packed + "junk", {"Content-Encoding: gzip"}, 400},
         {"unknown encoding", packed, {"Content-Encoding: br"}, 415},
     };
-    int stored = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::string> headers = c.headers;
-        headers.push_back("Content-Type: application/json");
-        TestResponse r = client_->Post("/ghostupload", c.body, headers);
-        EXPECT_EQ(r.status, c.status) << r.body << r.error;
-        if (c.status == 200)
-            ++stored;
-        else
-            ExpectJsonError(r);
-    }
+    const int stored = PostUploads(cases, "Content-Type: application/json");
     EXPECT_LT(bomb.size(), 16u << 10);
-    EXPECT_EQ(server_->Store().Count(), stored);
     EXPECT_EQ(server_->Service().metrics().Rejections("body_too_large"), 1u);
-    auto list = echo::json::FromJson<echo::game::ResultGetGhosts>(client_->Get("/ghost-api/get_ghosts/").body);
-    ASSERT_TRUE(list.ok());
-    ASSERT_EQ(list->ghosts.size(), static_cast<size_t>(stored));
-    for (const echo::game::GhostDoc& doc : list->ghosts) EXPECT_EQ(client_->Get("/ghost/" + doc.filename).body, text);
+    ExpectEveryGhostServedAs(text, stored);
 }
 
 TEST_P(GhostServiceTest, APackedUploadIsStoredAsItsJsonWouldBeAndABrokenOneIsRefused) {
@@ -299,34 +315,15 @@ TEST_P(GhostServiceTest, APackedUploadIsStoredAsItsJsonWouldBeAndABrokenOneIsRef
     const std::string packed =
         echo::game::PackUpload(echo::json::FromJson<echo::game::UploadPayload>(json).value()).value();
     const std::string type = "Content-Type: " + std::string(echo::game::kUploadPackType);
-    struct Case {
-        const char* name;
-        std::string body;
-        std::vector<std::string> headers;
-        int status;
-    };
-    const Case cases[] = {
+    const UploadCase cases[] = {
         {"packed", packed, {type}, 200},
         {"packed, gzip", GzipCompress(packed).value(), {type, "Content-Encoding: gzip"}, 200},
         {"packed, cut short", packed.substr(0, packed.size() - 3), {type}, 400},
         {"JSON sent as packed", json, {type}, 400},
     };
-    int stored = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestResponse r = client_->Post("/ghostupload", c.body, c.headers);
-        EXPECT_EQ(r.status, c.status) << r.body << r.error;
-        if (c.status == 200)
-            ++stored;
-        else
-            ExpectJsonError(r);
-    }
-    EXPECT_EQ(server_->Store().Count(), stored);
+    const int stored = PostUploads(cases);
     EXPECT_EQ(server_->Service().metrics().Rejections("bad_pack"), 2u);
-    auto list = echo::json::FromJson<echo::game::ResultGetGhosts>(client_->Get("/ghost-api/get_ghosts/").body);
-    ASSERT_TRUE(list.ok());
-    ASSERT_EQ(list->ghosts.size(), static_cast<size_t>(stored));
-    for (const echo::game::GhostDoc& doc : list->ghosts) EXPECT_EQ(client_->Get("/ghost/" + doc.filename).body, text);
+    ExpectEveryGhostServedAs(text, stored);
 }
 
 TEST_P(GhostServiceTest, HostilePathsNeverReachAFile) {
