@@ -149,13 +149,14 @@ Result<void> GlRenderer::Impl::Init() {
         const char* fs;
         const char* name;
     };
+    const std::string meshVertex = shaders::MeshVertex();
     const std::string meshFragment = shaders::MeshFragment();
     const std::string seeThroughVertex = shaders::SeeThroughVertex();
     const Build builds[] = {
-        {&mesh, shaders::kMeshVertex, meshFragment.c_str(), "mesh"},
+        {&mesh, meshVertex.c_str(), meshFragment.c_str(), "mesh"},
         {&seeThrough, seeThroughVertex.c_str(), shaders::kSeeThroughFragment, "see-through"},
         {&shadow, shaders::kShadowVertex, shaders::kShadowFragment, "shadow"},
-        {&plain, shaders::kMeshVertex, shaders::kPlainFragment, "plain"},
+        {&plain, meshVertex.c_str(), shaders::kPlainFragment, "plain"},
         {&sky, shaders::kSkyVertex, shaders::kSkyFragment, "sky"},
         {&ui, shaders::kUiVertex, shaders::kUiFragment, "ui"},
     };

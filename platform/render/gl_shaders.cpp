@@ -3,8 +3,13 @@
 #include <string>
 
 namespace echo::shaders {
+namespace {
 
-const char* const kMeshVertex = R"(#version 330 core
+const char* const kVersion = "#version 330 core\n";
+
+// What every vertex of an instanced mesh reads: its position and normal, the instance's placement
+// (four columns), colour and parameters; and the normal of a placed, perhaps stretched, instance.
+const char* const kInstanceInputs = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 3) in vec4 iModel0;
@@ -14,6 +19,16 @@ layout(location = 6) in vec4 iModel3;
 layout(location = 7) in vec4 iColor;
 layout(location = 8) in vec4 iParams;
 uniform mat4 uViewProj;
+// Normals of stretched shapes follow the inverse transpose; its direction is the cofactor
+// matrix's (three cross products, no inverse per vertex), turned for mirrored placements.
+vec3 InstanceNormal(mat4 model, vec3 normal) {
+    mat3 m = mat3(model);
+    mat3 cofactor = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+    return cofactor * normal * sign(dot(m[0], cofactor[0]));
+}
+)";
+
+const char* const kLitMeshVertexMain = R"(
 uniform mat4 uLightViewProj;
 out vec3 vWorld;
 out vec3 vNormal;
@@ -23,11 +38,7 @@ out vec4 vLight;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
-    // Normals of stretched shapes follow the inverse transpose; its direction is the cofactor
-    // matrix's (three cross products, no inverse per vertex), turned for mirrored placements.
-    mat3 m = mat3(model);
-    mat3 cofactor = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
-    vNormal = cofactor * aNormal * sign(dot(m[0], cofactor[0]));
+    vNormal = InstanceNormal(model, aNormal);
     vWorld = world.xyz;
     vColor = iColor;
     vParams = iParams;
@@ -35,10 +46,6 @@ void main() {
     gl_Position = uViewProj * world;
 }
 )";
-
-namespace {
-
-const char* const kVersion = "#version 330 core\n";
 
 // The lit colour, shared by the lit meshes' pixels and the see-through meshes' corners.
 const char* const kLighting = R"(
@@ -144,22 +151,11 @@ void main() {
 // See-through meshes (a crowd of ghosts) are lit at their corners: a software rasteriser then
 // only blends each covered pixel. They take no pattern and no shadow.
 const char* const kSeeThroughVertexMain = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 3) in vec4 iModel0;
-layout(location = 4) in vec4 iModel1;
-layout(location = 5) in vec4 iModel2;
-layout(location = 6) in vec4 iModel3;
-layout(location = 7) in vec4 iColor;
-layout(location = 8) in vec4 iParams;
-uniform mat4 uViewProj;
 out vec4 vColor;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
-    mat3 m = mat3(model);
-    mat3 cofactor = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
-    vec3 n = normalize(cofactor * aNormal * sign(dot(m[0], cofactor[0])));
+    vec3 n = normalize(InstanceNormal(model, aNormal));
     vColor = vec4(Lit(iColor.rgb, n, world.xyz, 1.0, iColor.rgb, iParams.x), iColor.a);
     gl_Position = uViewProj * world;
 }
@@ -171,8 +167,12 @@ std::string MeshFragment() {
     return std::string(kVersion) + kLighting + kMeshFragmentMain;
 }
 
+std::string MeshVertex() {
+    return std::string(kVersion) + kInstanceInputs + kLitMeshVertexMain;
+}
+
 std::string SeeThroughVertex() {
-    return std::string(kVersion) + kLighting + kSeeThroughVertexMain;
+    return std::string(kVersion) + kLighting + kInstanceInputs + kSeeThroughVertexMain;
 }
 
 const char* const kSeeThroughFragment = R"(#version 330 core

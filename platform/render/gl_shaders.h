@@ -6,7 +6,7 @@
 namespace echo::shaders {
 
 /// Instanced lit meshes: sun, hemisphere ambient, surface patterns, shadow lookup, fog.
-extern const char* const kMeshVertex;
+std::string MeshVertex();
 /// Fragment part of the lit meshes.
 std::string MeshFragment();
 /// Instanced see-through meshes (ghosts), lit at their corners: no pattern, no shadow.
