@@ -153,22 +153,28 @@ std::vector<FrameRecord> FastestOf(const RunnerOptions& options, double after, i
 
 constexpr int kRepeats = 3;
 
+// The run's frames as the iteration's time, reported with the finish timed over its last
+// finishSeconds of game time (none when negative); false, the iteration skipped, when it gave none.
+bool TimeIteration(benchmark::State& state, const std::vector<FrameRecord>& frames, double finishSeconds) {
+    if (frames.empty()) {
+        state.SkipWithError("the run did not start or no GL context (SDL_VIDEODRIVER=offscreen)");
+        return false;
+    }
+    double total = 0.0;
+    for (const FrameRecord& f : frames) total += f.seconds;
+    state.SetIterationTime(total);
+    Report(state, frames, finishSeconds >= 0.0 ? frames.back().gameTime - finishSeconds : -1.0);
+    return true;
+}
+
 void FinishRun(benchmark::State& state) {
     const std::string scene = "Level" + std::to_string(state.range(0));
     for (auto _ : state) {
         RunnerOptions options = BaseOptions();
         options.scene = scene;
         options.inputFile = ECHO_SOURCE_DIR "/tests/runs/" + scene + "_finish.input";
-        const std::vector<FrameRecord> frames = FastestOf(options, 4.0, kRepeats);
-        if (frames.empty()) {
-            state.SkipWithError("the run did not start or no GL context (SDL_VIDEODRIVER=offscreen)");
-            return;
-        }
-        double total = 0.0;
-        for (const FrameRecord& f : frames) total += f.seconds;
-        state.SetIterationTime(total);
         // The finish lies within the script's last few seconds: time the last 6 s of game time.
-        Report(state, frames, frames.back().gameTime - 6.0);
+        if (!TimeIteration(state, FastestOf(options, 4.0, kRepeats), 6.0)) return;
     }
 }
 BENCHMARK(FinishRun)->DenseRange(1, 15)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -179,15 +185,7 @@ void Playthrough(benchmark::State& state) {
         options.sceneDirs = {ECHO_SOURCE_DIR "/tests/fixtures/levels"};
         options.levelList = ECHO_SOURCE_DIR "/tests/fixtures/levels/level_list.json";
         options.inputFile = ECHO_SOURCE_DIR "/tests/runs/menu_playthrough.input";
-        const std::vector<FrameRecord> frames = FastestOf(options, 1.0, kRepeats);
-        if (frames.empty()) {
-            state.SkipWithError("the run did not start or no GL context (SDL_VIDEODRIVER=offscreen)");
-            return;
-        }
-        double total = 0.0;
-        for (const FrameRecord& f : frames) total += f.seconds;
-        state.SetIterationTime(total);
-        Report(state, frames, -1.0);
+        if (!TimeIteration(state, FastestOf(options, 1.0, kRepeats), -1.0)) return;
     }
 }
 BENCHMARK(Playthrough)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
