@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,6 +48,24 @@ std::map<int, double>& FrameMs() {
     return ms;
 }
 
+std::map<int, double>& CpuMs() {
+    static std::map<int, double> ms;
+    return ms;
+}
+
+// CPU time of the whole process (every llvmpipe thread too), in seconds: on a shared machine it
+// moves less than the wall clock when other work takes the cores.
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+struct FrameCost {
+    double wallMs = -1.0;
+    double cpuMs = 0.0;
+};
+
 RunnerOptions Options() {
     RunnerOptions options;
     options.scene = "DevCourse";
@@ -64,17 +83,18 @@ RunnerOptions Options() {
     return options;
 }
 
-/// Milliseconds per frame with ghosts ghosts on the course; negative when it cannot run.
-double MillisPerFrame(int ghosts) {
+/// Wall and CPU milliseconds per frame with ghosts ghosts on the course; a negative wall time
+/// when it cannot run.
+FrameCost MillisPerFrame(int ghosts) {
     const RunnerOptions options = Options();
     auto session = GameSession::Start(options, SessionMode{true, true});
-    if (!session) return -1.0;
+    if (!session) return {};
     auto view = GameView::Open(options, (*session)->GetWorld(), /*vsync=*/false);
-    if (!view) return -1.0;
+    if (!view) return {};
     World& world = (*session)->GetWorld();
     for (int k = 0; k < 3; ++k) (*session)->Frame();
     Result<Object*> templ = LoadTemplateFile(world, "templates/ghost.json");
-    if (!templ.ok()) return -1.0;
+    if (!templ.ok()) return {};
     const GhostData run = echo::bench::LongGhostRun();
     // Spread over the first stretch of the course, where the player runs: most are in view.
     const int spread = std::max(1, run.len / 10);
@@ -88,37 +108,43 @@ double MillisPerFrame(int ghosts) {
         (*view)->GetWindow().Present();
     }
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ProcessCpuSeconds();
     for (int k = 0; k < kTimedFrames; ++k) {
         (*session)->Frame();
         (*view)->GetWindow().Present();
         (*view)->GetWindow().Gl().glFinish();
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpuSeconds = ProcessCpuSeconds() - cpuStart;
     if (const char* shots = std::getenv("ECHO_GHOST_RENDER_SHOTS")) {
         const std::string path = std::string(shots) + "/ghosts_" + std::to_string(ghosts) + "_" +
                                  std::to_string(options.width) + "x" + std::to_string(options.height) + ".png";
         (void)WritePng((*view)->Capture(), path);
     }
     view->reset();
-    return 1000.0 * seconds / kTimedFrames;
+    return {1000.0 * seconds / kTimedFrames, 1000.0 * cpuSeconds / kTimedFrames};
 }
 
 void GhostRenderFrame(benchmark::State& state) {
     const int ghosts = static_cast<int>(state.range(0));
-    double total = 0.0;
+    double total = 0.0, cpuTotal = 0.0;
     for (auto _ : state) {
-        const double ms = MillisPerFrame(ghosts);
+        const FrameCost cost = MillisPerFrame(ghosts);
+        const double ms = cost.wallMs;
         if (ms < 0) {
             state.SkipWithError("DevCourse did not load or no GL context (SDL_VIDEODRIVER=offscreen)");
             return;
         }
         total += ms;
+        cpuTotal += cost.cpuMs;
         state.SetIterationTime(ms / 1000.0);
     }
     const double mean = total / static_cast<double>(state.iterations());
     FrameMs()[ghosts] = mean;
     state.counters["frame_ms"] = mean;
     state.counters["fps"] = 1000.0 / mean;
+    CpuMs()[ghosts] = cpuTotal / static_cast<double>(state.iterations());
+    state.counters["cpu_ms"] = CpuMs()[ghosts];
 }
 BENCHMARK(GhostRenderFrame)->Arg(0)->Arg(64)->Arg(256)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -133,5 +159,9 @@ int main(int argc, char** argv) {
         std::printf(
             "frame time: 0 ghosts %.2f ms, 64 ghosts %.2f ms, 256 ghosts %.2f ms; ratio 256/0 %.2f (target >= 0.7)\n",
             ms.at(0), ms.count(64) ? ms.at(64) : 0.0, ms.at(256), ms.at(0) / ms.at(256));
+    const auto& cpu = CpuMs();
+    if (cpu.count(0) && cpu.count(256))
+        std::printf("CPU per frame (every thread): 0 ghosts %.2f ms, 64 ghosts %.2f ms, 256 ghosts %.2f ms\n",
+                    cpu.at(0), cpu.count(64) ? cpu.at(64) : 0.0, cpu.at(256));
     return 0;
 }

@@ -47,4 +47,18 @@ inline NewGhost BenchGhost(const std::string& mapid, const std::string& nick, co
     return g;
 }
 
+/// The body of POST /ghostupload for a record of `samples` moves on Level1, as the game sends it
+/// before compressing: the record's text carried as one JSON string.
+inline std::string UploadBodyText(int samples) {
+    const std::string record = RecordText("Level1", "bencher", "success", samples, 7);
+    std::string escaped;
+    for (char c : record) {
+        if (c == '"' || c == '\\') escaped += '\\';
+        escaped += c;
+    }
+    return "{\"nick\":\"bencher\",\"flag\":\"tr\",\"mapname\":\"Level1\",\"mapid\":\"Level1\","
+           "\"type\":\"success\",\"time\":0,\"len\":" +
+           std::to_string(samples) + ",\"distance\":12345,\"version\":\"0.1.0\",\"ghost\":\"" + escaped + "\"}";
+}
+
 }  // namespace ghostd::bench

@@ -86,17 +86,7 @@ int Seed(const std::string& db, long count, int levels) {
 }
 
 int UploadBody(const std::string& path) {
-    std::string record = bench::RecordText("Level1", "bencher", "success", kSamples, 7);
-    std::string escaped;
-    for (char c : record) {
-        if (c == '"' || c == '\\') escaped += '\\';
-        escaped += c;
-    }
-    std::string body =
-        "{\"nick\":\"bencher\",\"flag\":\"tr\",\"mapname\":\"Level1\",\"mapid\":\"Level1\","
-        "\"type\":\"success\",\"time\":0,\"len\":" +
-        std::to_string(kSamples) + ",\"distance\":12345,\"version\":\"0.1.0\",\"ghost\":\"" + escaped + "\"}";
-    std::ofstream(path, std::ios::binary) << body;
+    std::ofstream(path, std::ios::binary) << bench::UploadBodyText(kSamples);
     return 0;
 }
 

@@ -5,7 +5,7 @@
 //   before: the whole list, every exchange on a new connection with a full TLS handshake;
 //   after:  the level's own list (?mapid=&limit=&level_version=), the ghost files not cached yet
 //           packed together in one answer (?pack=1&with=), one kept-alive connection for the
-//           level's exchanges, TLS sessions resumed.
+//           level's exchanges, TLS sessions resumed, the upload packed.
 //
 //   ghostd_wire_bench LEVEL_FACTS SEED_GHOSTS_DIR [GHOSTS]
 
@@ -29,6 +29,7 @@
 
 #include "game/record/ghost_data.h"
 #include "game/record/ghost_messages.h"
+#include "game/record/upload_pack.h"
 #include "platform/base/log.h"
 #include "platform/json/record.h"
 #include "platform/net/http_client.h"
@@ -229,8 +230,12 @@ Cost PlayOnce(CountingRelay& relay, const std::string& ca, const Level& level, b
         payload.level_version = level.version;
         echo::HttpRequestOptions post;
         post.gzipBody = true;
+        // After: the packed upload, as the game sends it to a service that takes it.
+        std::optional<std::string> packed = levelList ? echo::game::PackUpload(payload) : std::nullopt;
         echo::HttpRequestPtr sent =
-            client->Post(base + "/ghostupload", echo::json::ToJson(payload), "application/json", post);
+            packed ? client->Post(base + "/ghostupload", std::move(*packed), std::string(echo::game::kUploadPackType),
+                                  post)
+                   : client->Post(base + "/ghostupload", echo::json::ToJson(payload), "application/json", post);
         Finish(*client);
         if (!sent->Succeeded()) std::fprintf(stderr, "upload: %s\n", sent->Error().c_str());
     }

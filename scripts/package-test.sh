@@ -21,12 +21,14 @@ echorun_deb=$(ls "$1"/echorun_*_amd64.deb | tail -n 1)
 dpkg-deb -x "$ghostd_deb" "$root/fs"
 dpkg-deb -x "$echorun_deb" "$root/fs"
 for path in usr/bin/ghostd etc/ghostd/ghostd.conf lib/systemd/system/ghostd.service etc/logrotate.d/ghostd \
-    usr/games/echorun usr/lib/echorun/assets usr/lib/echorun/streaming_assets; do
+    usr/games/echorun usr/lib/echorun/assets usr/lib/echorun/streaming_assets usr/share/man/man1/ghostd.1.gz \
+    usr/share/man/man6/echorun.6.gz; do
     [ -e "$root/fs/$path" ] || fail "the packages hold no /$path"
 done
-# Every variable --help names is in the settings file.
+# Every variable --help names is in the settings file and the manual page.
 for variable in $("$root/fs/usr/bin/ghostd" --help | grep -o 'GHOSTD_[A-Z_]*' | sort -u); do
     grep -q "^#$variable=" "$root/fs/etc/ghostd/ghostd.conf" || fail "ghostd.conf lacks $variable"
+    zcat "$root/fs/usr/share/man/man1/ghostd.1.gz" | grep -q "\[$variable\]" || fail "ghostd(1) lacks $variable"
 done
 
 # ghostd from the unpacked root, its environment made as the unit makes it.

@@ -4,7 +4,8 @@
 # writes OUTDIR/ghostd_<version>_amd64.deb and OUTDIR/echorun_<version>_amd64.deb. BUILD_DIR is
 # build/release when it holds both programs, else build/dev; nothing is compiled here, so the step
 # costs seconds. The programs are stripped into the packages; dpkg-shlibdeps finds their library
-# dependencies; lintian must find no error and systemd-analyze must accept the unit.
+# dependencies; help2man writes their manual pages from their --help; lintian must find no error
+# and systemd-analyze must accept the unit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ $# -ge 1 ] || { echo "usage: scripts/package.sh OUTDIR [BUILD_DIR]" >&2; exit 2; }
@@ -45,6 +46,16 @@ add_docs() {
     chmod 0644 "$root/usr/share/doc/$name/changelog.gz"
 }
 
+# The program's manual page, made by help2man from its own --help (which the settings and option
+# tables print), so it never drifts from the program: man_page ROOT PROGRAM SECTION SUMMARY
+man_page() {
+    local root=$1 program=$2 section=$3 summary=$4
+    install -d -m 0755 "$root/usr/share/man/man$section"
+    help2man --no-info --section "$section" --name "$summary" --version-string "$version" "$program" |
+        gzip -9n >"$root/usr/share/man/man$section/$(basename "$program").$section.gz"
+    chmod 0644 "$root/usr/share/man/man$section/$(basename "$program").$section.gz"
+}
+
 # control NAME ROOT DEPENDS SECTION SUMMARY DESCRIPTION
 write_control() {
     local name=$1 root=$2 depends=$3 section=$4 summary=$5 description=$6
@@ -76,6 +87,7 @@ chmod 0644 "$root/etc/ghostd/ghostd.conf"
 install -m 0644 packaging/ghostd.service "$root/lib/systemd/system/ghostd.service"
 install -m 0644 packaging/ghostd.logrotate "$root/etc/logrotate.d/ghostd"
 add_docs "$root" ghostd
+man_page "$root" "$ghostd" 1 "Echo Run ghost service"
 write_control ghostd "$root" "$(depends_of "$root/usr/bin/ghostd")" net "Echo Run ghost service" \
     "ghostd stores the runs Echo Run players upload and serves them back as ghosts over HTTPS with JSON, on SQLite (one machine) or PostgreSQL (several instances). The package runs it as a hardened systemd service with its own user; settings live in /etc/ghostd/ghostd.conf."
 printf '/etc/ghostd/ghostd.conf\n/etc/logrotate.d/ghostd\n' >"$root/DEBIAN/conffiles"
@@ -94,6 +106,7 @@ cp -r "$build/assets" "$root/usr/lib/echorun/streaming_assets"
 find "$root/usr/lib/echorun" -type d -exec chmod 0755 {} + && find "$root/usr/lib/echorun" -type f ! -name echorun -exec chmod 0644 {} +
 ln -s ../lib/echorun/echorun "$root/usr/games/echorun"
 add_docs "$root" echorun
+man_page "$root" "$echorun" 6 "3D parkour game with ghost racing"
 write_control echorun "$root" "$(depends_of "$root/usr/lib/echorun/echorun"), fonts-dejavu-core" games \
     "3D parkour game with ghost racing" \
     "Echo Run is a 3D parkour game: run hand-built courses while the recorded runs of other players replay beside you as ghosts."

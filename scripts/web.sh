@@ -2,7 +2,8 @@
 # The web build of the game (WebAssembly + WebGL2, built with Debian's Emscripten):
 #   scripts/web.sh build   the libraries from Debian's sources (once, cached under build/webdeps),
 #                          then echorun for the browser into build/web/ (index.html, echorun.js,
-#                          echorun.wasm, echorun.data with the packed assets)
+#                          echorun.wasm, echorun.data with the packed assets, and soundgen.js +
+#                          soundgen.wasm + sound_worker.js, which make the sounds in the page)
 #   scripts/web.sh run     builds the page and ghostd (release tree), then starts ghostd on
 #                          0.0.0.0:WEB_PORT (default 8080) with its own store (a new one is seeded
 #                          with assets/seed_ghosts) serving the page at /play/, and prints the
@@ -28,17 +29,20 @@ build() {
             -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
             -DPKG_CONFIG_EXECUTABLE="$(command -v pkg-config)" >"$root/build/webgame.configure.log"
     fi
-    PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig cmake --build "$tree" -j "$jobs" --target echorun
+    PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig cmake --build "$tree" -j "$jobs" --target echorun soundgen
+    rm -rf "$out"
     mkdir -p "$out"
-    cp "$tree/game/main/echorun.js" "$tree/game/main/echorun.wasm" "$out/"
-    # The page's file system: the resources, the generated assets and the game's font.
+    cp "$tree/game/main/echorun.js" "$tree/game/main/echorun.wasm" "$tree/tools/soundgen/soundgen.js" \
+        "$tree/tools/soundgen/soundgen.wasm" "$out/"
+    # The page's file system: the resources, the generated assets but the sounds (the page makes
+    # those itself with soundgen.js) and the game's font.
     local fonts=/usr/share/fonts/truetype/dejavu
     python3 /usr/share/emscripten/tools/file_packager.py "$out/echorun.data" --preload "assets@/assets" \
         "build/dev/assets@/streaming" "$fonts/DejaVuSans-Bold.ttf@$fonts/DejaVuSans-Bold.ttf" \
         "$fonts/DejaVuSans.ttf@$fonts/DejaVuSans.ttf" "tests/runs@/runs" --exclude '*.stamp' \
-        --js-output="$out/echorun.data.js" --no-node >/dev/null
-    cp game/main/web/index.html "$out/index.html"
-    for file in echorun.js echorun.wasm echorun.data echorun.data.js index.html; do
+        --exclude 'build/dev/assets/sounds/*' --js-output="$out/echorun.data.js" --no-node >/dev/null
+    cp game/main/web/index.html game/main/web/sound_worker.js "$out/"
+    for file in echorun.js echorun.wasm echorun.data echorun.data.js index.html soundgen.js soundgen.wasm sound_worker.js; do
         gzip -9 -k -f "$out/$file"
     done
     echo "web build: $out ($(du -b "$out/echorun.wasm.gz" | cut -f1) bytes of wasm gzip-compressed;" \

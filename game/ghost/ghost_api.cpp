@@ -4,6 +4,7 @@
 #include "game/ghost/upload_outbox.h"
 #include "game/level/level_version.h"
 #include "game/record/ghost_record_file.h"
+#include "game/record/upload_pack.h"
 #include "game/shared/world_preferences.h"
 #include "platform/base/log.h"
 #include "platform/core/scene.h"
@@ -180,8 +181,22 @@ Routine GhostApi::SendRecordingRoutine(GhostData record, std::string path, Uploa
     }
     HttpRequestOptions options = RequestOptions();
     options.gzipBody = true;
-    HttpRequestPtr req = http->Post(urlWebApiBase.Get() + "/ghostupload", body, "application/json", options);
-    co_await UntilDone(*req);
+    const std::string url = urlWebApiBase.Get() + "/ghostupload";
+    HttpRequestPtr req;
+    // The packed form, a few hundred bytes less on the wire, when the record packs; a service that
+    // does not know it refuses its type (415) and is sent the JSON.
+    if (std::optional<std::string> packed = PackUpload(payload)) {
+        req = http->Post(url, std::move(*packed), std::string(kUploadPackType), options);
+        co_await UntilDone(*req);
+        if (req->Status() == 415) {
+            LogInfo("the service takes no packed upload; sent as JSON");
+            req.reset();
+        }
+    }
+    if (!req) {
+        req = http->Post(url, body, "application/json", options);
+        co_await UntilDone(*req);
+    }
     if (!req->Succeeded()) {
         if (!IsRetryable(*req)) {
             LogWarning("upload refused (" + req->Error() + "): the run is dropped");

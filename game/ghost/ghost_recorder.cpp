@@ -25,6 +25,7 @@
 #include "platform/json/record.h"
 #include "platform/storage/app_folders.h"
 #include "platform/storage/preferences_store.h"
+#include "platform/work/work_handle.h"
 
 namespace echo::game {
 
@@ -209,29 +210,41 @@ Routine GhostRecorder::EndRecordingRoutine(std::int32_t time, std::string type) 
     gd.type = type;
     gd.flag = prefs.GetString(kSelectedFlagKey, "goFlag");
     gd.distance = distance;
-    if (auto written = GhostRecordFile::Write(filename, gd); !written.ok()) {
+    // The run as it ended: a retry may start the next recording before this one is sent.
+    const GhostData record = gd;
+    const std::string path = filename, id = runId;
+    // The file work of a run's end is spread out so that frame costs no more than any other: the
+    // record is written in the background, the personal best and the golds in the next frames.
+    WorkHandle<std::string> written = RunInBackground<std::string>([path, record] {
+        auto done = GhostRecordFile::Write(path, record);
+        return done.ok() ? std::string() : done.error().message;
+    });
+    co_await Until([&written] { return written.Done(); });
+    if (!written.Ok() || !written.Result().empty()) {
         // Without the file there is nothing to send: the upload carries the file's own text.
-        LogError(written.error().message);
+        LogError(written.Ok() ? written.Result() : written.Error());
         co_return;
     }
     if (type == "success") {
         const std::string dataPath = AppFolders::Current().PersistentDataPath();
-        PersonalBest::Offer(dataPath, gd);
-        PersonalBest::OfferGolds(dataPath, gd);
+        co_await NextFrame();
+        PersonalBest::Offer(dataPath, record);
+        co_await NextFrame();
+        PersonalBest::OfferGolds(dataPath, record);
     }
     LogInfo("EndRecording");
-    LogInfo("gd.moves.count: " + std::to_string(gd.moves.size()));
+    LogInfo("gd.moves.count: " + std::to_string(record.moves.size()));
     GhostApi* api = ghostApi.Get();
     if (!api) co_return;
     bool sent = false;
     co_await api->SendRecordingRoutine(
-        gd, filename,
+        record, path,
         [&sent](const ResultGhostUpload* answer, const std::string& error) {
             sent = answer != nullptr;
             LogInfo("SendRecording complete");
             LogInfo("ghost sent: " + error);
         },
-        runId);
+        id);
     // The service is there again: what waited for it goes now.
     if (sent && type == "success") co_await api->ResendOutboxRoutine();
 }

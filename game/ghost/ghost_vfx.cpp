@@ -48,8 +48,12 @@ void GhostVfx::CollectParts() {
         Object* object = model.Get();
         if (!object) continue;
         // Inactive parts too: the body not picked now keeps the same look should it show later.
-        for (MeshRenderer* r : object->GetComponentsInChildren<MeshRenderer>(true))
+        for (MeshRenderer* r : object->GetComponentsInChildren<MeshRenderer>(true)) {
             parts.push_back(Part{Ref<MeshRenderer>(r), r->color, r->mesh});
+            // The body's alpha is this component's (camera fade, overlap with the player): the
+            // camera's see-through fade leaves it alone, and a crowd costs no sight tests.
+            r->blocksSight = false;
+        }
     }
 }
 

@@ -99,7 +99,9 @@ void GameManager::On_LevelFinished() {
     }
     PlayerGame* player = world.Find<PlayerGame>();
     if (InputManager* input = inputManager.Get()) input->SetAllChildrenActive(false);
-    SaveLevelCompleted();
+    // The finish's records go to disk in one save below, not one per record: each save is a
+    // synced write, and three of them made the finish frame the slowest of the run.
+    prefs.SetInt(kGameWinKey, prefs.GetInt(kGameWinKey, 0) + 1);
     // The check sees the count that includes this finish.
     OnLevelWinCounted().Raise();
 
@@ -109,7 +111,6 @@ void GameManager::On_LevelFinished() {
     }
     if (std::optional<std::string> next = levelList ? levelList->GetNextLevel(world) : std::nullopt)
         prefs.SetString(MapUnlockedKey(*next), *next);
-    (void)prefs.Save();
 
     if (const TimeManager* timer = world.Find<TimeManager>(); timer && timer->Diff().count() < 0) {
         // The wall clock went back during the run: there is no time to keep.
@@ -123,7 +124,6 @@ void GameManager::On_LevelFinished() {
         // A negative best (kept by an older build) is no record: any real time beats it.
         if (!prefs.HasKey(bestKey) || prefs.GetFloat(bestKey) > runTime || prefs.GetFloat(bestKey) < 0.0f) {
             prefs.SetFloat(bestKey, runTime);
-            (void)prefs.Save();
             LogInfo("yeni rekor kaydedildi: " + FloatText(runTime));
         } else {
             LogInfo("eski rekor geçerli: " + FloatText(prefs.GetFloat(bestKey)));
@@ -131,6 +131,7 @@ void GameManager::On_LevelFinished() {
     } else {
         LogWarning("GameManager: no TimeManager; no best time recorded");
     }
+    (void)prefs.Save();
 
     if (player) {
         player->TimerStop();

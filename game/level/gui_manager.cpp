@@ -270,7 +270,7 @@ bool GuiManager::IsLastLevel() const {
 
 std::string GuiManager::CourseTotalsText() const {
     if (!levelList) return std::string();
-    const PreferencesStore& prefs = PreferencesStore::Current();
+    const PreferencesStore& prefs = PreferencesOf(GetWorld());
     int stars = 0;
     double seconds = 0.0;
     for (const std::string& scene : levelList->sceneNames) {

@@ -18,7 +18,8 @@ namespace {
 
 // Half the size of each built-in mesh in its own space ("plane" is given a sliver of thickness).
 glm::vec3 MeshHalfExtent(const std::string& mesh) {
-    if (mesh == "capsule" || mesh == "cylinder") return {0.5f, 1.0f, 0.5f};
+    // The coarse shapes ("capsule_low", "cylinder_low") are as tall as the full ones.
+    if (mesh.starts_with("capsule") || mesh.starts_with("cylinder")) return {0.5f, 1.0f, 0.5f};
     if (mesh == "plane") return {0.5f, 0.01f, 0.5f};
     return {0.5f, 0.5f, 0.5f};
 }
@@ -43,6 +44,15 @@ bool SegmentMeetsBox(glm::vec3 a, glm::vec3 b, glm::vec3 half, float tEnd) {
     return true;
 }
 
+// True when the segment from a to b comes within radius of centre.
+bool SegmentNearPoint(glm::vec3 a, glm::vec3 b, glm::vec3 centre, float radius) {
+    const glm::vec3 d = b - a;
+    const float lengthSquared = glm::dot(d, d);
+    const float t = lengthSquared > 0.0f ? std::clamp(glm::dot(centre - a, d) / lengthSquared, 0.0f, 1.0f) : 0.0f;
+    const glm::vec3 nearest = a + d * t;
+    return glm::dot(centre - nearest, centre - nearest) <= radius * radius;
+}
+
 bool InHierarchy(const Object& object, const Object* root) {
     if (!root) return false;
     for (const Object* o = &object; o; o = o->Parent())
@@ -62,18 +72,38 @@ std::vector<MeshRenderer*> MeshesOnSegments(World& world, glm::vec3 a, const std
         const bool usable = length > 1e-5f && std::isfinite(length);
         tEnds.push_back(usable ? std::clamp(1.0f - std::max(endSlack, 0.0f) / length, 0.0f, 1.0f) : -1.0f);
     }
+    // The box round every tested segment: a mesh whose bounding sphere misses it meets none of
+    // them. A crowd of ghosts is thousands of parts, most of them far from the lines.
+    glm::vec3 lo = a, hi = a;
+    std::vector<glm::vec3> tested(ends.size(), a);
+    for (std::size_t k = 0; k < ends.size(); ++k) {
+        if (tEnds[k] < 0.0f) continue;
+        tested[k] = a + (ends[k] - a) * tEnds[k];
+        lo = glm::min(lo, tested[k]);
+        hi = glm::max(hi, tested[k]);
+    }
+    std::vector<std::size_t> near;
     for (MeshRenderer* mesh : RenderRegistry::Of(world).meshes) {
-        if (!mesh->Enabled()) continue;
+        if (!mesh->Enabled() || !mesh->blocksSight) continue;
         if (blockers == SightBlockers::Opaque && mesh->color.a < kOpaqueAlpha) continue;
         const Object& object = mesh->GetObject();
-        if (InHierarchy(object, ignoreRoot)) continue;
+        const glm::mat4 toWorld = object.GetTransform().LocalToWorld();
+        const glm::vec3 half = MeshHalfExtent(mesh->mesh);
+        const glm::vec3 centre(toWorld[3]);
+        const float radius = glm::length(glm::vec3(toWorld[0])) * half.x + glm::length(glm::vec3(toWorld[1])) * half.y +
+                             glm::length(glm::vec3(toWorld[2])) * half.z;
+        if (!std::isfinite(radius) || glm::any(glm::lessThan(centre + radius, lo)) ||
+            glm::any(glm::greaterThan(centre - radius, hi)))
+            continue;
+        near.clear();
+        for (std::size_t k = 0; k < ends.size(); ++k)
+            if (tEnds[k] >= 0.0f && SegmentNearPoint(a, tested[k], centre, radius)) near.push_back(k);
+        if (near.empty() || InHierarchy(object, ignoreRoot)) continue;
         // One inverse per mesh, however many lines are tested against it.
-        const glm::mat4 toLocal = glm::inverse(object.GetTransform().LocalToWorld());
+        const glm::mat4 toLocal = glm::inverse(toWorld);
         const glm::vec3 la = glm::vec3(toLocal * glm::vec4(a, 1.0f));
         if (!std::isfinite(la.x + la.y + la.z)) continue;  // a zero-scaled mesh
-        const glm::vec3 half = MeshHalfExtent(mesh->mesh);
-        for (std::size_t k = 0; k < ends.size(); ++k) {
-            if (tEnds[k] < 0.0f) continue;
+        for (std::size_t k : near) {
             const glm::vec3 lb = glm::vec3(toLocal * glm::vec4(ends[k], 1.0f));
             if (SegmentMeetsBox(la, lb, half, tEnds[k])) {
                 met.push_back(mesh);

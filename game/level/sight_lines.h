@@ -25,7 +25,8 @@ enum class SightBlockers {
     All,     ///< every drawn mesh, see-through ones too
 };
 
-/// The active meshes of world that the segment from a to b passes through, outside the hierarchy
+/// The active meshes of world that block sight (MeshRenderer::blocksSight) and that the segment
+/// from a to b passes through, outside the hierarchy
 /// of ignoreRoot (the player's own body and camera; may be null). The segment's last `endSlack`
 /// metres are not tested, so the ground under a point at the feet does not count.
 std::vector<MeshRenderer*> MeshesOnSegment(World& world, glm::vec3 a, glm::vec3 b, const Object* ignoreRoot,

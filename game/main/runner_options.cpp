@@ -243,10 +243,10 @@ static std::string OptionLines() {
 }
 
 std::string RunnerUsage() {
-    return R"(usage: echorun [options]                      (the game from its first screen)
-       echorun --headless --scene NAME [options]
-       echorun --scene NAME --screenshot FILE.png --at SECONDS [--input FILE] [--size WxH]
-       echorun --send-ghost LEVEL [--data-dir DIR]
+    return R"(Usage: echorun [options]                      (the game from its first screen)
+  or:  echorun --headless --scene NAME [options]
+  or:  echorun --scene NAME --screenshot FILE.png --at SECONDS [--input FILE] [--size WxH]
+  or:  echorun --send-ghost LEVEL [--data-dir DIR]
 
 Without --headless the game opens a window (F11: fullscreen) and plays in real time with
 sound, until the window is closed (or --frames / --seconds have passed).

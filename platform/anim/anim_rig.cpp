@@ -221,9 +221,19 @@ void AnimRig::Apply(const Pose& pose) const {
     const std::uint64_t freed = Object::FreedCount();
     const bool recheck = freed != checkedAt_;
     checkedAt_ = freed;
+    // A crowd's bones are tens of thousands of objects all over the heap: each is fetched a few
+    // bones ahead (its transform at the front of the object, its active flags at the back).
+    constexpr std::size_t kAhead = 6;
+    const std::size_t boneCount = bones_.size();
     for (std::size_t k = 0; k < count; ++k) {
         const Slot& slot = slots_[k];
         for (std::size_t b = slot.first; b < slot.first + slot.count; ++b) {
+            if (b + kAhead < boneCount) {
+                if (const Object* ahead = recheck ? nullptr : bones_[b + kAhead].raw) {
+                    __builtin_prefetch(ahead, 1);
+                    __builtin_prefetch(reinterpret_cast<const char*>(ahead) + sizeof(Object) - 1);
+                }
+            }
             const Bone& bone = bones_[b];
             if (recheck) bone.raw = bone.object.Get();
             Object* object = bone.raw;

@@ -257,6 +257,7 @@ void World::ActivationChanged(Object& root) {
     const bool parentActive = root.parent_ ? root.parent_->activeInHierarchy_ : !root.scene_->inert_;
     const bool now = parentActive && root.activeSelf_ && !root.destroyed_;
     if (now == root.activeInHierarchy_) return;
+    NoteFindableChange();
     std::vector<Component*> changed;
     std::vector<Object*> stack{&root};
     while (!stack.empty()) {
@@ -347,6 +348,7 @@ void World::DestroyObjectsNow(const std::vector<Object*>& roots) {
             if (o->destroyed_) continue;
             o->destroyed_ = true;
             o->activeInHierarchy_ = false;
+            NoteFindableChange();
             o->life_->SetRunning(false);
             objects.push_back(o);
             for (Object* child : o->children_) stack.push_back(child);
@@ -361,6 +363,7 @@ void World::DestroyObjectsNow(const std::vector<Object*>& roots) {
     for (Component* c : comps) DeactivateComponent(*c);
     for (Component* c : comps) {
         c->flags_ |= Component::kDestroyed;
+        NoteFindableChange();
         if (c->flags_ & Component::kCreated) SafeCall(*c, "OnDestroy", [c] { c->OnDestroy(); });
     }
     for (Component* c : comps) {
@@ -382,6 +385,7 @@ void World::DestroyObjectsNow(const std::vector<Object*>& roots) {
     }
     for (Scene* scene : scenes) {
         std::erase_if(scene->objects_, [](const std::unique_ptr<Object>& o) { return o->destroyed_; });
+        NoteFindableChange();
     }
     CompactLists();
 }
@@ -390,6 +394,7 @@ void World::DestroyComponentNow(Component& c) {
     if (c.flags_ & Component::kDestroyed) return;
     Object& object = *c.object_;
     c.flags_ |= Component::kDestroyed;
+    NoteFindableChange();
     if (c.flags_ & Component::kActivated) {
         c.flags_ &= static_cast<std::uint8_t>(~Component::kActivated);
         c.life_->SetRunning(false);
@@ -401,6 +406,7 @@ void World::DestroyComponentNow(Component& c) {
     if (c.hadRoutine_) routines_.StopAll(c.life_);
     Unlist({&c});
     std::erase_if(object.components_, [&c](const std::unique_ptr<Component>& p) { return p.get() == &c; });
+    NoteFindableChange();
     CompactLists();
 }
 

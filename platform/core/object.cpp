@@ -10,6 +10,18 @@
 
 namespace echo {
 
+namespace {
+std::uint64_t findableRevision = 0;
+}  // namespace
+
+std::uint64_t FindableRevision() {
+    return findableRevision;
+}
+
+void NoteFindableChange() {
+    ++findableRevision;
+}
+
 Object::Object(Scene& scene, std::string name, std::uint64_t seq)
     : transform_(this), name_(std::move(name)), scene_(&scene), life_(LifeToken::Create()), seq_(seq) {}
 
@@ -144,6 +156,7 @@ Component* Object::AddComponent(std::unique_ptr<Component> component) {
     component->seq_ = GetWorld().NextSeq();
     Component* raw = component.get();
     components_.push_back(std::move(component));
+    NoteFindableChange();
     GetWorld().Register(*raw);
     return raw;
 }

@@ -13,6 +13,12 @@
 
 namespace echo {
 
+/// Moves whenever what World::FindAll could return may have changed anywhere (an object created,
+/// destroyed or switched on or off, a component added or removed, a scene loaded or unloaded).
+std::uint64_t FindableRevision();
+/// Moves FindableRevision; called by the core at each of those changes.
+void NoteFindableChange();
+
 class Component;
 class Scene;
 class World;

@@ -21,6 +21,7 @@ Object* Scene::CreateObject(std::string name, Object* parent) {
     std::unique_ptr<Object> owned(new Object(*this, std::move(name), world_->NextSeq()));
     Object* object = owned.get();
     objects_.push_back(std::move(owned));
+    NoteFindableChange();
     if (parent) {
         object->parent_ = parent;
         parent->children_.push_back(object);
@@ -54,6 +55,7 @@ void Scene::Adopt(std::unique_ptr<Object> object) {
                                [](std::uint64_t s, const std::unique_ptr<Object>& o) { return s < o->seq_; });
     object->scene_ = this;
     objects_.insert(at, std::move(object));
+    NoteFindableChange();
 }
 
 std::unique_ptr<Object> Scene::Release(Object* object) {
@@ -62,6 +64,7 @@ std::unique_ptr<Object> Scene::Release(Object* object) {
     assert(it != objects_.end());
     std::unique_ptr<Object> owned = std::move(*it);
     objects_.erase(it);
+    NoteFindableChange();
     return owned;
 }
 

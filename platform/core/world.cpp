@@ -82,6 +82,7 @@ Result<Scene*> World::LoadScene(std::string_view name, LoadMode mode) {
     std::unique_ptr<Scene> owned(new Scene(*this, std::string(name)));
     Scene* scene = owned.get();
     scenes_.push_back(std::move(owned));
+    NoteFindableChange();
     const std::size_t batchMark = batchComponents_.size();
     BeginCreationBatch();
     Result<void> built = BuildScene(name, *scene);
@@ -133,6 +134,7 @@ Scene& World::CreateScene(std::string name) {
     std::unique_ptr<Scene> owned(new Scene(*this, std::move(name)));
     Scene* scene = owned.get();
     scenes_.push_back(std::move(owned));
+    NoteFindableChange();
     if (!active_ || active_ == persistent_) active_ = scene;
     return *scene;
 }
@@ -158,6 +160,7 @@ void World::UnloadNow(Scene& scene, bool runHooks) {
             o->life_->End();
             for (const auto& c : o->components_) {
                 c->flags_ |= Component::kDestroyed;
+                NoteFindableChange();
                 c->life_->End();
                 if (c->hadRoutine_) routines_.StopAll(c->life_);
                 comps.push_back(c.get());
@@ -173,6 +176,7 @@ void World::UnloadNow(Scene& scene, bool runHooks) {
     if (persistent_ == &scene) persistent_ = nullptr;
     if (active_ == &scene) active_ = nullptr;
     std::erase_if(scenes_, [&scene](const std::unique_ptr<Scene>& s) { return s.get() == &scene; });
+    NoteFindableChange();
     if (!active_) {
         for (const auto& s : scenes_) {
             if (s.get() != persistent_) {
@@ -205,6 +209,7 @@ Scene& World::PersistentScene() {
         std::unique_ptr<Scene> owned(new Scene(*this, std::string(kKeptAcrossLoadsScene)));
         persistent_ = owned.get();
         scenes_.push_back(std::move(owned));
+        NoteFindableChange();
     }
     return *persistent_;
 }

@@ -7,6 +7,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/result.h"
@@ -289,6 +292,12 @@ private:
     bool listsDirty_ = false;
 
     std::vector<std::unique_ptr<Scene>> scenes_;  // load order
+    // FindAll's last answer per type (as T* kept in void*), valid while FindableRevision stays.
+    struct FoundList {
+        std::uint64_t revision = ~0ull;
+        std::vector<void*> found;
+    };
+    mutable std::unordered_map<std::type_index, FoundList> foundByType_;
     Scene* active_ = nullptr;
     Scene* persistent_ = nullptr;
     std::unique_ptr<Scene> templateScene_;
@@ -326,13 +335,21 @@ T* World::Find() const {
 
 template <class T>
 std::vector<T*> World::FindAll() const {
-    std::vector<T*> out;
-    for (const auto& scene : scenes_) {
-        for (const auto& object : scene->Objects()) {
-            if (!object->ActiveInHierarchy()) continue;
-            for (T* found : object->template GetComponents<T>()) out.push_back(found);
+    // A crowd is tens of thousands of objects: the scan is kept until something it reads changes.
+    FoundList& list = foundByType_[std::type_index(typeid(T))];
+    if (list.revision != FindableRevision()) {
+        list.found.clear();
+        for (const auto& scene : scenes_) {
+            for (const auto& object : scene->Objects()) {
+                if (!object->ActiveInHierarchy()) continue;
+                for (T* found : object->template GetComponents<T>()) list.found.push_back(found);
+            }
         }
+        list.revision = FindableRevision();
     }
+    std::vector<T*> out;
+    out.reserve(list.found.size());
+    for (void* found : list.found) out.push_back(static_cast<T*>(found));
     return out;
 }
 

@@ -146,6 +146,18 @@ public:
         if (!ScanString(nullptr, &key)) return false;
         return Consume(':');
     }
+    /// Takes "name": (no escapes, no space before the colon) when it comes next; false (and no
+    /// failure, nothing taken) otherwise. name is plain printable ASCII.
+    ECHO_JSON_HOT bool TryTakeKey(std::string_view name) {
+        SkipWs();
+        const std::size_t n = name.size();
+        if (static_cast<std::size_t>(end_ - p_) < n + 3 || p_[0] != '"' || p_[n + 1] != '"' || p_[n + 2] != ':' ||
+            std::memcmp(p_ + 1, name.data(), n) != 0) {
+            return false;
+        }
+        p_ += n + 3;
+        return true;
+    }
     /// Validates and passes over one value; depth is the nesting level of the value.
     bool SkipValue(int depth);
     /// Fails with "nesting too deep" when depth exceeds the limit.

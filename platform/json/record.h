@@ -200,11 +200,17 @@ bool ReadRecord(Reader& r, T& out, int depth, std::index_sequence<I...>) {
     bool more = true;
     while (more) {
         std::string_view key;
-        if (!r.ReadKey(key)) return false;
         std::size_t found = kNone;
-        // Keys usually arrive in declared order: try the one after the last match first.
-        (void)((expect == I && KeyIs<T, I>(key) && (found = I, true)) || ...);
-        if (found == kNone) (void)((KeyIs<T, I>(key) && (found = I, true)) || ...);
+        // Keys usually arrive in declared order and written plainly: the one after the last match
+        // is taken straight from the text when it stands there as "name":.
+        (void)((expect == I && r.TryTakeKey(std::get<I>(fields).name) &&
+                (key = std::get<I>(fields).name, found = I, true)) ||
+               ...);
+        if (found == kNone) {
+            if (!r.ReadKey(key)) return false;
+            (void)((expect == I && KeyIs<T, I>(key) && (found = I, true)) || ...);
+            if (found == kNone) (void)((KeyIs<T, I>(key) && (found = I, true)) || ...);
+        }
         if (found == kNone) {
             if (!r.SkipValue(depth + 1)) return false;
         } else {

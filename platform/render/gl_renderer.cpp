@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,18 +14,15 @@
 #include "platform/core/transform.h"
 #include "platform/image/ui_draw_data.h"
 #include "platform/render/camera.h"
+#include "platform/render/gl_label_pass.h"
 #include "platform/render/gl_program.h"
 #include "platform/render/gl_shaders.h"
 #include "platform/render/label_layout.h"
 #include "platform/render/light.h"
 #include "platform/render/mesh_data.h"
 #include "platform/render/particle_burst.h"
-#include "platform/render/picture_library.h"
 #include "platform/render/render_registry.h"
 #include "platform/render/sky_settings.h"
-#include "platform/render/sprite_renderer.h"
-#include "platform/render/text_mesh.h"
-#include "platform/render/text_raster.h"
 
 namespace echo {
 
@@ -36,8 +32,6 @@ namespace {
 constexpr int kShadowMapSize = 1024;
 // Half the width of the square the sun's shadow map covers around the camera's focus, in metres.
 constexpr float kShadowRadius = 28.0f;
-// Text is rasterised at this many pixels per line and scaled in the world.
-constexpr int kTextPixels = 48;
 
 glm::vec3 Rgb(const Color& c) {
     return {c.r, c.g, c.b};
@@ -62,13 +56,6 @@ struct InstanceBatch {
     GLuint vao = 0;
     GLuint instanceBuffer = 0;
     std::size_t capacity = 0;  // instances the buffer holds
-};
-
-struct QuadItem {
-    glm::mat4 model;
-    glm::vec4 color;
-    const GpuTexture* texture;
-    float depth;
 };
 
 // Scene light and sky with the built-in defaults for what the scene leaves out.
@@ -107,7 +94,8 @@ void UsePattern(const FrameView& view, GlProgram& program, TexturePattern patter
 
 struct GlRenderer::Impl {
     const GlApi& gl;
-    GlProgram mesh, shadow, plain, sky, quad, ui;
+    GlProgram mesh, seeThrough, shadow, plain, sky, ui;
+    GlLabelPass labels;
     GpuMesh meshes[static_cast<int>(MeshKind::Count)];
     std::vector<InstanceBatch> staticBatches;  // one per static group
     std::uint64_t uploadedStaticRevision = ~0ull;
@@ -118,13 +106,12 @@ struct GlRenderer::Impl {
     GLuint whiteTexture = 0;
     DrawBatcher batcher;
     std::unordered_map<std::uint64_t, GpuTexture> uiTextures;
-    std::map<std::string, GpuTexture> textTextures;
-    std::map<std::string, GpuTexture> pictureTextures;
     std::uint64_t frame = 0;
     UiDrawList uiList;
     std::size_t staticRebuilds = 0;
 
-    explicit Impl(const GlApi& api) : gl(api), mesh(api), shadow(api), plain(api), sky(api), quad(api), ui(api) {}
+    explicit Impl(const GlApi& api)
+        : gl(api), mesh(api), seeThrough(api), shadow(api), plain(api), sky(api), ui(api), labels(api) {}
 
     Result<void> Init();
     void Destroy();
@@ -132,8 +119,6 @@ struct GlRenderer::Impl {
     InstanceBatch MakeBatch(MeshKind kind);
     void Upload(InstanceBatch& batch, const std::vector<InstanceData>& instances, GLenum usage);
     void UploadTexture(GpuTexture& texture, int width, int height, const std::uint8_t* rgba, bool smooth);
-    const GpuTexture* TextTexture(const std::string& text);
-    const GpuTexture* PictureTexture(const std::string& name);
 
     // One frame's passes, in the order Render runs them.
     /// Uploads the static groups again when the batcher's static set changed.
@@ -144,6 +129,8 @@ struct GlRenderer::Impl {
     void ShadowPass(FrameView& view);
     /// Opaque meshes with the lit (or plain) program, which stays in use for the passes after.
     GlProgram& OpaquePass(FrameView& view);
+    /// The camera, sun, fog and shadow map of view for a lit program in use.
+    void SetLitUniforms(const FrameView& view, GlProgram& program);
     /// After the opaque meshes, at the far plane: only uncovered pixels pay for the sky.
     void SkyPass(FrameView& view, GlProgram& program);
     void ParticlePass(FrameView& view, GlProgram& program);
@@ -153,8 +140,6 @@ struct GlRenderer::Impl {
     void WorldQuadPass(FrameView& view);
     /// The UI's draw list over everything.
     void UiPass(FrameView& view);
-    /// Texts come and go (nicknames of ghosts that left): drops textures unused for a while.
-    void DropUnusedTextTextures();
 };
 
 Result<void> GlRenderer::Impl::Init() {
@@ -163,12 +148,14 @@ Result<void> GlRenderer::Impl::Init() {
         const char* vs;
         const char* fs;
         const char* name;
-    } builds[] = {
+    };
+    const std::string seeThroughFragment = shaders::SeeThroughFragment();
+    const Build builds[] = {
         {&mesh, shaders::kMeshVertex, shaders::kMeshFragment, "mesh"},
+        {&seeThrough, shaders::kMeshVertex, seeThroughFragment.c_str(), "see-through"},
         {&shadow, shaders::kShadowVertex, shaders::kShadowFragment, "shadow"},
         {&plain, shaders::kMeshVertex, shaders::kPlainFragment, "plain"},
         {&sky, shaders::kSkyVertex, shaders::kSkyFragment, "sky"},
-        {&quad, shaders::kQuadVertex, shaders::kQuadFragment, "quad"},
         {&ui, shaders::kUiVertex, shaders::kUiFragment, "ui"},
     };
     for (const Build& b : builds) {
@@ -189,6 +176,9 @@ Result<void> GlRenderer::Impl::Init() {
         m.indexCount = static_cast<GLsizei>(data.indices.size());
         streamBatches[k] = MakeBatch(static_cast<MeshKind>(k));
     }
+    const GpuMesh& quadMesh = meshes[static_cast<int>(MeshKind::Quad)];
+    if (auto ready = labels.Init(quadMesh.vertexBuffer, quadMesh.indexBuffer, quadMesh.indexCount); !ready)
+        return ready.error();
     gl.glGenVertexArrays(1, &emptyVao);
 
     gl.glGenVertexArrays(1, &uiVao);
@@ -302,28 +292,6 @@ void GlRenderer::Impl::UploadTexture(GpuTexture& texture, int width, int height,
     texture.height = height;
 }
 
-const GpuTexture* GlRenderer::Impl::TextTexture(const std::string& text) {
-    auto [it, added] = textTextures.try_emplace(text);
-    GpuTexture& t = it->second;
-    if (added) {
-        const Picture p = RasteriseText(text, kTextPixels);
-        if (p.width > 0) UploadTexture(t, p.width, p.height, p.rgba.data(), true);
-    }
-    t.lastUsed = frame;
-    return t.id ? &t : nullptr;
-}
-
-const GpuTexture* GlRenderer::Impl::PictureTexture(const std::string& name) {
-    const Picture* p = PictureLibrary::Current().Find(name);
-    if (!p || p->width <= 0) return nullptr;
-    GpuTexture& t = pictureTextures[name];
-    if (!t.id || t.version != p->version) {
-        UploadTexture(t, p->width, p->height, p->rgba.data(), true);
-        t.version = p->version;
-    }
-    return &t;
-}
-
 void GlRenderer::Impl::Destroy() {
     auto dropBatch = [&](InstanceBatch& b) {
         if (b.vao) gl.glDeleteVertexArrays(1, &b.vao);
@@ -342,8 +310,6 @@ void GlRenderer::Impl::Destroy() {
         map.clear();
     };
     dropTextures(uiTextures);
-    dropTextures(textTextures);
-    dropTextures(pictureTextures);
     if (whiteTexture) gl.glDeleteTextures(1, &whiteTexture);
     if (shadowTexture) gl.glDeleteTextures(1, &shadowTexture);
     if (shadowFbo) gl.glDeleteFramebuffers(1, &shadowFbo);
@@ -467,7 +433,6 @@ void GlRenderer::Render(World& world) {
     }
     gl.glBindVertexArray(0);
     stats_.staticRebuilds = r.staticRebuilds;
-    if (r.frame % 600 == 0) r.DropUnusedTextTextures();
 }
 
 void GlRenderer::Impl::UpdateStaticBatches() {
@@ -525,10 +490,8 @@ void GlRenderer::Impl::ShadowPass(FrameView& view) {
     gl.glViewport(0, 0, view.width, view.height);
 }
 
-GlProgram& GlRenderer::Impl::OpaquePass(FrameView& view) {
+void GlRenderer::Impl::SetLitUniforms(const FrameView& view, GlProgram& program) {
     const FrameLighting& lighting = view.lighting;
-    GlProgram& program = view.passes.lighting ? mesh : plain;
-    program.Use();
     program.Set("uViewProj", view.viewProj);
     program.Set("uLightViewProj", view.sunViewProj);
     program.Set("uSunDirection", lighting.sunDirection);
@@ -540,6 +503,12 @@ GlProgram& GlRenderer::Impl::OpaquePass(FrameView& view) {
     program.Set("uShadows", view.shadows ? 1 : 0);
     program.Set("uShadowTexel", glm::vec2(1.0f / kShadowMapSize));
     program.Set("uShadowMap", 0);
+}
+
+GlProgram& GlRenderer::Impl::OpaquePass(FrameView& view) {
+    GlProgram& program = view.passes.lighting ? mesh : plain;
+    program.Use();
+    SetLitUniforms(view, program);
     gl.glActiveTexture(GL_TEXTURE0);
     gl.glBindTexture(GL_TEXTURE_2D, shadowTexture);
     const auto& staticGroups = batcher.StaticGroups();
@@ -592,8 +561,15 @@ void GlRenderer::Impl::ParticlePass(FrameView& view, GlProgram& program) {
 void GlRenderer::Impl::TransparentPass(FrameView& view, GlProgram& program) {
     gl.glDepthMask(GL_FALSE);
     // See-through things (ghosts, glass) take no shadow: a crowd of them overlaps on screen, and
-    // the shadow map's four taps per covered pixel were most of what a crowd cost.
+    // the shadow map's four taps per covered pixel were most of what a crowd cost. Plain ones
+    // (every ghost part) take the program that leaves the pattern and shadow code out too.
     program.Set("uShadows", 0);
+    const bool lit = view.passes.lighting;
+    if (lit) {
+        seeThrough.Use();
+        SetLitUniforms(view, seeThrough);
+    }
+    GlProgram* current = lit ? &seeThrough : &program;
     auto drawTransparent = [&](const DrawGroup& g) {
         // A crowd of see-through things costs its covered pixels: what is faded out or outside the
         // view is left out before it reaches the rasteriser.
@@ -611,92 +587,33 @@ void GlRenderer::Impl::TransparentPass(FrameView& view, GlProgram& program) {
             return glm::dot(glm::vec3(a.model[3]) - view.eye, view.forward) >
                    glm::dot(glm::vec3(b.model[3]) - view.eye, view.forward);
         });
-        UsePattern(view, program, g.key.pattern);
+        GlProgram& wanted = lit && g.key.pattern == TexturePattern::None ? seeThrough : program;
+        if (&wanted != current) {
+            wanted.Use();
+            current = &wanted;
+        }
+        UsePattern(view, wanted, g.key.pattern);
         Stream(view, g.key.mesh, sorted);
     };
     for (const DrawGroup& g : batcher.StaticGroups())
         if (g.key.transparent) drawTransparent(g);
     for (const DrawGroup& g : batcher.DynamicGroups())
         if (g.key.transparent) drawTransparent(g);
+    if (current != &program) program.Use();
 }
 
 void GlRenderer::Impl::WorldQuadPass(FrameView& view) {
-    std::vector<QuadItem> quads;
-    auto place = [&](const Transform& t, bool faceCamera, float w, float h) {
-        const glm::vec3 scale = t.LossyScale();
-        glm::mat4 m = glm::translate(glm::mat4(1.0f), t.WorldPosition());
-        m *= glm::mat4_cast(faceCamera ? view.cameraRotation : t.WorldRotation());
-        return glm::scale(m, glm::vec3(w * scale.x, h * scale.y, 1.0f));
-    };
-    const glm::vec3 right = view.cameraRotation * glm::vec3(1.0f, 0.0f, 0.0f);
-    const glm::vec3 up = view.cameraRotation * glm::vec3(0.0f, 1.0f, 0.0f);
-    const glm::vec2 screen(static_cast<float>(view.width), static_cast<float>(view.height));
-    // Labels that may hide behind nearer ones wait until every one of them is placed.
-    std::vector<QuadItem> labels;
-    std::vector<LabelRect> labelRects;
-    for (const TextMesh* text : view.registry.texts) {
-        if (!text->Enabled() || text->text.empty()) continue;
-        const Transform& at = text->GetTransform();
-        const float distance = glm::distance(at.WorldPosition(), view.eye);
-        // Far labels are culled before their text is ever rasterised.
-        const float fade = LabelFade(distance, text->fadeStart, text->fadeEnd, text->fadeNear);
-        if (fade <= 0.0f) continue;
-        const GpuTexture* t = TextTexture(text->text);
-        if (!t) continue;
-        const float h = text->size * static_cast<float>(t->height) / kTextPixels;
-        const float w = h * static_cast<float>(t->width) / static_cast<float>(t->height);
-        const glm::mat4 m = place(at, text->faceCamera, w, h);
-        QuadItem item{m,
-                      {text->color.r, text->color.g, text->color.b, text->color.a * fade},
-                      t,
-                      glm::dot(glm::vec3(m[3]) - view.eye, view.forward)};
-        LabelRect rect;
-        const glm::vec3 scale = at.LossyScale();
-        if (text->declutter &&
-            ScreenRectOf(view.viewProj, at.WorldPosition(), right, up, w * scale.x, h * scale.y, screen, rect)) {
-            rect.distance = distance;
-            labels.push_back(item);
-            labelRects.push_back(rect);
-            continue;
-        }
-        quads.push_back(item);
-    }
-    const std::vector<bool> uncovered = UncoveredLabels(labelRects);
-    for (std::size_t i = 0; i < labels.size(); ++i)
-        if (uncovered[i]) quads.push_back(labels[i]);
-    for (const SpriteRenderer* sprite : view.registry.sprites) {
-        if (!sprite->Enabled()) continue;
-        const float fade = LabelFade(glm::distance(sprite->GetTransform().WorldPosition(), view.eye), sprite->fadeStart,
-                                     sprite->fadeEnd);
-        if (fade <= 0.0f) continue;
-        const GpuTexture* t = PictureTexture(sprite->picture);
-        if (!t) continue;
-        const float w = sprite->size * static_cast<float>(t->width) / static_cast<float>(t->height);
-        const glm::mat4 m = place(sprite->GetTransform(), sprite->faceCamera, w, sprite->size);
-        quads.push_back({m,
-                         {sprite->color.r, sprite->color.g, sprite->color.b, sprite->color.a * fade},
-                         t,
-                         glm::dot(glm::vec3(m[3]) - view.eye, view.forward)});
-    }
-    if (quads.empty()) return;
-    std::stable_sort(quads.begin(), quads.end(),
-                     [](const QuadItem& a, const QuadItem& b) { return a.depth > b.depth; });
-    gl.glDisable(GL_CULL_FACE);
-    quad.Use();
-    quad.Set("uViewProj", view.viewProj);
-    quad.Set("uCamera", view.eye);
-    quad.Set("uFogColor", view.lighting.horizon);
-    quad.Set("uFog", view.lighting.fog);
-    quad.Set("uTexture", 0);
-    gl.glBindVertexArray(streamBatches[static_cast<int>(MeshKind::Quad)].vao);
-    for (const QuadItem& q : quads) {
-        quad.Set("uModel", q.model);
-        quad.Set("uColor", q.color);
-        gl.glBindTexture(GL_TEXTURE_2D, q.texture->id);
-        gl.glDrawElements(GL_TRIANGLES, meshes[static_cast<int>(MeshKind::Quad)].indexCount, GL_UNSIGNED_INT, nullptr);
-        ++view.stats.drawCalls;
-    }
-    gl.glEnable(GL_CULL_FACE);
+    LabelView labelView;
+    labelView.viewProj = view.viewProj;
+    labelView.eye = view.eye;
+    labelView.forward = view.forward;
+    labelView.cameraRotation = view.cameraRotation;
+    labelView.width = view.width;
+    labelView.height = view.height;
+    labelView.fogColor = view.lighting.horizon;
+    labelView.fog = view.lighting.fog;
+    view.stats.labels = labels.Draw(view.registry, labelView, frame);
+    if (view.stats.labels > 0) ++view.stats.drawCalls;
 }
 
 void GlRenderer::Impl::UiPass(FrameView& view) {
@@ -746,17 +663,6 @@ void GlRenderer::Impl::UiPass(FrameView& view) {
     }
     gl.glDisable(GL_SCISSOR_TEST);
     gl.glEnable(GL_DEPTH_TEST);
-}
-
-void GlRenderer::Impl::DropUnusedTextTextures() {
-    for (auto it = textTextures.begin(); it != textTextures.end();) {
-        if (it->second.lastUsed + 600 < frame) {
-            if (it->second.id) gl.glDeleteTextures(1, &it->second.id);
-            it = textTextures.erase(it);
-        } else {
-            ++it;
-        }
-    }
 }
 
 RgbaImage GlRenderer::ReadFrame() const {

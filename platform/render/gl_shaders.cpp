@@ -1,5 +1,7 @@
 #include "platform/render/gl_shaders.h"
 
+#include <string>
+
 namespace echo::shaders {
 
 const char* const kMeshVertex = R"(#version 330 core
@@ -21,8 +23,11 @@ out vec4 vLight;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
-    // Inverse transpose keeps normals right on stretched boxes.
-    vNormal = transpose(inverse(mat3(model))) * aNormal;
+    // Normals of stretched shapes follow the inverse transpose; its direction is the cofactor
+    // matrix's (three cross products, no inverse per vertex), turned for mirrored placements.
+    mat3 m = mat3(model);
+    mat3 cofactor = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+    vNormal = cofactor * aNormal * sign(dot(m[0], cofactor[0]));
     vWorld = world.xyz;
     vColor = iColor;
     vParams = iParams;
@@ -104,9 +109,13 @@ void main() {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 base = vColor.rgb;
-    if (uPattern != 0) base *= Pattern(vWorld, n, vParams.y);
     float sun = max(dot(n, -uSunDirection), 0.0);
+#ifdef SEE_THROUGH
+    float shade = 1.0;
+#else
+    if (uPattern != 0) base *= Pattern(vWorld, n, vParams.y);
     float shade = sun > 0.0 ? Shadow(n) : 1.0;
+#endif
     // Sky light from above, a little bounce from below.
     vec3 ambient = uAmbient * mix(0.7, 1.0, n.y * 0.5 + 0.5);
     vec3 v = normalize(uCamera - vWorld);
@@ -122,6 +131,14 @@ void main() {
     fragColor = vec4(mix(lit, uFogColor, fog * fog * (3.0 - 2.0 * fog)), vColor.a);
 }
 )";
+
+std::string SeeThroughFragment() {
+    // SEE_THROUGH leaves out the patterns and the shadow lookup: a software rasteriser runs both
+    // for every pixel even when a uniform turns them off.
+    const std::string lit = kMeshFragment;
+    const std::size_t firstLine = lit.find('\n') + 1;
+    return lit.substr(0, firstLine) + "#define SEE_THROUGH\n" + lit.substr(firstLine);
+}
 
 const char* const kShadowVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
@@ -180,13 +197,20 @@ void main() {
 const char* const kQuadVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in vec4 iColor;
+layout(location = 8) in vec4 iCell;  // the picture's corners in the atlas: u0, v0, u1, v1
 uniform mat4 uViewProj;
-uniform mat4 uModel;
 out vec2 vUv;
+out vec4 vColor;
 out vec3 vWorld;
 void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
-    vUv = aUv;
+    vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
+    vUv = mix(iCell.xy, iCell.zw, aUv);
+    vColor = iColor;
     vWorld = world.xyz;
     gl_Position = uViewProj * world;
 }
@@ -194,15 +218,15 @@ void main() {
 
 const char* const kQuadFragment = R"(#version 330 core
 in vec2 vUv;
+in vec4 vColor;
 in vec3 vWorld;
 uniform sampler2D uTexture;
-uniform vec4 uColor;
 uniform vec3 uCamera;
 uniform vec3 uFogColor;
 uniform vec2 uFog;
 out vec4 fragColor;
 void main() {
-    vec4 c = texture(uTexture, vUv) * uColor;
+    vec4 c = texture(uTexture, vUv) * vColor;
     if (c.a < 0.01) discard;
     float fog = clamp((distance(uCamera, vWorld) - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
     fragColor = vec4(mix(c.rgb, uFogColor, fog), c.a);

@@ -1,12 +1,16 @@
 #pragma once
 // GLSL sources of the renderer's programs (GLSL 3.30 core).
 
+#include <string>
+
 namespace echo::shaders {
 
 /// Instanced lit meshes: sun, hemisphere ambient, surface patterns, shadow lookup, fog.
 extern const char* const kMeshVertex;
 /// Fragment part of the lit meshes.
 extern const char* const kMeshFragment;
+/// Fragment part of plain see-through meshes (ghosts): the lit look without patterns or shadows.
+std::string SeeThroughFragment();
 /// Instanced meshes into the sun's depth map.
 extern const char* const kShadowVertex;
 /// Fragment part of the depth pass (depth only).
@@ -17,7 +21,7 @@ extern const char* const kPlainFragment;
 extern const char* const kSkyVertex;
 /// Fragment part of the sky.
 extern const char* const kSkyFragment;
-/// One textured quad in the world (text, sprites), tinted.
+/// Instanced textured quads in the world (texts, sprites), each a tinted cell of one atlas.
 extern const char* const kQuadVertex;
 /// Fragment part of the world quads.
 extern const char* const kQuadFragment;

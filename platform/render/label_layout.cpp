@@ -1,6 +1,7 @@
 #include "platform/render/label_layout.h"
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 
 #include <glm/geometric.hpp>
@@ -20,21 +21,42 @@ float LabelFade(float distance, float fadeStart, float fadeEnd, float fadeNear) 
 }
 
 std::vector<bool> UncoveredLabels(const std::vector<LabelRect>& rects) {
-    std::vector<std::size_t> order(rects.size());
+    // The groups, each as the indices of its rects, in the order first met.
+    std::vector<std::vector<std::size_t>> groups;
+    std::map<const void*, std::size_t> groupOf;
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const void* key = rects[i].group;
+        if (key) {
+            auto [it, added] = groupOf.emplace(key, groups.size());
+            if (added) groups.emplace_back();
+            groups[it->second].push_back(i);
+        } else {
+            groups.push_back({i});
+        }
+    }
+    auto nearest = [&rects](const std::vector<std::size_t>& g) {
+        float d = rects[g.front()].distance;
+        for (std::size_t i : g) d = std::min(d, rects[i].distance);
+        return d;
+    };
+    std::vector<std::size_t> order(groups.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
-                     [&rects](std::size_t a, std::size_t b) { return rects[a].distance < rects[b].distance; });
+                     [&](std::size_t a, std::size_t b) { return nearest(groups[a]) < nearest(groups[b]); });
+    auto overlap = [](const LabelRect& r, const LabelRect& o) {
+        return r.min.x < o.max.x && o.min.x < r.max.x && r.min.y < o.max.y && o.min.y < r.max.y;
+    };
     std::vector<bool> shown(rects.size(), false);
     std::vector<std::size_t> kept;
-    for (std::size_t i : order) {
-        const LabelRect& r = rects[i];
-        const bool covered = std::any_of(kept.begin(), kept.end(), [&](std::size_t k) {
-            const LabelRect& o = rects[k];
-            return r.min.x < o.max.x && o.min.x < r.max.x && r.min.y < o.max.y && o.min.y < r.max.y;
+    for (std::size_t g : order) {
+        const bool covered = std::any_of(groups[g].begin(), groups[g].end(), [&](std::size_t i) {
+            return std::any_of(kept.begin(), kept.end(), [&](std::size_t k) { return overlap(rects[i], rects[k]); });
         });
         if (covered) continue;
-        shown[i] = true;
-        kept.push_back(i);
+        for (std::size_t i : groups[g]) {
+            shown[i] = true;
+            kept.push_back(i);
+        }
     }
     return shown;
 }

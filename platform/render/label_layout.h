@@ -16,6 +16,9 @@ struct LabelRect {
     glm::vec2 min{0.0f};
     glm::vec2 max{0.0f};
     float distance = 0.0f;
+    /// Labels of one group (a ghost's nickname and its flag) show or hide together and never hide
+    /// one another; nullptr makes a group of its own.
+    const void* group = nullptr;
 };
 
 /// The opacity factor of a label distance metres away: 1 up to fadeStart, 0 from fadeEnd on,
@@ -23,8 +26,9 @@ struct LabelRect {
 /// fadeNear fades too, gone at a third of it, so one passing the camera never fills the picture.
 float LabelFade(float distance, float fadeStart, float fadeEnd, float fadeNear = 0.0f);
 
-/// For each rect, whether it shows: rects are taken nearest first, and one that overlaps a rect
-/// already shown hides.
+/// For each rect, whether it shows: groups are taken nearest first (a group is as near as its
+/// nearest rect), and a group with a rect that overlaps a rect already shown hides whole. No two
+/// rects of different groups that show overlap.
 std::vector<bool> UncoveredLabels(const std::vector<LabelRect>& rects);
 
 /// True when a sphere of radius around centre may show through viewProj (it is not wholly

@@ -5,7 +5,7 @@
 namespace echo {
 
 ECHO_REFLECT(MeshRenderer, ECHO_FIELD(mesh), ECHO_FIELD(color), ECHO_FIELD(texture), ECHO_FIELD(textureScale),
-             ECHO_FIELD(castShadows), ECHO_FIELD(emission))
+             ECHO_FIELD(castShadows), ECHO_FIELD(emission), ECHO_FIELD(blocksSight))
 
 void MeshRenderer::OnActivate() {
     RenderRegistry& registry = RenderRegistry::Of(GetWorld());

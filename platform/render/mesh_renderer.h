@@ -35,6 +35,9 @@ public:
     bool castShadows = true;
     /// Self-lit amount from 0 (lit by sun and ambient only) to 1 (its colour regardless of light).
     float emission = 0.0f;
+    /// Off: sight lines pass through it and the camera never fades it for being in the way (a
+    /// ghost's body, whose look is its own).
+    bool blocksSight = true;
 
     /// Adds itself to the world's draw list.
     void OnActivate() override;

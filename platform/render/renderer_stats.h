@@ -11,6 +11,7 @@ struct RendererStats {
     std::size_t instances = 0;
     std::size_t staticRebuilds = 0;  ///< since start
     std::size_t uiBatches = 0;
+    std::size_t labels = 0;  ///< texts and sprites drawn in the world
 };
 
 }  // namespace echo

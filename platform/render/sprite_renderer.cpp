@@ -5,7 +5,7 @@
 namespace echo {
 
 ECHO_REFLECT(SpriteRenderer, ECHO_FIELD(picture), ECHO_FIELD(color), ECHO_FIELD(size), ECHO_FIELD(faceCamera),
-             ECHO_FIELD(fadeStart), ECHO_FIELD(fadeEnd), ECHO_FIELD(fadeNear))
+             ECHO_FIELD(fadeStart), ECHO_FIELD(fadeEnd), ECHO_FIELD(fadeNear), ECHO_FIELD(declutter))
 
 void SpriteRenderer::OnActivate() {
     RenderRegistry& registry = RenderRegistry::Of(GetWorld());

@@ -29,6 +29,8 @@ public:
     float fadeEnd = 0.0f;
     /// Metres from the camera under which the picture fades out too (gone at a third of it); 0: never.
     float fadeNear = 0.0f;
+    /// Part of a nameplate: hidden with its sibling labels while they would cover a nearer one.
+    bool declutter = false;
 
     /// Adds itself to the world's sprites.
     void OnActivate() override;

@@ -29,7 +29,8 @@ public:
     float fadeEnd = 0.0f;
     /// Metres from the camera under which the text fades out too (gone at a third of it); 0: never.
     float fadeNear = 0.0f;
-    /// A label among others: hidden while it would cover a nearer label of the same kind.
+    /// A label among others (a nameplate): hidden, with its sibling labels, while it would cover
+    /// a nearer one.
     bool declutter = false;
 
     /// Adds itself to the world's texts.

@@ -10,6 +10,7 @@
 
 #include "game/record/ghost_messages.h"
 #include "game/record/ghost_pack.h"
+#include "game/record/upload_pack.h"
 #include "platform/base/log.h"
 #include "platform/json/record.h"
 #include "platform/json/writer.h"
@@ -534,10 +535,12 @@ std::optional<HttpResponse> GhostService::CheckUpload(const HttpRequest& request
         metrics_.RecordRejection(reason);
         return JsonAnswer(status, UploadAnswer(ip, "rejected", "", "", message));
     };
+    bool packed = false;  // the game's packed form (upload_pack.h)
     if (request.hasContentType) {
         const std::string_view type = request.contentType;
         const std::string_view media = Trim(type.substr(0, type.find(';')));
-        if (!EqualsIgnoreCase(media, "application/json")) {
+        packed = EqualsIgnoreCase(media, echo::game::kUploadPackType);
+        if (!packed && !EqualsIgnoreCase(media, "application/json")) {
             return refuse(415, "bad_content_type", "Content-Type must be application/json");
         }
     }
@@ -562,6 +565,17 @@ std::optional<HttpResponse> GhostService::CheckUpload(const HttpRequest& request
         body = &inflated;
     } else if (!encoding.empty() && !EqualsIgnoreCase(encoding, "identity")) {
         return refuse(415, "bad_content_encoding", "Content-Encoding must be gzip or identity");
+    }
+    std::string written;
+    if (packed) {
+        // Written back as the JSON upload of the same run, which is then checked like any other.
+        std::optional<echo::game::UploadPayload> payload =
+            echo::game::UnpackUpload(*body, static_cast<size_t>(std::max(0, options_.upload.maxSamples)));
+        if (!payload) return refuse(400, "bad_pack", "the packed upload is broken");
+        written = echo::json::ToJson(*payload);
+        if (written.size() > options_.upload.maxBodyBytes)
+            return refuse(413, "body_too_large", "request body too large");
+        body = &written;
     }
     UploadVerdict verdict = ValidateUpload(*body, options_.upload);
     if (!verdict.ok) return refuse(verdict.rejection.status, verdict.rejection.reason, verdict.rejection.message);

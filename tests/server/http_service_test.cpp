@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "game/record/ghost_messages.h"
+#include "game/record/upload_pack.h"
 #include "platform/base/log.h"
 #include "platform/json/record.h"
 #include "platform/json/value.h"
@@ -284,6 +285,44 @@ TEST_P(GhostServiceTest, GzipUploadsAreInflatedNoFurtherThanTheBodyLimit) {
     EXPECT_LT(bomb.size(), 16u << 10);
     EXPECT_EQ(server_->Store().Count(), stored);
     EXPECT_EQ(server_->Service().metrics().Rejections("body_too_large"), 1u);
+    auto list = echo::json::FromJson<echo::game::ResultGetGhosts>(client_->Get("/ghost-api/get_ghosts/").body);
+    ASSERT_TRUE(list.ok());
+    ASSERT_EQ(list->ghosts.size(), static_cast<size_t>(stored));
+    for (const echo::game::GhostDoc& doc : list->ghosts) EXPECT_EQ(client_->Get("/ghost/" + doc.filename).body, text);
+}
+
+TEST_P(GhostServiceTest, APackedUploadIsStoredAsItsJsonWouldBeAndABrokenOneIsRefused) {
+    Start();
+    const echo::game::GhostData record = MakeRecord("Level1", "Ann", "success");
+    const std::string text = RecordText(record);
+    const std::string json = UploadBody(record, text);
+    const std::string packed =
+        echo::game::PackUpload(echo::json::FromJson<echo::game::UploadPayload>(json).value()).value();
+    const std::string type = "Content-Type: " + std::string(echo::game::kUploadPackType);
+    struct Case {
+        const char* name;
+        std::string body;
+        std::vector<std::string> headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"packed", packed, {type}, 200},
+        {"packed, gzip", GzipCompress(packed).value(), {type, "Content-Encoding: gzip"}, 200},
+        {"packed, cut short", packed.substr(0, packed.size() - 3), {type}, 400},
+        {"JSON sent as packed", json, {type}, 400},
+    };
+    int stored = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestResponse r = client_->Post("/ghostupload", c.body, c.headers);
+        EXPECT_EQ(r.status, c.status) << r.body << r.error;
+        if (c.status == 200)
+            ++stored;
+        else
+            ExpectJsonError(r);
+    }
+    EXPECT_EQ(server_->Store().Count(), stored);
+    EXPECT_EQ(server_->Service().metrics().Rejections("bad_pack"), 2u);
     auto list = echo::json::FromJson<echo::game::ResultGetGhosts>(client_->Get("/ghost-api/get_ghosts/").body);
     ASSERT_TRUE(list.ok());
     ASSERT_EQ(list->ghosts.size(), static_cast<size_t>(stored));

@@ -11,6 +11,7 @@
 import { chromium } from "playwright-core";
 import http from "node:http";
 import { execFileSync } from "node:child_process";
+import crypto from "node:crypto";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -261,6 +262,8 @@ async function playFinishRun(game, fingers, touch, name) {
   let forwardZ = null;
   let highest = -Infinity;
   for (const group of byFrame(events)) {
+    // Once the level is finished the rest of the run (keys let go) changes nothing.
+    if (game.log.some((line) => /Oyuncu Level Sonu Trigger/.test(line))) break;
     const before = base + (group.frame - 1) * frameDt;
     await game.call("echorun_hold_at", before - frameDt / 2);
     await game.untilGameTime(before - frameDt / 2);
@@ -346,6 +349,29 @@ async function playSession({ name, viewport, touch }) {
       const loaded = Math.round((await game.call("echorun_active_scene_since")) / frameDt);
       return loaded - press;
     };
+    if (touch) {
+      await step(`${name}: the page made the game's sounds, each byte for byte the native build's file`, async () => {
+        const made = await game.waitForLog(/web: \d+ sounds made in \d+ ms|web: the game plays without sounds/, 0);
+        console.log(`web test: ${name} ${made}`);
+        const digests = await page.evaluate(async () => {
+          const out = {};
+          for (const file of FS.readdir("/streaming/sounds").filter((f) => f.endsWith(".wav"))) {
+            const hash = await crypto.subtle.digest("SHA-256", FS.readFile("/streaming/sounds/" + file));
+            out[file] = [...new Uint8Array(hash)].map((b) => b.toString(16).padStart(2, "0")).join("");
+          }
+          return out;
+        });
+        const native = path.join(root, "build/dev/assets/sounds");
+        const files = fs.readdirSync(native).filter((f) => f.endsWith(".wav")).sort();
+        if (files.length === 0) throw new Error(`no native sounds in ${native}`);
+        if (Object.keys(digests).sort().join(" ") !== files.join(" "))
+          throw new Error(`the page made ${Object.keys(digests).sort().join(" ")}; the native build has ${files.join(" ")}`);
+        for (const file of files) {
+          const want = crypto.createHash("sha256").update(fs.readFileSync(path.join(native, file))).digest("hex");
+          if (digests[file] !== want) throw new Error(`${file} made in the page differs from the native build's`);
+        }
+      });
+    }
     let startLag = null;
     await step(`${name}: the map opens and Level1's tile starts the level`, async () => {
       startLag = await openLevel1(null, `${name}-3-map.png`);

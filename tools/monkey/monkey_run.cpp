@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <utility>
 
@@ -20,7 +21,7 @@
 namespace echo::game {
 
 std::vector<std::string> MonkeyScenes() {
-    std::vector<std::string> scenes = {"PreInit", "Menu"};
+    std::vector<std::string> scenes = {kFirstLaunchScene, "Menu"};
     auto list = LoadLevelListFile(AppFolders::Current().ResourcesPath() + "/level_list.json");
     if (list) scenes.insert(scenes.end(), (*list)->sceneNames.begin(), (*list)->sceneNames.end());
     scenes.insert(scenes.end(), {"DevCourse", "AdsTestScene"});
@@ -29,12 +30,24 @@ std::vector<std::string> MonkeyScenes() {
 
 namespace {
 
+// The data folder of a leg from scene: the shared one, except that a leg from the first screen is a
+// first launch (an empty folder of its own), so that the privacy and consent screens are played
+// every time and not only before the first consent.
+std::string LegDataDir(const MonkeyOptions& options, const std::string& scene) {
+    if (scene != kFirstLaunchScene) return options.dataDir;
+    const std::filesystem::path fresh = std::filesystem::path(options.dataDir) / "first-launch";
+    std::error_code ignored;
+    std::filesystem::remove_all(fresh, ignored);
+    std::filesystem::create_directories(fresh, ignored);
+    return fresh.string();
+}
+
 // One leg: a session at scene with the monkey at the controls for legSeconds of game time.
 void RunLeg(const MonkeyOptions& options, const std::string& scene, std::uint32_t seed, MonkeyReport& report) {
     RunnerOptions run;
     run.headless = true;
     run.scene = scene;
-    run.dataDir = options.dataDir;
+    run.dataDir = LegDataDir(options, scene);
     run.seed = seed;
     run.seconds = options.legSeconds;
     ResetApplicationServices();

@@ -17,7 +17,8 @@ struct MonkeyOptions {
     double wallSeconds = 0;           ///< stop starting legs after this much real time (0: no limit)
     double gameSeconds = 0;           ///< stop after this much game time over all legs (0: no limit)
     double legSeconds = 30;           ///< game time of one leg
-    std::string dataDir;              ///< the data folder the legs share (required)
+    std::string dataDir;              ///< the data folder the legs share (required); legs from the
+                                      ///< first screen use an empty folder below it
     std::vector<std::string> scenes;  ///< first scene of each leg in turn (empty: the game's own list)
 };
 
@@ -30,6 +31,9 @@ struct MonkeyReport {
     std::vector<std::string> errors;        ///< the error lines the engine logged
     int offlineLines = 0;                   ///< error lines about the unreachable ghost service
 };
+
+/// The game's first screen; a leg from it starts from an empty data folder (a first launch).
+inline constexpr const char* kFirstLaunchScene = "PreInit";
 
 /// Where the monkey's ghost service addresses point: a port nobody listens on.
 inline constexpr const char* kDeadAddress = "127.0.0.1 port 9";

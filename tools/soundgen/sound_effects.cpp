@@ -257,8 +257,11 @@ Signal MakeSwim(int variant) {
     for (int b = 0; b < bubbles; ++b) {
         const double at = rng.Range(0.05, 0.45);
         const double hz = rng.Range(500.0, 1100.0);
-        MixInto(out, Glide(hz, hz * rng.Range(1.6, 2.4), 0.05, 0.002, 0.012), SamplesFor(at),
-                static_cast<float>(rng.Range(0.08, 0.18)));
+        // The level is drawn before the glide's end: one statement each, so every compiler draws
+        // them in this order (arguments of one call have none) and the clips stay as they were.
+        const auto level = static_cast<float>(rng.Range(0.08, 0.18));
+        const double toHz = hz * rng.Range(1.6, 2.4);
+        MixInto(out, Glide(hz, toHz, 0.05, 0.002, 0.012), SamplesFor(at), level);
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "game/ghost/ghost_recorder.h"
+#include "game/record/upload_pack.h"
 #include "tests/game/ghost/ghost_net_world.h"
 
 namespace echo::game::test {
@@ -40,19 +41,29 @@ TEST(GhostApi, UploadSendsTheRecordFileGzippedAndReportsTheAnswer) {
         CannedAnswer answer;
         bool ok;
         const char* logPart;
+        bool takesPacks = true;  // false: the service refuses the packed form's type (415)
     };
     const Case cases[] = {
         {"stored",
          {200, {}, R"({"ip":"127.0.0.1","res":"ok","map":"DevCourse","nick":"Runner","error":""})"},
          true,
          "Upload success: "},
+        {"stored as JSON by a service that takes no packed upload",
+         {200, {}, R"({"ip":"127.0.0.1","res":"ok","map":"DevCourse","nick":"Runner","error":""})"},
+         true,
+         "the service takes no packed upload; sent as JSON",
+         false},
         {"refused", {422, {}, R"({"res":"rejected","error":"bad nick"})"}, false, "Upload failed: HTTP 422"},
         {"server error", {500, {}, "oops"}, false, "Upload failed: HTTP 500"},
         {"answer not JSON", {200, {}, "<html>ok</html>"}, false, "upload answer is not valid JSON"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GhostNetWorld w([&c](const SeenRequest&) { return c.answer; });
+        GhostNetWorld w([&c](const SeenRequest& r) {
+            if (!c.takesPacks && r.Header("Content-Type") == kUploadPackType)
+                return CannedAnswer{415, {}, R"({"res":"rejected","error":"Content-Type must be application/json"})"};
+            return c.answer;
+        });
         const std::string path = w.data.File("DevCourse.json");
         const std::string text = GhostRecordText("DevCourse", 3);
         ASSERT_TRUE(GhostRecordFile::WriteText(path, text).ok());
@@ -67,11 +78,17 @@ TEST(GhostApi, UploadSendsTheRecordFileGzippedAndReportsTheAnswer) {
             EXPECT_EQ(got.answer->res, "ok");
         }
 
+        // The packed form first; the JSON only after a refusal of its type.
         const auto seen = w.Requests("/ghostupload");
-        ASSERT_EQ(seen.size(), 1u);
-        EXPECT_EQ(seen[0].method, "POST");
-        EXPECT_EQ(seen[0].Header("Content-Type"), "application/json");
-        EXPECT_EQ(seen[0].Header("Content-Encoding"), "gzip");
+        ASSERT_EQ(seen.size(), c.takesPacks ? 1u : 2u);
+        for (const SeenRequest& sent : seen) {
+            EXPECT_EQ(sent.method, "POST");
+            EXPECT_EQ(sent.Header("Content-Encoding"), "gzip");
+        }
+        EXPECT_EQ(seen[0].Header("Content-Type"), kUploadPackType);
+        if (!c.takesPacks) {
+            EXPECT_EQ(seen[1].Header("Content-Type"), "application/json");
+        }
     }
 }
 

@@ -61,6 +61,10 @@ TEST_F(GhostInCourseTest, TemplateIsBoundAndTouchesNothing) {
     EXPECT_NE(ghost->txtNick.Get(), nullptr);
     EXPECT_NE(ghost->ghostFlag.Get(), nullptr);
     EXPECT_NE(ghost->rayCheck.Get(), nullptr);
+    // The nickname and the flag are one nameplate: siblings that step aside together for a nearer one.
+    EXPECT_TRUE(ghost->txtNick->declutter);
+    EXPECT_TRUE(ghost->ghostFlag->declutter);
+    EXPECT_EQ(ghost->txtNick->GetObject().Parent(), ghost->ghostFlag->GetObject().Parent());
     EXPECT_NE(ghost->maleHead.Get(), nullptr);
     EXPECT_NE(ghost->femaleHead.Get(), nullptr);
     EXPECT_EQ(ghost->GetObject().Layer(), LayerIndex("Ghost"));

@@ -64,6 +64,13 @@ TEST_F(CameraSight, SegmentsMeetTheMeshesInTheirWay) {
     // The watched body's own meshes never block the line to it.
     pole->color.a = 1.0f;
     EXPECT_TRUE(SegmentClear(world, eye, {0.0f, 1.0f, 10.0f}, &pole->GetObject()));
+    // A mesh that lets sight through is met by no line; a coarse capsule is as tall as a full one.
+    pole->blocksSight = false;
+    EXPECT_EQ(MeshesOnSegment(world, eye, {0.0f, 1.0f, 10.0f}, nullptr, SightBlockers::All).size(), 0u);
+    pole->blocksSight = true;
+    Mesh("LowPost", {-3.0f, 1.0f, 5.0f}, {0.2f, 1.0f, 0.2f}, "capsule_low");
+    EXPECT_EQ(MeshesOnSegment(world, {-3.0f, 1.8f, 0.0f}, {-3.0f, 1.8f, 10.0f}, nullptr, SightBlockers::Opaque).size(),
+              1u);
     // Several lines at once: each mesh met by any of them, once.
     EXPECT_EQ(MeshesOnSegments(world, eye, {{0.0f, 1.0f, 10.0f}, {0.0f, 1.1f, 10.0f}, {3.0f, 1.0f, 6.5f}}, nullptr,
                                SightBlockers::Opaque)

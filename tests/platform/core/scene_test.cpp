@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -173,6 +174,55 @@ TEST_F(Scenes, FindSeesActiveObjectsOfAllLoadedScenes) {
     world.FindObject("PlayerStart")->SetActive(false);
     EXPECT_EQ(world.Find<testing::Recorder>()->label, "game");
     EXPECT_EQ(world.Find<CoreCopyProbe>(), nullptr);
+}
+
+TEST_F(Scenes, FindAllFollowsEachChangeOfWhatItSees) {
+    // FindAll keeps its last scan until something it reads changes: each step changes one thing
+    // and asks again straight away (a destroy takes effect at the end of the frame).
+    Scene& s = world.CreateScene("S");
+    Object* a = s.CreateObject("A");
+    Object* b = s.CreateObject("B");
+    Object* parent = s.CreateObject("Parent");
+    Scene* extra = nullptr;
+    auto probe = [](Object* o, const char* label) { o->AddComponent<CoreCopyProbe>()->label = label; };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Lines found;
+    } steps[] = {
+        {"a probe added", [&] { probe(a, "a"); }, {"a"}},
+        {"another on a later object", [&] { probe(b, "b"); }, {"a", "b"}},
+        {"its object switched off", [&] { a->SetActive(false); }, {"b"}},
+        {"and on again", [&] { a->SetActive(true); }, {"a", "b"}},
+        {"moved under a switched-off parent", [&] { parent->SetActive(false), (void)b->SetParent(parent); }, {"a"}},
+        {"the parent on again", [&] { parent->SetActive(true); }, {"a", "b"}},
+        {"a probe destroyed",
+         [&] {
+             world.Destroy(a->GetComponent<CoreCopyProbe>());
+             world.Frame();
+         },
+         {"b"}},
+        {"an object created in another scene",
+         [&] {
+             extra = &world.CreateScene("Extra");
+             probe(extra->CreateObject("C"), "c");
+         },
+         {"b", "c"}},
+        {"that scene unloaded", [&] { world.UnloadScene(*extra); }, {"b"}},
+        {"an object destroyed",
+         [&] {
+             world.Destroy(b);
+             world.Frame();
+         },
+         {}},
+    };
+    for (const Step& step : steps) {
+        (void)world.FindAll<CoreCopyProbe>();  // the scan before the change
+        step.change();
+        Lines found;
+        for (CoreCopyProbe* p : world.FindAll<CoreCopyProbe>()) found.push_back(p->label);
+        EXPECT_EQ(found, step.found) << step.what;
+    }
 }
 
 TEST_F(Scenes, SiblingOrderPathsAndLookups) {

@@ -1,14 +1,19 @@
 // The GL renderer on a real context (the offscreen driver in CI): a lit box where the camera
-// looks, the horizon colour with nothing to draw, and the UI pass's batches and scissors.
+// looks, the horizon colour with nothing to draw, the UI pass's batches and scissors, a crowd's
+// labels in one draw and a see-through body.
 
 #include "platform/render/gl_renderer.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/core/world.h"
 #include "platform/image/ui_draw_data.h"
 #include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
+#include "platform/render/sprite_renderer.h"
+#include "platform/render/text_mesh.h"
 #include "platform/render/window.h"
 
 namespace echo {
@@ -80,6 +85,53 @@ TEST_F(GlRendererTest, WithoutACameraClearsToTheHorizonAndStillDrawsTheUi) {
     EXPECT_GT(right[2], 200) << "horizon colour outside the scissor";
     EXPECT_GT(right[0], 150);
     EXPECT_EQ(renderer->Stats().uiBatches, 1u);
+}
+
+TEST_F(GlRendererTest, ACrowdOfNameplatesAndFlagsIsOneDraw) {
+    Object* cam = world.CreateObject("Camera");
+    cam->AddComponent<Camera>();
+    cam->GetTransform().SetLocalPosition({0, 0, -6});
+    renderer->Render(world);
+    const std::size_t withoutLabels = renderer->Stats().drawCalls;
+    // Forty distinct names and forty flags across the view, as a crowd of ghosts shows them.
+    for (int k = 0; k < 40; ++k) {
+        const float x = static_cast<float>(k % 8) - 3.5f, y = static_cast<float>(k / 8) - 2.0f;
+        Object* plate = world.CreateObject("Name" + std::to_string(k));
+        plate->GetTransform().SetLocalPosition({x, y, 0});
+        auto* text = plate->AddComponent<TextMesh>();
+        text->text = "Runner" + std::to_string(k);
+        text->color = {1, 1, 1, 1};
+        Object* flag = world.CreateObject("Flag" + std::to_string(k));
+        flag->GetTransform().SetLocalPosition({x, y - 0.3f, 0});
+        auto* sprite = flag->AddComponent<SpriteRenderer>();
+        sprite->picture = "white";
+        sprite->size = 0.2f;
+    }
+    renderer->Render(world);
+    EXPECT_EQ(renderer->Stats().labels, 80u);
+    EXPECT_EQ(renderer->Stats().drawCalls, withoutLabels + 1);
+    // The letters show: white pixels over the horizon's light blue.
+    const RgbaImage image = renderer->ReadFrame();
+    int white = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (const std::uint8_t* p = image.At(x, y); p[0] > 240 && p[1] > 240 && p[2] > 240) ++white;
+    EXPECT_GT(white, 200);
+}
+
+TEST_F(GlRendererTest, ASeeThroughBoxShowsTheSkyBehindIt) {
+    Object* cam = world.CreateObject("Camera");
+    cam->AddComponent<Camera>();
+    cam->GetTransform().SetLocalPosition({0, 0, -3});
+    Object* box = world.CreateObject("Ghost");
+    auto* mesh = box->AddComponent<MeshRenderer>();
+    mesh->color = {0.9f, 0.1f, 0.1f, 0.5f};
+    mesh->castShadows = false;
+    renderer->Render(world);
+    const RgbaImage image = renderer->ReadFrame();
+    const std::uint8_t* centre = Centre(image);
+    EXPECT_GT(centre[0], centre[2]) << "red in front";
+    EXPECT_GT(centre[2], 60) << "the sky's blue through it";
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // Nameplates as the camera sees them: the fade with distance and the nearer label winning where
-// two would cover one another.
+// two would cover one another; a nameplate's nickname and flag show or hide together, and however
+// crowded the picture, no two nameplates that show overlap.
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -43,6 +47,77 @@ TEST(LabelLayout, TheFartherOfTwoCoveringLabelsHides) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(UncoveredLabels(c.rects), c.shown);
+    }
+}
+
+bool Overlap(const LabelRect& a, const LabelRect& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+
+TEST(LabelLayout, ANameplatesNicknameAndFlagShowOrHideTogether) {
+    int ghostA = 0, ghostB = 0;  // two nameplates: a nickname above a flag each
+    struct Case {
+        const char* name;
+        std::vector<LabelRect> rects;
+        std::vector<bool> shown;
+    };
+    const Case cases[] = {
+        {"its own flag touching the nickname never hides it",
+         {{{0, 10}, {20, 16}, 5, &ghostA}, {{5, 4}, {15, 11}, 5, &ghostA}},
+         {true, true}},
+        {"a nearer nickname over the farther flag hides that whole nameplate",
+         {{{0, 10}, {20, 16}, 9, &ghostA}, {{5, 4}, {15, 11}, 9, &ghostA}, {{8, 2}, {30, 8}, 3, &ghostB}},
+         {false, false, true}},
+        {"the nearer nameplate wins by its nearest part",
+         {{{0, 0}, {10, 5}, 4, &ghostA}, {{0, 6}, {10, 9}, 8, &ghostA}, {{5, 7}, {15, 12}, 6, &ghostB}},
+         {true, true, false}},
+        {"apart, both show", {{{0, 0}, {10, 5}, 4, &ghostA}, {{20, 0}, {30, 5}, 8, &ghostB}}, {true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UncoveredLabels(c.rects), c.shown);
+    }
+}
+
+TEST(LabelLayout, InACrowdNoTwoShownNameplatesOverlapAndEveryHiddenOneIsCovered) {
+    // Crowds from a fixed seed: many ghosts bunched in a small part of the screen, each a nickname
+    // and a flag under it, at assorted distances (some equal).
+    std::mt19937 random(20270103u);
+    auto draw = [&random](int below) { return static_cast<float>(random() % static_cast<std::uint32_t>(below)); };
+    for (int crowd = 0; crowd < 200; ++crowd) {
+        const int count = 2 + crowd % 40;
+        std::vector<int> owners(static_cast<std::size_t>(count));
+        std::vector<LabelRect> rects;
+        for (int& owner : owners) {
+            const glm::vec2 at(draw(300), draw(200));
+            const float width = 20 + draw(60), distance = 1 + draw(20);
+            rects.push_back({at, at + glm::vec2(width, 12), distance, &owner});
+            rects.push_back({at + glm::vec2(width / 2 - 6, -9), at + glm::vec2(width / 2 + 6, 0), distance, &owner});
+        }
+        const std::vector<bool> shown = UncoveredLabels(rects);
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            // The two parts of a nameplate agree.
+            EXPECT_EQ(shown[i], shown[i ^ 1u]) << "crowd " << crowd;
+            for (std::size_t j = 0; j < rects.size(); ++j) {
+                if (rects[i].group == rects[j].group) continue;
+                if (shown[i] && shown[j]) {
+                    EXPECT_FALSE(Overlap(rects[i], rects[j])) << "crowd " << crowd;
+                }
+            }
+            if (shown[i]) continue;
+            // A hidden nameplate is covered by one that shows.
+            bool covered = false;
+            for (std::size_t k = 0; k < rects.size(); ++k)
+                for (std::size_t part : {i & ~std::size_t{1}, i | 1u})
+                    covered =
+                        covered || (shown[k] && rects[k].group != rects[i].group && Overlap(rects[part], rects[k]));
+            EXPECT_TRUE(covered) << "crowd " << crowd;
+        }
+        // The nearest nameplate always shows.
+        std::size_t nearest = 0;
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            if (rects[i].distance < rects[nearest].distance) nearest = i;
+        EXPECT_TRUE(shown[nearest]) << "crowd " << crowd;
     }
 }
 

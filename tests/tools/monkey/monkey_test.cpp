@@ -35,5 +35,22 @@ TEST(Monkey, ShortRunEndsCleanAndRepeatsWithItsSeed) {
     EXPECT_EQ(b.scenesSeen, a.scenesSeen);
 }
 
+TEST(Monkey, EveryLegFromTheFirstScreenIsAFirstLaunch) {
+    // Legs share their data folder, so a consent given in one leg would skip the first screen in
+    // every later one; a leg from the first screen starts from nothing and so plays it again.
+    test::TempDir data;
+    MonkeyOptions options;
+    options.seed = 11;
+    options.gameSeconds = 12;
+    options.legSeconds = 4;
+    options.dataDir = data.Path();
+    options.scenes = {"PreInit", "Menu", "PreInit"};
+    const MonkeyReport report = RunMonkey(options);
+    EXPECT_EQ(report.legs, 3);
+    for (const std::string& error : report.errors) ADD_FAILURE() << error;
+    ASSERT_TRUE(report.scenesSeen.count("PreInit"));
+    EXPECT_EQ(report.scenesSeen.at("PreInit"), 2);
+}
+
 }  // namespace
 }  // namespace echo::game
