@@ -8,8 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
 cores=${CORES:-0,1}
-[ -f build/web/echorun.wasm ] || scripts/web.sh build
-[ -x build/release/game/main/echorun ] || { cmake --preset release >/dev/null && cmake --build --preset release -j "$(nproc)" --target echorun; }
+# Both builds brought up to date first: a stale echorun cannot load today's scenes and would be
+# timed drawing nothing.
+scripts/web.sh build >/dev/null
+[ -f build/release/CMakeCache.txt ] || cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)" --target echorun >/dev/null
 port=$((20000 + RANDOM % 20000))
 node scripts/web-serve.mjs build/web 127.0.0.1 "$port" >/dev/null &
 server=$!

@@ -12,7 +12,7 @@
 namespace echo::game {
 
 ECHO_REFLECT(GhostVfx, ECHO_FIELD(ghostModels), ECHO_FIELD(pbrMat), ECHO_FIELD(ghostMat),
-             ECHO_FIELD(cameraFadeDistance), ECHO_FIELD(lowDetailDistance))
+             ECHO_FIELD(cameraFadeDistance), ECHO_FIELD(lowDetailDistance), ECHO_FIELD(detailDistance))
 
 namespace {
 
@@ -22,7 +22,8 @@ const Camera* SharedCamera(World& world) {
     static Ref<Camera> camera;
     static const World* of = nullptr;
     static double nextLookup = 0.0;
-    if (of != &world) {
+    // A new world (one may take a freed one's address) starts its game time again.
+    if (of != &world || world.GameTime() + 0.5 < nextLookup) {
         of = &world;
         camera = Ref<Camera>();
         nextLookup = 0.0;
@@ -49,7 +50,9 @@ void GhostVfx::CollectParts() {
         if (!object) continue;
         // Inactive parts too: the body not picked now keeps the same look should it show later.
         for (MeshRenderer* r : object->GetComponentsInChildren<MeshRenderer>(true)) {
-            parts.push_back(Part{Ref<MeshRenderer>(r), r->color, r->mesh});
+            const glm::vec3 size = r->GetTransform().LossyScale();
+            const bool small = std::max({size.x, size.y, size.z}) <= kSmallPart;
+            parts.push_back(Part{Ref<MeshRenderer>(r), r->color, r->mesh, small});
             // The body's alpha is this component's (camera fade, overlap with the player): the
             // camera's see-through fade leaves it alone, and a crowd costs no sight tests.
             r->blocksSight = false;
@@ -96,6 +99,14 @@ void GhostVfx::SetLowDetail(bool low) {
     }
 }
 
+void GhostVfx::SetSmallPartsShown(bool shown) {
+    if (!collected_) CollectParts();
+    smallPartsShown_ = shown;
+    for (const std::vector<Part>& parts : parts_)
+        for (const Part& part : parts)
+            if (MeshRenderer* r = part.renderer.Get(); r && part.small) r->SetEnabled(shown);
+}
+
 void GhostVfx::OnLateFrame() {
     const Camera* camera = SharedCamera(GetWorld());
     if (!camera) return;
@@ -105,6 +116,8 @@ void GhostVfx::OnLateFrame() {
     // A metre of slack, so a ghost at the edge does not switch shapes every frame.
     if (lowDetailDistance > 0.0f && distance > lowDetailDistance + 0.5f && !lowDetail_) SetLowDetail(true);
     if (distance < lowDetailDistance - 0.5f && lowDetail_) SetLowDetail(false);
+    if (detailDistance > 0.0f && distance > detailDistance + 0.5f && smallPartsShown_) SetSmallPartsShown(false);
+    if (distance < detailDistance - 0.5f && !smallPartsShown_) SetSmallPartsShown(true);
     // Steps of a tenth: the parts' materials change only when the look does.
     const float fade = std::round(CameraFade(distance, cameraFadeDistance) * 10.0f) / 10.0f;
     if (fade == fade_) return;

@@ -50,6 +50,11 @@ public:
     /// Metres from the camera beyond which the body is drawn with the coarse shapes (a crowd of
     /// ghosts then costs a tenth of the triangles); 0 keeps the full shapes.
     float lowDetailDistance = 8.0f;
+    /// Metres from the camera beyond which the smallest parts (eyes, nose, a hair tie: none wider
+    /// than kSmallPart) are not drawn, being a pixel or two there; 0 always draws them.
+    float detailDistance = 14.0f;
+    /// The largest size, metres, of a part that detailDistance leaves out.
+    static constexpr float kSmallPart = 0.065f;
 
     /// Gives every model's renderers material, in the order of ghostModels, its opacity times fade.
     void Apply(const GhostMaterial& material, float fade = 1.0f);
@@ -73,8 +78,10 @@ private:
         Ref<MeshRenderer> renderer;
         Color base;
         std::string mesh;  // the part's own (full) shape
+        bool small = false;
     };
     void SetLowDetail(bool low);
+    void SetSmallPartsShown(bool shown);
     void CollectParts();
 
     std::vector<std::vector<Part>> parts_;  // per model, its renderers with their own colours
@@ -82,6 +89,7 @@ private:
     bool playerInside_ = false;
     float fade_ = 1.0f;  // the camera fade last applied, in steps of 0.1
     bool lowDetail_ = false;
+    bool smallPartsShown_ = true;
 };
 
 }  // namespace echo::game

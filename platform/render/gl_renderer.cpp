@@ -149,10 +149,11 @@ Result<void> GlRenderer::Impl::Init() {
         const char* fs;
         const char* name;
     };
-    const std::string seeThroughFragment = shaders::SeeThroughFragment();
+    const std::string meshFragment = shaders::MeshFragment();
+    const std::string seeThroughVertex = shaders::SeeThroughVertex();
     const Build builds[] = {
-        {&mesh, shaders::kMeshVertex, shaders::kMeshFragment, "mesh"},
-        {&seeThrough, shaders::kMeshVertex, seeThroughFragment.c_str(), "see-through"},
+        {&mesh, shaders::kMeshVertex, meshFragment.c_str(), "mesh"},
+        {&seeThrough, seeThroughVertex.c_str(), shaders::kSeeThroughFragment, "see-through"},
         {&shadow, shaders::kShadowVertex, shaders::kShadowFragment, "shadow"},
         {&plain, shaders::kMeshVertex, shaders::kPlainFragment, "plain"},
         {&sky, shaders::kSkyVertex, shaders::kSkyFragment, "sky"},

@@ -36,18 +36,44 @@ void main() {
 }
 )";
 
-const char* const kMeshFragment = R"(#version 330 core
-in vec3 vWorld;
-in vec3 vNormal;
-in vec4 vColor;
-in vec4 vParams;
-in vec4 vLight;
+namespace {
+
+const char* const kVersion = "#version 330 core\n";
+
+// The lit colour, shared by the lit meshes' pixels and the see-through meshes' corners.
+const char* const kLighting = R"(
 uniform vec3 uSunDirection;   // the way sunlight travels
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
 uniform vec3 uCamera;
 uniform vec3 uFogColor;
 uniform vec2 uFog;            // start, end
+// A surface of colour base with unit normal n at world, sunlit by shade (0..1), mixed toward its
+// own colour by emission, fogged toward the horizon.
+vec3 Lit(vec3 base, vec3 n, vec3 world, float shade, vec3 own, float emission) {
+    float sun = max(dot(n, -uSunDirection), 0.0);
+    // Sky light from above, a little bounce from below.
+    vec3 ambient = uAmbient * mix(0.7, 1.0, n.y * 0.5 + 0.5);
+    vec3 v = normalize(uCamera - world);
+    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.12;
+    vec3 lit = base * (ambient + uSunColor * sun * shade) + rim * uAmbient;
+    // A soft shoulder on brightness instead of clipping (sunlit white keeps its pattern); the
+    // curve scales all three channels alike so colours keep their saturation.
+    float luma = max(dot(lit, vec3(0.2126, 0.7152, 0.0722)), 1e-4);
+    lit = min(lit * ((1.0 - exp(-1.6 * luma)) / luma), vec3(1.0));
+    lit = mix(lit, own, emission);
+    float d = distance(uCamera, world);
+    float fog = clamp((d - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+    return mix(lit, uFogColor, fog * fog * (3.0 - 2.0 * fog));
+}
+)";
+
+const char* const kMeshFragmentMain = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec4 vParams;
+in vec4 vLight;
 uniform int uPattern;         // 0 none, 1 checker, 2 grid, 3 stripes, 4 noise
 uniform int uShadows;
 uniform sampler2DShadow uShadowMap;
@@ -109,36 +135,51 @@ void main() {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 base = vColor.rgb;
-    float sun = max(dot(n, -uSunDirection), 0.0);
-#ifdef SEE_THROUGH
-    float shade = 1.0;
-#else
     if (uPattern != 0) base *= Pattern(vWorld, n, vParams.y);
-    float shade = sun > 0.0 ? Shadow(n) : 1.0;
-#endif
-    // Sky light from above, a little bounce from below.
-    vec3 ambient = uAmbient * mix(0.7, 1.0, n.y * 0.5 + 0.5);
-    vec3 v = normalize(uCamera - vWorld);
-    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.12;
-    vec3 lit = base * (ambient + uSunColor * sun * shade) + rim * uAmbient;
-    // A soft shoulder on brightness instead of clipping (sunlit white keeps its pattern); the
-    // curve scales all three channels alike so colours keep their saturation.
-    float luma = max(dot(lit, vec3(0.2126, 0.7152, 0.0722)), 1e-4);
-    lit = min(lit * ((1.0 - exp(-1.6 * luma)) / luma), vec3(1.0));
-    lit = mix(lit, vColor.rgb, vParams.x);
-    float d = distance(uCamera, vWorld);
-    float fog = clamp((d - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
-    fragColor = vec4(mix(lit, uFogColor, fog * fog * (3.0 - 2.0 * fog)), vColor.a);
+    float shade = dot(n, -uSunDirection) > 0.0 ? Shadow(n) : 1.0;
+    fragColor = vec4(Lit(base, n, vWorld, shade, vColor.rgb, vParams.x), vColor.a);
 }
 )";
 
-std::string SeeThroughFragment() {
-    // SEE_THROUGH leaves out the patterns and the shadow lookup: a software rasteriser runs both
-    // for every pixel even when a uniform turns them off.
-    const std::string lit = kMeshFragment;
-    const std::size_t firstLine = lit.find('\n') + 1;
-    return lit.substr(0, firstLine) + "#define SEE_THROUGH\n" + lit.substr(firstLine);
+// See-through meshes (a crowd of ghosts) are lit at their corners: a software rasteriser then
+// only blends each covered pixel. They take no pattern and no shadow.
+const char* const kSeeThroughVertexMain = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in vec4 iColor;
+layout(location = 8) in vec4 iParams;
+uniform mat4 uViewProj;
+out vec4 vColor;
+void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+    mat3 m = mat3(model);
+    mat3 cofactor = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+    vec3 n = normalize(cofactor * aNormal * sign(dot(m[0], cofactor[0])));
+    vColor = vec4(Lit(iColor.rgb, n, world.xyz, 1.0, iColor.rgb, iParams.x), iColor.a);
+    gl_Position = uViewProj * world;
 }
+)";
+
+}  // namespace
+
+std::string MeshFragment() {
+    return std::string(kVersion) + kLighting + kMeshFragmentMain;
+}
+
+std::string SeeThroughVertex() {
+    return std::string(kVersion) + kLighting + kSeeThroughVertexMain;
+}
+
+const char* const kSeeThroughFragment = R"(#version 330 core
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
 
 const char* const kShadowVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;

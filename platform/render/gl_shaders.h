@@ -8,9 +8,11 @@ namespace echo::shaders {
 /// Instanced lit meshes: sun, hemisphere ambient, surface patterns, shadow lookup, fog.
 extern const char* const kMeshVertex;
 /// Fragment part of the lit meshes.
-extern const char* const kMeshFragment;
-/// Fragment part of plain see-through meshes (ghosts): the lit look without patterns or shadows.
-std::string SeeThroughFragment();
+std::string MeshFragment();
+/// Instanced see-through meshes (ghosts), lit at their corners: no pattern, no shadow.
+std::string SeeThroughVertex();
+/// Fragment part of the see-through meshes: the corners' colours blended.
+extern const char* const kSeeThroughFragment;
 /// Instanced meshes into the sun's depth map.
 extern const char* const kShadowVertex;
 /// Fragment part of the depth pass (depth only).

@@ -688,7 +688,8 @@ class Track:
         """A jump of `length` onto ground dy higher; floor fills the gap: "lava", "layer" (lethal by
         layer), "water" or None (open air)."""
         takeoff = self.TAKEOFF if takeoff is None else takeoff
-        assert air_distance(dy) - takeoff > length + 0.6, f"gap {length} dy {dy} too far to jump"
+        # The centre of a running jump from the take-off point clears the far edge.
+        assert air_distance(dy) - takeoff > length, f"gap {length} dy {dy} too far to jump"
         self.walk_to(-takeoff)
         self.route.jump()
         if floor:

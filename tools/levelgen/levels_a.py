@@ -24,7 +24,7 @@ def level1():
     lv.platform(21, 34, 28, 34, 2.9, color=p.finish)
     # A side deck up one jump holds the second star.
     lv.platform(10, 14, 34, 38.5, 2.8, color=(0.96, 0.9, 0.74))
-    lv.star(0, 0.9 + 2.9, 18.5)
+    lv.star(0, 0.9 + 2.9, 19.6)
     lv.star(12, 2.8 + 1.0, 36.5)
     lv.finish(30, 31, 2.9, "E")
     # Rails keep a first-time player on the boardwalk.
@@ -57,7 +57,7 @@ def level1():
         lv.cloud(x, y, z, s / 8)
 
     r = Route(0, 0)
-    r.go("N", 18.5).jump().go("N", 25.5).jump().go("N", 31).go("E", 12)
+    r.go("N", 19.6).jump().go("N", 25.5).jump().go("N", 31).go("E", 12)
     r.go("N", 33.6).jump().go("N", 36.5).wait(0.2)
     r.go("S", 31).go("E", 20.5).jump().go("E", 31)
     target_from(lv, r, 0.45)
@@ -179,13 +179,10 @@ def level3():
     t.run(3)
     t.gap(1.5, dy=1)
     t.run(4)
-    # Second star: a ledge one jump up to the south.
-    lx, lz = t.here(-2)
-    lv.platform(lx - 1.5, lx + 1.5, lz - 5.5, lz - 2.25, t.top + 1.2, color=(0.95, 0.85, 0.6))
-    lv.star(lx, t.top + 2.2, lz - 4.2)
-    t.walk_to(-2)
-    r.go("S", lz - 1.5).jump().go("S", lz - 4.4).go("N", lz)
+    # Second star: over the next gap, higher than the first, so only a jump from the edge meets it.
     t.gap(1.5, dy=1)
+    sx, sz = t.here(-0.6)
+    lv.star(sx, t.top + 1.9, sz)
     t.run(5.5)
     t.turn("N")
     t.run(3)
@@ -202,6 +199,8 @@ def level3():
     # A short bridge of tiles that drop soon after they are stood on, before the top.
     crumble(t, 2, 1.4, delay=0.6)
     t.gap(1.4)
+    t.run(4.3)
+    t.gap(3.4, takeoff=0.5)  # the longest jump so far, onto the top
     t.run(7, color=p.finish)
     t.finish()
     target_from(lv, r, 0.45)
@@ -216,8 +215,8 @@ def level3():
     lv.ground((0.22, 0.22, 0.38))
     return lv, {"finish": (r, """
 Level3 from the start to the finish: two turns of the square spiral, one jump up at a time, through
-the floating star, past the checkpoint, up to the star ledge and back, the heart, into the finish
-at the top.""")}
+the floating star, past the checkpoint, through the second star over a gap, the heart, over the
+crumbling tiles and the long last jump into the finish at the top.""")}
 
 
 
@@ -274,7 +273,7 @@ def level4(die=False):
     t.gap(2, floor="layer", floor_drop=0.0)
     t.run(6)
     t.width = 3.0
-    extend(lv, t, ["beams", "piston", "lava"], 2.4, 8, -15)
+    extend(lv, t, ["beams", "piston", "lava"], 2.4, 8, -15, land=3.4)
     t.width = 4.0
     t.run(8, color=p.finish)
     t.finish()
@@ -337,8 +336,8 @@ def level5(die=False):
         t.walk_to(-0.5)
         r.go("W", t.x - 3.5).die_and_continue(0.9, checkpoint=cp, heading="N")
     t.gap(2, floor="lava")
-    t.run(3)
-    t.gap(2.5, floor="lava")
+    t.run(3.7)
+    t.gap(2, floor="lava")
     t.run(4)
     nx, nz = t.here(0)
     t.water(12)

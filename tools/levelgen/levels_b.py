@@ -1,7 +1,7 @@
 """Levels 6-10: a key behind a detour, portal choices, long jumps, a fortress of two gates, the
 summit that asks for everything."""
 
-from sections import extend, target_from
+from sections import extend, stride, target_from
 from course import Level, Palette
 
 
@@ -53,7 +53,7 @@ def level6(bypass=False, die=False):
     lv.heart(hx, t.top + 1, hz)
     t.run(6)
     t.gap(3.2, dy=-1)
-    extend(lv, t, ["gaps", "crumble", "climb"], 2.6, 8, -14, die=die)
+    extend(lv, t, ["gaps", "crumble", "climb"], 2.9, 8, -14, die=die)
     t.run(8, color=p.finish)
     t.finish()
     target_from(lv, r, 0.36)
@@ -196,6 +196,9 @@ def level8(die=False):
     t.x, t.z = sx, sz + 1.25
     t.gap(2.2, takeoff=0.3)
     extend(lv, t, ["long", "long", "ferry"], 2.9, 9, -16)
+    # The tightest press: a long jump onto a short island. The checkpoint run meets it a tenth of
+    # a second behind its route (since its continue), so it presses that much later.
+    stride(t, 1.33, lag=0.7 if die else 0.0)
     t.run(8, color=p.finish)
     t.finish()
     target_from(lv, r, 0.3)
@@ -371,6 +374,7 @@ def level10(die=False, bypass=False):
         t.gap(1.6, dy=1)
         t.run(3)
     extend(lv, t, ["climb", "beams", "crumble", "swim"], 3.0, 9, -14, die=die)
+    stride(t, 1.11)  # the tightest press: a long jump onto a short stone
     t.run(6, color=p.finish)
     t.finish()
     target_from(lv, r, 0.24)

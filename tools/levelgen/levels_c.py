@@ -2,7 +2,7 @@
 a piston gauntlet, bounce pads up a cliff), and a last course that asks for all of them."""
 
 from course import Level, Palette
-from sections import bay, extend, ferry, target_from
+from sections import bay, extend, ferry, stride, target_from
 
 
 def _level(name, death, palette, sky, sun):
@@ -38,6 +38,7 @@ def level11(die=False):
     sx, sz = t.here(-2)
     lv.star(sx, t.top + 1, sz)
     extend(lv, t, ["ferry", "gaps"], 3.1, 8, -16, die=die)
+    stride(t, 0.94)  # the tightest press: a long jump onto a short stone
     t.run(8, color=p.finish)
     t.finish()
     target_from(lv, r, 0.21)
@@ -67,6 +68,7 @@ def level12(die=False):
     sx, sz = t.here(-2)
     lv.star(sx, t.top + 1, sz)
     extend(lv, t, ["crumble", "gaps"], 3.2, 9, -16, die=die)
+    stride(t, 0.85)  # the tightest press: a long jump onto a short stone
     t.run(8, color=p.finish)
     t.finish()
     target_from(lv, r, 0.18)
@@ -97,6 +99,7 @@ def level13(die=False):
     sx, sz = t.here(-2)
     lv.star(sx, t.top + 1, sz)
     extend(lv, t, ["piston", "gaps"], 3.3, 8, -16, die=die)
+    stride(t, 0.88)  # the tightest press: a long jump onto a short stone
     t.run(8, color=p.finish)
     t.finish()
     target_from(lv, r, 0.15)
@@ -128,6 +131,7 @@ def level14(die=False):
     sx, sz = t.here(-2)
     lv.star(sx, t.top + 1, sz)
     extend(lv, t, ["bounce", "gaps"], 3.4, 8, -16, die=die)
+    stride(t, 0.70)  # the tightest press: a long jump onto a short stone
     t.run(8, color=p.finish)
     t.finish()
     target_from(lv, r, 0.15)
@@ -158,6 +162,7 @@ def level15(die=False):
     sx, sz = t.here(-2)
     lv.star(sx, t.top + 1, sz)
     extend(lv, t, ["ferry", "piston", "bounce", "crumble", "long"], 3.5, 10, -18, die=die)
+    stride(t, 0.57)  # the tightest press of the game
     t.run(8, color=p.finish)
     t.finish()
     target_from(lv, r, 0.15)

@@ -7,7 +7,7 @@ needs, harder by the jump lengths the caller gives (a longer gap leaves a shorte
 
 import math
 
-from course import HEADINGS
+from course import HEADINGS, air_distance
 
 TURN_LEFT = {"N": "W", "W": "S", "S": "E", "E": "N"}
 TURN_RIGHT = {v: k for k, v in TURN_LEFT.items()}
@@ -90,8 +90,9 @@ def fall_off(t, cp, death):
     r.die_and_continue(min(fall, 0.6), checkpoint=cp, heading=t.heading)
 
 
-def bay(t, idea, gap, dy):
-    """One stretch of the idea, ending on a run of ground."""
+def bay(t, idea, gap, dy, land=3.0):
+    """One stretch of the idea, ending on a run of ground; land: the ground between two lava
+    strips (a longer one leaves more time between landing and the next press)."""
     lv = t.lv
     if idea == "gaps":  # jumps over open air, up and down
         t.run(5)
@@ -102,7 +103,7 @@ def bay(t, idea, gap, dy):
     elif idea == "lava":  # strips of lava flush with the way
         t.run(5)
         t.gap(gap, floor="lava")
-        t.run(3)
+        t.run(land)
         t.gap(gap, floor="lava")
         t.run(4)
     elif idea == "beams":  # a metre-wide beam over lava that kills by its layer
@@ -171,16 +172,17 @@ def bay(t, idea, gap, dy):
         raise ValueError(idea)
 
 
-def extend(lv, t, ideas, gap, bays, death, die=False, checkpoints=2, dy=0.5, heart=True):
+def extend(lv, t, ideas, gap, bays, death, die=False, checkpoints=2, dy=0.5, heart=True,
+           land=3.0):
     """Carries the level on for `bays` bays of the ideas (in turn), zig-zagging away from what is
-    laid; `checkpoints` pads spread among them. Returns the checkpoint run's fall (if die) taken
+    laid; `checkpoints` pads spread among them, `land` as in bay. Returns the checkpoint run's fall (if die) taken
     after the first checkpoint."""
     main, side = _away(lv, t)
     _face(t, main)
     every = max(1, bays // (checkpoints + 1))
     laid, turns = 0, 0
     for k in range(bays):
-        bay(t, ideas[k % len(ideas)], gap, dy if k % 2 == 0 else -dy)
+        bay(t, ideas[k % len(ideas)], gap, dy if k % 2 == 0 else -dy, land)
         padded = False
         if (k + 1) % every == 0 and laid < checkpoints and k + 1 < bays:
             padded = True
@@ -345,4 +347,23 @@ def piston_lane(t, extend=0.35, hold=0.8, retract=1.0, rest=1.4):
     _hold_until(r, go)
     t.run(3)
     t.width = width
+    return t
+
+
+
+
+
+def stride(t, stone, takeoff=0.5, lag=0.0):
+    """A long jump onto a short stone and straight on over a short gap: a press too early falls
+    short of the stone, one too late overshoots it, so the stone's length sets how far the press
+    may move (measured: 155 ms for a 0.57 m stone, 260 ms for a 1.33 m one; how the run meets the
+    stone moves that by a physics step or so, so measure the level). The route lands a
+    third of the way along the stone and jumps again at two thirds; lag: metres the route presses
+    later than that (a run that reaches the stone behind its route)."""
+    assert stone > 0.3, f"a stone of {stone} m is too short to land on"
+    t.run(5)
+    t.gap(air_distance(0) - takeoff - stone / 3, takeoff=takeoff - lag)
+    t.run(stone)
+    t.gap(2.0, takeoff=stone / 3)
+    t.run(5)
     return t

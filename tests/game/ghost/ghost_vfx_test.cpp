@@ -2,6 +2,7 @@
 // overlaps it, each part keeping its own colour under the tint.
 
 #include "game/ghost/ghost_vfx.h"
+#include "platform/render/camera.h"
 #include "platform/render/mesh_renderer.h"
 #include "tests/game/ghost/ghost_playback_world.h"
 
@@ -61,6 +62,40 @@ TEST_F(GhostVfxTest, OtherCollidersChangeNothing) {
     vfx->OnTriggerEnter(*player);
     vfx->OnTriggerLeave(*stranger);
     EXPECT_EQ(shirt->color.a, 0.25f);
+}
+
+TEST_F(GhostVfxTest, FartherFromTheCameraTheBodyTakesCoarseShapesAndDropsItsSmallestParts) {
+    Object* ghost = scene->CreateObject("FarGhost");
+    Object* model = scene->CreateObject("Body", ghost);
+    MeshRenderer* limb = scene->CreateObject("Arm", model)->AddComponent<MeshRenderer>();
+    limb->mesh = "capsule";
+    MeshRenderer* eye = scene->CreateObject("Eye", model)->AddComponent<MeshRenderer>();
+    eye->mesh = "sphere";
+    eye->GetObject().GetTransform().SetLocalScale({0.04f, 0.05f, 0.03f});
+    ghost->AddComponent<GhostVfx>()->ghostModels = {Ref<Object>(model)};
+    ghost->GetTransform().SetLocalPosition({100.0f, 0.0f, 0.0f});
+    Object* camera = scene->CreateObject("Camera");
+    camera->AddComponent<Camera>();
+    struct Case {
+        float distance;
+        const char* limbMesh;
+        bool eyeShown;
+    } cases[] = {
+        {5.0f, "capsule", true},
+        {11.0f, "capsule_low", true},
+        {20.0f, "capsule_low", false},
+        {5.0f, "capsule", true},
+    };
+    for (const Case& c : cases) {
+        // The body's middle is a metre above the ghost's feet.
+        camera->GetTransform().SetLocalPosition({100.0f, 1.0f, -c.distance});
+        for (int k = 0; k < 40; ++k) world.Frame();
+        EXPECT_EQ(limb->mesh, c.limbMesh) << c.distance;
+        EXPECT_EQ(eye->Enabled(), c.eyeShown) << c.distance;
+        EXPECT_TRUE(limb->Enabled()) << c.distance;
+    }
+    // Sight lines pass through a ghost: its look is its own.
+    EXPECT_FALSE(limb->blocksSight);
 }
 
 TEST(GhostVfxFade, AGhostFadesOutWithinTwoMetresOfTheCamera) {
