@@ -2,11 +2,14 @@
 // how even the frames are. Each frame is timed from the start of the game frame to the end of the
 // picture (glFinish, so llvmpipe's work is inside the time).
 //
-//   FinishRun/<n>   level n's committed finish run and four seconds after it (the finish, the
+//   FinishRun/<n>   level n's (1..15) committed finish run and four seconds after it (the finish, the
 //                   dance, the finish panel three seconds later with its sounds)
 //   Playthrough     the menu playthrough of the test level list (tests/runs/menu_playthrough.input):
 //                   privacy, menu, map, a level, its finish panel, Next to the following level,
 //                   its finish, back to the menu: every kind of scene load
+//
+// Each run is played three times and every frame keeps its shortest time (the runs are the same
+// frame for frame), so a busy machine's stalls fall away.
 //
 // Counters: median_ms, worst_ms and worst_ratio (worst / median) over every frame but the frames
 // of a scene load (the frame that loads a scene and the first frame of the new scene), worst_at
@@ -77,6 +80,8 @@ std::vector<FrameRecord> TimeRun(const RunnerOptions& options, double after) {
         before = now;
         (*view)->GetWindow().PumpEvents(nullptr);
     }
+    // A level whose shared "Game" scene failed to load draws next to nothing: no figures from it.
+    if (options.scene.rfind("Level", 0) == 0 && !world.FindScene("Game")) frames.clear();
     view->reset();
     return frames;
 }
@@ -121,13 +126,32 @@ RunnerOptions BaseOptions() {
     SettingsStore::Current().Set("urlGhostsBase", std::string("https://127.0.0.1:9/ghost/"));
     SettingsStore::Current().Set("urlWebApiBase", std::string("https://127.0.0.1:9"));
     RunnerOptions options;
-    const std::filesystem::path data = std::filesystem::temp_directory_path() / "echo_frame_times_bench";
-    std::filesystem::remove_all(data);
-    options.dataDir = data.string();
+    options.dataDir = (std::filesystem::temp_directory_path() / "echo_frame_times_bench").string();
     options.width = 1280;
     options.height = 720;
     return options;
 }
+
+/// Plays the run `repeats` times; each frame keeps its shortest time. The runs are the same frame
+/// for frame (fixed steps, the same input), so what another process took from a frame on a busy
+/// machine falls away while what the frame itself costs stays.
+std::vector<FrameRecord> FastestOf(const RunnerOptions& options, double after, int repeats) {
+    std::vector<FrameRecord> best;
+    for (int k = 0; k < repeats; ++k) {
+        std::filesystem::remove_all(options.dataDir);  // every run a first start, as the first one
+        const std::vector<FrameRecord> frames = TimeRun(options, after);
+        if (frames.empty()) return {};
+        if (best.empty()) {
+            best = frames;
+            continue;
+        }
+        for (std::size_t i = 0; i < std::min(best.size(), frames.size()); ++i)
+            best[i].seconds = std::min(best[i].seconds, frames[i].seconds);
+    }
+    return best;
+}
+
+constexpr int kRepeats = 3;
 
 void FinishRun(benchmark::State& state) {
     const std::string scene = "Level" + std::to_string(state.range(0));
@@ -135,7 +159,7 @@ void FinishRun(benchmark::State& state) {
         RunnerOptions options = BaseOptions();
         options.scene = scene;
         options.inputFile = ECHO_SOURCE_DIR "/tests/runs/" + scene + "_finish.input";
-        const std::vector<FrameRecord> frames = TimeRun(options, 4.0);
+        const std::vector<FrameRecord> frames = FastestOf(options, 4.0, kRepeats);
         if (frames.empty()) {
             state.SkipWithError("the run did not start or no GL context (SDL_VIDEODRIVER=offscreen)");
             return;
@@ -147,7 +171,7 @@ void FinishRun(benchmark::State& state) {
         Report(state, frames, frames.back().gameTime - 6.0);
     }
 }
-BENCHMARK(FinishRun)->Arg(1)->Arg(2)->Arg(3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(FinishRun)->DenseRange(1, 15)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void Playthrough(benchmark::State& state) {
     for (auto _ : state) {
@@ -155,7 +179,7 @@ void Playthrough(benchmark::State& state) {
         options.sceneDirs = {ECHO_SOURCE_DIR "/tests/fixtures/levels"};
         options.levelList = ECHO_SOURCE_DIR "/tests/fixtures/levels/level_list.json";
         options.inputFile = ECHO_SOURCE_DIR "/tests/runs/menu_playthrough.input";
-        const std::vector<FrameRecord> frames = TimeRun(options, 1.0);
+        const std::vector<FrameRecord> frames = FastestOf(options, 1.0, kRepeats);
         if (frames.empty()) {
             state.SkipWithError("the run did not start or no GL context (SDL_VIDEODRIVER=offscreen)");
             return;

@@ -1,6 +1,7 @@
 // Helper of bench/ghostd_load.sh.
 //   ghostd_bench_tool seed DB COUNT LEVELS       fills a database with COUNT ghosts over LEVELS levels
 //   ghostd_bench_tool upload-body FILE           writes one valid upload body (JSON) for wrk
+//   ghostd_bench_tool upload-pack FILE           writes the same upload packed, as the game sends it
 //   ghostd_bench_tool raw-insert DB SECONDS BATCH
 //        the database's own ceiling: batched INSERT transactions (one fsync each) of rows shaped like
 //        uploads, straight through the database library, no store, no HTTP; prints rows/s and p99
@@ -21,7 +22,9 @@
 #include <vector>
 
 #include "bench/ghostd_bench_record.h"
+#include "game/record/upload_pack.h"
 #include "platform/base/log.h"
+#include "platform/json/record.h"
 #include "server/store/ghost_store.h"
 
 using namespace ghostd;
@@ -87,6 +90,28 @@ int Seed(const std::string& db, long count, int levels) {
 
 int UploadBody(const std::string& path) {
     std::ofstream(path, std::ios::binary) << bench::UploadBodyText(kSamples);
+    return 0;
+}
+
+// The body of upload-body packed: its record written the game's way, the same fields beside it.
+int UploadPack(const std::string& path) {
+    auto record =
+        echo::json::FromJson<echo::game::GhostData>(bench::RecordText("Level1", "bencher", "success", kSamples, 7));
+    if (!record) return 1;
+    echo::game::UploadPayload payload = echo::game::UploadPayload::From(*record, "0.1.0", echo::json::ToJson(*record));
+    payload.nick = "bencher";
+    payload.flag = "tr";
+    payload.mapname = payload.mapid = "Level1";
+    payload.type = "success";
+    payload.time = 0;
+    payload.len = kSamples;
+    payload.distance = 12345;
+    std::optional<std::string> packed = echo::game::PackUpload(payload);
+    if (!packed) {
+        std::fprintf(stderr, "upload-pack: the record does not pack\n");
+        return 1;
+    }
+    std::ofstream(path, std::ios::binary) << *packed;
     return 0;
 }
 
@@ -190,6 +215,7 @@ int main(int argc, char** argv) {
     if (args.size() == 4 && args[0] == "seed")
         return Seed(args[1], std::atol(args[2].c_str()), std::atoi(args[3].c_str()));
     if (args.size() == 2 && args[0] == "upload-body") return UploadBody(args[1]);
+    if (args.size() == 2 && args[0] == "upload-pack") return UploadPack(args[1]);
     if (args.size() == 4 && args[0] == "raw-insert") {
         auto gzip = GzipCompress(bench::RecordText("Level1", "bencher", "success", kSamples, 7));
         if (!gzip) return 1;
@@ -199,6 +225,7 @@ int main(int argc, char** argv) {
         return RawPostgres(args[1], seconds, batch, *gzip);
     }
     std::fprintf(stderr,
-                 "usage: ghostd_bench_tool seed DB COUNT LEVELS | upload-body FILE | raw-insert DB SECONDS BATCH\n");
+                 "usage: ghostd_bench_tool seed DB COUNT LEVELS | upload-body FILE | upload-pack FILE |"
+                 " raw-insert DB SECONDS BATCH\n");
     return 2;
 }

@@ -5,7 +5,7 @@
 #   statically; small answers, where the cost per request shows: /healthz, a one-entry list (a
 #   second ghostd on a store of one ghost) and a 404, each vs nginx serving a small static file
 #   of the same size; the memory ghostd holds while SLOW_CLIENTS connections each keep an
-#   unfinished 1 MB upload open; durable uploads (POST, wrk Lua) vs the database's raw batched-insert loop;
+#   unfinished 1 MB upload open; durable uploads (POST, wrk Lua: packed as the game sends, JSON gzip, JSON plain) vs the database's raw batched-insert loop;
 #   resident memory of ghostd holding 100,000 stored ghosts while serving the load.
 # Everything binds 127.0.0.1; every load runs a fixed time; only the processes started here are
 # stopped, by pid.
@@ -16,7 +16,8 @@
 #        on the transport), HOSTILE_ONLY=1 only the slow uploads and the hostile clients,
 #        GET_ONLY=1 only the GET loads and the small answers (and the memory at GHOSTS),
 #        HOSTILE_TABLE=FILE / README_ROW=FILE / GET_TABLE=FILE append the README's table rows to FILE,
-#        ROUNDS (3, of the small answers), SLOW_CLIENTS (2000),
+#        ROUNDS (3, of the small answers), UPLOAD_ROUNDS (5, of the uploads and the raw loop),
+#        SLOW_CLIENTS (2000),
 #        WORKERS (half the cores: ghostd's event loops and nginx's workers alike),
 #        HOSTILE_CLIENTS (10000: connections held mid-header or mid-record),
 #        GHOSTD_PORT (18443), NGINX_PORT (18444), KEEP=1 keeps the temporary folder,
@@ -345,46 +346,82 @@ if [ "${UPLOADS_ONLY:-0}" != 1 ]; then
 fi
 [ "${GET_ONLY:-0}" = 1 ] && exit 0
 
-echo "== durable uploads, $CONNECTIONS connections, $DURATION each (targets: >= 0.5x raw inserts, p99 <= 50 ms)"
+echo "== durable uploads, $CONNECTIONS connections, ${UPLOAD_ROUNDS:-5} rounds of $DURATION each beside the raw loop (targets: >= 0.5x raw inserts, p99 <= 50 ms)"
 "$TOOL" upload-body "$TMP/upload.json"
-# The game sends its uploads gzip-compressed; the plain body is measured beside it.
+"$TOOL" upload-pack "$TMP/upload.pack"
+# The game sends its uploads packed and gzip-compressed (JSON to a service that refuses the packed
+# form); the JSON body, gzip-compressed and plain, is measured beside it.
 gzip -c -n "$TMP/upload.json" >"$TMP/upload.json.gz"
+gzip -c -n "$TMP/upload.pack" >"$TMP/upload.pack.gz"
 cat >"$TMP/upload.lua" <<'LUA'
 local f = assert(io.open(os.getenv("GHOSTD_UPLOAD_BODY"), "rb"))
 wrk.method = "POST"
 wrk.body = f:read("*a")
 f:close()
-wrk.headers["Content-Type"] = "application/json"
+wrk.headers["Content-Type"] = os.getenv("GHOSTD_UPLOAD_TYPE") or "application/json"
 if os.getenv("GHOSTD_UPLOAD_GZIP") == "1" then wrk.headers["Content-Encoding"] = "gzip" end
 LUA
-UP_LOAD="$(cut -d' ' -f1 /proc/loadavg)"
 declare -A UP
 stored() { curl -fsS --cacert "$CA" "$G/metrics" | awk '/^ghostd_stored_ghosts /{print $2}'; }
-upload_load() {  # name body-file gzip(0|1)
-    local before after cpu0 cpu1
+# One load of uploads: adds its rate and p99 to the body's lists (the rate also as its "last"),
+# and its non-2xx, stored uploads and ghostd's CPU seconds to the body's sums.
+upload_load() {  # name body-file gzip(0|1) [content-type]
+    local before after cpu0 cpu1 rps p99 bad
     before="$(stored)"
     cpu0="$(cpu_seconds "$GHOSTD_PID")"
-    read -r UP[$1-rps] UP[$1-p99] UP[$1-bad] < <(GHOSTD_UPLOAD_BODY="$2" GHOSTD_UPLOAD_GZIP="$3" \
-        run_wrk "upload-$1" "$G/ghostupload" -s "$TMP/upload.lua")
+    read -r rps p99 bad < <(GHOSTD_UPLOAD_BODY="$2" GHOSTD_UPLOAD_GZIP="$3" \
+        GHOSTD_UPLOAD_TYPE="${4:-application/json}" run_wrk "upload-$1" "$G/ghostupload" -s "$TMP/upload.lua")
     cpu1="$(cpu_seconds "$GHOSTD_PID")"
     after="$(stored)"
-    UP[$1-stored]="$before -> $after"
-    UP[$1-cpu]="$(echo "($cpu1 - $cpu0) * 1000000 / ($after - $before)" | bc -l)"
+    UP[$1-rps]+=" $rps" UP[$1-p99]+=" $p99" UP[$1-last]="$rps"
+    UP[$1-bad]=$((${UP[$1-bad]:-0} + bad)) UP[$1-stored]=$((${UP[$1-stored]:-0} + after - before))
+    UP[$1-cpu]="$(echo "${UP[$1-cpu]:-0} + $cpu1 - $cpu0" | bc -l)"
 }
-upload_load gzip "$TMP/upload.json.gz" 1
-upload_load plain "$TMP/upload.json" 0
+UP_BODIES="packed gzip plain"
+uploads() {
+    upload_load packed "$TMP/upload.pack.gz" 1 application/x-echo-upload-pack
+    upload_load gzip "$TMP/upload.json.gz" 1
+    upload_load plain "$TMP/upload.json" 0
+}
+# The raw batched-insert loop on a fresh file for one round; sets RAW_NOW.
+raw_load() {
+    rm -f "$TMP/raw.sqlite3" "$TMP/raw.sqlite3-wal" "$TMP/raw.sqlite3-shm"
+    RAW_NOW="$("$TOOL" raw-insert "sqlite:$TMP/raw.sqlite3" "${DURATION%s}" "$CONNECTIONS" | awk '{print $3}')"
+    UP[raw]+=" $RAW_NOW"
+}
+# The machine is shared, and what others run swings from one second to the next: so the raw loop
+# and the uploads take turns on the same cores in UPLOAD_ROUNDS short rounds (the raw loop before
+# the uploads in one round, after them in the next), each upload load is paired with its round's
+# raw loop, and the row gives the median of the paired ratios with their range and the load
+# averages seen at the rounds' starts.
+UPLOAD_ROUNDS="${UPLOAD_ROUNDS:-5}"
+UP_LOADS=""
+for round in $(seq 1 "$UPLOAD_ROUNDS"); do
+    UP_LOADS+=" $(cut -d' ' -f1 /proc/loadavg)"
+    if [ $((round % 2)) = 1 ]; then raw_load && uploads; else uploads && raw_load; fi
+    for body in $UP_BODIES; do UP[$body-ratios]+=" $(echo "${UP[$body-last]} / $RAW_NOW" | bc -l)"; done
+    printf "round %s: load %s, raw loop %s rows/s, uploads packed %s/s, JSON gzip %s/s, plain %s/s\n" "$round" \
+        "${UP_LOADS##* }" "$RAW_NOW" "${UP[packed-last]}" "${UP[gzip-last]}" "${UP[plain-last]}"
+done
 echo "ghostd memory after uploads: $(memory)"
-RAW="$("$TOOL" raw-insert "sqlite:$TMP/raw.sqlite3" "${DURATION%s}" "$CONNECTIONS")"
-RAW_RPS="$(echo "$RAW" | awk '{print $3}')"
-echo "$RAW"
-for body in gzip plain; do
-    ratio="$(echo "${UP[$body-rps]} / $RAW_RPS" | bc -l)"
-    printf "uploads %-6s ghostd %9.0f req/s p99 %7.2f ms (non-2xx %s; stored %s) | ratio %.2f | CPU per upload (ghostd, user + system) %.0f us\n" \
-        "$body" "${UP[$body-rps]}" "${UP[$body-p99]}" "${UP[$body-bad]}" "${UP[$body-stored]}" "$ratio" "${UP[$body-cpu]}"
+fmt2() { words | awk '{ printf "%s%.2f", (NR > 1 ? "–" : ""), $1 }'; }
+LOAD_RANGE="$(echo "$UP_LOADS" | words | sort -g | sed -n '1p;$p' | paste -sd' ' | awk '{ print ($1 == $2 ? $1 : $1 "–" $2) }')"
+RAW_MEDIAN="$(echo "${UP[raw]}" | median)"
+echo "raw-insert sqlite: rounds ${UP[raw]} rows/s (median $RAW_MEDIAN)"
+declare -A UP_LABEL=([packed]="packed, gzip (as the game sends)" [gzip]="JSON, gzip" [plain]="JSON, plain")
+for body in $UP_BODIES; do
+    ratio="$(echo "${UP[$body-ratios]}" | median)"
+    ratios="$(echo "${UP[$body-ratios]}" | words | sort -g | sed -n '1p;$p' | fmt2)"
+    rps="$(echo "${UP[$body-rps]}" | median)"
+    p99="$(echo "${UP[$body-p99]}" | median)"
+    p99max="$(echo "${UP[$body-p99]}" | words | sort -g | tail -n1)"
+    cpu="$(echo "${UP[$body-cpu]} * 1000000 / ${UP[$body-stored]}" | bc -l)"
+    printf "uploads %-6s ghostd %9.0f req/s p99 %7.2f ms (worst round %.2f ms; non-2xx %s; stored %s) | ratio %.2f (median of %s rounds, %s) | CPU per upload (ghostd, user + system) %.0f us\n" \
+        "$body" "$rps" "$p99" "$p99max" "${UP[$body-bad]}" "${UP[$body-stored]}" "$ratio" "$UPLOAD_ROUNDS" "$ratios" "$cpu"
     # The README's upload rows, written by the bench itself: README_ROW=FILE appends them there.
-    [ -z "${README_ROW:-}" ] || printf "| %s | %s | %s | %s | %s | %.0f | %.2f ms | %.0f | %.2f× | %.0f µs |\n" "$(nproc)" \
-        "$WORKERS" "$(date -u +%Y-%m-%d)" "$UP_LOAD" "$([ $body = gzip ] && echo "gzip (as the game sends)" || echo plain)" \
-        "${UP[$body-rps]}" "${UP[$body-p99]}" "$RAW_RPS" "$ratio" "${UP[$body-cpu]}" >>"$README_ROW"
+    [ -z "${README_ROW:-}" ] || printf "| %s | %s | %s | %s | %s | %.0f | %.2f ms (worst %.2f) | %.0f | **%.2f×** (%s) | %.0f µs |\n" "$(nproc)" \
+        "$WORKERS" "$(date -u +%Y-%m-%d)" "$LOAD_RANGE" "${UP_LABEL[$body]}" \
+        "$rps" "$p99" "$p99max" "$RAW_MEDIAN" "$ratio" "$ratios" "$cpu" >>"$README_ROW"
 done
 
 [ -n "${BENCH_PG_URL:-}" ] || exit 0

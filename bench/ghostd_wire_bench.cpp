@@ -195,7 +195,7 @@ Cost PlayOnce(CountingRelay& relay, const std::string& ca, const Level& level, b
     if (fresh || !client) client = std::make_unique<echo::HttpClient>(options);
     const std::string base = "https://localhost:" + std::to_string(relay.Port());
     std::string listUrl = base + "/ghost-api/get_ghosts/";
-    if (levelList) listUrl += "?mapid=" + level.mapid + "&limit=8&level_version=" + level.version;
+    if (levelList) listUrl += "?mapid=" + level.mapid + "&limit=8&level_version=" + level.version + "&brief=1";
     echo::HttpRequestPtr list = client->Get(listUrl);
     Finish(*client);
     auto parsed = echo::json::FromJson<echo::game::ResultGetGhosts>(std::string(list->Body()));

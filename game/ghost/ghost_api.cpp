@@ -116,6 +116,8 @@ std::string GhostApi::LevelListUrl(const std::string& base, const std::string& m
     std::string url = base + (base.find('?') == std::string::npos ? "?" : "&");
     url += "mapid=" + mapid + "&limit=" + std::to_string(limit);
     if (!levelVersion.empty()) url += "&level_version=" + levelVersion;
+    // Entries with only what the game reads of them; a service that does not know it sends them whole.
+    url += "&brief=1";
     return url;
 }
 

@@ -12,7 +12,7 @@
 namespace echo::game {
 
 ECHO_REFLECT(GhostKingDeathManager, ECHO_FIELD(panelKingKose), ECHO_FIELD(kingKoseTxt), ECHO_FIELD(kingFlag),
-             ECHO_FIELD(panelDeathPanel), ECHO_FIELD(panelDeathItem))
+             ECHO_FIELD(panelDeathPanel), ECHO_FIELD(panelDeathItem), ECHO_FIELD(finishPanel))
 
 namespace {
 
@@ -57,7 +57,8 @@ void GhostKingDeathManager::On_GhostDeath(const GhostData& gd, GhostPlayer& gp) 
     const std::string flag = ShownFlag(gp);
     LogInfo("On_GhostDeath: " + gd.nick + " " + flag);
     Object* container = panelDeathPanel.Get();
-    if (container) container->SetActive(true);
+    const Object* finish = finishPanel.Get();
+    if (container && !(finish && finish->ActiveSelf())) container->SetActive(true);
     const Object* templ = panelDeathItem.Get();
     if (!templ) return;
     // The copy keeps the template's local placement inside the container and goes last in it.

@@ -33,6 +33,9 @@ public:
     Ref<Object> panelDeathPanel;
     /// One death line (a template) with a DeathControlPanelItem on itself or a child.
     Ref<Object> panelDeathItem;
+    /// The finish panel (optional): while it shows, deaths still get their lines but the list stays
+    /// hidden, since the panel's card takes its place on a phone.
+    Ref<Object> finishPanel;
 
     /// A ghost reached the finish: it becomes the king.
     void On_GhostSuccess(const GhostData& gd, GhostPlayer& gp);

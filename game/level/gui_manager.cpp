@@ -36,13 +36,13 @@ ECHO_REFLECT(GuiManager, ECHO_FIELD(levelList), ECHO_FIELD(dieCanvas), ECHO_FIEL
              ECHO_FIELD(heartManager), ECHO_FIELD(keyManager), ECHO_FIELD(finishStar1), ECHO_FIELD(finishStar2),
              ECHO_FIELD(finishStar3), ECHO_FIELD(goldStar), ECHO_FIELD(greyStar), ECHO_FIELD(bestTimeText),
              ECHO_FIELD(kingPanel), ECHO_FIELD(kingNickText), ECHO_FIELD(kingFlag), ECHO_FIELD(messageLane),
-             ECHO_FIELD(itemRows), ECHO_FIELD(finishTitleText), ECHO_FIELD(mapButton), ECHO_FIELD(courseCompleteTitle),
-             ECHO_FIELD(levelCompleteTitle), ECHO_METHOD(OnMapButtonClick), ECHO_METHOD(ShowCheckpointText),
-             ECHO_METHOD(ShowHeartText), ECHO_METHOD(ShowNeedKeyText), ECHO_METHOD(HideCheckpointText),
-             ECHO_METHOD(HideHeartText), ECHO_METHOD(HideNeedKeyText), ECHO_METHOD(ShowFinishCanvas),
-             ECHO_METHOD(On_PlayerDied), ECHO_METHOD(On_PlayerContinue), ECHO_METHOD(OnRetryButtonClick),
-             ECHO_METHOD(OnCheckpointClicked), ECHO_METHOD(OnSkipButtonClick), ECHO_METHOD(OnNextLevelClicked),
-             ECHO_METHOD(OnMainMenuButtonClick))
+             ECHO_FIELD(itemRows), ECHO_FIELD(deathList), ECHO_FIELD(finishTitleText), ECHO_FIELD(mapButton),
+             ECHO_FIELD(courseCompleteTitle), ECHO_FIELD(levelCompleteTitle), ECHO_METHOD(OnMapButtonClick),
+             ECHO_METHOD(ShowCheckpointText), ECHO_METHOD(ShowHeartText), ECHO_METHOD(ShowNeedKeyText),
+             ECHO_METHOD(HideCheckpointText), ECHO_METHOD(HideHeartText), ECHO_METHOD(HideNeedKeyText),
+             ECHO_METHOD(ShowFinishCanvas), ECHO_METHOD(On_PlayerDied), ECHO_METHOD(On_PlayerContinue),
+             ECHO_METHOD(OnRetryButtonClick), ECHO_METHOD(OnCheckpointClicked), ECHO_METHOD(OnSkipButtonClick),
+             ECHO_METHOD(OnNextLevelClicked), ECHO_METHOD(OnMainMenuButtonClick))
 
 namespace {
 
@@ -210,6 +210,7 @@ void GuiManager::ShowFinishCanvas() {
     SetActive(checkpointButton, false);
     SetActive(kingPanel, false);
     SetActive(itemRows, false);
+    SetActive(deathList, false);
     if (MessageLane* lane = messageLane.Get()) lane->Clear();
     HideNeedKeyText();
     SetActive(finishCanvas, true);

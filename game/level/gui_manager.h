@@ -84,6 +84,8 @@ public:
     Ref<MessageLane> messageLane;
     /// The key and heart rows, hidden while the finish panel is up.
     Ref<Object> itemRows;
+    /// The ghosts' death list, hidden while the finish panel is up (optional).
+    Ref<Object> deathList;
     /// The finish panel's title, and its button to the level map (shown after the last level).
     Ref<TextLabel> finishTitleText;
     Ref<Object> mapButton;

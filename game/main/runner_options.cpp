@@ -130,7 +130,9 @@ const std::vector<RunnerOptionSpec>& Specs() {
              o.at = at;
              return kOk;
          }},
-        {"--size", "WxH", "window and screenshot size in pixels (default 1280x720)",
+        {"--size", "WxH",
+         "window, screenshot and HUD size in pixels (default 1280x720;\na script's touches land in that HUD, headless "
+         "too)",
          [](O& o, V v) -> std::optional<V> {
              const size_t x = v.find('x');
              int64_t w = 0, h = 0;

@@ -81,6 +81,26 @@ struct ResultGetGhosts {
 
 ECHO_JSON_RECORD(ResultGetGhosts, res, ghosts, nicks)
 
+/// One entry of a brief ghost list (`brief=1`): only what the game reads of an entry. It reads as a
+/// GhostDoc with the other fields empty.
+struct BriefGhostDoc {
+    std::string nick;
+    std::string mapid;
+    std::string time;
+    std::string filename;
+};
+
+ECHO_JSON_RECORD(BriefGhostDoc, nick, mapid, time, filename)
+
+/// A brief ghost list; it reads as a ResultGetGhosts.
+struct ResultGetBriefGhosts {
+    std::string res;
+    std::vector<BriefGhostDoc> ghosts;
+    std::vector<std::string> nicks;  ///< spare nicknames
+};
+
+ECHO_JSON_RECORD(ResultGetBriefGhosts, res, ghosts, nicks)
+
 /// The service's answer to a random-ghost request; ghost holds a whole record as JSON text.
 struct GetGhostPayload {
     std::int64_t id = 0;

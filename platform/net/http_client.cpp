@@ -210,6 +210,12 @@ HttpRequestPtr HttpClient::Start(std::string method, std::string url, std::strin
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     if (share_) curl_easy_setopt(e, CURLOPT_SHARE, static_cast<CURLSH*>(share_));
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    // X25519 first: its key share is 32 bytes each way against 97 for P-384, whatever order the
+    // machine's OpenSSL settings give. AES-128-GCM with SHA-256 first: 16 bytes less in each
+    // Finished and ticket than SHA-384. All of them are forward-secret AEAD suites.
+    curl_easy_setopt(e, CURLOPT_SSL_EC_CURVES, "X25519:P-256:P-384:P-521");
+    curl_easy_setopt(e, CURLOPT_TLS13_CIPHERS,
+                     "TLS_AES_128_GCM_SHA256:TLS_CHACHA20_POLY1305_SHA256:TLS_AES_256_GCM_SHA384");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, options_.connectTimeoutSeconds);
     if (options.timeoutSeconds > 0.0) {

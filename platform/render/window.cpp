@@ -5,7 +5,37 @@
 #include "platform/base/log.h"
 #include "platform/input/sdl_input_source.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ECHO_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ECHO_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(ECHO_LEAK_CHECKED) && defined(__linux__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 namespace echo {
+namespace {
+
+/// Under the leak checker, every library loaded so far (the GL driver SDL opened for the window
+/// among them) stays loaded until the process ends. The driver keeps blocks in its own globals;
+/// once SDL unloads it at the window's close, nothing points at them any more and the checker
+/// would report the driver's memory as the game's leak.
+void KeepLoadedLibrariesForTheLeakCheck() {
+#if defined(ECHO_LEAK_CHECKED) && defined(__linux__)
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0]) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+#endif
+}
+
+}  // namespace
 
 Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
@@ -52,6 +82,7 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
     if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync)
         LogInfo(std::string("window: no vsync here: ") + SDL_GetError());
     window->vsync_ = SDL_GL_GetSwapInterval() != 0;
+    KeepLoadedLibrariesForTheLeakCheck();
     SetCurrentFramePacing(window.get());
     return window;
 }

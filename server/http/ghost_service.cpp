@@ -29,6 +29,12 @@ struct GhostService::ListBodies {
 
 namespace {
 
+// The bytes of an unpacked upload's texts: its JSON form is at least as long.
+size_t PayloadBytes(const echo::game::UploadPayload& p) {
+    return p.nick.size() + p.flag.size() + p.mapname.size() + p.mapid.size() + p.type.size() + p.version.size() +
+           p.ghost.size() + p.player.size() + p.level_version.size() + p.run_id.size();
+}
+
 HttpResponse JsonAnswer(int status, std::string body) {
     HttpResponse response;
     response.status = status;
@@ -328,9 +334,11 @@ std::shared_ptr<const GhostService::ListBodies> GhostService::CurrentList() {
     return bodies;
 }
 
-std::shared_ptr<const GhostService::ListBodies> GhostService::Encode(uint64_t version,
-                                                                     const std::vector<const GhostMeta*>& ghosts,
-                                                                     const std::vector<std::string>& nicks) {
+namespace {
+
+// The list's entries in full, as the route documents them.
+echo::game::ResultGetGhosts FullList(const std::vector<const GhostMeta*>& ghosts,
+                                     const std::vector<std::string>& nicks) {
     echo::game::ResultGetGhosts result;
     result.res = "ok";
     result.ghosts.reserve(ghosts.size());
@@ -352,9 +360,27 @@ std::shared_ptr<const GhostService::ListBodies> GhostService::Encode(uint64_t ve
         result.ghosts.push_back(std::move(doc));
     }
     result.nicks = nicks;
+    return result;
+}
+
+}  // namespace
+
+std::shared_ptr<const GhostService::ListBodies> GhostService::Encode(uint64_t version,
+                                                                     const std::vector<const GhostMeta*>& ghosts,
+                                                                     const std::vector<std::string>& nicks,
+                                                                     bool brief) {
+    std::string plain;
+    if (brief) {
+        echo::game::ResultGetBriefGhosts result{"ok", {}, nicks};
+        for (const GhostMeta* meta : ghosts)
+            result.ghosts.push_back({meta->nick, meta->mapid, std::to_string(meta->time), meta->filename});
+        plain = echo::json::ToJson(result);
+    } else {
+        plain = echo::json::ToJson(FullList(ghosts, nicks));
+    }
     auto bodies = std::make_shared<ListBodies>();
     bodies->version = version;
-    bodies->plain = std::make_shared<const std::string>(echo::json::ToJson(result));
+    bodies->plain = std::make_shared<const std::string>(std::move(plain));
     if (auto packed = GzipCompress(*bodies->plain); packed.ok()) {
         bodies->gzip = std::make_shared<const std::string>(std::move(packed.value()));
     }
@@ -380,13 +406,14 @@ std::shared_ptr<const GhostService::ListBodies> GhostService::BuildList() {
 }
 
 std::shared_ptr<const GhostService::ListBodies> GhostService::LevelList(const std::string& mapid,
-                                                                        const std::string& levelVersion, int limit) {
+                                                                        const std::string& levelVersion, int limit,
+                                                                        bool brief) {
     // A handful of spare nicknames is all a level's few ghosts can use.
     constexpr size_t kLevelNicks = 4;
     constexpr size_t kMaxLevelLists = 512;
     std::shared_ptr<const ListSnapshot> snapshot = store_.List();
     const uint64_t version = snapshot ? snapshot->version : 0;
-    const std::string key = mapid + '\n' + levelVersion + '\n' + std::to_string(limit);
+    const std::string key = mapid + '\n' + levelVersion + '\n' + std::to_string(limit) + (brief ? "\nbrief" : "");
     {
         std::lock_guard lock(listMutex_);
         auto found = levelLists_.find(key);
@@ -406,7 +433,7 @@ std::shared_ptr<const GhostService::ListBodies> GhostService::LevelList(const st
         }
         nicks.assign(snapshot->nicks.begin(), snapshot->nicks.begin() + std::min(kLevelNicks, snapshot->nicks.size()));
     }
-    std::shared_ptr<const ListBodies> bodies = Encode(version, ghosts, nicks);
+    std::shared_ptr<const ListBodies> bodies = Encode(version, ghosts, nicks, brief);
     std::lock_guard lock(listMutex_);
     if (levelLists_.size() >= kMaxLevelLists) levelLists_.clear();
     levelLists_[key] = bodies;
@@ -419,7 +446,9 @@ HttpResponse GhostService::ServeList(const HttpRequest& request, std::string_vie
     std::shared_ptr<const ListBodies> list;
     if (mapid && IsSafeName(*mapid, options_.upload.maxIdChars)) {
         const std::string levelVersion = QueryParam(request.target, "level_version").value_or("");
-        list = LevelList(*mapid, levelVersion, QueryInt(request.target, "limit", 20, 1, 100));
+        // brief=1: each entry with only what the game reads (nick, mapid, time, filename).
+        const bool brief = QueryParam(request.target, "brief") == "1";
+        list = LevelList(*mapid, levelVersion, QueryInt(request.target, "limit", 20, 1, 100), brief);
     } else {
         list = CurrentList();
     }
@@ -566,18 +595,18 @@ std::optional<HttpResponse> GhostService::CheckUpload(const HttpRequest& request
     } else if (!encoding.empty() && !EqualsIgnoreCase(encoding, "identity")) {
         return refuse(415, "bad_content_encoding", "Content-Encoding must be gzip or identity");
     }
-    std::string written;
+    UploadVerdict verdict;
     if (packed) {
-        // Written back as the JSON upload of the same run, which is then checked like any other.
+        // Its record written back, it is checked as the JSON upload of the same run, field by field.
         std::optional<echo::game::UploadPayload> payload =
             echo::game::UnpackUpload(*body, static_cast<size_t>(std::max(0, options_.upload.maxSamples)));
         if (!payload) return refuse(400, "bad_pack", "the packed upload is broken");
-        written = echo::json::ToJson(*payload);
-        if (written.size() > options_.upload.maxBodyBytes)
+        if (PayloadBytes(*payload) > options_.upload.maxBodyBytes)
             return refuse(413, "body_too_large", "request body too large");
-        body = &written;
+        verdict = ValidatePayload(std::move(*payload), options_.upload);
+    } else {
+        verdict = ValidateUpload(*body, options_.upload);
     }
-    UploadVerdict verdict = ValidateUpload(*body, options_.upload);
     if (!verdict.ok) return refuse(verdict.rejection.status, verdict.rejection.reason, verdict.rejection.message);
     ghost = std::move(verdict.ghost);
     ghost.clientIp = request.clientIp;

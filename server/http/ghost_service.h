@@ -106,10 +106,11 @@ private:
     std::shared_ptr<const ListBodies> CurrentList();
     std::shared_ptr<const ListBodies> BuildList();
     // The list of one level (and version), at most limit ghosts: what the game asks for.
-    std::shared_ptr<const ListBodies> LevelList(const std::string& mapid, const std::string& levelVersion, int limit);
-    // Encodes a list answer once, plain and gzip.
+    std::shared_ptr<const ListBodies> LevelList(const std::string& mapid, const std::string& levelVersion, int limit,
+                                                bool brief);
+    // Encodes a list answer once, plain and gzip; brief: each entry with only what the game reads.
     static std::shared_ptr<const ListBodies> Encode(uint64_t version, const std::vector<const GhostMeta*>& ghosts,
-                                                    const std::vector<std::string>& nicks);
+                                                    const std::vector<std::string>& nicks, bool brief = false);
     bool NeedsDatabase(const HttpRequest& request, const Found& found);
 
     GhostStore& store_;

@@ -64,6 +64,8 @@ constexpr size_t kMaxReadBufferBytes = 65000;
 // How long a refused request's connection keeps reading (and dropping) what the client still
 // sends, so that the client reads the answer instead of a reset.
 constexpr double kLingerSeconds = 2;
+// TLS sessions kept for resumption (under a kilobyte each); the oldest go first.
+constexpr long kTlsSessionsKept = 10000;
 constexpr double kShutdownAnswerSeconds = 1;
 
 }  // namespace
@@ -546,9 +548,20 @@ echo::Result<void> HttpServer::Start() {
     // A connection gives back its record buffers while it has nothing to read or write, so that
     // thousands of idle or slow connections do not hold 30 KB each.
     SSL_CTX_set_mode(impl.ssl.native_handle(), SSL_MODE_RELEASE_BUFFERS);
-    // One TLS 1.3 session ticket a handshake, not OpenSSL's two: a client resumes with one, and
-    // each ticket is about 250 bytes down the wire.
-    SSL_CTX_set_num_tickets(impl.ssl.native_handle(), 1);
+    SSL_CTX* ctx = impl.ssl.native_handle();
+    // X25519 first, as the game offers it: a server preferring another group than the share it
+    // takes tells the client its own list in every handshake.
+    SSL_CTX_set1_groups_list(ctx, "X25519:P-256:P-384:P-521");
+    // One TLS 1.3 session ticket a handshake, not OpenSSL's two: a client resumes with one. The
+    // ticket names a session kept in this process's bounded cache instead of carrying the whole
+    // session sealed (about 60 bytes down instead of 230). A session the cache no longer holds, or
+    // one another instance made, only costs the client a full handshake.
+    SSL_CTX_set_options(ctx, SSL_OP_NO_TICKET);
+    SSL_CTX_set_num_tickets(ctx, 1);
+    SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_SERVER);
+    SSL_CTX_sess_set_cache_size(ctx, kTlsSessionsKept);
+    static constexpr unsigned char kSessionContext[] = {'g', 'h', 'o', 's', 't', 'd'};
+    SSL_CTX_set_session_id_context(ctx, kSessionContext, sizeof kSessionContext);
     impl.ssl.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::single_dh_use, ec);
     impl.ssl.use_certificate_chain_file(o.certFile, ec);
     if (ec) return echo::Error{"http server: cannot load certificate " + o.certFile + ": " + ec.message()};

@@ -74,8 +74,11 @@ X509Ptr MakeCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* 
     X509_gmtime_adj(X509_getm_notAfter(c), days * 24 * 3600);
     X509_set_pubkey(c, key);
     X509_NAME* name = X509_get_subject_name(c);
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("ghostd local"), -1, -1,
-                               0);
+    // The server's certificate goes down the wire in every full handshake: it names the host only.
+    if (isCa) {
+        X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("ghostd local"), -1,
+                                   -1, 0);
+    }
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
     X509* signer = issuer ? issuer : c;
     X509_set_issuer_name(c, X509_get_subject_name(signer));
@@ -89,10 +92,12 @@ X509Ptr MakeCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* 
         ok = ok && AddExtension(c, signer, NID_subject_key_identifier, "hash");
     } else {
         ok = ok && AddExtension(c, signer, NID_basic_constraints, "critical,CA:FALSE");
-        ok = ok && AddExtension(c, signer, NID_key_usage, "critical,digitalSignature,keyEncipherment");
+        // An EC key only signs. No key identifier of its own: nothing is ever issued under it, and
+        // it would be 31 more bytes in each full handshake; the CA's identifier stays for path
+        // building.
+        ok = ok && AddExtension(c, signer, NID_key_usage, "critical,digitalSignature");
         ok = ok && AddExtension(c, signer, NID_ext_key_usage, "serverAuth");
         ok = ok && AddExtension(c, signer, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
-        ok = ok && AddExtension(c, signer, NID_subject_key_identifier, "hash");
         ok = ok && AddExtension(c, signer, NID_authority_key_identifier, "keyid:always");
     }
     if (!ok) return nullptr;

@@ -58,6 +58,10 @@ public:
     /// this connection, e.g. while it only drops what the client still sends: no operation may be
     /// pending and none may start after.
     void Release() noexcept {
+        // A connection that ends without sending close_notify (idle, or closed after its answer)
+        // would take its session out of the server's cache, and no later connection could resume
+        // it. One that failed on a TLS error has taken its session out already.
+        if (ssl_ && SSL_is_init_finished(ssl_)) SSL_set_shutdown(ssl_, SSL_get_shutdown(ssl_) | SSL_SENT_SHUTDOWN);
         SSL_free(ssl_);
         ssl_ = nullptr;
         if (recordHeld_) records_.Release(kRecordBufferBytes);

@@ -306,6 +306,22 @@ bool IsSafeName(std::string_view text, size_t maxChars) {
     return true;
 }
 
+namespace {
+
+// The checks after the message's fields are read into verdict.ghost.
+UploadVerdict CheckRead(UploadVerdict verdict, const UploadLimits& limits) {
+    NewGhost& g = verdict.ghost;
+    if (auto bad = CheckFields(g, limits)) return std::move(*bad);
+    if (auto bad = CheckGhost(g, limits, verdict.record)) return std::move(*bad);
+    // Only the key's hash is kept: a stored or served ghost never gives away a player's key.
+    if (!g.player.empty()) g.playerHash = PlayerHash(g.player);
+    g.player.clear();
+    verdict.ok = true;
+    return verdict;
+}
+
+}  // namespace
+
 UploadVerdict ValidateUpload(std::string_view body, const UploadLimits& limits) {
     if (body.size() > limits.maxBodyBytes) {
         return Reject(413, "body_too_large",
@@ -315,15 +331,27 @@ UploadVerdict ValidateUpload(std::string_view body, const UploadLimits& limits) 
         return Reject(400, "empty_body", "the upload body is empty");
     }
     UploadVerdict verdict;
+    if (auto bad = ReadUpload(body, verdict.ghost)) return std::move(*bad);
+    return CheckRead(std::move(verdict), limits);
+}
+
+UploadVerdict ValidatePayload(echo::game::UploadPayload payload, const UploadLimits& limits) {
+    UploadVerdict verdict;
     NewGhost& g = verdict.ghost;
-    if (auto bad = ReadUpload(body, g)) return std::move(*bad);
-    if (auto bad = CheckFields(g, limits)) return std::move(*bad);
-    if (auto bad = CheckGhost(g, limits, verdict.record)) return std::move(*bad);
-    // Only the key's hash is kept: a stored or served ghost never gives away a player's key.
-    if (!g.player.empty()) g.playerHash = PlayerHash(g.player);
-    g.player.clear();
-    verdict.ok = true;
-    return verdict;
+    g.nick = std::move(payload.nick);
+    g.flag = std::move(payload.flag);
+    g.mapname = std::move(payload.mapname);
+    g.mapid = std::move(payload.mapid);
+    g.type = std::move(payload.type);
+    g.time = payload.time;
+    g.len = payload.len;
+    g.distance = payload.distance;
+    g.version = std::move(payload.version);
+    g.ghostText = std::move(payload.ghost);
+    g.player = std::move(payload.player);
+    g.levelVersion = std::move(payload.level_version);
+    g.runId = std::move(payload.run_id);
+    return CheckRead(std::move(verdict), limits);
 }
 
 UploadVerdict ValidateRecordFile(std::string_view recordText, std::string_view version, const UploadLimits& limits) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "game/record/ghost_data.h"
+#include "game/record/ghost_messages.h"
 #include "server/model/new_ghost.h"
 
 namespace ghostd {
@@ -40,6 +41,10 @@ struct UploadVerdict {
 
 /// Checks one upload body (an UploadPayload as JSON text) and its embedded ghost record.
 UploadVerdict ValidateUpload(std::string_view body, const UploadLimits& limits = {});
+
+/// Checks an upload already read into its fields (a packed upload unpacked) exactly as
+/// ValidateUpload checks the same upload sent as JSON, without writing and reading that JSON.
+UploadVerdict ValidatePayload(echo::game::UploadPayload payload, const UploadLimits& limits = {});
 
 /// Checks a ghost record file (as the game writes it) for seeding the store: the record's own
 /// fields stand in for the upload's, with the given version, and pass through ValidateUpload.

@@ -242,6 +242,24 @@ TEST_P(BoardTest, TheListAnswersOneLevelWhenAsked) {
     ASSERT_EQ(v1->ghosts.size(), 2u);
     EXPECT_EQ(v1->ghosts[0].nick, "Cem");
     EXPECT_EQ(v1->ghosts[1].nick, "Ann");
+    // A brief list: the same entries with only what the game reads; the whole list stays whole.
+    const std::string briefText =
+        client_->Get("/ghost-api/get_ghosts/?mapid=Tiny&limit=8&level_version=v1&brief=1").body;
+    auto brief = echo::json::FromJson<echo::game::ResultGetGhosts>(briefText);
+    ASSERT_TRUE(brief.ok()) << briefText;
+    ASSERT_EQ(brief->ghosts.size(), v1->ghosts.size());
+    EXPECT_EQ(brief->nicks, v1->nicks);
+    for (size_t i = 0; i < brief->ghosts.size(); ++i) {
+        echo::game::GhostDoc full = v1->ghosts[i];
+        EXPECT_EQ(brief->ghosts[i],
+                  (echo::game::GhostDoc{
+                      .nick = full.nick, .mapid = full.mapid, .time = full.time, .filename = full.filename}));
+    }
+    EXPECT_EQ(briefText.find("\"dt\""), std::string::npos) << briefText;
+    auto wholeAgain = echo::json::FromJson<echo::game::ResultGetGhosts>(
+        client_->Get("/ghost-api/get_ghosts/?mapid=Tiny&limit=8&level_version=v1").body);
+    ASSERT_TRUE(wholeAgain.ok());
+    EXPECT_EQ(*wholeAgain, *v1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BoardTest, testing::Values(Backend::Sqlite, Backend::Postgres), BackendLabel);

@@ -90,6 +90,28 @@ std::string WithRecord(const std::function<void(GhostData&)>& change) {
     return Body(Record(), echo::json::ToJson(r));
 }
 
+// A packed upload is checked from its fields: wherever a JSON body is exactly the written form of
+// its fields, checking those fields gives the JSON's verdict and the same ghost.
+void ExpectTheFieldsCheckedAlike(const std::string& body, const UploadLimits& limits, const UploadVerdict& json) {
+    auto payload = echo::json::FromJson<UploadPayload>(body);
+    if (!payload.ok() || echo::json::ToJson(*payload) != body) return;
+    const UploadVerdict fields = ValidatePayload(*payload, limits);
+    EXPECT_EQ(fields.ok, json.ok);
+    EXPECT_EQ(fields.rejection.status, json.rejection.status);
+    EXPECT_EQ(fields.rejection.reason, json.rejection.reason);
+    EXPECT_EQ(fields.rejection.message, json.rejection.message);
+    EXPECT_EQ(fields.ghost.ghostText, json.ghost.ghostText);
+    EXPECT_EQ(fields.ghost.nick, json.ghost.nick);
+    EXPECT_EQ(fields.ghost.flag, json.ghost.flag);
+    EXPECT_EQ(fields.ghost.mapid, json.ghost.mapid);
+    EXPECT_EQ(fields.ghost.len, json.ghost.len);
+    EXPECT_EQ(fields.ghost.time, json.ghost.time);
+    EXPECT_EQ(fields.ghost.version, json.ghost.version);
+    EXPECT_EQ(fields.ghost.playerHash, json.ghost.playerHash);
+    EXPECT_EQ(fields.ghost.runId, json.ghost.runId);
+    EXPECT_EQ(fields.record.moves.size(), json.record.moves.size());
+}
+
 TEST(UploadValidator, RefusesEachBadUploadWithItsStatusAndReason) {
     const std::vector<Case> cases = {
         {"empty", [] { return std::string(); }, 400, "empty_body"},
@@ -256,6 +278,7 @@ TEST(UploadValidator, RefusesEachBadUploadWithItsStatusAndReason) {
         SCOPED_TRACE(c.name);
         const std::string body = c.body();
         UploadVerdict v = ValidateUpload(body, limits);
+        ExpectTheFieldsCheckedAlike(body, limits, v);
         ASSERT_FALSE(v.ok) << body;
         EXPECT_EQ(v.rejection.status, c.status);
         EXPECT_EQ(v.rejection.reason, c.reason) << v.rejection.message;
@@ -299,8 +322,10 @@ TEST(UploadValidator, AcceptsWhatTheGameMaySend) {
     limits.maxBodyBytes = 8 << 20;
     for (const auto& [name, body] : cases) {
         SCOPED_TRACE(name);
-        UploadVerdict v = ValidateUpload(body(), limits);
+        const std::string text = body();
+        UploadVerdict v = ValidateUpload(text, limits);
         EXPECT_TRUE(v.ok) << v.rejection.reason << ": " << v.rejection.message;
+        ExpectTheFieldsCheckedAlike(text, limits, v);
     }
 }
 

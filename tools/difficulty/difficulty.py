@@ -10,13 +10,15 @@ and "scripted finish" cells).
 - margin: the slack the target time leaves the scripted run, (target - run) / run.
 
     python3 tools/difficulty/difficulty.py ECHORUN [Level3 ...]   # every listed level, or those named
-    python3 tools/difficulty/difficulty.py ECHORUN --check         # measure, compare, write nothing
+    python3 tools/difficulty/difficulty.py ECHORUN --check         # measure, write nothing
     python3 tools/difficulty/difficulty.py ECHORUN --presses       # also print every press's window
     python3 tools/difficulty/difficulty.py --from-logs LOG...      # write the table from what runs printed
 
 A release build of echorun plays the same steps as the dev build about twenty times faster.
 
-The search moves a press by up to LIMIT seconds each way and halves its step down to STEP.
+The search moves a press by up to LIMIT seconds each way and halves its step down to RESOLUTION.
+Measuring every listed level also checks the curve the levels keep (FIRST, LAST, STEP): a level
+out of it is printed ("curve: ...") and the tool ends with 1.
 """
 
 import concurrent.futures
@@ -32,8 +34,9 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 RUNS = os.path.join(ROOT, "tests", "runs")
 README = os.path.join(ROOT, "assets", "levels", "README.md")
 LIMIT = 0.45  # seconds a press is moved at most, each way
-STEP = 0.01  # the resolution of the search, seconds
+RESOLUTION = 0.01  # of the search, seconds
 FINISHED = "Oyuncu Level Sonu Trigger'ına girdi!"
+FIRST, LAST, STEP = 0.4, 0.18, 0.04  # the curve: the first level's window, the last's, a step
 HURT = ("zemin ray hit", "levelSettings.ypos_die hit", "1 can yandi player isinlandi")
 
 
@@ -97,7 +100,7 @@ def reach(runner, level, events, press, sign):
     if runner.play(level, shifted(events, press, sign * LIMIT))[0]:
         return LIMIT
     good, bad = 0.0, LIMIT
-    while bad - good > STEP:
+    while bad - good > RESOLUTION:
         mid = (good + bad) / 2
         if runner.play(level, shifted(events, press, sign * mid))[0]:
             good = mid
@@ -184,6 +187,25 @@ def from_logs(paths):
     return rows
 
 
+def curve_faults(windows):
+    """What breaks the curve the levels keep, for (level, window seconds or None) in list order:
+    the window shrinks from at least FIRST in the first level to at most LAST in the last, each
+    level tighter than the one before by no more than STEP."""
+    faults = []
+    if windows[0][1] is None or windows[0][1] < FIRST:
+        faults.append(f"{windows[0][0]}'s window is under {FIRST * 1000:.0f} ms")
+    if windows[-1][1] is None or windows[-1][1] > LAST:
+        faults.append(f"{windows[-1][0]}'s window is over {LAST * 1000:.0f} ms")
+    for (a, wa), (b, wb) in zip(windows, windows[1:]):
+        if wa is None or wb is None:
+            continue
+        if wb > wa:
+            faults.append(f"{b} ({wb * 1000:.0f} ms) is looser than {a} ({wa * 1000:.0f} ms)")
+        elif wa - wb > STEP + 1e-9:
+            faults.append(f"{b} ({wb * 1000:.0f} ms) is more than {STEP * 1000:.0f} ms tighter than {a}")
+    return faults
+
+
 def main(argv):
     if not argv:
         sys.exit(__doc__)
@@ -194,7 +216,7 @@ def main(argv):
     check = "--check" in argv
     levels = json.load(open(os.path.join(ROOT, "assets", "level_list.json")))["sceneNames"]
     levels = [l for l in levels if not names or l in names]
-    rows, failed = {}, False
+    rows, failed, windows = {}, False, []
     with concurrent.futures.ThreadPoolExecutor(max_workers=int(os.environ.get("JOBS", "6"))) as pool:
         for level in levels:
             level, found, run_time, error = measure(pool, echorun, level)
@@ -207,6 +229,7 @@ def main(argv):
             margin = (target - run_time) / run_time
             window = f"{tightest[0] * 1000:.0f} ms" if tightest else "no jump"
             rows[level] = (window, f"{margin * 100:.0f} %", target_text(level), f"{run_time:.1f} s")
+            windows.append((level, tightest[0] if tightest else None))
             where = f" (press at {tightest[1]:.2f} s: {tightest[2] * 1000:.0f} ms early, " \
                     f"{tightest[3] * 1000:.0f} ms late)" if tightest else ""
             print(f"{level}: run {run_time:.2f} s, target {target:.2f} s, margin {margin * 100:.0f} %, "
@@ -216,6 +239,10 @@ def main(argv):
                       f"{late * 1000:.0f} late)", flush=True)
     total = sum(target_seconds(l) for l in levels)
     print(f"targets add up to {total / 60:.1f} min")
+    if not names and len(windows) == len(levels):
+        for fault in curve_faults(windows):
+            print(f"curve: {fault}")
+            failed = True
     if not check:
         write_columns(rows)
     return 1 if failed else 0

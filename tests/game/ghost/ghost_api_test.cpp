@@ -147,9 +147,10 @@ namespace {
 TEST(GhostApiLevelList, AsksForTheLevelsOwnGhostsOfItsVersion) {
     const std::string base = "https://127.0.0.1:4001/ghost-api/get_ghosts/";
     EXPECT_EQ(GhostApi::LevelListUrl(base, "", 16, "abc"), base);  // no level: the whole list
-    EXPECT_EQ(GhostApi::LevelListUrl(base, "Level1", 16, ""), base + "?mapid=Level1&limit=16");
-    EXPECT_EQ(GhostApi::LevelListUrl(base, "Level1", 16, "00ff"), base + "?mapid=Level1&limit=16&level_version=00ff");
-    EXPECT_EQ(GhostApi::LevelListUrl(base + "?key=1", "Level2", 8, ""), base + "?key=1&mapid=Level2&limit=8");
+    EXPECT_EQ(GhostApi::LevelListUrl(base, "Level1", 16, ""), base + "?mapid=Level1&limit=16&brief=1");
+    EXPECT_EQ(GhostApi::LevelListUrl(base, "Level1", 16, "00ff"),
+              base + "?mapid=Level1&limit=16&level_version=00ff&brief=1");
+    EXPECT_EQ(GhostApi::LevelListUrl(base + "?key=1", "Level2", 8, ""), base + "?key=1&mapid=Level2&limit=8&brief=1");
 }
 
 }  // namespace

@@ -105,6 +105,20 @@ TEST_F(GhostKingDeathManagerTest, EachGhostDeathShowsALineForThreeSeconds) {
     EXPECT_FALSE(king->ActiveSelf());
 }
 
+TEST_F(GhostKingDeathManagerTest, UnderTheFinishPanelADeathGetsItsLineButTheListStaysHidden) {
+    Object* finish = scene->CreateObject("FinishPanel");
+    manager->finishPanel = Ref<Object>(finish);
+    GhostEnding("fail", "A", "de");
+    RunSeconds(0.2);
+    EXPECT_FALSE(deaths->ActiveSelf());
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"A"}));
+    // Back in play (a retry from the panel), the next death shows the list again.
+    finish->SetActive(false);
+    GhostEnding("fail", "B", "");
+    RunSeconds(0.2);
+    EXPECT_TRUE(deaths->ActiveSelf());
+}
+
 TEST_F(GhostKingDeathManagerTest, OtherOutcomesAndADeactivatedManagerShowNothing) {
     GhostEnding("-", "Unfinished", "tr");
     RunSeconds(0.2);

@@ -1,5 +1,6 @@
 // The in-level HUD never covers itself: with everything up at once (the king panel, a message in the
-// lane, the timer and target, the star, key and heart rows, the touch controls, the mouse hint) no
+// lane, a full death list, the timer and target, the star, key and heart rows, the touch controls,
+// the mouse hint) no
 // two of them overlap, and the finish panel's card overlaps none of what stays on screen with it,
 // at the four screen shapes and at a phone's 3x density. On a phone-sized screen every button is at
 // least 7 % of the short side.
@@ -16,6 +17,7 @@
 #include "game/level/heart_manager.h"
 #include "game/level/key_manager.h"
 #include "game/level/message_lane.h"
+#include "game/shared/death_panel.h"
 #include "platform/core/world.h"
 #include "platform/ui/ui_draw_list.h"
 #include "platform/ui/ui_layout.h"
@@ -94,6 +96,11 @@ protected:
         hearts->HeartGUI();
         world->Find<InputManager>()->SetAllChildrenActive(true);
         Find("Canvas/MouseHint/Label")->SetActive(true);
+        // The death list as full as it gets.
+        Object* deaths = Find("Canvas/DeathList");
+        deaths->SetActive(true);
+        for (std::size_t k = 0; k < DeathPanel::kMaxShownLines; ++k)
+            deaths->GetComponent<DeathPanel>()->AddDeath("Runner" + std::to_string(k), "tr");
         world->Frame();  // old icons go at the end of the frame
     }
 
@@ -119,6 +126,7 @@ const std::vector<std::string> kPlayingHud = {"Canvas/TimeText",
                                               "Canvas/ItemRows/HeartPanel",
                                               "Canvas/KingPanel",
                                               "Canvas/MessageLane",
+                                              "Canvas/DeathList",
                                               "Canvas/MouseHint/Label",
                                               "Controls/Left",
                                               "Controls/Right",
@@ -172,6 +180,7 @@ TEST_P(HudLayout, FinishCardCoversNothingThatStaysUp) {
     ExpectOnScreen(rects);
     ExpectNoOverlap(rects);
     EXPECT_FALSE(Find("Canvas/KingPanel")->ActiveSelf());
+    EXPECT_FALSE(Find("Canvas/DeathList")->ActiveSelf());
     EXPECT_FALSE(Find("Canvas/MessageLane/CheckpointSavedText")->ActiveSelf());
     Snapshot("finish");
     // The card's contents stay inside it.
