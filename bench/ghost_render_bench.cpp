@@ -3,7 +3,8 @@
 // the ghosts' bodies (instanced primitives), nameplates and flags, their playback and animation.
 // Each frame ends with glFinish so llvmpipe's work is inside the time. Reports the mean frame time
 // of each count and, after the table, the ratio of the 0-ghost frame time to the 256-ghost one
-// (the 256-ghost frame rate as a share of the empty course's; target ≥ 0.7).
+// (the 256-ghost frame rate as a share of the empty course's; target ≥ 0.7), then the same by the
+// process's CPU time per frame, which a busy shared machine moves much less than the wall clock.
 //
 //   taskset -c 0-2 build/release/bench/ghost_render_bench    # three cores, as a phone has
 //
@@ -161,7 +162,9 @@ int main(int argc, char** argv) {
             ms.at(0), ms.count(64) ? ms.at(64) : 0.0, ms.at(256), ms.at(0) / ms.at(256));
     const auto& cpu = CpuMs();
     if (cpu.count(0) && cpu.count(256))
-        std::printf("CPU per frame (every thread): 0 ghosts %.2f ms, 64 ghosts %.2f ms, 256 ghosts %.2f ms\n",
-                    cpu.at(0), cpu.count(64) ? cpu.at(64) : 0.0, cpu.at(256));
+        std::printf(
+            "CPU per frame (every thread): 0 ghosts %.2f ms, 64 ghosts %.2f ms, 256 ghosts %.2f ms; "
+            "ratio 256/0 %.2f\n",
+            cpu.at(0), cpu.count(64) ? cpu.at(64) : 0.0, cpu.at(256), cpu.at(0) / cpu.at(256));
     return 0;
 }

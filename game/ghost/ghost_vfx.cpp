@@ -12,7 +12,8 @@
 namespace echo::game {
 
 ECHO_REFLECT(GhostVfx, ECHO_FIELD(ghostModels), ECHO_FIELD(pbrMat), ECHO_FIELD(ghostMat),
-             ECHO_FIELD(cameraFadeDistance), ECHO_FIELD(lowDetailDistance), ECHO_FIELD(detailDistance))
+             ECHO_FIELD(cameraFadeDistance), ECHO_FIELD(lowDetailDistance), ECHO_FIELD(detailDistance),
+             ECHO_FIELD(crowdDistance))
 
 namespace {
 
@@ -52,12 +53,43 @@ void GhostVfx::CollectParts() {
         for (MeshRenderer* r : object->GetComponentsInChildren<MeshRenderer>(true)) {
             const glm::vec3 size = r->GetTransform().LossyScale();
             const bool small = std::max({size.x, size.y, size.z}) <= kSmallPart;
-            parts.push_back(Part{Ref<MeshRenderer>(r), r->color, r->mesh, small});
+            const float area = size.x * size.y + size.y * size.z + size.z * size.x;
+            parts.push_back(Part{Ref<MeshRenderer>(r), r->color, r->mesh, small, area});
             // The body's alpha is this component's (camera fade, overlap with the player): the
             // camera's see-through fade leaves it alone, and a crowd costs no sight tests.
             r->blocksSight = false;
         }
     }
+    meanBase_.clear();
+    for (const std::vector<Part>& parts : parts_) {
+        // Weighted by each part's surface, so the torso counts more than an eye.
+        Color mean{0.0f, 0.0f, 0.0f, 1.0f};
+        float total = 0.0f;
+        for (const Part& part : parts) total += part.area;
+        for (const Part& part : parts) {
+            const float share = total > 0.0f ? part.area / total : 0.0f;
+            mean.r += part.base.r * share;
+            mean.g += part.base.g * share;
+            mean.b += part.base.b * share;
+        }
+        meanBase_.push_back(mean);
+    }
+}
+
+MeshRenderer* GhostVfx::Figure() {
+    if (MeshRenderer* figure = figure_.Get()) return figure;
+    Object* object = GetWorld().CreateObject("Crowd figure");
+    object->SetLayer(GetObject().Layer());
+    object->SetParent(&GetObject(), false);
+    // The figure is 1 tall around its middle: a 1.8 m body standing on the ghost's feet.
+    object->GetTransform().SetLocalPosition({0.0f, 0.9f, 0.0f});
+    object->GetTransform().SetLocalScale(glm::vec3(1.8f));
+    MeshRenderer* figure = object->AddComponent<MeshRenderer>();
+    figure->mesh = "figure_low";
+    figure->blocksSight = false;
+    figure->SetEnabled(asFigure_);
+    figure_ = Ref<MeshRenderer>(figure);
+    return figure;
 }
 
 float GhostVfx::CameraFade(float distance, float fadeDistance) {
@@ -80,6 +112,20 @@ void GhostVfx::Apply(const GhostMaterial& material, float fade) {
             r->castShadows = material.castShadows;
         }
     }
+    MeshRenderer* figure = figure_.Get();
+    if (!figure) return;
+    // The figure wears the shown model's mean colour (before one shows, the first one's with parts).
+    const Color* mean = nullptr;
+    for (std::size_t m = 0; m < ghostModels.size() && m < parts_.size(); ++m) {
+        if (parts_[m].empty()) continue;
+        const Object* model = ghostModels[m].Get();
+        if (!mean || (model && model->ActiveInHierarchy())) mean = &meanBase_[m];
+    }
+    const Color base = mean ? *mean : Color{};
+    figure->color = Color{base.r + (material.tint.r - base.r) * k, base.g + (material.tint.g - base.g) * k,
+                          base.b + (material.tint.b - base.b) * k, material.alpha * fade};
+    figure->emission = material.emission;
+    figure->castShadows = material.castShadows;
 }
 
 void GhostVfx::OnStart() {
@@ -100,11 +146,25 @@ void GhostVfx::SetLowDetail(bool low) {
 }
 
 void GhostVfx::SetSmallPartsShown(bool shown) {
-    if (!collected_) CollectParts();
     smallPartsShown_ = shown;
+    ShowParts();
+}
+
+void GhostVfx::SetAsFigure(bool figure) {
+    asFigure_ = figure;
+    if (figure && !figure_) {
+        Figure();
+        Apply(playerInside_ ? ghostMat : pbrMat, fade_);
+    }
+    if (MeshRenderer* r = figure_.Get()) r->SetEnabled(figure);
+    ShowParts();
+}
+
+void GhostVfx::ShowParts() {
+    if (!collected_) CollectParts();
     for (const std::vector<Part>& parts : parts_)
         for (const Part& part : parts)
-            if (MeshRenderer* r = part.renderer.Get(); r && part.small) r->SetEnabled(shown);
+            if (MeshRenderer* r = part.renderer.Get()) r->SetEnabled(!asFigure_ && (smallPartsShown_ || !part.small));
 }
 
 void GhostVfx::OnLateFrame() {
@@ -118,6 +178,8 @@ void GhostVfx::OnLateFrame() {
     if (distance < lowDetailDistance - 0.5f && lowDetail_) SetLowDetail(false);
     if (detailDistance > 0.0f && distance > detailDistance + 0.5f && smallPartsShown_) SetSmallPartsShown(false);
     if (distance < detailDistance - 0.5f && !smallPartsShown_) SetSmallPartsShown(true);
+    if (crowdDistance > 0.0f && distance > crowdDistance + 0.5f && !asFigure_) SetAsFigure(true);
+    if (distance < crowdDistance - 0.5f && asFigure_) SetAsFigure(false);
     // Steps of a tenth: the parts' materials change only when the look does.
     const float fade = std::round(CameraFade(distance, cameraFadeDistance) * 10.0f) / 10.0f;
     if (fade == fade_) return;

@@ -53,6 +53,11 @@ public:
     /// Metres from the camera beyond which the smallest parts (eyes, nose, a hair tie: none wider
     /// than kSmallPart) are not drawn, being a pixel or two there; 0 always draws them.
     float detailDistance = 14.0f;
+    /// Metres from the camera beyond which the whole body is one coarse standing figure (a few
+    /// dozen triangles, the body's mean colour under the same tint and opacity, every far ghost in
+    /// one draw); 0 always draws the parts. Nearer than lowDetailDistance and detailDistance, it
+    /// takes over from them.
+    float crowdDistance = 5.0f;
     /// The largest size, metres, of a part that detailDistance leaves out.
     static constexpr float kSmallPart = 0.065f;
 
@@ -70,6 +75,9 @@ public:
     void OnTriggerEnter(Object& other) override;
     /// The player leaving: pbrMat.
     void OnTriggerLeave(Object& other) override;
+    /// True while the body is drawn as the coarse figure (beyond crowdDistance).
+    bool AsFigure() const { return asFigure_; }
+
     /// Fades the body near the camera.
     void OnLateFrame() override;
 
@@ -79,10 +87,14 @@ private:
         Color base;
         std::string mesh;  // the part's own (full) shape
         bool small = false;
+        float area = 0.0f;  // its surface, roughly (for the figure's mean colour)
     };
     void SetLowDetail(bool low);
     void SetSmallPartsShown(bool shown);
+    void SetAsFigure(bool figure);
+    void ShowParts();
     void CollectParts();
+    MeshRenderer* Figure();
 
     std::vector<std::vector<Part>> parts_;  // per model, its renderers with their own colours
     bool collected_ = false;
@@ -90,6 +102,9 @@ private:
     float fade_ = 1.0f;  // the camera fade last applied, in steps of 0.1
     bool lowDetail_ = false;
     bool smallPartsShown_ = true;
+    bool asFigure_ = false;
+    Ref<MeshRenderer> figure_;     // made the first time the ghost is that far
+    std::vector<Color> meanBase_;  // per model, the mean of its parts' own colours
 };
 
 }  // namespace echo::game

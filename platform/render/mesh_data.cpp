@@ -1,6 +1,7 @@
 #include "platform/render/mesh_data.h"
 
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 namespace echo {
@@ -79,6 +80,7 @@ std::optional<MeshKind> MeshKindFromName(std::string_view name) {
     if (name == "sphere_low") return MeshKind::SphereLow;
     if (name == "capsule_low") return MeshKind::CapsuleLow;
     if (name == "cylinder_low") return MeshKind::CylinderLow;
+    if (name == "figure_low") return MeshKind::FigureLow;
     return std::nullopt;
 }
 
@@ -166,6 +168,28 @@ MeshData MakeQuad() {
     return m;
 }
 
+MeshData MakeFigure(int segments) {
+    // (height, radius) in metres of a 1.8 m figure, from the soles to the top of the head.
+    constexpr float kProfile[][2] = {{0.0f, 0.0f},   {0.03f, 0.15f}, {0.85f, 0.18f}, {1.05f, 0.15f},
+                                     {1.38f, 0.22f}, {1.50f, 0.08f}, {1.64f, 0.12f}, {1.80f, 0.0f}};
+    constexpr float kHeight = 1.8f;
+    constexpr int kRows = static_cast<int>(std::size(kProfile));
+    MeshData m;
+    for (int k = 0; k < kRows; ++k) {
+        // The normal leans with the outline: the slope between this row's neighbours.
+        const auto& below = kProfile[k > 0 ? k - 1 : k];
+        const auto& above = kProfile[k + 1 < kRows ? k + 1 : k];
+        const float dy = above[0] - below[0], dr = above[1] - below[1];
+        Ring(m, segments, kProfile[k][1] / kHeight, kProfile[k][0] / kHeight - 0.5f, dy, -dr,
+             static_cast<float>(k) / static_cast<float>(kRows - 1));
+    }
+    // Rows run upward, the other way round from the sphere's, so each strip is wound reversed.
+    for (int k = 0; k + 1 < kRows; ++k)
+        Strip(m, static_cast<std::uint32_t>((k + 1) * (segments + 1)), static_cast<std::uint32_t>(k * (segments + 1)),
+              segments);
+    return m;
+}
+
 MeshData MakeMesh(MeshKind kind) {
     switch (kind) {
         case MeshKind::Box:
@@ -186,6 +210,8 @@ MeshData MakeMesh(MeshKind kind) {
             return MakeCapsule(8, 2);
         case MeshKind::CylinderLow:
             return MakeCylinder(8);
+        case MeshKind::FigureLow:
+            return MakeFigure();
         case MeshKind::Count:
             break;
     }

@@ -36,11 +36,13 @@ enum class MeshKind : std::uint8_t {
     SphereLow,
     CapsuleLow,
     CylinderLow,
+    // A whole standing figure in a few dozen triangles: a crowd's far members in one draw.
+    FigureLow,
     Count
 };
 
 /// The shape called name ("box", "sphere", "capsule", "cylinder", "plane", "quad", "sphere_low",
-/// "capsule_low", "cylinder_low"), or nothing.
+/// "capsule_low", "cylinder_low", "figure_low"), or nothing.
 std::optional<MeshKind> MeshKindFromName(std::string_view name);
 
 /// A 1×1×1 box centred on the origin (24 vertices: hard edges).
@@ -55,6 +57,9 @@ MeshData MakeCylinder(int segments = 24);
 MeshData MakePlane();
 /// A 1×1 square in XY facing -Z (towards a camera looking along +Z), centred: text, sprites, bits.
 MeshData MakeQuad();
+/// A standing figure 1 tall (feet at y -0.5, head's top at 0.5) turned about Y from a profile of
+/// legs, waist, shoulders, neck and head, with segments around; no wider than 0.25.
+MeshData MakeFigure(int segments = 6);
 /// The mesh of kind with its default detail.
 MeshData MakeMesh(MeshKind kind);
 

@@ -14,7 +14,8 @@ namespace echo {
 ///
 /// Meshes: "box" (1×1×1, centred), "sphere" (diameter 1), "capsule" (height 2, radius 0.5, centred),
 /// "cylinder" (height 2, radius 0.5, centred), "plane" (1×1 in XZ, facing +Y), and "sphere_low",
-/// "capsule_low", "cylinder_low" (the same shapes, coarse, for far or crowded things). Textures are
+/// "capsule_low", "cylinder_low" (the same shapes, coarse, for far or crowded things), "figure_low"
+/// (a standing figure 1 tall, centred, in a few dozen triangles: a far member of a crowd). Textures are
 /// patterns made in code: "" (plain), "checker", "grid", "stripes", "noise"; they are laid out in
 /// world units (textureScale repeats per unit) so scaled platforms keep an even pattern.
 /// Objects whose placement stays still are drawn from cached instance buffers; moving ones are

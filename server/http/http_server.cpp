@@ -548,11 +548,14 @@ echo::Result<void> HttpServer::Start() {
     // A connection gives back its record buffers while it has nothing to read or write, so that
     // thousands of idle or slow connections do not hold 30 KB each.
     SSL_CTX_set_mode(impl.ssl.native_handle(), SSL_MODE_RELEASE_BUFFERS);
+    SSL_CTX* ctx = impl.ssl.native_handle();
+    // X25519 first, as the game offers it: a server preferring another group than the share it
+    // takes tells the client its own list in every handshake.
+    SSL_CTX_set1_groups_list(ctx, "X25519:P-256:P-384:P-521");
     // One TLS 1.3 session ticket a handshake, not OpenSSL's two: a client resumes with one. The
     // ticket names a session kept in this process's bounded cache instead of carrying the whole
     // session sealed (about 60 bytes down instead of 230). A session the cache no longer holds, or
     // one another instance made, only costs the client a full handshake.
-    SSL_CTX* ctx = impl.ssl.native_handle();
     SSL_CTX_set_options(ctx, SSL_OP_NO_TICKET);
     SSL_CTX_set_num_tickets(ctx, 1);
     SSL_CTX_set_session_cache_mode(ctx, SSL_SESS_CACHE_SERVER);

@@ -204,9 +204,10 @@ def level3():
     t.run(7, color=p.finish)
     t.finish()
     target_from(lv, r, 0.45)
-    # The spire in the middle of the spiral, slim enough that looking across the spiral past it
-    # the way stays in sight, its lamp just over the top; towers far around.
-    lv.tower(7, 8, -20, 0.7, 32, (0.42, 0.4, 0.6), cap=(0.6, 0.9, 1.0))
+    # The spire rises from the depths in the middle of the spiral and ends in its lamp just below
+    # the first turn: looking down across the spiral the camera sees it under the way, never in
+    # front of it. Towers far around.
+    lv.tower(7, 8, -30, 0.9, 28.5, (0.42, 0.4, 0.6), cap=(0.6, 0.9, 1.0))
     for x, z, h in ((-50, 30, 40), (60, 50, 55), (70, -20, 35), (-60, -30, 45), (10, 100, 60)):
         lv.tower(x, z, -30, 3, h, (0.38, 0.36, 0.52), cap=(0.95, 0.75, 0.5))
     for x, y, z, s in ((-70, 10, 60, 10), (70, 14, 80, 12), (0, 6, -70, 9)):

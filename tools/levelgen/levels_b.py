@@ -380,13 +380,14 @@ def level10(die=False, bypass=False):
     target_from(lv, r, 0.24)
     # From the pool's far corner a jump reaches the terrace past the turn.
     lv.shortcut(27.0, 26.3)
-    # Snowy peaks around, clouds below.
-    for x, z, h, rad in ((-95, 60, 40, 22), (90, 90, 50, 26), (110, 0, 34, 18), (-100, -30, 30, 18),
-                         (10, 150, 60, 30)):
+    # Snowy peaks around and clouds below, all clear of the course (which runs north to z 206
+    # between x -68 and 29): a peak or a cloud beside the way fills the picture with lit pixels.
+    for x, z, h, rad in ((-130, 60, 40, 22), (90, 90, 50, 26), (110, 0, 34, 18), (-120, -40, 30, 18),
+                         (100, 175, 60, 30)):
         lv.hill(x, z, -20 + h / 2, rad * 2, h, rad * 2, (0.9, 0.92, 0.97))
     lv.ground((0.75, 0.76, 0.84))
-    for x, y, z, s in ((-20, -8, 30, 12), (30, -10, 10, 14), (20, -6, 60, 12), (-40, -9, 0, 10),
-                       (60, 20, 90, 12)):
+    for x, y, z, s in ((48, -8, 30, 9), (52, -10, 5, 10), (58, -6, 60, 9), (-40, -9, -28, 8),
+                       (60, 20, 125, 10)):
         lv.cloud(x, y, z, s)
     if bypass:
         return lv, {"bypass": (r, """

@@ -64,7 +64,14 @@ TEST_F(GhostVfxTest, OtherCollidersChangeNothing) {
     EXPECT_EQ(shirt->color.a, 0.25f);
 }
 
-TEST_F(GhostVfxTest, FartherFromTheCameraTheBodyTakesCoarseShapesAndDropsItsSmallestParts) {
+// The standing figure a far ghost is drawn as, or null before it is first that far.
+MeshRenderer* FigureOf(Object& ghost) {
+    for (MeshRenderer* r : ghost.GetComponentsInChildren<MeshRenderer>(true))
+        if (r->mesh == "figure_low") return r;
+    return nullptr;
+}
+
+TEST_F(GhostVfxTest, FartherFromTheCameraTheBodyTakesCoarseShapesDropsItsSmallestPartsThenIsOneFigure) {
     Object* ghost = scene->CreateObject("FarGhost");
     Object* model = scene->CreateObject("Body", ghost);
     MeshRenderer* limb = scene->CreateObject("Arm", model)->AddComponent<MeshRenderer>();
@@ -72,7 +79,11 @@ TEST_F(GhostVfxTest, FartherFromTheCameraTheBodyTakesCoarseShapesAndDropsItsSmal
     MeshRenderer* eye = scene->CreateObject("Eye", model)->AddComponent<MeshRenderer>();
     eye->mesh = "sphere";
     eye->GetObject().GetTransform().SetLocalScale({0.04f, 0.05f, 0.03f});
-    ghost->AddComponent<GhostVfx>()->ghostModels = {Ref<Object>(model)};
+    GhostVfx* far = ghost->AddComponent<GhostVfx>();
+    far->ghostModels = {Ref<Object>(model)};
+    far->lowDetailDistance = 8.0f;
+    far->detailDistance = 14.0f;
+    far->crowdDistance = 30.0f;
     ghost->GetTransform().SetLocalPosition({100.0f, 0.0f, 0.0f});
     Object* camera = scene->CreateObject("Camera");
     camera->AddComponent<Camera>();
@@ -80,22 +91,53 @@ TEST_F(GhostVfxTest, FartherFromTheCameraTheBodyTakesCoarseShapesAndDropsItsSmal
         float distance;
         const char* limbMesh;
         bool eyeShown;
+        bool limbShown;
+        bool figureShown;
     } cases[] = {
-        {5.0f, "capsule", true},
-        {11.0f, "capsule_low", true},
-        {20.0f, "capsule_low", false},
-        {5.0f, "capsule", true},
+        {5.0f, "capsule", true, true, false},       {11.0f, "capsule_low", true, true, false},
+        {20.0f, "capsule_low", false, true, false}, {40.0f, "capsule_low", false, false, true},
+        {20.0f, "capsule_low", false, true, false}, {5.0f, "capsule", true, true, false},
     };
+    bool beenFar = false;
     for (const Case& c : cases) {
         // The body's middle is a metre above the ghost's feet.
         camera->GetTransform().SetLocalPosition({100.0f, 1.0f, -c.distance});
         for (int k = 0; k < 40; ++k) world.Frame();
         EXPECT_EQ(limb->mesh, c.limbMesh) << c.distance;
         EXPECT_EQ(eye->Enabled(), c.eyeShown) << c.distance;
-        EXPECT_TRUE(limb->Enabled()) << c.distance;
+        EXPECT_EQ(limb->Enabled(), c.limbShown) << c.distance;
+        EXPECT_EQ(far->AsFigure(), c.figureShown) << c.distance;
+        beenFar = beenFar || c.figureShown;
+        MeshRenderer* figure = FigureOf(*ghost);
+        EXPECT_EQ(figure != nullptr, beenFar) << "made the first time the ghost is that far: " << c.distance;
+        if (figure) {
+            EXPECT_EQ(figure->Enabled(), c.figureShown) << c.distance;
+        }
     }
     // Sight lines pass through a ghost: its look is its own.
     EXPECT_FALSE(limb->blocksSight);
+    ASSERT_NE(FigureOf(*ghost), nullptr);
+    EXPECT_FALSE(FigureOf(*ghost)->blocksSight);
+}
+
+TEST_F(GhostVfxTest, TheFarFigureWearsTheShownBodysMeanColourUnderTheSameLook) {
+    Object* camera = scene->CreateObject("Camera");
+    camera->AddComponent<Camera>();
+    camera->GetTransform().SetLocalPosition({0.0f, 1.0f, -60.0f});
+    for (int k = 0; k < 40; ++k) world.Frame();
+    ASSERT_TRUE(vfx->AsFigure());
+    MeshRenderer* figure = FigureOf(vfx->GetObject());
+    ASSERT_NE(figure, nullptr);
+    EXPECT_FALSE(shirt->Enabled());
+    // The shown body is the red shirt (the blue skirt's is switched off), under the green tint.
+    EXPECT_EQ(figure->color, (Color{0.5f, 0.5f, 0.0f, 0.6f}));
+    EXPECT_FLOAT_EQ(figure->emission, 0.2f);
+    EXPECT_FALSE(figure->castShadows);
+    vfx->OnTriggerEnter(*player);
+    EXPECT_EQ(figure->color, (Color{1.0f, 0.0f, 0.0f, 0.25f}));
+    // Standing on the ghost's feet, 1.8 m tall.
+    EXPECT_NEAR(figure->GetTransform().WorldPosition().y, 0.9f, 1e-5f);
+    EXPECT_NEAR(figure->GetTransform().LossyScale().y, 1.8f, 1e-5f);
 }
 
 TEST(GhostVfxFade, AGhostFadesOutWithinTwoMetresOfTheCamera) {

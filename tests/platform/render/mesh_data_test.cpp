@@ -26,6 +26,8 @@ std::vector<MeshCase> Cases() {
         {"cylinder", MakeCylinder(8), 18 + 2 * 10, 16 + 2 * 8, true, {1, 2, 1}},
         {"plane", MakePlane(), 4, 2, false, {1, 0, 1}},
         {"quad", MakeQuad(), 4, 2, false, {1, 1, 0}},
+        // Six around (corners at 0°, 60°, …): as wide as the shoulders along x, cos 30° of it along z.
+        {"figure", MakeFigure(6), 8 * 7, 7 * 6 * 2, true, {0.44f / 1.8f, 1, 0.44f / 1.8f * 0.8660254f}},
     };
 }
 
@@ -92,6 +94,7 @@ TEST(MeshDataTest, NamesMapToShapesAndUnknownNamesToNothing) {
     EXPECT_EQ(MeshKindFromName("box"), MeshKind::Box);
     EXPECT_EQ(MeshKindFromName("capsule"), MeshKind::Capsule);
     EXPECT_EQ(MeshKindFromName("plane"), MeshKind::Plane);
+    EXPECT_EQ(MeshKindFromName("figure_low"), MeshKind::FigureLow);
     EXPECT_FALSE(MeshKindFromName("Box").has_value());
     EXPECT_FALSE(MeshKindFromName("").has_value());
 }
