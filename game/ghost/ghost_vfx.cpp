@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <glm/geometric.hpp>
 
@@ -13,7 +14,7 @@ namespace echo::game {
 
 ECHO_REFLECT(GhostVfx, ECHO_FIELD(ghostModels), ECHO_FIELD(pbrMat), ECHO_FIELD(ghostMat),
              ECHO_FIELD(cameraFadeDistance), ECHO_FIELD(lowDetailDistance), ECHO_FIELD(detailDistance),
-             ECHO_FIELD(crowdDistance))
+             ECHO_FIELD(crowdDistance), ECHO_FIELD(crowdSize))
 
 namespace {
 
@@ -34,6 +35,19 @@ const Camera* SharedCamera(World& world) {
         nextLookup = world.GameTime() + 0.5;
     }
     return camera.Get();
+}
+
+// How many ghosts are on the course, counted once a frame for all of them.
+std::size_t GhostsOnTheCourse(World& world) {
+    static const World* of = nullptr;
+    static std::uint64_t frame = 0;
+    static std::size_t count = 0;
+    if (of != &world || frame != world.FrameCount() + 1) {
+        of = &world;
+        frame = world.FrameCount() + 1;
+        count = world.FindAll<GhostVfx>().size();
+    }
+    return count;
 }
 
 bool IsPlayer(const Object& other) {
@@ -178,8 +192,10 @@ void GhostVfx::OnLateFrame() {
     if (distance < lowDetailDistance - 0.5f && lowDetail_) SetLowDetail(false);
     if (detailDistance > 0.0f && distance > detailDistance + 0.5f && smallPartsShown_) SetSmallPartsShown(false);
     if (distance < detailDistance - 0.5f && !smallPartsShown_) SetSmallPartsShown(true);
-    if (crowdDistance > 0.0f && distance > crowdDistance + 0.5f && !asFigure_) SetAsFigure(true);
-    if (distance < crowdDistance - 0.5f && asFigure_) SetAsFigure(false);
+    const bool crowd =
+        crowdDistance > 0.0f && GhostsOnTheCourse(GetWorld()) >= static_cast<std::size_t>(std::max(crowdSize, 0));
+    if (crowd && distance > crowdDistance + 0.5f && !asFigure_) SetAsFigure(true);
+    if ((!crowd || distance < crowdDistance - 0.5f) && asFigure_) SetAsFigure(false);
     // Steps of a tenth: the parts' materials change only when the look does.
     const float fade = std::round(CameraFade(distance, cameraFadeDistance) * 10.0f) / 10.0f;
     if (fade == fade_) return;

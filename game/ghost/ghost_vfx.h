@@ -58,6 +58,10 @@ public:
     /// one draw); 0 always draws the parts. Nearer than lowDetailDistance and detailDistance, it
     /// takes over from them.
     float crowdDistance = 5.0f;
+    /// How many ghosts must be on the course at once before crowdDistance applies: the figure does
+    /// not run, so the few ghosts of a usual race keep their running bodies at any distance; 0
+    /// applies it to any number.
+    int crowdSize = 24;
     /// The largest size, metres, of a part that detailDistance leaves out.
     static constexpr float kSmallPart = 0.065f;
 

@@ -90,6 +90,7 @@ bool DrawBatcher::KeyOf(const MeshRenderer& r, DrawGroupKey& key) {
     key.pattern = *pattern;
     key.transparent = r.color.a < 0.999f;
     key.castShadows = r.castShadows && !key.transparent;
+    key.glowing = r.emission >= kGlowingEmission && !key.transparent && key.pattern == TexturePattern::None;
     return true;
 }
 

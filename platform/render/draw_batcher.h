@@ -26,18 +26,27 @@ struct InstanceData {
     glm::vec4 params{0.0f, 1.0f, 0.0f, 0.0f};
 };
 
+/// Emission from which a surface is drawn as glowing: its own colour outweighs the sunlight, so
+/// the shadow it would receive and its rim light barely show.
+constexpr float kGlowingEmission = 0.5f;
+
 /// The part of a material that decides which draw call an instance joins.
 struct DrawGroupKey {
     MeshKind mesh = MeshKind::Box;
     TexturePattern pattern = TexturePattern::None;
     bool transparent = false;
     bool castShadows = true;
+    /// Plain and mostly its own light (emission of kGlowingEmission or more): lit at its corners,
+    /// without shadow or rim.
+    bool glowing = false;
 
     friend bool operator==(const DrawGroupKey&, const DrawGroupKey&) = default;
     friend bool operator<(const DrawGroupKey& a, const DrawGroupKey& b) { return a.Packed() < b.Packed(); }
-    /// One number ordering groups: opaque before transparent, then by mesh and pattern.
+    /// One number ordering groups: opaque before transparent, glowing after the rest of the opaque
+    /// (lava lies under the way: what the pieces above it cover fails the depth test unshaded),
+    /// then by mesh and pattern.
     std::uint32_t Packed() const {
-        return (transparent ? 1u << 24 : 0u) | (static_cast<std::uint32_t>(mesh) << 16) |
+        return (transparent ? 1u << 24 : 0u) | (glowing ? 1u << 20 : 0u) | (static_cast<std::uint32_t>(mesh) << 16) |
                (static_cast<std::uint32_t>(pattern) << 8) | (castShadows ? 1u : 0u);
     }
 };

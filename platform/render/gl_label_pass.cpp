@@ -23,6 +23,9 @@ namespace {
 
 // Text is rasterised at this many pixels per line and scaled in the world.
 constexpr int kTextPixels = 48;
+// Mipmap levels below the page (far labels read them); more than the gutter allows would mix
+// neighbours.
+constexpr int kMipLevels = 3;
 
 }  // namespace
 
@@ -81,8 +84,7 @@ Result<void> GlLabelPass::Init(GLuint quadVertexBuffer, GLuint quadIndexBuffer, 
     gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    // Far labels read the small levels; more than the gutter allows would mix neighbours.
-    gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 3);
+    gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, kMipLevels);
     gl_.glGenerateMipmap(GL_TEXTURE_2D);
     return {};
 }
@@ -103,14 +105,32 @@ LabelCellId GlLabelPass::PictureCell(const std::string& name, std::uint64_t fram
 }
 
 void GlLabelPass::UploadChangedRows() {
-    const int from = atlas_.ChangedFrom(), to = atlas_.ChangedTo();
+    const int width = atlas_.Width(), height = atlas_.Height();
+    constexpr int kBlock = 1 << kMipLevels;  // base rows behind one row of the smallest level
+    int from = atlas_.ChangedFrom(), to = atlas_.ChangedTo();
     if (from >= to) return;
     gl_.glBindTexture(GL_TEXTURE_2D, texture_);
     gl_.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl_.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, from, atlas_.Width(), to - from, GL_RGBA, GL_UNSIGNED_BYTE,
-                        atlas_.Pixels().data() + static_cast<std::size_t>(from) * atlas_.Width() * 4);
-    gl_.glGenerateMipmap(GL_TEXTURE_2D);
     atlas_.ClearChanged();
+    if (width % kBlock != 0 || height % kBlock != 0) {
+        gl_.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, from, width, to - from, GL_RGBA, GL_UNSIGNED_BYTE,
+                            atlas_.Pixels().data() + static_cast<std::size_t>(from) * width * 4);
+        gl_.glGenerateMipmap(GL_TEXTURE_2D);
+        return;
+    }
+    // Only the changed band's rows of every level, filtered here: regenerating the whole page's
+    // levels on the GPU each time a new nameplate appears stalls that frame.
+    from -= from % kBlock;
+    to = std::min(height, to + (kBlock - to % kBlock) % kBlock);
+    const std::uint8_t* band = atlas_.Pixels().data() + static_cast<std::size_t>(from) * width * 4;
+    gl_.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, from, width, to - from, GL_RGBA, GL_UNSIGNED_BYTE, band);
+    std::vector<std::uint8_t> level;
+    for (int k = 1; k <= kMipLevels; ++k) {
+        level = HalveRgba(band, width >> (k - 1), (to - from) >> (k - 1));
+        band = level.data();
+        gl_.glTexSubImage2D(GL_TEXTURE_2D, k, 0, from >> k, width >> k, (to - from) >> k, GL_RGBA, GL_UNSIGNED_BYTE,
+                            band);
+    }
 }
 
 std::size_t GlLabelPass::Draw(const RenderRegistry& registry, const LabelView& view, std::uint64_t frame) {

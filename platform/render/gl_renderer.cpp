@@ -90,6 +90,12 @@ void UsePattern(const FrameView& view, GlProgram& program, TexturePattern patter
     program.Set("uPattern", view.passes.lighting ? static_cast<int>(pattern) : 0);
 }
 
+/// Picks the pattern and the lighting path (full or glowing) of the next draws.
+void UseMaterial(const FrameView& view, GlProgram& program, const DrawGroupKey& key) {
+    UsePattern(view, program, key.pattern);
+    program.Set("uGlowing", key.glowing ? 1 : 0);
+}
+
 }  // namespace
 
 struct GlRenderer::Impl {
@@ -516,12 +522,12 @@ GlProgram& GlRenderer::Impl::OpaquePass(FrameView& view) {
     const auto& staticGroups = batcher.StaticGroups();
     for (std::size_t k = 0; k < staticGroups.size(); ++k) {
         if (staticGroups[k].key.transparent) continue;
-        UsePattern(view, program, staticGroups[k].key.pattern);
+        UseMaterial(view, program, staticGroups[k].key);
         Draw(view, staticBatches[k], staticGroups[k].key.mesh, staticGroups[k].instances.size());
     }
     for (const DrawGroup& g : batcher.DynamicGroups()) {
         if (g.key.transparent) continue;
-        UsePattern(view, program, g.key.pattern);
+        UseMaterial(view, program, g.key);
         Stream(view, g.key.mesh, g.instances);
     }
     return program;
@@ -555,7 +561,7 @@ void GlRenderer::Impl::ParticlePass(FrameView& view, GlProgram& program) {
     }
     if (bits.empty()) return;
     gl.glDisable(GL_CULL_FACE);
-    UsePattern(view, program, TexturePattern::None);
+    UseMaterial(view, program, DrawGroupKey{MeshKind::Quad});
     Stream(view, MeshKind::Quad, bits);
     gl.glEnable(GL_CULL_FACE);
 }
@@ -566,6 +572,7 @@ void GlRenderer::Impl::TransparentPass(FrameView& view, GlProgram& program) {
     // the shadow map's four taps per covered pixel were most of what a crowd cost. Plain ones
     // (every ghost part) take the program that leaves the pattern and shadow code out too.
     program.Set("uShadows", 0);
+    program.Set("uGlowing", 0);
     const bool lit = view.passes.lighting;
     if (lit) {
         seeThrough.Use();

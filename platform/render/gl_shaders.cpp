@@ -30,11 +30,24 @@ vec3 InstanceNormal(mat4 model, vec3 normal) {
 
 const char* const kLitMeshVertexMain = R"(
 uniform mat4 uLightViewProj;
+uniform vec3 uSunDirection;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+uniform int uGlowing;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec4 vParams;
 out vec4 vLight;
+out vec3 vGlow;
+// A glowing surface's sunlit, toned colour mixed toward its own: flat faces light alike all over,
+// so it is worked out at the corners and only fogged per pixel.
+vec3 GlowAtCorner(vec3 n) {
+    float sun = max(dot(n, -uSunDirection), 0.0);
+    vec3 lit = iColor.rgb * (uAmbient * mix(0.7, 1.0, n.y * 0.5 + 0.5) + uSunColor * sun);
+    float luma = max(dot(lit, vec3(0.2126, 0.7152, 0.0722)), 1e-4);
+    return mix(min(lit * ((1.0 - exp(-1.6 * luma)) / luma), vec3(1.0)), iColor.rgb, iParams.x);
+}
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
@@ -43,6 +56,7 @@ void main() {
     vColor = iColor;
     vParams = iParams;
     vLight = uLightViewProj * world;
+    vGlow = uGlowing == 1 ? GlowAtCorner(normalize(vNormal)) : vec3(0.0);
     gl_Position = uViewProj * world;
 }
 )";
@@ -81,8 +95,10 @@ in vec3 vNormal;
 in vec4 vColor;
 in vec4 vParams;
 in vec4 vLight;
+in vec3 vGlow;
 uniform int uPattern;         // 0 none, 1 checker, 2 grid, 3 stripes, 4 noise
 uniform int uShadows;
+uniform int uGlowing;         // 1: the surface is mostly its own light (lava): no shadow, no rim
 uniform sampler2DShadow uShadowMap;
 uniform vec2 uShadowTexel;
 out vec4 fragColor;
@@ -138,7 +154,18 @@ float Shadow(vec3 n) {
     s += texture(uShadowMap, p + vec3( 0.75 * uShadowTexel.x,  0.75 * uShadowTexel.y, 0.0));
     return s * 0.25;
 }
+// A glowing surface (lava): its corners' colour, fogged. No rim (the glow mixes most of it away)
+// and no shadow taps: wide lava fills the picture, so every instruction here is paid on a large
+// part of the screen.
+vec3 Glowing(vec3 world) {
+    float fog = clamp((distance(uCamera, world) - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+    return mix(vGlow, uFogColor, fog * fog * (3.0 - 2.0 * fog));
+}
 void main() {
+    if (uGlowing == 1) {
+        fragColor = vec4(Glowing(vWorld), vColor.a);
+        return;
+    }
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 base = vColor.rgb;

@@ -148,4 +148,20 @@ void LabelAtlas::Repack(std::uint64_t frame) {
     MarkChanged(0, height_);
 }
 
+std::vector<std::uint8_t> HalveRgba(const std::uint8_t* rgba, int width, int rows) {
+    const int w = width / 2, h = rows / 2;
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 4);
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* top = rgba + static_cast<std::size_t>(2 * y) * stride;
+        const std::uint8_t* bottom = top + stride;
+        std::uint8_t* to = out.data() + static_cast<std::size_t>(y) * w * 4;
+        for (int x = 0; x < w * 4; ++x) {
+            const int c = x % 4, px = (x / 4) * 8 + c;
+            to[x] = static_cast<std::uint8_t>((top[px] + top[px + 4] + bottom[px] + bottom[px + 4] + 2) / 4);
+        }
+    }
+    return out;
+}
+
 }  // namespace echo

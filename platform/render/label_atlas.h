@@ -79,4 +79,8 @@ private:
     std::size_t repacks_ = 0;
 };
 
+/// One mipmap step of a band of RGBA rows: width × rows pixels (both even) to (width / 2) ×
+/// (rows / 2), each pixel the rounded mean of its 2×2 block.
+std::vector<std::uint8_t> HalveRgba(const std::uint8_t* rgba, int width, int rows);
+
 }  // namespace echo

@@ -84,6 +84,7 @@ TEST_F(GhostVfxTest, FartherFromTheCameraTheBodyTakesCoarseShapesDropsItsSmalles
     far->lowDetailDistance = 8.0f;
     far->detailDistance = 14.0f;
     far->crowdDistance = 30.0f;
+    far->crowdSize = 0;
     ghost->GetTransform().SetLocalPosition({100.0f, 0.0f, 0.0f});
     Object* camera = scene->CreateObject("Camera");
     camera->AddComponent<Camera>();
@@ -121,6 +122,7 @@ TEST_F(GhostVfxTest, FartherFromTheCameraTheBodyTakesCoarseShapesDropsItsSmalles
 }
 
 TEST_F(GhostVfxTest, TheFarFigureWearsTheShownBodysMeanColourUnderTheSameLook) {
+    vfx->crowdSize = 0;
     Object* camera = scene->CreateObject("Camera");
     camera->AddComponent<Camera>();
     camera->GetTransform().SetLocalPosition({0.0f, 1.0f, -60.0f});
@@ -138,6 +140,30 @@ TEST_F(GhostVfxTest, TheFarFigureWearsTheShownBodysMeanColourUnderTheSameLook) {
     // Standing on the ghost's feet, 1.8 m tall.
     EXPECT_NEAR(figure->GetTransform().WorldPosition().y, 0.9f, 1e-5f);
     EXPECT_NEAR(figure->GetTransform().LossyScale().y, 1.8f, 1e-5f);
+}
+
+// The figure does not run: a usual race's few ghosts keep their running bodies however far they
+// are, and only a crowd turns its far ghosts into figures (and back when it thins out).
+TEST_F(GhostVfxTest, OnlyACrowdsFarGhostsAreFigures) {
+    vfx->crowdSize = 3;
+    Object* camera = scene->CreateObject("Camera");
+    camera->AddComponent<Camera>();
+    camera->GetTransform().SetLocalPosition({0.0f, 1.0f, -60.0f});
+    for (int k = 0; k < 40; ++k) world.Frame();
+    EXPECT_FALSE(vfx->AsFigure()) << "one ghost on the course";
+    EXPECT_TRUE(shirt->Enabled());
+    std::vector<Object*> others;
+    for (int i = 0; i < 2; ++i) {
+        others.push_back(scene->CreateObject("Other"));
+        others.back()->AddComponent<GhostVfx>();
+    }
+    for (int k = 0; k < 40; ++k) world.Frame();
+    EXPECT_TRUE(vfx->AsFigure()) << "three ghosts on the course";
+    EXPECT_FALSE(shirt->Enabled());
+    others.back()->SetActive(false);
+    for (int k = 0; k < 40; ++k) world.Frame();
+    EXPECT_FALSE(vfx->AsFigure()) << "two again";
+    EXPECT_TRUE(shirt->Enabled());
 }
 
 TEST(GhostVfxFade, AGhostFadesOutWithinTwoMetresOfTheCamera) {

@@ -59,6 +59,36 @@ TEST_F(DrawBatcherTest, GroupsByMeshPatternAndTransparencyWithOpaqueFirst) {
     EXPECT_EQ(batcher.InstanceCount(), 5u) << "an unknown mesh draws nothing";
 }
 
+TEST_F(DrawBatcherTest, MostlySelfLitOpaqueSurfacesGroupApartAsGlowing) {
+    struct Case {
+        float emission;
+        float alpha;
+        const char* texture;
+        bool glowing;
+    };
+    const Case cases[] = {{0.0f, 1.0f, "", false},        {0.35f, 1.0f, "", false}, {0.5f, 1.0f, "", true},
+                          {0.6f, 1.0f, "", true},         {1.0f, 1.0f, "", true},   {0.8f, 0.5f, "", false},
+                          {0.55f, 1.0f, "stripes", false}};
+    for (const Case& c : cases) {
+        World local;
+        Object* o = local.CreateObject("piece");
+        auto* r = o->AddComponent<MeshRenderer>();
+        r->emission = c.emission;
+        r->color = {1, 0.3f, 0.06f, c.alpha};
+        r->texture = c.texture;
+        DrawGroupKey key;
+        ASSERT_TRUE(DrawBatcher::KeyOf(*r, key));
+        EXPECT_EQ(key.glowing, c.glowing) << "emission " << c.emission << " alpha " << c.alpha << " " << c.texture;
+    }
+    Add("rock", "box");
+    Add("lava", "box")->emission = 0.6f;
+    Add("sign", "box", {}, "checker");
+    batcher.Update(Registry());
+    const auto& groups = batcher.DynamicGroups();
+    ASSERT_EQ(groups.size(), 3u) << "glowing and sunlit boxes are separate draws";
+    EXPECT_TRUE(groups[2].key.glowing) << "glowing draws come after the rest of the opaque";
+}
+
 TEST_F(DrawBatcherTest, StillObjectsMoveIntoTheCacheOnceAndStayUntilOneMoves) {
     MeshRenderer* floor = Add("floor", "box");
     floor->GetTransform().SetLocalPosition({0, -1, 0});

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace echo {
 namespace {
@@ -125,6 +128,23 @@ TEST(LabelAtlasTest, AddingAKeyAgainReplacesItsPicture) {
     EXPECT_EQ(CellPixel(atlas, second, 0, 0)[0], 2);
     EXPECT_EQ(atlas.CellCount(), 1u);
     (void)first;
+}
+
+TEST(LabelAtlasTest, HalvingAveragesEachTwoByTwoBlockPerChannel) {
+    // 4 × 2 pixels: two blocks; channels averaged apart and rounded to nearest.
+    const std::vector<std::uint8_t> rgba = {
+        0, 10, 255, 255, 4, 10, 255, 255, 100, 0, 0, 1, 200, 0, 0, 0,  // top row
+        0, 10, 255, 255, 5, 11, 255, 255, 100, 0, 0, 2, 200, 0, 0, 0,  // bottom row
+    };
+    const std::vector<std::uint8_t> half = HalveRgba(rgba.data(), 4, 2);
+    const std::vector<std::uint8_t> expected = {2, 10, 255, 255, 150, 0, 0, 1};
+    EXPECT_EQ(half, expected);
+    // A band of a page halves to the same rows as the whole page's level does there.
+    std::vector<std::uint8_t> page(16 * 8 * 4);
+    for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<std::uint8_t>(i * 37 % 251);
+    const std::vector<std::uint8_t> whole = HalveRgba(page.data(), 16, 8);
+    const std::vector<std::uint8_t> band = HalveRgba(page.data() + 4 * 16 * 4, 16, 4);
+    EXPECT_TRUE(std::equal(band.begin(), band.end(), whole.begin() + 2 * 8 * 4));
 }
 
 }  // namespace
